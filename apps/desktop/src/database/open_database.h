@@ -1,0 +1,40 @@
+// One open database of the registry: its connection, the statements kept for
+// reuse, and the flag that lets the service's own transaction statements past
+// the SQL authorizer (the authorizer holds the other reference to it).
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <sqlite3.h>
+
+namespace ombrail {
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Releasing a connection closes it and ignores the outcome; a close whose
+// outcome matters goes through close_connection first.
+struct ConnectionDeleter {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using ConnectionHandle = std::unique_ptr<sqlite3, ConnectionDeleter>;
+
+struct OpenDatabase {
+  ConnectionHandle connection;
+  std::shared_ptr<std::atomic<bool>> internal = std::make_shared<std::atomic<bool>>(false);
+  std::map<std::string, StatementHandle> statements;  // reusable statements, keyed by SQL text
+
+  // Statements go before the connection, so a release closes a connection
+  // that nothing of ours still holds.
+  ~OpenDatabase() { statements.clear(); }
+  OpenDatabase() = default;
+  OpenDatabase(OpenDatabase&&) = default;
+  OpenDatabase& operator=(OpenDatabase&&) = default;
+};
+
+}  // namespace ombrail
