@@ -1,1 +1,38 @@
-export {};
+export type {
+  AppendOptions,
+  AssetKind,
+  AssetRecord,
+  CompactOptions,
+  CoverTone,
+  ListAssetsOptions,
+  OutboxBounds,
+  OutboxEntry,
+  OutboxOptions,
+  ProjectRecord,
+  ProjectType,
+  StorageAdapter,
+  StoredDoc,
+  SyncCursor,
+  WritingDayRecord,
+} from './types';
+export { ASSET_KINDS } from './types';
+export {
+  byUpdatedAtDesc,
+  compareAssets,
+  compareConflicts,
+  compareWritingDays,
+  mergeSnapshot,
+  outboxId,
+  outboxStop,
+  ownBytes,
+  toAssetRecord,
+  toOutboxItem,
+} from './shared';
+export type { SqlDriver, SqlRow, SqlStatement, SqlValue } from './sqlite/driver';
+export { MIGRATIONS, SQLITE_SCHEMA_VERSION, migrate, schemaVersion } from './sqlite/schema';
+export { SerialDb } from './sqlite/serial-db';
+export { COMPACT_ATTEMPTS, SqliteStorage } from './sqlite/sqlite-storage';
+export { IndexedDbStorage, type OmbrailDb } from './indexeddb/indexeddb-storage';
+export { SCHEMA_V1, SCHEMA_V2, SCHEMA_V3 } from './indexeddb/schema';
+export { MemoryStorage } from './memory/memory-storage';
+export { requestPersistentStorage } from './persistent';
