@@ -107,6 +107,7 @@ function fromAssetRow(row: AssetRow, data: Uint8Array | null): AssetRecord {
 /** The account's store in the browser's IndexedDB. */
 export class IndexedDbStorage implements StorageAdapter {
   private readonly db: OmbrailDb;
+  private destruction: Promise<void> | undefined;
 
   constructor(readonly dbName: string) {
     this.db = new Dexie(dbName) as OmbrailDb;
@@ -400,8 +401,11 @@ export class IndexedDbStorage implements StorageAdapter {
     this.db.close();
   }
 
-  async destroy(): Promise<void> {
-    this.db.close();
-    await this.db.delete();
+  destroy(): Promise<void> {
+    this.destruction ??= (async () => {
+      this.db.close();
+      await this.db.delete();
+    })();
+    return this.destruction;
   }
 }
