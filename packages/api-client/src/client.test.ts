@@ -104,6 +104,53 @@ const ENDPOINTS: [Call, string, string, [string, string][], unknown][] = [
   ],
   [(c) => c.reportLink('tok', { reason: 'spam', website: 'x' }), 'POST', '/api/v1/public/read/tok/report', [], { website: 'x', reason: 'spam' }],
   [(c) => c.markNotificationsRead({ all: true }), 'POST', '/api/v1/me/notifications/read', [], { all: true }],
+  [(c) => c.register({ name: 'A', email: 'a@b.c', password: 'p', locale: 'fr', marketing_opt_in: false }), 'POST', '/api/v1/auth/register', [], { name: 'A', email: 'a@b.c', password: 'p', locale: 'fr', marketing_opt_in: false }],
+  [(c) => c.login({ email: 'a@b.c', password: 'p', remember: true, device: { platform: 'linux', name: 'pc', app_version: '0.1.0' } }), 'POST', '/api/v1/auth/login', [], { email: 'a@b.c', password: 'p', remember: true, device: { platform: 'linux', name: 'pc', app_version: '0.1.0' } }],
+  [(c) => c.resendVerification(), 'POST', '/api/v1/auth/email/resend', [], {}],
+  [(c) => c.resetPassword({ token: 't', email: 'e', password: 'p' }), 'POST', '/api/v1/auth/password/reset', [], { token: 't', email: 'e', password: 'p' }],
+  [(c) => c.requestMagicLink({ email: 'e', binding: 'b' }), 'POST', '/api/v1/auth/magic-link', [], { email: 'e', binding: 'b' }],
+  [(c) => c.consumeMagicLink({ token: 't' }), 'POST', '/api/v1/auth/magic-link/consume', [], { token: 't' }],
+  [(c) => c.oauthToken('apple', { id_token: 'x' }), 'POST', '/api/v1/auth/oauth/apple/token', [], { id_token: 'x' }],
+  [(c) => c.twoFactorChallenge({ challenge: 'ch', code: '1', trust_device: true }), 'POST', '/api/v1/auth/two-factor/challenge', [], { challenge: 'ch', code: '1', trust_device: true }],
+  [(c) => c.enableTwoFactor('pw'), 'POST', '/api/v1/me/two-factor', [], { password: 'pw' }],
+  [(c) => c.confirmTwoFactor('123456'), 'POST', '/api/v1/me/two-factor/confirm', [], { code: '123456' }],
+  [(c) => c.regenerateRecoveryCodes({ password: 'pw' }), 'POST', '/api/v1/me/two-factor/recovery-codes', [], { password: 'pw' }],
+  [(c) => c.devices(), 'GET', '/api/v1/me/devices', [], undefined],
+  [(c) => c.auditLogs(), 'GET', '/api/v1/me/audit-logs', [], undefined],
+  [(c) => c.syncPush({ project_id: 'p', docs: [{ name: 'doc:a', updates: [{ id: 1, data: 'AA==', hlc: 'h' }] }] }), 'POST', '/api/v1/sync/push', [], { project_id: 'p', docs: [{ name: 'doc:a', updates: [{ id: 1, data: 'AA==', hlc: 'h' }] }] }],
+  [(c) => c.syncSnapshot({ project_id: 'p', name: 'doc:a', data: 'AA==', seq: 3, hlc: null }), 'POST', '/api/v1/sync/snapshot', [], { project_id: 'p', name: 'doc:a', data: 'AA==', seq: 3, hlc: null }],
+  [(c) => c.createVersion('p1', { id: 'v', doc_name: 'doc:a', kind: 'named', label: 'L', words: 3, snapshot: 'AA==', taken_at: 't' }), 'POST', '/api/v1/projects/p1/versions', [], { id: 'v', doc_name: 'doc:a', kind: 'named', label: 'L', words: 3, snapshot: 'AA==', taken_at: 't' }],
+  [(c) => c.getVersion('v1'), 'GET', '/api/v1/versions/v1', [], undefined],
+  [(c) => c.deleteVersion('v1'), 'DELETE', '/api/v1/versions/v1', [], undefined],
+  [(c) => c.createConflict('p1', { id: 'c', doc_name: 'doc:a', block: 1, local: 'l', remote: 'r', remote_device_name: null }), 'POST', '/api/v1/projects/p1/conflicts', [], { id: 'c', doc_name: 'doc:a', block: 1, local: 'l', remote: 'r', remote_device_name: null }],
+  [(c) => c.listConflicts('p1', 'open'), 'GET', '/api/v1/projects/p1/conflicts', [['status', 'open']], undefined],
+  [(c) => c.listAssets('p1'), 'GET', '/api/v1/projects/p1/assets', [], undefined],
+  [(c) => c.deleteAsset('a1'), 'DELETE', '/api/v1/assets/a1', [], undefined],
+  [(c) => c.captureWeb('p1', { url: 'https://x.org', asset_id: 'a' }), 'POST', '/api/v1/projects/p1/web-captures', [], { url: 'https://x.org', asset_id: 'a' }],
+  [(c) => c.putWritingStats([{ day: '2026-01-01', project_id: null, words: 5, seconds: 60 }]), 'PUT', '/api/v1/me/writing-stats', [], { days: [{ day: '2026-01-01', project_id: null, words: 5, seconds: 60 }] }],
+  [(c) => c.listMembers('p1'), 'GET', '/api/v1/projects/p1/members', [], undefined],
+  [(c) => c.removeMember('p1', 'u1'), 'DELETE', '/api/v1/projects/p1/members/u1', [], undefined],
+  [(c) => c.createInvitation('p1', { email: 'e', role: 'viewer' }), 'POST', '/api/v1/projects/p1/invitations', [], { email: 'e', role: 'viewer' }],
+  [(c) => c.listInvitations('p1'), 'GET', '/api/v1/projects/p1/invitations', [], undefined],
+  [(c) => c.revokeInvitation('i1'), 'DELETE', '/api/v1/invitations/i1', [], undefined],
+  [(c) => c.resendInvitation('i1'), 'POST', '/api/v1/invitations/i1/resend', [], {}],
+  [(c) => c.previewInvitation('tok'), 'GET', '/api/v1/invitations/tok', [], undefined],
+  [(c) => c.heartbeat('p1', { doc_name: null, awareness: null, typing: false }), 'POST', '/api/v1/projects/p1/presence', [], { doc_name: null, awareness: null, typing: false }],
+  [(c) => c.presence('p1'), 'GET', '/api/v1/projects/p1/presence', [], undefined],
+  [(c) => c.createReadLink('p1', { allow_comments: true }), 'POST', '/api/v1/projects/p1/read-links', [], { allow_comments: true }],
+  [(c) => c.listReadLinks('p1'), 'GET', '/api/v1/projects/p1/read-links', [], undefined],
+  [(c) => c.updateReadLink('r1', { allow_comments: false }), 'PATCH', '/api/v1/read-links/r1', [], { allow_comments: false }],
+  [(c) => c.revokeReadLink('r1'), 'DELETE', '/api/v1/read-links/r1', [], undefined],
+  [(c) => c.reinstateReadLink('r1'), 'POST', '/api/v1/read-links/r1/reinstate', [], {}],
+  [(c) => c.publishEdition('p1', { scenes: [] }), 'PUT', '/api/v1/projects/p1/edition', [], { scenes: [] }],
+  [(c) => c.listPublicComments('p1', 'open'), 'GET', '/api/v1/projects/p1/public-comments', [['status', 'open']], undefined],
+  [(c) => c.updatePublicComment('m1', 'resolved'), 'PATCH', '/api/v1/public-comments/m1', [], { status: 'resolved' }],
+  [(c) => c.deletePublicComment('m1'), 'DELETE', '/api/v1/public-comments/m1', [], undefined],
+  [(c) => c.publicRead('tok'), 'GET', '/api/v1/public/read/tok', [], undefined],
+  [(c) => c.publicComments('tok'), 'GET', '/api/v1/public/read/tok/comments', [], undefined],
+  [(c) => c.notifyMentions('p1', { doc_name: 'comments:a', thread_id: 't', message_id: 'm', user_ids: ['u'], node_title: null }), 'POST', '/api/v1/projects/p1/mentions', [], { doc_name: 'comments:a', thread_id: 't', message_id: 'm', user_ids: ['u'], node_title: null }],
+  [(c) => c.notificationPrefs(), 'GET', '/api/v1/me/notification-prefs', [], undefined],
+  [(c) => c.updateNotificationPrefs({ mention: false }), 'PATCH', '/api/v1/me/notification-prefs', [], { mention: false }],
 ];
 
 describe('endpoints', () => {
@@ -116,6 +163,13 @@ describe('endpoints', () => {
     expect(request?.query).toEqual(query);
     if (body === undefined) expect(request?.rawBody.length).toBe(0);
     else expect(request?.json).toEqual(body);
+  });
+
+  it('builds the provider redirect address without a request', () => {
+    expect(tokenClient({ baseUrl: 'https://api.example.org/' }).oauthRedirectUrl('google')).toBe(
+      'https://api.example.org/api/v1/auth/oauth/google/redirect',
+    );
+    expect(createApiClient().oauthRedirectUrl('apple')).toBe('/api/v1/auth/oauth/apple/redirect');
   });
 
   it('sends the token mode headers and no cookies', async () => {
