@@ -169,11 +169,12 @@ export function describeStorageContract(name: string, harness: StoreHarness): vo
     it('keeps library cards, most recently updated first, as copies', async () => {
       const store = await open();
       await store.putProject(project('p1', 10));
-      await store.putProject({ ...project('p2', 30), syncedAt: 5, members: [{ id: 'u', name: 'U', role: 'owner', color: 'presence-1' }] });
+      const known = { syncedAt: 5, members: [{ id: 'u', name: 'U', role: 'owner' as const, color: 'presence-1' }] };
+      await store.putProject({ ...project('p2', 30), ...known });
       await store.putProject(project('p3', 20));
       expect((await store.listProjects()).map((p) => p.id)).toEqual(['p2', 'p3', 'p1']);
       const card = await store.getProject('p2');
-      expect(card).toEqual({ ...project('p2', 30), syncedAt: 5, members: [{ id: 'u', name: 'U', role: 'owner', color: 'presence-1' }] });
+      expect(card).toEqual({ ...project('p2', 30), ...known });
       card!.title = 'changé';
       expect((await store.getProject('p2'))!.title).toBe('Titre p2');
       await store.putProject(project('p1', 40));
@@ -276,7 +277,13 @@ export function describeStorageContract(name: string, harness: StoreHarness): vo
 
     it('queues actions in order, a replaced one moving to the end, bytes read back as bytes', async () => {
       const store = await open();
-      const put: SyncAction = { id: 'a1', type: 'project.put', projectId: 'p', createdAt: 1, input: { id: 'p', title: 'T', wordGoal: null } };
+      const put: SyncAction = {
+        id: 'a1',
+        type: 'project.put',
+        projectId: 'p',
+        createdAt: 1,
+        input: { id: 'p', title: 'T', wordGoal: null },
+      };
       const version: SyncAction = {
         id: 'a2',
         type: 'version.create',

@@ -136,7 +136,17 @@ describe('SqliteStorage schema', () => {
   it('fails at once on a column of the wrong kind', async () => {
     const name = freshName();
     const store = new SqliteStorage(hostDriver(host, name));
-    await store.putAsset({ id: 'f', projectId: 'p', kind: 'pdf', name: 'a.pdf', mime: 'application/pdf', size: 1, data: null, uploaded: false, createdAt: 1 });
+    await store.putAsset({
+      id: 'f',
+      projectId: 'p',
+      kind: 'pdf',
+      name: 'a.pdf',
+      mime: 'application/pdf',
+      size: 1,
+      data: null,
+      uploaded: false,
+      createdAt: 1,
+    });
     await store.compactDoc('doc:a', snapshotWith('k'));
     await hostDriver(host, name).batch([
       { sql: "UPDATE assets SET kind = 'video'" },
@@ -204,7 +214,10 @@ describe('SqliteStorage statements', () => {
       if (sql !== 'SELECT snapshot FROM docs WHERE doc_name = ?') return;
       rewrites += 1;
       await other.batch([
-        { sql: 'INSERT OR REPLACE INTO docs (doc_name, snapshot) VALUES (?, ?)', params: ['doc:a', snapshotWith(`other${rewrites}`)] },
+        {
+          sql: 'INSERT OR REPLACE INTO docs (doc_name, snapshot) VALUES (?, ?)',
+          params: ['doc:a', snapshotWith(`other${rewrites}`)],
+        },
       ]);
     };
     driver.batches.length = 0;

@@ -71,7 +71,9 @@ export class SqliteStorage implements StorageAdapter {
     if (options.outbox !== false) {
       // last_insert_rowid() is the update's seq: same batch, same connection.
       statements.push({
-        sql: `INSERT INTO outbox (id, seq, doc_name, project_id, data, hlc, created_at)${NL}VALUES (?, last_insert_rowid(), ?, ?, ?, ?, ?)`,
+        sql:
+          `INSERT INTO outbox (id, seq, doc_name, project_id, data, hlc, created_at)${NL}` +
+          'VALUES (?, last_insert_rowid(), ?, ?, ?, ?, ?)',
         params: [outboxId(), docName, options.projectId ?? '', update, options.hlc ?? '', Date.now()],
       });
     }
@@ -99,7 +101,9 @@ export class SqliteStorage implements StorageAdapter {
         }
         const [written] = await driver.batch([
           {
-            sql: `INSERT OR REPLACE INTO docs (doc_name, snapshot)${NL}SELECT ?, ? WHERE (SELECT snapshot FROM docs WHERE doc_name = ?) IS ?`,
+            sql:
+              `INSERT OR REPLACE INTO docs (doc_name, snapshot)${NL}` +
+              'SELECT ?, ? WHERE (SELECT snapshot FROM docs WHERE doc_name = ?) IS ?',
             params: [docName, merged, docName, stored],
           },
           { sql: deleteSql, params: deleteParams },
@@ -308,7 +312,9 @@ export class SqliteStorage implements StorageAdapter {
   putAsset(record: AssetRecord): Promise<void> {
     const statements: SqlStatement[] = [
       {
-        sql: `INSERT OR REPLACE INTO assets (id, project_id, kind, name, mime, size, uploaded, created_at)${NL}VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
+        sql:
+          `INSERT OR REPLACE INTO assets (id, project_id, kind, name, mime, size, uploaded, created_at)${NL}` +
+          'VALUES (?, ?, ?, ?, ?, ?, ?, ?)',
         params: [
           record.id,
           record.projectId,
