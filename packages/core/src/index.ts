@@ -10,3 +10,32 @@ export {
   typographyRules,
 } from './text/typography';
 export type { TypographyLanguage, TypographyRule } from './text/typography';
+export {
+  COVER_TONES,
+  DEFAULT_COVER_TONE,
+  DEFAULT_STATUS,
+  NODE_TYPES,
+  PROJECT_TYPES,
+  ProjectStructure,
+  SCENE_STATUSES,
+  TEXT_NODE_TYPES,
+  projectDocName,
+  textDocName,
+} from './project';
+export type {
+  BinderNodeData,
+  BinderNodePatch,
+  BinderTreeNode,
+  CoverTone,
+  LabelIndex,
+  NewNode,
+  NewProject,
+  NodePosition,
+  NodeType,
+  ProjectMeta,
+  ProjectMetaPatch,
+  ProjectRoots,
+  ProjectType,
+  SceneStatus,
+  StructureErrorCode,
+} from './project';
