@@ -23,8 +23,15 @@ interface RuleDef extends TypographyRule {
   /** The characters whose typing can fire the rule; null: any character, see `fires`. */
   triggers: string | null;
   fires?: (ch: string) => boolean;
+  /**
+   * A cheap necessary condition on the text before the typed character (and
+   * its last few units), so that the replay of a long text skips the pattern
+   * where it cannot match.
+   */
+  may?: (tail: string, end: string) => boolean;
 }
 
+const HSPACE_CHARS = ' \t\u00a0\u202f\u2009';
 const HSPACE = '[ \\t\\u00a0\\u202f\\u2009]';
 // Holds where the run of non-whitespace characters ending here contains
 // neither "//", "www." nor "@": nothing is inserted inside an address.
@@ -41,6 +48,7 @@ const ELLIPSIS: RuleDef = {
   name: 'ELLIPSIS',
   triggers: '.',
   find: new RegExp(`${URL_GUARD}\\.\\.\\.$`),
+  may: (_tail, end) => end.endsWith('..'),
   replace: '…',
 };
 
@@ -55,6 +63,7 @@ const FR_DIALOGUE: RuleDef = {
   name: 'FR_DIALOGUE',
   triggers: ' ',
   find: /^(--?|—|–)\u00a0? $/,
+  may: (tail) => tail.length <= 3,
   replace: (m) => (m[1] === '-' || m[1] === '--' ? '—' : m[1]!) + NBSP,
 };
 
@@ -62,6 +71,13 @@ const FR_SPACE_AFTER_OPENING: RuleDef = {
   name: 'FR_SPACE_AFTER_OPENING',
   triggers: ' ',
   find: new RegExp(`«${HSPACE}* $`),
+  may: (tail, end) => {
+    // The short end first: it spares flattening a long tail at every space.
+    const text = [...end].every((ch) => HSPACE_CHARS.includes(ch)) ? tail : end;
+    let i = text.length - 1;
+    while (i >= 0 && HSPACE_CHARS.includes(text[i]!)) i--;
+    return text[i] === '«';
+  },
   replace: '«' + NBSP,
 };
 
@@ -90,6 +106,7 @@ const FR_AFTER_OPENING: RuleDef = {
   name: 'FR_AFTER_OPENING',
   triggers: null,
   fires: (ch) => !NOT_AFTER_OPENING.has(ch) && !WHITESPACE.test(ch),
+  may: (_tail, end) => end.endsWith('«'),
   find: /«([^\s'"’‘“”«».…?!;:\-—–])$/u,
   replace: (m) => '«' + NBSP + m[1]!,
 };
@@ -121,6 +138,7 @@ const EN_DASH: RuleDef = {
   name: 'EN_DASH',
   triggers: '-',
   find: new RegExp(`${URL_GUARD}--$`),
+  may: (_tail, end) => end.endsWith('-'),
   replace: '—',
 };
 
@@ -210,23 +228,31 @@ const TAIL_MAX = 512;
 const TAIL_FREEZE = 256;
 const PARAGRAPH_BREAK = /(\r\n|\n|\r|\u2028|\u2029)/;
 
+const END_LENGTH = 8;
+
 function replayParagraph(paragraph: string, rules: readonly RuleDef[]): string {
   let frozen = '';
   let tail = '';
+  // The last units of the tail, kept short (and so flat) for the cheap tests.
+  let end = '';
   for (const ch of paragraph) {
     let applied = false;
     for (const rule of rulesFor(rules, ch)) {
-      if (rule === FR_AFTER_OPENING && !tail.endsWith('«')) continue;
       if (rule === FR_DIALOGUE && frozen !== '') continue;
+      if (rule.may && !rule.may(tail, end)) continue;
       const typed = tail + ch;
       const match = rule.find.exec(typed);
       if (!match) continue;
       const replacement = typeof rule.replace === 'string' ? rule.replace : rule.replace(match);
       tail = typed.slice(0, match.index) + replacement;
+      end = tail.slice(-END_LENGTH);
       applied = true;
       break;
     }
-    if (!applied) tail += ch;
+    if (!applied) {
+      tail += ch;
+      end = (end + ch).slice(-END_LENGTH);
+    }
     if (tail.length > TAIL_MAX) {
       frozen += tail.slice(0, TAIL_FREEZE);
       tail = tail.slice(TAIL_FREEZE);
