@@ -39,3 +39,15 @@ export type {
   SceneStatus,
   StructureErrorCode,
 } from './project';
+export { COMMENT_MAX_LENGTH, CommentsDoc, commentsDocName, relocateThreads } from './comments';
+export type {
+  CommentAnchor,
+  CommentAuthor,
+  CommentErrorCode,
+  CommentMessage,
+  CommentThread,
+  NewThread,
+  RelocatedAnchors,
+  ThreadKind,
+} from './comments';
+export * from './organisation';
