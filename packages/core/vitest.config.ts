@@ -1,5 +1,5 @@
 import { defineProject } from 'vitest/config';
-import { MedianReporter } from './bench/medians';
+import { MedianReporter } from './bench/medians.mjs';
 
 export default defineProject({
   test: {

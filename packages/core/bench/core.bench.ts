@@ -1,5 +1,6 @@
 import * as Y from 'yjs';
 import { bench, describe } from 'vitest';
+import { OUTLINE_COLUMNS, corkboardColumns, filterChoices, outlineRows, timelineLanes } from '../src/organisation/views';
 import { ProjectStructure } from '../src/project/structure';
 import { applyTypography } from '../src/text/typography';
 import { countWords } from '../src/text/wordcount';
@@ -71,5 +72,44 @@ describe(`structure of ${doc.getMap('nodes').size} nodes`, () => {
     (remote.getMap('nodes').get(scenes[turn++ % scenes.length]!) as Y.Map<unknown>).set('title', `distant ${turn}`);
     Y.applyUpdate(doc, lastUpdate!, 'remote');
     structure.scenesInOrder();
+  });
+});
+
+// 1,500 scenes of 100 words: a manuscript of 150,000 words.
+const plan = largeBinder(10, 10, 15);
+plan.doc.transact(() => {
+  plan.structure.scenesInOrder().forEach((scene, i) => {
+    plan.structure.setWords(scene.id, 100);
+    plan.structure.updateNode(scene.id, {
+      pov: ['Ana', 'Bruno', 'Chloé', ''][i % 4],
+      when: i % 3 === 0 ? `Jour ${i % 40}, ${8 + (i % 10)} h 30` : `${1 + (i % 28)}/0${1 + (i % 9)}/1910`,
+      keywords: i % 5 === 0 ? ['nuit', 'mer'] : ['jour'],
+      label: ((i % 6) + 1) as 1,
+      synopsis: 'Une scène où il se passe quelque chose de décisif.',
+    });
+  });
+});
+const planScenes = plan.structure.scenesInOrder().map((scene) => scene.id);
+const filter = { statuses: ['draft' as const], text: 'décisif' };
+
+describe(`plan views of ${plan.structure.manuscriptWords()} words`, () => {
+  bench('corkboardColumns', () => {
+    corkboardColumns(plan.structure, filter);
+  });
+  bench('outlineRows, every column', () => {
+    outlineRows(plan.structure, filter, OUTLINE_COLUMNS);
+  });
+  bench('timelineLanes', () => {
+    timelineLanes(plan.structure, filter, 'fr');
+  });
+  bench('filterChoices', () => {
+    filterChoices(plan.structure);
+  });
+  let changes = 0;
+  bench('after a word count changed: the three views', () => {
+    plan.structure.setWords(planScenes[changes++ % planScenes.length]!, changes);
+    corkboardColumns(plan.structure, filter);
+    outlineRows(plan.structure, filter, OUTLINE_COLUMNS);
+    timelineLanes(plan.structure, filter, 'fr');
   });
 });

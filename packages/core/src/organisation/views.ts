@@ -3,7 +3,7 @@
 // change: the filter is prepared once, then applied to each scene.
 import * as Y from 'yjs';
 import type { ProjectStructure } from '../project/structure';
-import type { BinderNodeData, BinderTreeNode, LabelIndex } from '../project/types';
+import type { BinderNodeData, LabelIndex } from '../project/types';
 import type { SceneFilter } from './collections';
 import { collator, finiteOrNull, projectLanguage } from './shared';
 import { parseStoryTime, type StoryTime } from './story-time';
@@ -49,6 +49,23 @@ function fold(value: string): string {
   return value.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
 }
 
+// The structure replaces a node's copy when the node changes, so the folded
+// text of a copy can be kept as long as the copy lives.
+const foldedTexts = new WeakMap<BinderNodeData, string>();
+
+function foldedText(scene: BinderNodeData): string {
+  let folded = foldedTexts.get(scene);
+  if (folded === undefined) {
+    folded = fold(`${scene.title}\n${scene.synopsis}`);
+    foldedTexts.set(scene, folded);
+  }
+  return folded;
+}
+
+function copy(node: BinderNodeData): BinderNodeData {
+  return { ...node, keywords: [...node.keywords], mentions: [...node.mentions] };
+}
+
 const listSet = <T>(list: readonly T[] | undefined, map: (item: T) => T = (item) => item) =>
   Array.isArray(list) && list.length > 0 ? new Set(list.map(map)) : null;
 
@@ -58,7 +75,8 @@ const trim = (value: unknown) => (typeof value === 'string' ? value.trim() : val
 export function isEmptyFilter(filter: SceneFilter | null | undefined): boolean {
   if (!filter) return true;
   const lists = [filter.statuses, filter.labels, filter.povs, filter.keywords, filter.entityIds];
-  return lists.every((list) => !Array.isArray(list) || list.length === 0) && !(typeof filter.text === 'string' && filter.text.trim() !== '');
+  const text = typeof filter.text === 'string' && filter.text.trim() !== '';
+  return lists.every((list) => !Array.isArray(list) || list.length === 0) && !text;
 }
 
 /** The filter prepared once: sets of wanted values and the folded text. */
@@ -75,20 +93,29 @@ export function sceneMatcher(filter: SceneFilter | null | undefined): (scene: Bi
     (!povs || povs.has(scene.pov.trim())) &&
     (!keywords || scene.keywords.some((k) => keywords.has(k))) &&
     (!entities || scene.mentions.some((id) => entities.has(id))) &&
-    (!text || fold(`${scene.title}\n${scene.synopsis}`).includes(text));
+    (!text || foldedText(scene).includes(text));
 }
 
 /** The manuscript's scenes in reading order that pass the filter (an empty filter keeps all). */
 export function filterScenes(structure: ProjectStructure, filter: SceneFilter): BinderNodeData[] {
-  return structure.scenesInOrder().filter(sceneMatcher(filter));
+  const index = structure.treeIndex();
+  const passes = sceneMatcher(filter);
+  const out: BinderNodeData[] = [];
+  for (const id of index.scenes) {
+    const scene = index.nodes.get(id)!;
+    if (passes(scene)) out.push(copy(scene));
+  }
+  return out;
 }
 
 /** The points of view, keywords and labels used by the manuscript's scenes. */
 export function filterChoices(structure: ProjectStructure): FilterChoices {
+  const index = structure.treeIndex();
   const povs = new Set<string>();
   const keywords = new Set<string>();
   const labels = new Set<LabelIndex>();
-  for (const scene of structure.scenesInOrder()) {
+  for (const id of index.scenes) {
+    const scene = index.nodes.get(id)!;
     const pov = scene.pov.trim();
     if (pov !== '') povs.add(pov);
     for (const keyword of scene.keywords) keywords.add(keyword);
@@ -102,36 +129,32 @@ export function filterChoices(structure: ProjectStructure): FilterChoices {
   };
 }
 
-function data(node: BinderTreeNode): BinderNodeData {
-  const { children: _children, ...rest } = node;
-  return rest;
-}
-
-function manuscriptOf(structure: ProjectStructure): BinderTreeNode | undefined {
-  return structure.tree().find((root) => root.type === 'manuscript');
-}
-
 /** The corkboard's columns; empty chapters are kept, they are drop targets. */
 export function corkboardColumns(structure: ProjectStructure, filter: SceneFilter): CorkColumn[] {
-  const manuscript = manuscriptOf(structure);
-  if (!manuscript) return [];
+  const index = structure.treeIndex();
+  const root = index.roots.manuscript;
+  if (root === undefined) return [];
   const passes = sceneMatcher(filter);
   const columns: CorkColumn[] = [];
-  const walk = (node: BinderTreeNode, above: CorkColumn | null) => {
+  const walk = (id: string, above: CorkColumn | null) => {
+    const node = index.nodes.get(id)!;
+    const children = index.children.get(id)!;
     let own: CorkColumn | null = null;
-    if (node.type === 'chapter' || (above === null && node.children.some((c) => c.type === 'scene'))) {
-      own = { container: data(node), scenes: [] };
+    const holdsScene = () => children.some((child) => index.nodes.get(child)!.type === 'scene');
+    if (node.type === 'chapter' || (above === null && holdsScene())) {
+      own = { container: copy(node), scenes: [] };
       columns.push(own);
     }
-    for (const child of node.children) {
+    for (const childId of children) {
+      const child = index.nodes.get(childId)!;
       if (child.type === 'scene') {
-        if (passes(child)) (own ?? above)?.scenes.push(data(child));
+        if (passes(child)) (own ?? above)?.scenes.push(copy(child));
       } else {
-        walk(child, node.type === 'chapter' ? own : above);
+        walk(childId, node.type === 'chapter' ? own : above);
       }
     }
   };
-  walk(manuscript, null);
+  walk(root, null);
   return columns;
 }
 
@@ -149,12 +172,13 @@ function entityNames(entities: Y.Map<unknown>, ids: readonly string[]): string {
 
 /** The outline of the manuscript (root excluded) with the requested cells. */
 export function outlineRows(structure: ProjectStructure, filter: SceneFilter, columns: readonly OutlineColumn[]): OutlineRow[] {
-  const manuscript = manuscriptOf(structure);
-  if (!manuscript) return [];
+  const index = structure.treeIndex();
+  const root = index.roots.manuscript;
+  if (root === undefined) return [];
   const empty = isEmptyFilter(filter);
   const passes = sceneMatcher(filter);
   const entities = structure.doc.getMap<unknown>('entities');
-  const cellsOf = (node: BinderTreeNode, words: number) => {
+  const row = (node: BinderNodeData, depth: number, words: number): OutlineRow => {
     const scene = node.type === 'scene';
     const cells: Partial<Record<OutlineColumn, string>> = {};
     for (const column of columns) {
@@ -171,27 +195,52 @@ export function outlineRows(structure: ProjectStructure, filter: SceneFilter, co
         case 'entities': cells.entities = scene ? entityNames(entities, node.mentions) : ''; break;
       }
     }
-    return cells;
+    return { node: copy(node), depth, cells };
   };
-  // Answers the rows of a node's branch and the words of its kept scenes.
-  const walk = (node: BinderTreeNode, depth: number): { rows: OutlineRow[]; words: number; kept: boolean } => {
+  const rows: OutlineRow[] = [];
+  // Appends the rows of a node's branch; answers the words of its kept scenes, or -1 when nothing was kept.
+  const walk = (id: string, depth: number): number => {
+    const node = index.nodes.get(id)!;
     if (node.type === 'scene') {
-      if (!passes(node)) return { rows: [], words: 0, kept: false };
-      return { rows: [{ node: data(node), depth, cells: cellsOf(node, node.words) }], words: node.words, kept: true };
+      if (!passes(node)) return -1;
+      rows.push(row(node, depth, node.words));
+      return node.words;
     }
-    const rows: OutlineRow[] = [];
+    const at = rows.length;
+    rows.push(null as unknown as OutlineRow);
     let words = 0;
     let kept = false;
-    for (const child of node.children) {
+    for (const child of index.children.get(id)!) {
       const below = walk(child, depth + 1);
-      rows.push(...below.rows);
-      words += below.words;
-      kept ||= below.kept;
+      if (below >= 0) {
+        kept = true;
+        words += below;
+      }
     }
-    if (!kept && !empty) return { rows: [], words: 0, kept: false };
-    return { rows: [{ node: data(node), depth, cells: cellsOf(node, words) }, ...rows], words, kept };
+    if (!kept && !empty) {
+      rows.length = at;
+      return -1;
+    }
+    rows[at] = row(node, depth, words);
+    return kept ? words : 0;
   };
-  return manuscript.children.flatMap((child) => walk(child, 0).rows);
+  for (const child of index.children.get(root)!) walk(child, 0);
+  return rows;
+}
+// Story times read per language and `when` text; scenes share few distinct
+// texts, and the views run on every change of the structure.
+const storyTimes = new Map<string, StoryTime>();
+const STORY_TIMES_KEPT = 10_000;
+
+function storyTime(when: string, language: string): StoryTime {
+  const key = `${language}\u0000${when}`;
+  let time = storyTimes.get(key);
+  if (time === undefined) {
+    if (storyTimes.size >= STORY_TIMES_KEPT) storyTimes.clear();
+    time = parseStoryTime(when, language);
+    storyTimes.set(key, time);
+  }
+  return { ...time };
 }
 
 /** One lane per point of view of the kept scenes (the lane without one last), scenes by story day then time. */
@@ -201,7 +250,7 @@ export function timelineLanes(structure: ProjectStructure, filter: SceneFilter, 
     const pov = node.pov.trim() || null;
     let items = lanes.get(pov);
     if (!items) lanes.set(pov, (items = []));
-    items.push({ node, time: parseStoryTime(node.when, language) });
+    items.push({ node, time: storyTime(node.when, language) });
   }
   const compare = collator(language).compare;
   const last = (a: string | null, b: string | null) => (a === null ? 1 : 0) - (b === null ? 1 : 0);

@@ -257,6 +257,14 @@ export class ProjectStructure {
     for (const [id, key] of slot.renumber) this.nodeMap(id).set('order', key);
   }
 
+  /**
+   * The current tree view itself, for the views derived inside this package:
+   * shared, never to be changed, copied before it leaves the package.
+   */
+  treeIndex(): Readonly<TreeIndex> {
+    return this.index();
+  }
+
   meta(): ProjectMeta {
     return readMeta(this.metaMap);
   }

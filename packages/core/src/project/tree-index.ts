@@ -91,7 +91,9 @@ export function buildTreeIndex(all: ReadonlyMap<string, BinderNodeData>): TreeIn
   const nodes = new Map<string, BinderNodeData>();
   const children = new Map<string, string[]>();
   for (const [id, parent] of parentOf) {
-    nodes.set(id, { ...all.get(id)!, parentId: parent });
+    // Shared with the caller's copies unless the repair moved it: the view is never changed.
+    const node = all.get(id)!;
+    nodes.set(id, node.parentId === parent ? node : { ...node, parentId: parent });
     children.set(id, []);
   }
   for (const [id, parent] of parentOf) if (parent !== null) children.get(parent)!.push(id);
