@@ -1,6 +1,5 @@
 export { ProjectCollections, cleanFilter } from './collections';
 export type { Collection, SceneFilter } from './collections';
-export { byCreation, collator, projectLanguage } from './shared';
 export { parseStoryTime } from './story-time';
 export type { StoryTime } from './story-time';
 export { appendTextDoc, endAnchor, mentionedEntities, splitTextDoc } from './textops';
