@@ -1,0 +1,3 @@
+# The command host: the page's commands over JSON lines, for the web side's tests.
+add_executable(ombrail-command-host tools/command_host/main.cpp)
+target_link_libraries(ombrail-command-host PRIVATE ombrail_services)
