@@ -61,9 +61,9 @@ CommandResult<> shut_registry(DatabaseRegistry& registry) {
     std::lock_guard lock(registry.mutex);
     registry.closing.store(true, std::memory_order_seq_cst);
     std::vector<OpenDatabase> connections;
-    connections.reserve(registry.open.size());
-    for (auto& [name, database] : registry.open) connections.push_back(std::move(database));
-    registry.open.clear();
+    connections.reserve(registry.databases.size());
+    for (auto& [name, database] : registry.databases) connections.push_back(std::move(database));
+    registry.databases.clear();
     std::size_t i = 0;
     for (; i < connections.size(); ++i) {
       auto closed = close_connection(std::move(connections[i]));
