@@ -163,7 +163,9 @@ CommandResult<std::uint32_t> validate_int_field(const nlohmann::json& config, co
     return fail(invalid_config(std::string(key) + " doit être un entier de 1 à " + std::to_string(bound)));
   };
   auto it = config.find(key);
-  if (it == config.end() || !it->is_number_unsigned()) return refuse();
+  if (it == config.end() || !it->is_number_integer()) return refuse();
+  // The parser hands over negative integers (and -0) as signed: all refused.
+  if (!it->is_number_unsigned() && it->get<std::int64_t>() < 1) return refuse();
   const auto value = it->get<std::uint64_t>();
   if (value - 1 >= bound) return refuse();
   return static_cast<std::uint32_t>(value);
