@@ -29,7 +29,7 @@ bool is_backup_stamp(std::string_view stamp) {
     if (i != 8 && !is_digit(stamp[i])) return false;
   }
   if (stamp.size() == 15) return true;
-  if (stamp.size() > 19 || stamp[15] != '-') return false;
+  if (stamp.size() < 17 || stamp.size() > 19 || stamp[15] != '-') return false;
   return std::all_of(stamp.begin() + 16, stamp.end(), is_digit);
 }
 
