@@ -93,9 +93,9 @@ TEST(ValidateBackup, FailureTable) {
     EXPECT_EQ(stage(backup, staging), c.outcome) << c.label;
     EXPECT_EQ(std::filesystem::exists(staging), c.staging_created) << c.label;
     if (c.staging_created) {
-      EXPECT_EQ(read_file(staging), before) << c.label;
+      EXPECT_TRUE(read_file(staging) == before) << c.label;
     }
-    EXPECT_EQ(read_file(backup), before) << c.label;
+    EXPECT_TRUE(read_file(backup) == before) << c.label;
   }
 }
 
@@ -104,7 +104,7 @@ TEST(ValidateBackup, StagingFileIsReplacedAndReread) {
   create_account_database(dir / "b.sqlite");
   write_file(dir / "staging", std::string(200000, 'o'));
   ASSERT_TRUE(copy_backup_file(dir / "b.sqlite", dir / "staging"));
-  EXPECT_EQ(read_file(dir / "staging"), read_file(dir / "b.sqlite"));
+  EXPECT_TRUE(read_file(dir / "staging") == read_file(dir / "b.sqlite"));
 
   auto gone = validate_staged_backup(dir / "absent");
   ASSERT_FALSE(gone);
