@@ -49,8 +49,8 @@ CommandResult<SqlValue> json_to_sql_value(const nlohmann::json& value) {
       return SqlValue(number);
     }
     case Type::number_float: {
-      // nlohmann reads a token such as 1e400 as an infinity instead of
-      // refusing it, so the finiteness test here is what keeps it out.
+      // nlohmann's parser refuses a token such as 1e400 already; a value
+      // built in code can still hold an infinity or a NaN.
       const double number = value.get<double>();
       if (!std::isfinite(number)) return refuse("nombre invalide");
       return SqlValue(number);

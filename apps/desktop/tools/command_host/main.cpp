@@ -40,7 +40,7 @@ void answer_request(const ombrail::AppState& state, const std::string& line) {
   nlohmann::json request;
   try {
     request = nlohmann::json::parse(line);
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {
     write_line(false, nlohmann::json(std::string("invalid request: ") + error.what()).dump());
     return;
   }
