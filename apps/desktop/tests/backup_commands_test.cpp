@@ -79,37 +79,63 @@ TEST_F(BackupCommandsTest, SettingsListRunRestore) {
   EXPECT_EQ(closing.json, R"({"code":"db_closing","message":"l'application redémarre"})");
 }
 
-// The command host answers the backup commands like the program does.
-TEST(CommandHost, AnswersBackupCommands) {
-  TempDir dir;
+// One session of the command host: each request a line in, each answer a line out.
+std::vector<nlohmann::json> host_session(const TempDir& dir, const std::vector<nlohmann::json>& requests) {
   const auto host = std::filesystem::canonical("/proc/self/exe").parent_path() / "ombrail-command-host";
-  ASSERT_TRUE(std::filesystem::exists(host));
-  std::filesystem::create_directories(dir / "sauvegardes");
-  const std::string folder = (dir / "sauvegardes").string();
-  const nlohmann::json requests[] = {
-      {{"cmd", "backup_config_set"}, {"args", {{"config", {{"folder", folder}, {"everyHours", 6}, {"keep", 3}}}}}},
-      {{"cmd", "db_batch"}, {"args", {{"name", "notes"}, {"statements", {{{"sql", "CREATE TABLE t(x)"}}}}}}},
-      {{"cmd", "backup_run"}, {"args", {{"name", "notes"}}}},
-      {{"cmd", "backup_list"}, {"args", {{"name", "notes"}}}},
-      {{"cmd", "backup_restore"}, {"args", {{"name", "notes"}, {"path", folder + "/absent.sqlite"}}}},
-  };
   std::string input;
   for (const auto& request : requests) input += request.dump() + "\n";
   write_file(dir / "requests", input);
   const std::string command = "'" + host.string() + "' '" + (dir / "data").string() + "' < '" +
                               (dir / "requests").string() + "' > '" + (dir / "answers").string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-
+  EXPECT_EQ(std::system(command.c_str()), 0);
   std::vector<nlohmann::json> answers;
   std::istringstream lines(read_file(dir / "answers"));
   for (std::string line; std::getline(lines, line);) answers.push_back(nlohmann::json::parse(line));
-  ASSERT_EQ(answers.size(), 5u);
-  EXPECT_EQ(answers[0]["value"]["keep"], 3);
-  EXPECT_TRUE(answers[1]["ok"]);
-  ASSERT_TRUE(answers[2]["ok"]) << answers[2].dump();
-  EXPECT_EQ(answers[3]["value"], nlohmann::json::array({answers[2]["value"]}));
-  EXPECT_EQ(answers[4]["error"]["message"], "sauvegarde inconnue");
-  EXPECT_TRUE(std::filesystem::exists(answers[2]["value"]["path"].get<std::string>()));
+  EXPECT_EQ(answers.size(), requests.size());
+  return answers;
+}
+
+nlohmann::json count_docs() {
+  return {{"cmd", "db_select"}, {"args", {{"name", "notes"}, {"sql", "SELECT count(*) AS n FROM docs"}}}};
+}
+
+// The command host answers the backup commands as the program does, and
+// its start puts a staged restore in place.
+TEST(CommandHost, BackupRestoreAcrossSessions) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "data" / "db");
+  std::filesystem::create_directories(dir / "sauvegardes");
+  create_account_database(dir / "data" / "db" / "notes.sqlite");
+  const std::string folder = (dir / "sauvegardes").string();
+
+  const nlohmann::json settings = {{"folder", folder}, {"everyHours", 6}, {"keep", 3}};
+  auto first = host_session(
+      dir, {{{"cmd", "backup_config_set"}, {"args", {{"config", settings}}}},
+            {{"cmd", "backup_run"}, {"args", {{"name", "notes"}}}},
+            {{"cmd", "backup_list"}, {"args", {{"name", "notes"}}}}});
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0]["value"]["keep"], 3);
+  ASSERT_TRUE(first[1]["ok"]) << first[1].dump();
+  EXPECT_EQ(first[2]["value"], nlohmann::json::array({first[1]["value"]}));
+  const auto backup = first[1]["value"]["path"];
+
+  const nlohmann::json insert = {{{"sql", "INSERT INTO docs(body) VALUES ('x')"}}};
+  auto second = host_session(
+      dir, {{{"cmd", "db_batch"}, {"args", {{"name", "notes"}, {"statements", insert}}}},
+            count_docs(),
+            {{"cmd", "backup_restore"}, {"args", {{"name", "notes"}, {"path", folder + "/absent.sqlite"}}}},
+            {{"cmd", "backup_restore"}, {"args", {{"name", "notes"}, {"path", backup}}}},
+            count_docs()});
+  ASSERT_EQ(second.size(), 5u);
+  EXPECT_EQ(second[1]["value"][0]["n"], 2);
+  EXPECT_EQ(second[2]["error"]["message"], "sauvegarde inconnue");
+  EXPECT_EQ(second[3], nlohmann::json({{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(second[4]["error"]["code"], "db_closing");
+
+  auto third = host_session(dir, {count_docs()});
+  ASSERT_EQ(third.size(), 1u);
+  EXPECT_EQ(third[0]["value"][0]["n"], 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "data" / "db" / "notes.sqlite.restore-pending"));
 }
 
 }  // namespace
