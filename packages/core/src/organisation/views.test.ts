@@ -32,24 +32,26 @@ describe('parseStoryTime', () => {
   });
 });
 
-/** A French manuscript built from a compact outline: [type, title, patch?, children?]. */
-type Spec = [NodeType, string, BinderNodePatch?, Spec[]?];
-function manuscript(specs: Spec[]) {
+/** A French manuscript built from a compact sketch: [type, title, fields?, children?]. */
+type Fields = BinderNodePatch & { words?: number };
+type Sketch = [NodeType, string, Fields?, Sketch[]?];
+function manuscript(sketches: Sketch[]) {
   const doc = new Y.Doc();
   const structure = ProjectStructure.create(doc, { title: 'Plan', type: 'blank', language: 'fr' });
   const ids = new Map<string, string>();
-  const add = (parentId: string, [type, title, patch, children]: Spec) => {
+  const add = (parentId: string, [type, title, fields, children]: Sketch) => {
     const id = structure.addNode({ type: type as 'scene', title, position: { parentId } });
     ids.set(title, id);
-    if (patch) structure.updateNode(id, patch);
-    if (patch && 'words' in patch) structure.setWords(id, (patch as { words: number }).words);
+    const { words, ...patch } = fields ?? {};
+    structure.updateNode(id, patch);
+    if (words !== undefined) structure.setWords(id, words);
     for (const child of children ?? []) add(id, child);
   };
-  for (const spec of specs) add(structure.roots().manuscript, spec);
+  for (const sketch of sketches) add(structure.roots().manuscript, sketch);
   return { doc, structure, ids };
 }
 
-const words = (n: number) => ({ words: n }) as BinderNodePatch;
+const words = (n: number): Fields => ({ words: n });
 
 describe('plan views', () => {
   const plan = () =>
