@@ -1,7 +1,12 @@
-import type { CollabRole, ConflictStrategy, OutboxItem, StoredConflict, SyncAction } from '@ombrail/core';
-
-export type ProjectType = 'novel' | 'saga' | 'essay' | 'stories' | 'scanned' | 'blank';
-export type CoverTone = 'blue' | 'sage' | 'plum' | 'copper' | 'night' | 'stone';
+import type {
+  CollabRole,
+  ConflictStrategy,
+  CoverTone,
+  OutboxItem,
+  ProjectType,
+  StoredConflict,
+  SyncAction,
+} from '@ombrail/core';
 
 /** A document as stored: its compacted snapshot and the updates written since. */
 export interface StoredDoc {
