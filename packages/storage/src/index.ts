@@ -35,4 +35,4 @@ export { SCHEMA_V1, SCHEMA_V2, SCHEMA_V3 } from './indexeddb/schema';
 export { MemoryStorage } from './memory/memory-storage';
 export { requestPersistentStorage } from './persistent';
 export { COMPACT_AFTER, MAX_BATCH, RETRY_DELAYS_MS, persistDoc } from './persistence/persist-doc';
-export type { AppendMeta, DocPersistence, PersistOptions, PersistStore, StoredDocState } from './persistence/persist-doc';
+export type { DocPersistence, PersistOptions, PersistStore } from './persistence/persist-doc';

@@ -1,11 +1,13 @@
 import { LOCAL_ORIGIN, PERSIST_ORIGIN, REMOTE_ORIGIN } from '@ombrail/core';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { type AppendMeta, type PersistStore, type StoredDocState, persistDoc } from './persist-doc';
+import { MemoryStorage } from '../memory/memory-storage';
+import type { AppendOptions, StoredDoc } from '../types';
+import { type PersistStore, persistDoc } from './persist-doc';
 
 interface Write {
   update: Uint8Array;
-  meta: AppendMeta | undefined;
+  meta: AppendOptions | undefined;
 }
 
 /** A store that records writes and can be told to fail or hold them. */
@@ -18,7 +20,7 @@ class RecordingStore implements PersistStore {
   gate: Promise<void> | null = null;
   compactions: { upToSeq: number | undefined }[] = [];
 
-  async loadDoc(): Promise<StoredDocState> {
+  async loadDoc(): Promise<StoredDoc> {
     return {
       snapshot: this.snapshot,
       updates: this.updates.map((u) => u.data),
@@ -26,7 +28,7 @@ class RecordingStore implements PersistStore {
     };
   }
 
-  async appendUpdate(_name: string, update: Uint8Array, meta?: AppendMeta): Promise<void> {
+  async appendUpdate(_name: string, update: Uint8Array, meta?: AppendOptions): Promise<void> {
     if (this.gate) await this.gate;
     if (this.failures > 0) {
       this.failures -= 1;
@@ -213,5 +215,25 @@ describe('persistDoc', () => {
     await Promise.resolve();
     expect(persistence.pending()).toBe(0);
     expect(store.writes).toHaveLength(1);
+  });
+});
+
+describe('persistDoc over the memory store', () => {
+  it('adds no outbox entry when a compaction reloads what the store holds', async () => {
+    const store = new MemoryStorage();
+    const doc = new Y.Doc();
+    const persistence = persistDoc(store, 'doc:a', doc, { compactAfter: { updates: 2, bytes: 1e9 } });
+    await persistence.ready;
+
+    const other = new Y.Doc();
+    edit(other, 'received elsewhere');
+    await store.appendUpdate('doc:a', Y.encodeStateAsUpdate(other), { outbox: false });
+
+    for (const text of ['a', 'b', 'c']) {
+      edit(doc, text);
+      await persistence.flush();
+    }
+    expect(doc.getText('t').toString()).toContain('received elsewhere');
+    expect(await store.outboxSize()).toBe(3);
   });
 });

@@ -1,25 +1,10 @@
 import { PERSIST_ORIGIN, REMOTE_ORIGIN } from '@ombrail/core';
 import * as Y from 'yjs';
 
-/** What the store answers for one document. */
-export interface StoredDocState {
-  snapshot: Uint8Array | null;
-  updates: Uint8Array[];
-  seq: number;
-}
-
-export interface AppendMeta {
-  outbox?: boolean;
-  projectId?: string;
-  hlc?: string;
-}
+import type { AppendOptions, StorageAdapter, StoredDoc } from '../types';
 
 /** The three store operations a persistence needs. */
-export interface PersistStore {
-  loadDoc(docName: string): Promise<StoredDocState>;
-  appendUpdate(docName: string, update: Uint8Array, meta?: AppendMeta): Promise<void>;
-  compactDoc(docName: string, snapshot: Uint8Array, options?: { upToSeq?: number }): Promise<void>;
-}
+export type PersistStore = Pick<StorageAdapter, 'loadDoc' | 'appendUpdate' | 'compactDoc'>;
 
 export const COMPACT_AFTER = { updates: 500, bytes: 1_048_576 } as const;
 export const RETRY_DELAYS_MS: readonly number[] = [50, 250];
@@ -89,8 +74,8 @@ export function persistDoc(store: PersistStore, docName: string, doc: Y.Doc, opt
     return queue.slice(0, end);
   }
 
-  function metaOf(batch: Pending[]): AppendMeta {
-    const meta: AppendMeta = {};
+  function metaOf(batch: Pending[]): AppendOptions {
+    const meta: AppendOptions = {};
     if (options.projectId !== undefined) meta.projectId = options.projectId;
     if (batch[0]!.remote) {
       meta.outbox = false;
@@ -101,7 +86,7 @@ export function persistDoc(store: PersistStore, docName: string, doc: Y.Doc, opt
     return meta;
   }
 
-  async function writeWithRetries(update: Uint8Array, meta: AppendMeta): Promise<void> {
+  async function writeWithRetries(update: Uint8Array, meta: AppendOptions): Promise<void> {
     for (let attempt = 0; ; attempt += 1) {
       try {
         await store.appendUpdate(docName, update, meta);
@@ -143,7 +128,7 @@ export function persistDoc(store: PersistStore, docName: string, doc: Y.Doc, opt
     return writer;
   }
 
-  function applyStored(stored: StoredDocState): void {
+  function applyStored(stored: StoredDoc): void {
     if (stored.snapshot === null && stored.updates.length === 0) return;
     doc.transact(() => {
       if (stored.snapshot !== null) Y.applyUpdate(doc, stored.snapshot, PERSIST_ORIGIN);
