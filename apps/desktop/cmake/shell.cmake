@@ -72,14 +72,9 @@ file(GLOB OMBRAIL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}
 add_library(ombrail_platform STATIC ${OMBRAIL_PLATFORM_SOURCES})
 target_link_libraries(ombrail_platform PUBLIC ombrail_shell PkgConfig::WEBKIT)
 
-# Every service object goes in, so that each module's command list is linked
-# even when nothing else of its file is referenced.
 function(ombrail_program target assets)
   add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/src/app/main.cpp)
   target_link_libraries(${target} PRIVATE ombrail_platform ombrail_assets_${assets} ombrail_shell)
-  target_link_options(${target} PRIVATE "LINKER:--whole-archive" $<TARGET_FILE:ombrail_services>
-                      "LINKER:--no-whole-archive")
-  add_dependencies(${target} ombrail_services)
   target_compile_definitions(${target} PRIVATE ${ARGN})
 endfunction()
 
