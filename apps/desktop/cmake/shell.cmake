@@ -98,3 +98,9 @@ cmake_language(DEFER DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} CALL
 cmake_language(DEFER DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} CALL
                add_test NAME shell_smoke COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/smoke/run_smoke.sh
                $<TARGET_FILE:ombrail_smoke>)
+
+# `make bench` runs every build/desktop/bench_* program: this one prints the
+# shell's figures under a virtual display.
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_shell
+     CONTENT "#!/bin/sh\nexec bash ${CMAKE_CURRENT_SOURCE_DIR}/bench/run_bench.sh ${CMAKE_BINARY_DIR}\n"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
