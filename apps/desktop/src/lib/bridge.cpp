@@ -2,13 +2,12 @@
 
 #include <system_error>
 
+#include "commands/backup_commands.h"
 #include "lib/navigation.h"
 
 namespace ombrail {
 
 namespace {
-
-constexpr std::string_view BACKUP_RESTORE = "backup_restore";
 
 std::string not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }
 
@@ -31,7 +30,7 @@ class PendingCall {
 
  private:
   void deliver(CommandAnswer answer) {
-    bool restart = answer.ok && command_ == BACKUP_RESTORE;
+    bool restart = answer_requests_restart(command_, answer);
     host_.post_to_main([&host = host_, reply = std::move(reply_), answer = std::move(answer), restart] {
       // The restored database is put in place by the next start.
       if (restart) host.request_restart();

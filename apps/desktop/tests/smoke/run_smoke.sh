@@ -12,6 +12,8 @@ sqlite3 "$db/smoke.sqlite" "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('avan
 sqlite3 "$db/smoke.sqlite.restore-pending" "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('restaurée');"
 echo stale > "$db/smoke.sqlite-wal"
 echo partial > "$db/other.sqlite.restore-pending.tmp"
+mkdir -p "$work/backups" "$XDG_CONFIG_HOME/app.ombrail.desktop"
+printf '{"folder":"%s","everyHours":24,"keep":10}' "$work/backups" > "$XDG_CONFIG_HOME/app.ombrail.desktop/backup.json"
 
 # The page's console lines and the program's error lines come out mixed.
 timeout 60 xvfb-run -a "$program" > "$work/log" 2>&1
@@ -40,6 +42,8 @@ expect "$out" 'SMOKE concurrent 200'
 expect "$out" 'SMOKE inline_script "blocked"'
 expect "$out" 'SMOKE still_here "ombrail-app://localhost/index.html"'
 expect "$out" 'SMOKE done true'
+expect "$out" 'SMOKE backup_run true'
+expect "$out" 'SMOKE restarted {"ok":[{"c":2}]}'
 expect "$out" 'navigation refusée : https://example.invalid/callback#done'
 refuse "$out" 'SECRET-TOKEN'
 refuse "$out" 'reportée'

@@ -8,6 +8,15 @@ const outcome = (promise) =>
     (error) => ({ error }),
   );
 
+// Second start, after the restore below restarted the program: the page's
+// storage survived, and the database is back to its backed-up state.
+if (localStorage.getItem("smoke.phase") === "restoring") {
+  localStorage.removeItem("smoke.phase");
+  report("restarted", await outcome(bridge.invoke("db_select", { name: "library", sql: "SELECT count(*) AS c FROM projects" })));
+  await bridge.invoke("plugin:window|destroy");
+  await new Promise(() => {});
+}
+
 report("secure", window.isSecureContext);
 report("app_info", await outcome(bridge.invoke("app_info")));
 report("refused", await outcome(bridge.invoke("plugin:process|exit", {})));
@@ -43,4 +52,21 @@ location.href = "https://example.invalid/callback?token=SECRET-TOKEN#done";
 await new Promise((resolve) => setTimeout(resolve, 300));
 report("still_here", location.href);
 report("done", true);
-await bridge.invoke("plugin:window|destroy");
+
+// Back up, change, restore: a staged restore restarts the program. Only a
+// database with the program's tables is accepted as a backup.
+const tables = ["docs", "updates", "outbox", "cursors", "sync_bases", "actions", "conflicts", "projects",
+  "writing_days", "settings", "assets", "asset_data", "search_indexes"];
+await bridge.invoke("db_batch", {
+  name: "library",
+  statements: [
+    ...tables.map((table) => ({ sql: `CREATE TABLE ${table} (x)` })),
+    { sql: "PRAGMA user_version = 1" },
+    { sql: "INSERT INTO projects VALUES ('un'), ('deux')" },
+  ],
+});
+const backup = await outcome(bridge.invoke("backup_run", { name: "library" }));
+report("backup_run", backup.ok ? backup.ok.name.startsWith("library-") : backup);
+await bridge.invoke("db_batch", { name: "library", statements: [{ sql: "INSERT INTO projects VALUES ('trois')" }] });
+localStorage.setItem("smoke.phase", "restoring");
+report("backup_restore", await outcome(bridge.invoke("backup_restore", { name: "library", path: backup.ok?.path ?? "" })));
