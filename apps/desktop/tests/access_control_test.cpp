@@ -32,7 +32,7 @@ TEST(AccessControl, ChecksCommandWindowAndOrigin) {
       {"DB_SELECT", page, false},
   };
   for (const auto& c : cases) {
-    auto result = check_access(app_config(), c.command, c.caller, ASSET_ORIGIN);
+    auto result = check_access(app_config(), c.command, c.caller);
     EXPECT_EQ(result.has_value(), c.allowed) << c.command << " from " << c.caller.window_label << " " << c.caller.origin;
     if (!c.allowed) {
       EXPECT_EQ(result.error(), "Command " + std::string(c.command) + " not allowed by ACL");
@@ -40,8 +40,17 @@ TEST(AccessControl, ChecksCommandWindowAndOrigin) {
   }
 }
 
+TEST(AccessControl, TheDevelopmentServerIsOwnOnlyInADevelopmentBuild) {
+  AppConfig development = app_config();
+  development.dev_url = "http://localhost:5173/";
+  const Caller dev_page{"main", "http://localhost:5173"};
+  EXPECT_TRUE(check_access(development, "db_select", dev_page).has_value());
+  EXPECT_FALSE(check_access(development, "db_select", {"main", "http://localhost:5174"}).has_value());
+  EXPECT_FALSE(check_access(app_config(), "db_select", dev_page).has_value());
+}
+
 TEST(AccessControl, OpenerScopeAdmitsOnlyHttpsAndMail) {
-  auto scope = check_access(app_config(), "plugin:opener|open_url", page, ASSET_ORIGIN);
+  auto scope = check_access(app_config(), "plugin:opener|open_url", page);
   ASSERT_TRUE(scope.has_value());
   EXPECT_TRUE(url_in_scope("https://ombrail.app/aide", *scope));
   EXPECT_TRUE(url_in_scope("mailto:aide@example.org", *scope));

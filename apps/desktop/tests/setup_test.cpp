@@ -45,6 +45,8 @@ TEST(Setup, PutsStagedRestoresInPlaceThenOpensMain) {
   ASSERT_EQ(host.opened.size(), 1u);
   const WindowSpec& spec = host.opened[0];
   EXPECT_EQ(spec.entry->label, "main");
+  EXPECT_EQ(spec.start_url, "ombrail-app://localhost/index.html");
+  EXPECT_EQ(spec.page_origins, std::vector<std::string>{"ombrail-app://localhost"});
   EXPECT_EQ(spec.web_data_folder, folders.data / "web");
   EXPECT_EQ(spec.window_state_file, folders.config / ".window-state.json");
   EXPECT_TRUE(spec.callbacks.navigation("ombrail-app://localhost/index.html#/projets"));

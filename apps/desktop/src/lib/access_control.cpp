@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lib/navigation.h"
+
 namespace ombrail {
 
 namespace {
@@ -28,13 +30,17 @@ bool glob_match(std::string_view pattern, std::string_view text) {
 
 }  // namespace
 
-Result<GrantScope, std::string> check_access(const AppConfig& config, std::string_view command, const Caller& caller,
-                                             std::string_view own_origin) {
+bool is_own_origin(const AppConfig& config, std::string_view origin) {
+  if (origin == ASSET_ORIGIN) return true;
+  return !config.dev_url.empty() && origin == url_origin(config.dev_url);
+}
+
+Result<GrantScope, std::string> check_access(const AppConfig& config, std::string_view command, const Caller& caller) {
   auto range = std::equal_range(config.grants.begin(), config.grants.end(), CommandGrant{command, {}, false, {}},
                                 [](const CommandGrant& a, const CommandGrant& b) { return a.command < b.command; });
   for (auto it = range.first; it != range.second; ++it) {
     if (!glob_match(it->window, caller.window_label)) continue;
-    if (it->local && caller.origin != own_origin) continue;
+    if (it->local && !is_own_origin(config, caller.origin)) continue;
     return it->url_scope;
   }
   return unexpected("Command " + std::string(command) + " not allowed by ACL");

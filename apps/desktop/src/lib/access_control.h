@@ -21,9 +21,12 @@ struct Caller {
 // The URL patterns of the matching grants ("https://*"); empty: no scope.
 using GrantScope = std::span<const std::string_view>;
 
+// The origins of the program's own pages: the asset origin, and in a
+// development build the development page server.
+bool is_own_origin(const AppConfig& config, std::string_view origin);
+
 // Refused: the shell's text "Command <name> not allowed by ACL".
-Result<GrantScope, std::string> check_access(const AppConfig& config, std::string_view command, const Caller& caller,
-                                             std::string_view own_origin);
+Result<GrantScope, std::string> check_access(const AppConfig& config, std::string_view command, const Caller& caller);
 
 // A URL against scope patterns: "*" matches any run of characters.
 bool url_in_scope(std::string_view url, GrantScope scope);

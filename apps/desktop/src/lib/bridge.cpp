@@ -74,7 +74,7 @@ void Bridge::handle_message(std::string_view message, const Caller& caller, Repl
 }
 
 void Bridge::call(InvokeRequest request) {
-  auto access = check_access(config_, request.command, request.caller, ASSET_ORIGIN);
+  auto access = check_access(config_, request.command, request.caller);
   if (!access) {
     request.reply(CommandAnswer::refusal(access.error()));
     return;

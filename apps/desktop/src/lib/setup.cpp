@@ -30,7 +30,16 @@ Result<std::unique_ptr<Bridge>, std::string> setup_app(const AppConfig& config, 
   const WindowEntry* entry = find_window_entry(config, "main");
   if (entry == nullptr) return unexpected(std::string("window not found"));
   Bridge* calls = bridge.get();
+  // A development build shows the development page server's page instead.
+  std::vector<std::string> page_origins{std::string(ASSET_ORIGIN)};
+  std::string start_url = std::string(ASSET_ORIGIN) + "/" + std::string(entry->url);
+  if (!config.dev_url.empty()) {
+    page_origins.push_back(url_origin(config.dev_url));
+    start_url = std::string(config.dev_url);
+  }
   WindowSpec spec{entry,
+                  std::move(start_url),
+                  std::move(page_origins),
                   folders->data / "web",
                   folders->config / ".window-state.json",
                   {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/command_answer.h"
 #include "lib/access_control.h"
@@ -31,6 +32,8 @@ struct WindowCallbacks {
 
 struct WindowSpec {
   const WindowEntry* entry;
+  std::string start_url;                  // the page the window opens
+  std::vector<std::string> page_origins;  // origins whose pages get the bridge
   std::filesystem::path web_data_folder;    // the page's storage, kept across runs
   std::filesystem::path window_state_file;  // size, place, maximised, full screen
   WindowCallbacks callbacks;

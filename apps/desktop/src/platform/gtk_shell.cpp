@@ -125,11 +125,14 @@ class GtkShell final : public Shell {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(ASSET_SCHEME).c_str());
 
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-    const std::string own_pages = std::string(ASSET_ORIGIN) + "/*";
-    const char* allow_list[] = {own_pages.c_str(), nullptr};
+    std::vector<std::string> patterns;
+    for (const auto& origin : spec_.page_origins) patterns.push_back(origin + "/*");
+    std::vector<const char*> allow_list;
+    for (const auto& pattern : patterns) allow_list.push_back(pattern.c_str());
+    allow_list.push_back(nullptr);
     WebKitUserScript* script =
         webkit_user_script_new(BOOTSTRAP_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
     webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), MESSAGE_HANDLER, nullptr);
@@ -159,8 +162,7 @@ class GtkShell final : public Shell {
     g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkShell::on_configure), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkShell::on_window_state), this);
 
-    const std::string start = std::string(ASSET_ORIGIN) + "/" + std::string(entry.url);
-    webkit_web_view_load_uri(view_, start.c_str());
+    webkit_web_view_load_uri(view_, spec_.start_url.c_str());
     gtk_widget_show_all(window_);
     return {};
   }
