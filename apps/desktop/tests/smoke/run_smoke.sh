@@ -57,6 +57,9 @@ for gone in smoke.sqlite.restore-pending smoke.sqlite-wal other.sqlite.restore-p
   [ ! -e "$db/$gone" ] || { echo "left behind: $gone"; failures=$((failures + 1)); }
 done
 
+# The window's size was kept for the next start.
+expect "$XDG_CONFIG_HOME/app.ombrail.desktop/.window-state.json" '"width": 1280'
+
 if [ "$failures" -gt 0 ]; then
   echo "--- output"; cat "$out"
   exit 1
