@@ -179,7 +179,8 @@ void Bridge::add_own_facilities() {
       reply(CommandAnswer::refusal("only the choice of one folder is supported"));
       return;
     }
-    std::string title = options->contains("title") && (*options)["title"].is_string() ? (*options)["title"].get<std::string>() : "";
+    std::string title;
+    if (options->contains("title") && (*options)["title"].is_string()) title = (*options)["title"].get<std::string>();
     host_.pick_folder(title, [reply = std::move(reply)](std::optional<std::string> path) {
       reply(CommandAnswer::success(path ? nlohmann::json(*path) : nlohmann::json(nullptr)));
     });

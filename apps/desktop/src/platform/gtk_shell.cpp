@@ -308,7 +308,7 @@ class GtkShell final : public Shell {
     auto* shell = static_cast<GtkShell*>(self);
     shell->window_ = nullptr;
     shell->view_ = nullptr;
-    gtk_main_quit();
+    if (gtk_main_level() > 0) gtk_main_quit();
   }
 
   static gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer self) {
