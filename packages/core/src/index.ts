@@ -51,3 +51,16 @@ export type {
   ThreadKind,
 } from './comments';
 export * from './organisation';
+export type {
+  BlockContent,
+  CollabRole,
+  ConflictResolution,
+  ConflictStrategy,
+  OutboxItem,
+  PmNodeJson,
+  ProjectSummaryInput,
+  StoredConflict,
+  SyncAction,
+  VersionInput,
+  VersionKind,
+} from './sync/types';
