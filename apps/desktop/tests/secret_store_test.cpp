@@ -104,19 +104,11 @@ TEST(KeyringLimits, EntryFields) {
   EXPECT_EQ(check_entry(long_user).error().kind, KeyringFailureKind::TooLong);
 }
 
-TEST(KeyringLimits, Utf16LengthAndStrictUtf8) {
+TEST(KeyringLimits, Utf16Length) {
   EXPECT_EQ(utf16_byte_length("abc"), 6u);
   EXPECT_EQ(utf16_byte_length("é"), 2u);
   EXPECT_EQ(utf16_byte_length("€"), 2u);
   EXPECT_EQ(utf16_byte_length("\xF0\x9F\x98\x80"), 4u);  // surrogate pair
-
-  for (std::string valid : {"", "plain", "é€", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF"}) {
-    EXPECT_TRUE(is_valid_utf8(valid)) << valid;
-  }
-  EXPECT_TRUE(is_valid_utf8(std::string("a\0b", 3)));
-  const std::string invalid[] = {"\xFF", "\xC3", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                                 "\x80", "\xE2\x82"};
-  for (const auto& bytes : invalid) EXPECT_FALSE(is_valid_utf8(bytes));
 }
 
 TEST(SecretCommands, ArgumentsAreReadBeforeAnyBody) {

@@ -50,9 +50,6 @@ KeyringResult<> check_entry(const KeyringEntry& entry);
 // Bytes the value takes once written as UTF-16 (two per code unit).
 std::size_t utf16_byte_length(std::string_view utf8);
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view bytes);
-
 // Overwrites a buffer that held a secret before it is released.
 void wipe(std::string& secret);
 

@@ -7,6 +7,7 @@
 
 #include <libsecret/secret.h>
 
+#include "common/utf8.h"
 #include "secrets/keyring.h"
 
 namespace ombrail {
