@@ -1,0 +1,104 @@
+# The desktop shell: the built-in configuration and the asset tables, both
+# generated at build time; the program's start-up, dispatch and access control
+# (src/lib, no window toolkit); the GTK + WebKitGTK layer (src/platform); and
+# the executables: `ombrail`, and `ombrail_smoke` / `ombrail_bench` which carry
+# a test page instead of the web application.
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(BROTLI_PROGRAM brotli REQUIRED)
+pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0 libsoup-3.0)
+
+set(OMBRAIL_ACCOUNT_ORIGIN "https://127.0.0.1:8787" CACHE STRING
+    "HTTPS origin of the account server (connect-src and the updater's endpoint)")
+set(OMBRAIL_UPDATER_PUBKEY "" CACHE STRING "minisign public key (base64) that update packages must be signed with")
+option(OMBRAIL_DEVELOPMENT "Development build: the development page server is allowed, developer tools are on" OFF)
+
+set(OMBRAIL_GENERATED ${CMAKE_BINARY_DIR}/generated)
+file(MAKE_DIRECTORY ${OMBRAIL_GENERATED})
+
+# The built-in configuration.
+file(GLOB OMBRAIL_CAPABILITIES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/capabilities/*.json)
+set(config_args
+    --config ${CMAKE_CURRENT_SOURCE_DIR}/ombrail.conf.json
+    --capabilities ${OMBRAIL_CAPABILITIES}
+    --account-origin ${OMBRAIL_ACCOUNT_ORIGIN}
+    "--updater-pubkey=${OMBRAIL_UPDATER_PUBKEY}"
+    --output ${OMBRAIL_GENERATED}/app_config.cpp)
+if(OMBRAIL_DEVELOPMENT)
+  list(APPEND config_args --development)
+endif()
+add_custom_command(
+  OUTPUT ${OMBRAIL_GENERATED}/app_config.cpp
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/generate_config.py ${config_args}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/generate_config.py ${CMAKE_CURRENT_SOURCE_DIR}/ombrail.conf.json
+          ${OMBRAIL_CAPABILITIES}
+  COMMENT "Generating the built-in configuration")
+
+# Start-up, dispatch, access control and asset serving: no window toolkit.
+file(GLOB OMBRAIL_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/lib/*.cpp)
+add_library(ombrail_shell STATIC ${OMBRAIL_SHELL_SOURCES} ${OMBRAIL_GENERATED}/app_config.cpp)
+target_include_directories(ombrail_shell PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(ombrail_shell PUBLIC ombrail_services PkgConfig::BROTLIDEC)
+
+# One asset table per page folder.
+function(ombrail_asset_table name folder)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${folder}/*)
+  set(source ${OMBRAIL_GENERATED}/assets_${name}.cpp)
+  add_custom_command(
+    OUTPUT ${source} ${OMBRAIL_GENERATED}/assets_${name}.bin
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/generate_assets.py
+            --folder ${folder} --name ${name} --output ${source}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/generate_assets.py ${files}
+    COMMENT "Packing the ${name} pages")
+  add_library(ombrail_assets_${name} STATIC ${source})
+  set_source_files_properties(${source} PROPERTIES OBJECT_DEPENDS ${OMBRAIL_GENERATED}/assets_${name}.bin)
+  target_link_libraries(ombrail_assets_${name} PUBLIC ombrail_shell)
+endfunction()
+
+# The web application's desktop build once it exists; until then a page of
+# the program's own that shows the bridge at work.
+set(OMBRAIL_WEB_BUILD ${CMAKE_CURRENT_SOURCE_DIR}/../web/dist-desktop)
+if(EXISTS ${OMBRAIL_WEB_BUILD}/index.html)
+  ombrail_asset_table(app ${OMBRAIL_WEB_BUILD})
+else()
+  ombrail_asset_table(app ${CMAKE_CURRENT_SOURCE_DIR}/page)
+endif()
+ombrail_asset_table(smoke ${CMAKE_CURRENT_SOURCE_DIR}/tests/smoke/page)
+ombrail_asset_table(bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/page)
+
+# The window toolkit layer.
+file(GLOB OMBRAIL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/*.cpp)
+add_library(ombrail_platform STATIC ${OMBRAIL_PLATFORM_SOURCES})
+target_link_libraries(ombrail_platform PUBLIC ombrail_shell PkgConfig::WEBKIT)
+
+# Every service object goes in, so that each module's command list is linked
+# even when nothing else of its file is referenced.
+function(ombrail_program target assets)
+  add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/src/app/main.cpp)
+  target_link_libraries(${target} PRIVATE ombrail_platform ombrail_assets_${assets} ombrail_shell)
+  target_link_options(${target} PRIVATE "LINKER:--whole-archive" $<TARGET_FILE:ombrail_services>
+                      "LINKER:--no-whole-archive")
+  add_dependencies(${target} ombrail_services)
+  target_compile_definitions(${target} PRIVATE ${ARGN})
+endfunction()
+
+if(OMBRAIL_DEVELOPMENT)
+  ombrail_program(ombrail app OMBRAIL_DEVELOPER_TOOLS=1)
+else()
+  ombrail_program(ombrail app)
+endif()
+ombrail_program(ombrail_smoke smoke OMBRAIL_CONSOLE_TO_STDOUT=1)
+ombrail_program(ombrail_bench bench OMBRAIL_CONSOLE_TO_STDOUT=1)
+
+# The bare web view the benchmark compares the start-up with.
+add_executable(ombrail_bare_window ${CMAKE_CURRENT_SOURCE_DIR}/bench/bare_window.cpp)
+target_link_libraries(ombrail_bare_window PRIVATE PkgConfig::WEBKIT)
+
+# The tests reach the program's code and the smoke page's asset table; the
+# smoke test runs the real window under a virtual display.
+cmake_language(DEFER DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} CALL
+               target_link_libraries ombrail_tests PRIVATE ombrail_shell ombrail_assets_smoke)
+cmake_language(DEFER DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} CALL
+               add_test NAME shell_smoke COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/smoke/run_smoke.sh
+               $<TARGET_FILE:ombrail_smoke>)

@@ -1,0 +1,102 @@
+// The program's entry: builds the shell, runs setup from the event loop, and
+// starts the program again when a restore asked for it.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "lib/app_config.h"
+#include "lib/asset_server.h"
+#include "lib/blocking_pool.h"
+#include "lib/setup.h"
+#include "platform/shell.h"
+
+namespace ombrail {
+
+namespace {
+
+constexpr size_t CONTEXT_STACK = 8 * 1024 * 1024;
+
+#ifndef OMBRAIL_DEVELOPER_TOOLS
+#define OMBRAIL_DEVELOPER_TOOLS 0
+#endif
+#ifndef OMBRAIL_CONSOLE_TO_STDOUT
+#define OMBRAIL_CONSOLE_TO_STDOUT 0
+#endif
+
+void* context_thread_body(void* out) {
+  *static_cast<const AppConfig**>(out) = &app_config();
+  return nullptr;
+}
+
+// The configuration is made on a thread of its own with a large stack, so
+// that the main thread's stack never has to hold it.
+const AppConfig& generate_context_on_large_stack() {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, CONTEXT_STACK);
+  const AppConfig* config = nullptr;
+  pthread_t thread;
+  if (pthread_create(&thread, &attributes, &context_thread_body, &config) != 0) {
+    std::cerr << "unable to create thread with 8MiB stack" << std::endl;
+    std::exit(101);
+  }
+  pthread_attr_destroy(&attributes);
+  pthread_join(thread, nullptr);
+  return *config;
+}
+
+// Replaces this process by a fresh start of the program, with no arguments.
+[[noreturn]] void start_again(const char* own_name) {
+  char* arguments[] = {const_cast<char*>(own_name), nullptr};
+  execv("/proc/self/exe", arguments);
+  std::cerr << "échec du redémarrage d'Ombrail" << std::endl;
+  std::exit(101);
+}
+
+int run(int argc, char** argv) {
+  const char* own_name = argv[0];
+  const AppConfig& config = generate_context_on_large_stack();
+  const AssetTable& assets = embedded_assets();
+
+  platform::PlatformOptions options;
+  options.developer_tools = OMBRAIL_DEVELOPER_TOOLS;
+  options.console_to_stdout = OMBRAIL_CONSOLE_TO_STDOUT;
+  options.serve_asset = [&config, &assets](std::string_view path) { return serve_asset(config, assets, path); };
+
+  std::string error;
+  auto shell = platform::Shell::create(argc, argv, std::move(options), error);
+  if (!shell) {
+    std::cerr << "échec du démarrage d'Ombrail : " << error << std::endl;
+    return 101;
+  }
+
+  bool restart = false;
+  {
+    // Destroyed in reverse order: the bridge, then the pool (which waits for
+    // bodies still running), then the shell they post their answers to.
+    std::unique_ptr<platform::Shell> host = std::move(shell);
+    BlockingPool pool;
+    std::unique_ptr<Bridge> bridge;
+    auto ran = host->run([&]() -> Result<void, std::string> {
+      auto ready = setup_app(config, *host, pool, resolve_folders());
+      if (!ready) return unexpected(std::move(ready).error());
+      bridge = std::move(ready).value();
+      return {};
+    });
+    if (!ran) {
+      std::cerr << "échec de la préparation d'Ombrail : " << ran.error() << std::endl;
+      return 101;
+    }
+    restart = host->restart_requested();
+  }
+  if (restart) start_again(own_name);
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace ombrail
+
+int main(int argc, char** argv) { return ombrail::run(argc, argv); }

@@ -1,0 +1,43 @@
+// What window main may navigate to: the program's own asset origin and, in a
+// development build only, the development page server. Nothing else: the
+// page stays where it is and the refused address goes to the error stream.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ombrail {
+
+// The scheme under which the platform serves the embedded assets, always with
+// the host "localhost".
+inline constexpr std::string_view ASSET_SCHEME = "ombrail-app";
+inline constexpr std::string_view ASSET_ORIGIN = "ombrail-app://localhost";
+
+struct ParsedUrl {
+  std::string scheme;  // lower case
+  std::string host;    // lower case; empty when the address has no authority
+  std::optional<unsigned> port;
+};
+
+std::optional<ParsedUrl> parse_url(std::string_view address);
+
+// The origin "<scheme>://<host>[:port]" of an address; empty when it has none.
+std::string url_origin(std::string_view address);
+
+// The address less its query, for printing: a sign-in token travels there.
+std::string without_query(std::string_view address);
+
+// `dev_url` is the development server ("http://localhost:5173/"), empty in a
+// released build.
+bool is_allowed_origin(const ParsedUrl& url, std::string_view dev_url);
+
+// Nothing when the address may be shown in window main, else the line
+// "navigation refusée : <address less its query>" for the error stream.
+std::optional<std::string> refused_navigation_line(std::string_view address, std::string_view dev_url);
+
+// The navigation callback of window main: true lets the navigation proceed;
+// a refusal prints its line.
+bool navigation_filter(std::string_view address);
+
+}  // namespace ombrail

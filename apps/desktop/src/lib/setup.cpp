@@ -1,0 +1,52 @@
+#include "lib/setup.h"
+
+#include <iostream>
+
+#if __has_include("backups/restore_backup.h")
+#include "backups/restore_backup.h"
+#define OMBRAIL_HAS_RESTORE_PASS 1
+#endif
+#include "lib/navigation.h"
+#include "paths/app_folders.h"
+
+namespace ombrail {
+
+std::optional<SetupFolders> resolve_folders() {
+  auto data = app_data_folder();
+  auto config = app_config_folder();
+  if (!data || !config) return std::nullopt;
+  return SetupFolders{*data, *config};
+}
+
+Result<std::unique_ptr<Bridge>, std::string> setup_app(const AppConfig& config, ShellHost& host, BlockingPool& pool,
+                                                       const std::optional<SetupFolders>& folders) {
+  if (!folders) return unexpected(std::string("dossier des données introuvable"));
+  const auto databases_folder = folders->data / "db";
+
+  // No connection can exist yet, so the swap never races one of ours.
+#ifdef OMBRAIL_HAS_RESTORE_PASS
+  finish_pending_restores(databases_folder, std::cerr);
+#endif
+
+  AppState state{std::make_shared<DatabaseRegistry>(databases_folder),
+                 std::make_shared<const std::filesystem::path>(folders->config / "backup.json")};
+  auto bridge = std::make_unique<Bridge>(config, host, std::move(state), pool);
+
+  const WindowEntry* entry = find_window_entry(config, "main");
+  if (entry == nullptr) return unexpected(std::string("window not found"));
+  Bridge* calls = bridge.get();
+  WindowSpec spec{entry,
+                  folders->data / "web",
+                  folders->config / ".window-state.json",
+                  {
+                      .navigation = [](std::string_view address) { return navigation_filter(address); },
+                      .message = [calls](std::string_view message, const Caller& caller,
+                                         Reply reply) { calls->handle_message(message, caller, std::move(reply)); },
+                      .close_requested = [calls] { return calls->close_requested(); },
+                  }};
+  auto opened = host.open_window(std::move(spec));
+  if (!opened) return unexpected(std::move(opened).error());
+  return bridge;
+}
+
+}  // namespace ombrail

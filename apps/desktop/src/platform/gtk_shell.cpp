@@ -1,0 +1,402 @@
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "lib/bridge.h"
+#include "lib/navigation.h"
+#include "lib/window_state.h"
+#include "platform/bootstrap_script.h"
+#include "platform/shell.h"
+
+namespace ombrail::platform {
+
+namespace {
+
+struct GObjectDeleter {
+  void operator()(gpointer object) const {
+    if (object != nullptr) g_object_unref(object);
+  }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
+
+struct GErrorDeleter {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+
+constexpr const char* MESSAGE_HANDLER = "ombrail";
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A call of the page waiting for its answer; a call dropped without one is
+// rejected rather than left hanging.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    if (reply_ != nullptr) {
+      webkit_script_message_reply_return_error_message(reply_, "no answer");
+      webkit_script_message_reply_unref(reply_);
+    }
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void answer(const std::string& envelope) {
+    if (reply_ == nullptr) return;
+    GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), envelope.c_str()));
+    webkit_script_message_reply_return_value(reply_, value.get());
+    webkit_script_message_reply_unref(reply_);
+    reply_ = nullptr;
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  GObjectPtr<JSCContext> context_;
+};
+
+class GtkShell final : public Shell {
+ public:
+  explicit GtkShell(PlatformOptions options) : options_(std::move(options)) {}
+
+  ~GtkShell() override {
+    if (window_ != nullptr) gtk_widget_destroy(window_);
+  }
+
+  Result<void, std::string> run(std::function<Result<void, std::string>()> on_ready) override {
+    on_ready_ = std::move(on_ready);
+    g_idle_add(
+        [](gpointer self) -> gboolean {
+          auto* shell = static_cast<GtkShell*>(self);
+          auto ready = shell->on_ready_();
+          if (!ready) {
+            shell->setup_error_ = std::move(ready).error();
+            gtk_main_quit();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        this);
+    gtk_main();
+    if (setup_error_) return unexpected(*setup_error_);
+    return {};
+  }
+
+  bool restart_requested() const override { return restart_; }
+
+  void post_to_main(std::function<void()> task) override {
+    auto* boxed = new std::function<void()>(std::move(task));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  Result<void, std::string> open_window(WindowSpec spec) override {
+    if (window_ != nullptr) return unexpected(std::string("the window already exists"));
+    spec_ = std::move(spec);
+    const WindowEntry& entry = *spec_.entry;
+
+    auto data = (spec_.web_data_folder / "data").string();
+    auto cache = (spec_.web_data_folder / "cache").string();
+    GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+    webkit_web_context_register_uri_scheme(context_.get(), std::string(ASSET_SCHEME).c_str(), &GtkShell::on_asset_request,
+                                           this, nullptr);
+    auto* security = webkit_web_context_get_security_manager(context_.get());
+    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(ASSET_SCHEME).c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(ASSET_SCHEME).c_str());
+
+    GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    const std::string own_pages = std::string(ASSET_ORIGIN) + "/*";
+    const char* allow_list[] = {own_pages.c_str(), nullptr};
+    WebKitUserScript* script =
+        webkit_user_script_new(BOOTSTRAP_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content.get(), script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), MESSAGE_HANDLER, nullptr);
+    g_signal_connect(content.get(), "script-message-with-reply-received::ombrail", G_CALLBACK(&GtkShell::on_message),
+                     this);
+
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_enable_developer_extras(settings.get(), options_.developer_tools);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), options_.console_to_stdout);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                         content.get(), "settings", settings.get(), nullptr));
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(&GtkShell::on_create), this);
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), std::string(entry.title).c_str());
+    gtk_window_set_resizable(GTK_WINDOW(window_), entry.resizable);
+    GdkGeometry hints{};
+    hints.min_width = entry.min_width;
+    hints.min_height = entry.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    restore_state(entry);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkShell::on_configure), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkShell::on_window_state), this);
+
+    const std::string start = std::string(ASSET_ORIGIN) + "/" + std::string(entry.url);
+    webkit_web_view_load_uri(view_, start.c_str());
+    gtk_widget_show_all(window_);
+    return {};
+  }
+
+  void emit_to_page(std::string_view event, std::string_view payload_json) override {
+    if (view_ == nullptr) return;
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert_value(&arguments, "event", g_variant_new_string(std::string(event).c_str()));
+    g_variant_dict_insert_value(&arguments, "payload", g_variant_new_string(std::string(payload_json).c_str()));
+    webkit_web_view_call_async_javascript_function(
+        view_, "window.__OMBRAIL_EVENT__ && window.__OMBRAIL_EVENT__(event, payload);", -1,
+        g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  void focus_main_window() override {
+    if (window_ == nullptr) return;
+    gtk_window_deiconify(GTK_WINDOW(window_));
+    gtk_widget_show(window_);
+    gtk_window_present(GTK_WINDOW(window_));
+  }
+
+  void destroy_window() override {
+    if (window_ == nullptr) return;
+    save_state();
+    gtk_widget_destroy(window_);
+  }
+
+  void request_restart() override {
+    restart_ = true;
+    if (window_ != nullptr) {
+      destroy_window();
+    } else {
+      gtk_main_quit();
+    }
+  }
+
+  bool open_external(std::string_view url) override {
+    GError* raw = nullptr;
+    bool launched = g_app_info_launch_default_for_uri(std::string(url).c_str(), nullptr, &raw);
+    GErrorPtr error(raw);
+    return launched;
+  }
+
+  void pick_folder(std::string_view title, std::function<void(std::optional<std::string>)> done) override {
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        title.empty() ? nullptr : std::string(title).c_str(), GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+        nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    auto* callback = new std::function<void(std::optional<std::string>)>(std::move(done));
+    g_signal_connect_data(
+        chooser, "response",
+        G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+          auto& done = *static_cast<std::function<void(std::optional<std::string>)>*>(data);
+          std::optional<std::string> chosen;
+          if (response == GTK_RESPONSE_ACCEPT) {
+            if (char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)); path != nullptr) {
+              chosen = path;
+              g_free(path);
+            }
+          }
+          done(std::move(chosen));
+          g_object_unref(dialog);
+        }),
+        callback, [](gpointer data, GClosure*) { delete static_cast<std::function<void(std::optional<std::string>)>*>(data); },
+        GConnectFlags(0));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  }
+
+ private:
+  static void on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    Result<AssetResponse, std::string> response = unexpected("asset not found: " + std::string(path ? path : ""));
+    if (url_origin(uri ? uri : "") == ASSET_ORIGIN) response = shell->options_.serve_asset(path ? path : "/");
+    if (!response) {
+      GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, response.error().c_str()));
+      webkit_uri_scheme_request_finish_error(request, error.get());
+      return;
+    }
+    auto* body = new std::string(std::move(response->body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
+    g_bytes_unref(bytes);
+    GObjectPtr<WebKitURISchemeResponse> answer(webkit_uri_scheme_response_new(stream.get(), length));
+    webkit_uri_scheme_response_set_content_type(answer.get(), response->mime_type.c_str());
+    webkit_uri_scheme_response_set_status(answer.get(), 200, nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    if (response->content_security_policy) {
+      soup_message_headers_append(headers, "Content-Security-Policy", response->content_security_policy->c_str());
+    }
+    soup_message_headers_append(headers, "Content-Type", response->mime_type.c_str());
+    webkit_uri_scheme_response_set_http_headers(answer.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, answer.get());
+  }
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    Reply answer = [pending](const CommandAnswer& result) { pending->answer(reply_envelope(result)); };
+    if (!jsc_value_is_string(value)) {
+      answer(CommandAnswer::refusal("invalid call: expected a JSON text"));
+      return TRUE;
+    }
+    char* text = jsc_value_to_string(value);
+    std::string message(text);
+    g_free(text);
+    const char* uri = webkit_web_view_get_uri(shell->view_);
+    Caller caller{std::string(shell->spec_.entry->label), url_origin(uri ? uri : "")};
+    shell->spec_.callbacks.message(message, caller, std::move(answer));
+    return TRUE;
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (shell->spec_.callbacks.navigation(uri ? uri : "")) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  // The program has one window: the page opens no other.
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    if (!shell->spec_.callbacks.close_requested()) return TRUE;
+    shell->save_state();
+    return FALSE;
+  }
+
+  static void on_destroy(GtkWidget*, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    shell->window_ = nullptr;
+    shell->view_ = nullptr;
+    gtk_main_quit();
+  }
+
+  static gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    if (!shell->state_.maximized && !shell->state_.fullscreen) {
+      gtk_window_get_size(GTK_WINDOW(widget), &shell->state_.width, &shell->state_.height);
+      if (shell->place_known()) {
+        int x = 0, y = 0;
+        gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+        shell->state_.x = x;
+        shell->state_.y = y;
+      }
+    }
+    return FALSE;
+  }
+
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    shell->state_.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    shell->state_.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    return FALSE;
+  }
+
+  // Wayland does not tell a window where it is.
+  bool place_known() const {
+#ifdef GDK_WINDOWING_WAYLAND
+    return !GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default());
+#else
+    return true;
+#endif
+  }
+
+  void restore_state(const WindowEntry& entry) {
+    state_ = WindowState{entry.width, entry.height, std::nullopt, std::nullopt, false, false};
+    auto saved = read_window_state(read_file(spec_.window_state_file));
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = nullptr;
+    if (saved && saved->x) monitor = gdk_display_get_monitor_at_point(display, *saved->x, *saved->y);
+    if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (saved && monitor != nullptr) {
+      GdkRectangle area;
+      gdk_monitor_get_workarea(monitor, &area);
+      state_ = fit_to_monitor(*saved, {area.x, area.y, area.width, area.height}, entry.min_width, entry.min_height);
+    } else if (saved) {
+      state_ = *saved;
+    }
+    gtk_window_set_default_size(GTK_WINDOW(window_), state_.width, state_.height);
+    if (state_.x && state_.y && place_known()) {
+      gtk_window_move(GTK_WINDOW(window_), *state_.x, *state_.y);
+    } else if (entry.center) {
+      gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    }
+    if (state_.maximized) gtk_window_maximize(GTK_WINDOW(window_));
+    if (state_.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window_));
+  }
+
+  void save_state() {
+    if (spec_.window_state_file.empty()) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(spec_.window_state_file.parent_path(), ignored);
+    auto temporary = spec_.window_state_file;
+    temporary += ".tmp";
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out << write_window_state(state_);
+      if (!out) return;
+    }
+    std::filesystem::rename(temporary, spec_.window_state_file, ignored);
+  }
+
+  PlatformOptions options_;
+  WindowSpec spec_{};
+  GObjectPtr<WebKitWebContext> context_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WindowState state_;
+  std::function<Result<void, std::string>()> on_ready_;
+  std::optional<std::string> setup_error_;
+  bool restart_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Shell> Shell::create(int& argc, char**& argv, PlatformOptions options, std::string& error) {
+  if (!gtk_init_check(&argc, &argv)) {
+    error = "no display";
+    return nullptr;
+  }
+  return std::make_unique<GtkShell>(std::move(options));
+}
+
+}  // namespace ombrail::platform
