@@ -13,8 +13,8 @@ class RecordingShell : public DeepLinkShell {
  public:
   std::vector<std::string> calls;
   void focus_main_window() override { calls.push_back("focus"); }
-  void emit_event(std::string_view event, const std::string& payload) override {
-    calls.push_back(std::string(event) + " " + payload);
+  void emit_event(std::string_view event, const nlohmann::json& payload) override {
+    calls.push_back(std::string(event) + " " + payload.dump());
   }
 };
 
@@ -48,9 +48,9 @@ TEST(EmitDeepLink, ChecksTheLinkAgain) {
 }
 
 TEST(StartingLinks, LinksOfTheProgramsOwnArguments) {
-  EXPECT_EQ(starting_links_json({"/usr/bin/ombrail"}), "null");
-  EXPECT_EQ(starting_links_json({"/usr/bin/ombrail", "--flag", "https://x.org"}), "null");
-  EXPECT_EQ(starting_links_json({"/usr/bin/ombrail", "ombrail://a", "x", "OMBRAIL://b"}),
+  EXPECT_EQ(starting_links({"/usr/bin/ombrail"}).dump(), "null");
+  EXPECT_EQ(starting_links({"/usr/bin/ombrail", "--flag", "https://x.org"}).dump(), "null");
+  EXPECT_EQ(starting_links({"/usr/bin/ombrail", "ombrail://a", "x", "OMBRAIL://b"}).dump(),
             R"(["ombrail://a","OMBRAIL://b"])");
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <future>
+#include <mutex>
+#include <condition_variable>
 #include <string>
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "instance/instance_listener.h"
 #include "support/temp_dir.h"
 
 namespace ombrail {
@@ -100,6 +103,31 @@ TEST(SingleInstance, HeldLockWithoutListenerIsUnreachable) {
   auto launch = SingleInstance::acquire(folder.path(), {"/", {"ombrail"}}, std::chrono::milliseconds(200));
   EXPECT_EQ(launch.role(), Role::Unreachable);
   ::close(held);
+}
+
+TEST(InstanceListener, HandsLaunchesOnInArrivalOrderAndStops) {
+  TempDir folder;
+  auto first = SingleInstance::acquire(folder.path(), {"/", {"ombrail"}});
+  ASSERT_EQ(first.role(), Role::First);
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::vector<std::string> links;
+  InstanceListener listener(first, [&](InstanceMessage message) {
+    std::lock_guard guard(lock);
+    links.push_back(message.arguments.back());
+    arrived.notify_all();
+  });
+  for (const char* link : {"ombrail://1", "ombrail://2", "ombrail://3"}) {
+    EXPECT_EQ(SingleInstance::acquire(folder.path(), {"/", {"ombrail", link}}).role(), Role::HandedOver);
+  }
+  {
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(5), [&] { return links.size() == 3; }));
+  }
+  EXPECT_EQ(links, (std::vector<std::string>{"ombrail://1", "ombrail://2", "ombrail://3"}));
+  listener.stop();
+  first.release();
+  EXPECT_EQ(SingleInstance::acquire(folder.path(), {"/", {"ombrail"}}).role(), Role::First);
 }
 
 TEST(InstanceFolder, PrivateFolderUnderTheRuntimeFolder) {

@@ -1,15 +1,12 @@
 #include "instance/deep_links.h"
 
-#include <nlohmann/json.hpp>
-
-#include "commands/command_answer.h"
 #include "paths/app_link.h"
 
 namespace ombrail {
 
 void emit_deep_link(DeepLinkShell& shell, std::string_view text) {
   if (!is_app_link(text)) return;
-  shell.emit_event(DEEP_LINK_EVENT, write_json(nlohmann::json(std::string(text))));
+  shell.emit_event(DEEP_LINK_EVENT, nlohmann::json(std::string(text)));
 }
 
 void forward_instance_args(DeepLinkShell& shell, const std::vector<std::string>& arguments) {
@@ -24,12 +21,12 @@ void on_second_instance(DeepLinkShell& shell, const std::vector<std::string>& ar
   forward_instance_args(shell, arguments);
 }
 
-std::string starting_links_json(const std::vector<std::string>& arguments) {
+nlohmann::json starting_links(const std::vector<std::string>& arguments) {
   nlohmann::json links = nlohmann::json::array();
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     if (is_app_link(arguments[i])) links.push_back(arguments[i]);
   }
-  return links.empty() ? "null" : write_json(links);
+  return links.empty() ? nlohmann::json(nullptr) : links;
 }
 
 }  // namespace ombrail

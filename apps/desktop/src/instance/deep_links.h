@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace ombrail {
 
 inline constexpr std::string_view DEEP_LINK_EVENT = "deep-link";
@@ -18,9 +20,9 @@ class DeepLinkShell {
   // Un-minimise, show and focus window `main`, each step tried even when the
   // one before failed; nothing when the window does not exist.
   virtual void focus_main_window() = 0;
-  // Sends an event to every web view and native listener; the payload is JSON
-  // text. A failure is the shell's to ignore.
-  virtual void emit_event(std::string_view event, const std::string& payload_json) = 0;
+  // Sends an event to every web view and native listener. A failure is the
+  // shell's to ignore.
+  virtual void emit_event(std::string_view event, const nlohmann::json& payload) = 0;
 };
 
 // Emits `deep-link` with the text as a JSON string when it is a link of the
@@ -35,7 +37,7 @@ void on_second_instance(DeepLinkShell& shell, const std::vector<std::string>& ar
                         const std::string& working_directory);
 
 // The links that started the program (its own arguments, path excluded), as
-// the page asks for them at start: a JSON array of texts, or null.
-std::string starting_links_json(const std::vector<std::string>& arguments);
+// the page asks for them at start: an array of texts, or null.
+nlohmann::json starting_links(const std::vector<std::string>& arguments);
 
 }  // namespace ombrail

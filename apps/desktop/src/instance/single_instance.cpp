@@ -101,7 +101,11 @@ HandOver hand_over(const std::filesystem::path& socket_path, const std::string& 
   ssize_t n;
   do n = ::recv(fd.get(), &answer, 1, 0);
   while (n < 0 && errno == EINTR);
-  return n == 1 && answer == ACK ? HandOver::Done : HandOver::Failed;
+  if (n == 1 && answer == ACK) return HandOver::Done;
+  // Closed without an answer: the instance ended or restarted while the
+  // message waited. Look again; a program starting anew takes it.
+  if (n == 0 || (n < 0 && errno == ECONNRESET)) return HandOver::NobodyListening;
+  return HandOver::Failed;
 }
 
 }  // namespace
