@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "commands/command_table.h"
 #include "lib/navigation.h"
 
 namespace ombrail {
@@ -63,8 +62,8 @@ CommandAnswer app_info(const AppConfig& config) {
   return CommandAnswer::success(info);
 }
 
-Bridge::Bridge(const AppConfig& config, ShellHost& host, AppState state, BlockingPool& pool)
-    : config_(config), host_(host), state_(std::move(state)), pool_(pool) {
+Bridge::Bridge(const AppConfig& config, ShellHost& host, AppState state, BlockingPool& pool, CommandLookup lookup)
+    : config_(config), host_(host), state_(std::move(state)), pool_(pool), lookup_(lookup) {
   add_own_facilities();
 }
 
@@ -103,7 +102,7 @@ bool Bridge::invoke_handler(InvokeRequest& request) {
     request.reply(app_info(config_));
     return true;
   }
-  const CommandEntry* entry = find_command(name);
+  const CommandEntry* entry = lookup_(name);
   if (entry == nullptr) return false;
 
   auto pending = std::make_shared<PendingCall>(host_, name, std::move(request.reply));

@@ -16,6 +16,7 @@
 
 #include "commands/app_state.h"
 #include "commands/command_answer.h"
+#include "commands/command_table.h"
 #include "lib/access_control.h"
 #include "lib/app_config.h"
 #include "lib/blocking_pool.h"
@@ -44,9 +45,13 @@ std::string reply_envelope(const CommandAnswer& answer);
 // {"os":"linux","version":"<version>"}
 CommandAnswer app_info(const AppConfig& config);
 
+// Finds a command's entry by name (the program's table: find_command).
+using CommandLookup = const CommandEntry* (*)(std::string_view name);
+
 class Bridge {
  public:
-  Bridge(const AppConfig& config, ShellHost& host, AppState state, BlockingPool& pool);
+  Bridge(const AppConfig& config, ShellHost& host, AppState state, BlockingPool& pool,
+         CommandLookup lookup = &find_command);
 
   // A message of the page: the JSON text {"cmd": <name>, "args": {…}}.
   void handle_message(std::string_view message, const Caller& caller, Reply reply);
@@ -76,6 +81,7 @@ class Bridge {
   ShellHost& host_;
   AppState state_;
   BlockingPool& pool_;
+  CommandLookup lookup_;
   std::map<std::string, FacilityHandler, std::less<>> facilities_;
   std::map<std::string, std::set<long long>, std::less<>> listeners_;  // event -> listener ids
   long long next_listener_ = 1;

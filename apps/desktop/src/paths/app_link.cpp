@@ -1,6 +1,6 @@
 #include "paths/app_link.h"
 
-#include "common/utf8.h"
+#include "backups/json_text.h"
 
 namespace ombrail {
 

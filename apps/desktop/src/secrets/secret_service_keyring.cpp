@@ -7,7 +7,7 @@
 
 #include <libsecret/secret.h>
 
-#include "common/utf8.h"
+#include "backups/json_text.h"
 #include "secrets/keyring.h"
 
 namespace ombrail {

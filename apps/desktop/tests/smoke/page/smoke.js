@@ -1,7 +1,51 @@
+// Drives the real bridge from the page and reports each result as one
+// console line "SMOKE <check> <json>", which the runner compares.
 const bridge = window.__OMBRAIL__;
-console.log("SMOKE start " + location.href + " " + window.isSecureContext);
-const info = await bridge.invoke("app_info");
-console.log("SMOKE app_info " + JSON.stringify(info));
-try { await bridge.invoke("db_select", {name: "x", sql: "SELECT 1"}); } catch (e) { console.log("SMOKE db_select " + JSON.stringify(e)); }
-try { await bridge.invoke("plugin:process|exit", {}); } catch (e) { console.log("SMOKE exit " + JSON.stringify(e)); }
+const report = (check, value) => console.log(`SMOKE ${check} ${JSON.stringify(value)}`);
+const outcome = (promise) =>
+  promise.then(
+    (value) => ({ ok: value }),
+    (error) => ({ error }),
+  );
+
+report("secure", window.isSecureContext);
+report("app_info", await outcome(bridge.invoke("app_info")));
+report("refused", await outcome(bridge.invoke("plugin:process|exit", {})));
+report("unknown", await outcome(bridge.invoke("db_select_all", {})));
+report("missing_arg", await outcome(bridge.invoke("db_select", { name: "smoke" })));
+
+const hasDatabase = (await outcome(bridge.invoke("db_size", { name: "smoke" }))).ok !== undefined;
+report("database", hasDatabase);
+if (hasDatabase) {
+  report("restored", await outcome(bridge.invoke("db_select", { name: "smoke", sql: "SELECT v FROM t" })));
+  report(
+    "db_batch",
+    await outcome(
+      bridge.invoke("db_batch", {
+        name: "scratch",
+        statements: [
+          { sql: "CREATE TABLE IF NOT EXISTS n (i INTEGER, s TEXT)" },
+          { sql: "INSERT INTO n VALUES (?, ?), (?, ?)", params: [1, "un", 2, "deux"] },
+        ],
+      }),
+    ),
+  );
+  report("db_select", await outcome(bridge.invoke("db_select", { name: "scratch", sql: "SELECT i, s FROM n ORDER BY i" })));
+  const calls = Array.from({ length: 200 }, (_, i) =>
+    outcome(bridge.invoke("db_select", { name: "scratch", sql: "SELECT ? AS k", params: [i] })),
+  );
+  const answers = await Promise.all(calls);
+  report("concurrent", answers.filter((answer, i) => answer.ok?.[0]?.k === i).length);
+} else {
+  const answers = await Promise.all(Array.from({ length: 200 }, () => outcome(bridge.invoke("app_info"))));
+  report("concurrent", answers.filter((answer) => answer.ok?.os === "linux").length);
+}
+
+report("inline_script", window.inlineScriptRan === true ? "ran" : "blocked");
+
+// A navigation away is refused and the page stays.
+location.href = "https://example.invalid/callback?token=SECRET-TOKEN#done";
+await new Promise((resolve) => setTimeout(resolve, 300));
+report("still_here", location.href);
+report("done", true);
 await bridge.invoke("plugin:window|destroy");

@@ -1,0 +1,67 @@
+// A ShellHost without a window: tasks posted to the main thread wait in a
+// queue that the test runs, and what the program asked for is recorded.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lib/shell_host.h"
+
+namespace ombrail::testing {
+
+class FakeHost : public ShellHost {
+ public:
+  void post_to_main(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    posted_.notify_all();
+  }
+
+  // Runs posted tasks on the calling thread until `count` have run.
+  void run_main_tasks(size_t count) {
+    for (size_t done = 0; done < count; ++done) {
+      std::unique_lock lock(mutex_);
+      posted_.wait(lock, [this] { return !tasks_.empty(); });
+      auto task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+    }
+  }
+
+  Result<void, std::string> open_window(WindowSpec spec) override {
+    opened.push_back(std::move(spec));
+    return {};
+  }
+  void emit_to_page(std::string_view event, std::string_view payload) override {
+    events.emplace_back(std::string(event) + " " + std::string(payload));
+  }
+  void focus_main_window() override { ++focused; }
+  void destroy_window() override { ++destroyed; }
+  void request_restart() override { ++restarts; }
+  bool open_external(std::string_view url) override {
+    opened_urls.emplace_back(url);
+    return true;
+  }
+  void pick_folder(std::string_view, std::function<void(std::optional<std::string>)> done) override {
+    done(picked_folder);
+  }
+
+  std::vector<WindowSpec> opened;
+  std::vector<std::string> events;
+  std::vector<std::string> opened_urls;
+  std::optional<std::string> picked_folder;
+  int focused = 0;
+  int destroyed = 0;
+  int restarts = 0;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+}  // namespace ombrail::testing
