@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program under a virtual display, in a throw-away home: a later
 # launch hands its links over and ends with 0 (it has no display, so it could
-# not have opened a window); the page receives them in order; after a restart
-# the program starts without its old arguments and is the first instance again.
+# not have opened a window); the page receives them in order; after a restore
+# the program starts again, without its old arguments, and is the first
+# instance again.
 #   run_instance_test.sh <program built with tests/instance/page>
 set -euo pipefail
 program="$1"
@@ -16,6 +17,17 @@ trap cleanup EXIT
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 log="$home/out"
+
+# A database and a backup of it for the page to restore.
+backups="$home/backups"
+db="$XDG_DATA_HOME/app.ombrail.desktop/db"
+mkdir -p "$backups" "$db" "$XDG_CONFIG_HOME/app.ombrail.desktop"
+printf '{"folder": "%s", "everyHours": 24, "keep": 10}' "$backups" > "$XDG_CONFIG_HOME/app.ombrail.desktop/backup.json"
+tables="docs updates outbox cursors sync_bases actions conflicts projects writing_days settings assets asset_data search_indexes"
+schema="PRAGMA user_version = 1;"
+for t in $tables; do schema+="CREATE TABLE $t (x);"; done
+sqlite3 "$db/livre.sqlite" "$schema INSERT INTO settings VALUES ('avant');"
+sqlite3 "$backups/livre-20260101-120000.sqlite" "$schema INSERT INTO settings VALUES ('restaurée');"
 
 fail() { echo "FAIL: $*" >&2; echo "--- program output:" >&2; cat "$log" >&2; exit 1; }
 # Waits until the page has written `count` lines equal to `line`.
@@ -48,9 +60,10 @@ deep-link "OMBRAIL://b/2"'
 
 # A launch with no link only brings the window forward.
 later_launch
-later_launch "ombrail://test/restart"
+later_launch "ombrail://test/restore"
 wait_for "INSTANCE ready" 2
 [ "$(page_lines | grep -c '^start null$')" = 1 ] || fail "the restarted program saw its old arguments"
+[ "$(sqlite3 "$db/livre.sqlite" 'SELECT x FROM settings')" = "restaurée" ] || fail "the backup was not put in place"
 
 later_launch "ombrail://c/3"
 wait_for 'INSTANCE deep-link "ombrail://c/3"'

@@ -6,7 +6,10 @@ const current = await bridge.invoke("plugin:deep-link|get_current");
 report("start", JSON.stringify(current));
 await bridge.listen("deep-link", async ({ payload }) => {
   report("deep-link", JSON.stringify(payload));
-  if (payload === "ombrail://test/restart") await bridge.invoke("plugin:process|restart");
+  if (payload === "ombrail://test/restore") {
+    const [latest] = await bridge.invoke("backup_list", { name: "livre" });
+    await bridge.invoke("backup_restore", { name: "livre", path: latest.path });
+  }
   if (payload === "ombrail://test/quit") await bridge.invoke("plugin:window|destroy");
 });
 report("ready");
