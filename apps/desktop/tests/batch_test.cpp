@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/database_lifecycle.h"
 #include "support/database_fixture.h"
 
 namespace ombrail {
@@ -133,8 +134,8 @@ TEST_F(Batch, OpenTransactionLeftOnTheConnectionIsReported) {
   EXPECT_EQ(run({"SELECT 1"}), "internal: transaction restée ouverte");
 }
 
-// Batches from many threads on one database: each batch's outbox row must
-// point at the document row inserted just before it by the same batch.
+// Batches from many threads on one database, while another thread closes it:
+// each outbox row must point at the document row inserted by the same batch.
 TEST_F(Batch, ConcurrentBatchesNeverInterleave) {
   ASSERT_EQ(run({"CREATE TABLE doc(id INTEGER PRIMARY KEY, writer, seq)", "CREATE TABLE outbox(doc_id, writer, seq)"}),
             "[0,0]");
@@ -155,6 +156,13 @@ TEST_F(Batch, ConcurrentBatchesNeverInterleave) {
       }
     });
   }
+  // Closing in between only makes the next batch open the database again.
+  threads.emplace_back([&] {
+    for (int i = 0; i < 20; ++i) {
+      if (!close_database(registry, "main")) ++failures;
+      std::this_thread::yield();
+    }
+  });
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(select("SELECT count(*) AS n FROM outbox o JOIN doc d ON d.id = o.doc_id "

@@ -84,6 +84,8 @@ TEST_F(Authorizer, StaysInsideItsOwnDatabase) {
   EXPECT_EQ(select("ATTACH ? AS other", "[\"" + other + "\"]"), "sql_error: too many attached databases - max 0");
   EXPECT_EQ(batch(R"([{"sql":"ATTACH ? AS other","params":[")" + other + R"("]}])"),
             "sql_error: too many attached databases - max 0");
+  // A copy to another file cannot run inside the batch's transaction.
+  EXPECT_EQ(run({"VACUUM INTO '" + other + "'"}), "sql_error: cannot VACUUM from within a transaction");
   EXPECT_FALSE(std::filesystem::exists(other));
 
   for (const char* call : {"SELECT load_extension('x')", "SELECT LOAD_Extension('x', 'y')"}) {
