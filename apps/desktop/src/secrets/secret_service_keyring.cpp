@@ -38,6 +38,11 @@ Attributes entry_attributes(const KeyringEntry& entry) {
                                             entry.user_name.c_str(), nullptr));
 }
 
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using Collection = std::unique_ptr<SecretCollection, ObjectUnref>;
+
 struct ItemListFree {
   void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
 };
@@ -73,18 +78,17 @@ KeyringFailure classify(const GError* error) {
 }
 
 // The unlocked default collection, where the program's items live.
-KeyringResult<SecretCollection*> open_default_collection() {
+KeyringResult<Collection> open_default_collection() {
   g_autoptr(GError) error = nullptr;
   g_autoptr(SecretService) service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
   if (service == nullptr) return unexpected(failure(KeyringFailureKind::StoreUnavailable, error ? error->message : ""));
-  SecretCollection* collection =
-      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  Collection collection(
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
   if (collection == nullptr) {
     if (error != nullptr) return unexpected(classify(error));
     return unexpected(failure(KeyringFailureKind::StoreUnavailable, "no default collection"));
   }
-  if (secret_collection_get_locked(collection)) {
-    g_object_unref(collection);
+  if (secret_collection_get_locked(collection.get())) {
     return unexpected(failure(KeyringFailureKind::StoreUnavailable, "default collection locked"));
   }
   return collection;
@@ -104,11 +108,10 @@ KeyringResult<ItemList> find_items(SecretCollection* collection, const KeyringEn
 
 KeyringResult<std::string> keyring_read(const KeyringEntry& entry) {
   if (auto checked = check_entry(entry); !checked) return unexpected(std::move(checked).error());
-  auto opened = open_default_collection();
-  if (!opened) return unexpected(std::move(opened).error());
-  g_autoptr(SecretCollection) collection = *opened;
+  auto collection = open_default_collection();
+  if (!collection) return unexpected(std::move(collection).error());
 
-  auto items = find_items(collection, entry, true);
+  auto items = find_items(collection->get(), entry, true);
   if (!items) return unexpected(std::move(items).error());
   GList* list = items->get();
   if (list == nullptr) return unexpected(failure(KeyringFailureKind::MissingEntry, ""));
@@ -134,16 +137,33 @@ KeyringResult<> keyring_write(const KeyringEntry& entry, std::string_view value)
   if (utf16_byte_length(value) > MAX_STORED_VALUE_BYTES) {
     return unexpected(failure(KeyringFailureKind::TooLong, "value"));
   }
-  auto opened = open_default_collection();
-  if (!opened) return unexpected(std::move(opened).error());
-  g_autoptr(SecretCollection) collection = *opened;
+  auto collection = open_default_collection();
+  if (!collection) return unexpected(std::move(collection).error());
 
   // The value is copied into the library's non-pageable memory, which it
   // clears when the last reference goes.
   g_autoptr(SecretValue) secret = secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
+
+  // An item already answering the key gets the new value in place, whoever
+  // wrote it; further copies go, so that one item is left.
+  auto items = find_items(collection->get(), entry, false);
+  if (!items) return unexpected(std::move(items).error());
+  if (GList* list = items->get(); list != nullptr) {
+    g_autoptr(GError) error = nullptr;
+    auto* item = static_cast<SecretItem*>(list->data);
+    if (secret_item_get_locked(item)) return unexpected(failure(KeyringFailureKind::StoreUnavailable, "item locked"));
+    if (!secret_item_set_secret_sync(item, secret, nullptr, &error)) return unexpected(classify(error));
+    for (GList* node = list->next; node != nullptr; node = node->next) {
+      if (!secret_item_delete_sync(static_cast<SecretItem*>(node->data), nullptr, &error)) {
+        return unexpected(classify(error));
+      }
+    }
+    return {};
+  }
+
   auto attributes = entry_attributes(entry);
   g_autoptr(GError) error = nullptr;
-  g_autoptr(SecretItem) item = secret_item_create_sync(collection, item_schema(), attributes.get(),
+  g_autoptr(SecretItem) item = secret_item_create_sync(collection->get(), item_schema(), attributes.get(),
                                                        entry.target_name.c_str(), secret, SECRET_ITEM_CREATE_REPLACE,
                                                        nullptr, &error);
   if (item == nullptr) return unexpected(error ? classify(error) : failure(KeyringFailureKind::PlatformFailure, ""));
@@ -152,11 +172,10 @@ KeyringResult<> keyring_write(const KeyringEntry& entry, std::string_view value)
 
 KeyringResult<> keyring_delete(const KeyringEntry& entry) {
   if (auto checked = check_entry(entry); !checked) return checked;
-  auto opened = open_default_collection();
-  if (!opened) return unexpected(std::move(opened).error());
-  g_autoptr(SecretCollection) collection = *opened;
+  auto collection = open_default_collection();
+  if (!collection) return unexpected(std::move(collection).error());
 
-  auto items = find_items(collection, entry, false);
+  auto items = find_items(collection->get(), entry, false);
   if (!items) return unexpected(std::move(items).error());
   if (items->get() == nullptr) return unexpected(failure(KeyringFailureKind::MissingEntry, ""));
   // Every item answering the entry goes, so that no older copy stays behind.

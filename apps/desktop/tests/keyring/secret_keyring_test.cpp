@@ -169,6 +169,12 @@ TEST_F(SecretKeyring, ReadsItemsOtherToolsWrote) {
   auto read = get_secret("trusted-device");
   ASSERT_TRUE(read.has_value() && read->has_value());
   EXPECT_TRUE(**read == text);
+  // Writing the key afterwards replaces that item rather than adding one.
+  const std::string replacement = marked_secret();
+  ASSERT_TRUE(set_secret("trusted-device", replacement).has_value());
+  auto replaced = get_secret("trusted-device");
+  ASSERT_TRUE(replaced.has_value() && replaced->has_value());
+  EXPECT_TRUE(**replaced == replacement);
 
   const std::string not_text = "\xFF\xFE\x00";
   ASSERT_EQ(run_tool("secret-tool store --label=t service app.ombrail.desktop account trusted-device", &not_text).status,
