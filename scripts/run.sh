@@ -1,8 +1,5 @@
 #!/usr/bin/env bash
-# Starts the program once it is built (see scripts/build.sh).
+# Starts the program once it is built (see scripts/build.sh): its window opens.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ -x build/desktop/ombrail ]; then
-  exec build/desktop/ombrail "$@"
-fi
-echo "Built: build/desktop (the window comes with the desktop shell)."
+exec build/desktop/ombrail "$@"

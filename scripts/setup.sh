@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git python3
   libsqlite3-dev sqlite3 libbrotli-dev brotli nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libsodium-dev
   googletest libgtest-dev libgmock-dev

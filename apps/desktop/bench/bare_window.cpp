@@ -1,1 +1,66 @@
-int main() { return 0; }
+// The yardstick of the start-up benchmark: a bare WebKitGTK window of the
+// same size that loads one static page from a custom scheme registered as
+// secure with the host localhost, and nothing else. The page prints when its
+// script runs and asks to close.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* PAGE = R"html(<!doctype html>
+<html lang="fr"><head><meta charset="utf-8"><title>bare</title>
+<script type="module" src="./bare.js"></script></head><body></body></html>
+)html";
+
+constexpr const char* SCRIPT = R"js(
+console.log(`BENCH first_script_epoch_ms ${(performance.timeOrigin + performance.now()).toFixed(3)}`);
+window.webkit.messageHandlers.done.postMessage("");
+)js";
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  bool script = path != nullptr && std::strcmp(path, "/bare.js") == 0;
+  const char* body = script ? SCRIPT : PAGE;
+  GInputStream* stream = g_memory_input_stream_new_from_data(body, static_cast<gssize>(std::strlen(body)), nullptr);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(std::strlen(body)),
+                                   script ? "text/javascript" : "text/html");
+  g_object_unref(stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  std::string data = std::string(g_get_user_data_dir()) + "/bare-window";
+  WebKitWebsiteDataManager* manager =
+      webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory", data.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  webkit_web_context_register_uri_scheme(context, "bare", serve, nullptr, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bare");
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler(content, "done");
+  g_signal_connect(content, "script-message-received::done", G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer) {
+                     gtk_main_quit();
+                   }),
+                   nullptr);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "settings", settings, nullptr));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://localhost/index.html");
+  gtk_widget_show_all(window);
+  gtk_main();
+  gtk_widget_destroy(window);
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_object_unref(context);
+  g_object_unref(manager);
+  return 0;
+}

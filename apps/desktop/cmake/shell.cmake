@@ -72,14 +72,9 @@ file(GLOB OMBRAIL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}
 add_library(ombrail_platform STATIC ${OMBRAIL_PLATFORM_SOURCES})
 target_link_libraries(ombrail_platform PUBLIC ombrail_shell PkgConfig::WEBKIT)
 
-# Every service object goes in, so that each module's command list is linked
-# even when nothing else of its file is referenced.
 function(ombrail_program target assets)
   add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/src/app/main.cpp)
   target_link_libraries(${target} PRIVATE ombrail_platform ombrail_assets_${assets} ombrail_shell)
-  target_link_options(${target} PRIVATE "LINKER:--whole-archive" $<TARGET_FILE:ombrail_services>
-                      "LINKER:--no-whole-archive")
-  add_dependencies(${target} ombrail_services)
   target_compile_definitions(${target} PRIVATE ${ARGN})
 endfunction()
 
@@ -103,3 +98,9 @@ cmake_language(DEFER DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} CALL
 cmake_language(DEFER DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} CALL
                add_test NAME shell_smoke COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/smoke/run_smoke.sh
                $<TARGET_FILE:ombrail_smoke>)
+
+# `make bench` runs every build/desktop/bench_* program: this one prints the
+# shell's figures under a virtual display.
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_shell
+     CONTENT "#!/bin/sh\nexec bash ${CMAKE_CURRENT_SOURCE_DIR}/bench/run_bench.sh ${CMAKE_BINARY_DIR}\n"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -6,9 +6,6 @@
 
 namespace ombrail {
 
-// Until the database module lists its commands, the program links with none.
-[[gnu::weak]] std::span<const CommandEntry> database_command_entries() { return {}; }
-
 namespace {
 
 constexpr std::string_view BACKUP_RESTORE = "backup_restore";

@@ -2,10 +2,7 @@
 
 #include <iostream>
 
-#if __has_include("backups/restore_backup.h")
 #include "backups/restore_backup.h"
-#define OMBRAIL_HAS_RESTORE_PASS 1
-#endif
 #include "lib/navigation.h"
 #include "paths/app_folders.h"
 
@@ -24,9 +21,7 @@ Result<std::unique_ptr<Bridge>, std::string> setup_app(const AppConfig& config, 
   const auto databases_folder = folders->data / "db";
 
   // No connection can exist yet, so the swap never races one of ours.
-#ifdef OMBRAIL_HAS_RESTORE_PASS
   finish_pending_restores(databases_folder, std::cerr);
-#endif
 
   AppState state{std::make_shared<DatabaseRegistry>(databases_folder),
                  std::make_shared<const std::filesystem::path>(folders->config / "backup.json")};

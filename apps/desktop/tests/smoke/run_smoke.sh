@@ -47,12 +47,10 @@ expect "$out" 'SMOKE done true'
 expect "$out" 'navigation refusée : https://example.invalid/callback#done'
 refuse "$out" 'SECRET-TOKEN'
 refuse "$out" 'reportée'
-if grep -qF 'SMOKE database true' "$out"; then
-  expect "$out" 'SMOKE missing_arg {"error":"invalid args `sql` for command `db_select`: command db_select missing required key sql"}'
-  expect "$out" 'SMOKE restored {"ok":[{"v":"restaurée"}]}'
-  expect "$out" 'SMOKE db_batch {"ok":[0,2]}'
-  expect "$out" 'SMOKE db_select {"ok":[{"i":1,"s":"un"},{"i":2,"s":"deux"}]}'
-fi
+expect "$out" 'SMOKE missing_arg {"error":"invalid args `sql` for command `db_select`: command db_select missing required key sql"}'
+expect "$out" 'SMOKE restored {"ok":[{"v":"restaurée"}]}'
+expect "$out" 'SMOKE db_batch {"ok":[0,2]}'
+expect "$out" 'SMOKE db_select {"ok":[{"i":1,"s":"un"},{"i":2,"s":"deux"}]}'
 # The staged restore is in place once the program has started.
 [ "$(sqlite3 "$db/smoke.sqlite" 'SELECT v FROM t')" = "restaurée" ] || { echo "restore not applied"; failures=$((failures + 1)); }
 for gone in smoke.sqlite.restore-pending smoke.sqlite-wal other.sqlite.restore-pending.tmp; do

@@ -14,32 +14,27 @@ report("refused", await outcome(bridge.invoke("plugin:process|exit", {})));
 report("unknown", await outcome(bridge.invoke("db_select_all", {})));
 report("missing_arg", await outcome(bridge.invoke("db_select", { name: "smoke" })));
 
-const hasDatabase = (await outcome(bridge.invoke("db_size", { name: "smoke" }))).ok !== undefined;
-report("database", hasDatabase);
-if (hasDatabase) {
-  report("restored", await outcome(bridge.invoke("db_select", { name: "smoke", sql: "SELECT v FROM t" })));
-  report(
-    "db_batch",
-    await outcome(
-      bridge.invoke("db_batch", {
-        name: "scratch",
-        statements: [
-          { sql: "CREATE TABLE IF NOT EXISTS n (i INTEGER, s TEXT)" },
-          { sql: "INSERT INTO n VALUES (?, ?), (?, ?)", params: [1, "un", 2, "deux"] },
-        ],
-      }),
-    ),
-  );
-  report("db_select", await outcome(bridge.invoke("db_select", { name: "scratch", sql: "SELECT i, s FROM n ORDER BY i" })));
-  const calls = Array.from({ length: 200 }, (_, i) =>
+report("restored", await outcome(bridge.invoke("db_select", { name: "smoke", sql: "SELECT v FROM t" })));
+report(
+  "db_batch",
+  await outcome(
+    bridge.invoke("db_batch", {
+      name: "scratch",
+      statements: [
+        { sql: "CREATE TABLE IF NOT EXISTS n (i INTEGER, s TEXT)" },
+        { sql: "INSERT INTO n VALUES (?, ?), (?, ?)", params: [1, "un", 2, "deux"] },
+      ],
+    }),
+  ),
+);
+report("db_select", await outcome(bridge.invoke("db_select", { name: "scratch", sql: "SELECT i, s FROM n ORDER BY i" })));
+// Many calls in flight at once, each with its own answer.
+const answers = await Promise.all(
+  Array.from({ length: 200 }, (_, i) =>
     outcome(bridge.invoke("db_select", { name: "scratch", sql: "SELECT ? AS k", params: [i] })),
-  );
-  const answers = await Promise.all(calls);
-  report("concurrent", answers.filter((answer, i) => answer.ok?.[0]?.k === i).length);
-} else {
-  const answers = await Promise.all(Array.from({ length: 200 }, () => outcome(bridge.invoke("app_info"))));
-  report("concurrent", answers.filter((answer) => answer.ok?.os === "linux").length);
-}
+  ),
+);
+report("concurrent", answers.filter((answer, i) => answer.ok?.[0]?.k === i).length);
 
 report("inline_script", window.inlineScriptRan === true ? "ran" : "blocked");
 

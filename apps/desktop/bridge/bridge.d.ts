@@ -1,0 +1,104 @@
+// The page side of the desktop bridge. The native program installs
+// `window.__OMBRAIL__` in its own pages before any of their scripts runs;
+// in a browser it is absent. The web application imports these types.
+
+/** An SQL value crossing the bridge; a BLOB travels as standard base64. */
+export type WireValue = null | number | string | { $b64: string };
+
+/** One row of a `db_select` answer: column name to value, keys in byte order. */
+export type SqlRow = Record<string, WireValue>;
+
+export interface SqlStatement {
+  sql: string;
+  params?: WireValue[] | null;
+}
+
+export interface AppInfo {
+  os: "linux";
+  version: string;
+}
+
+export interface BackupConfig {
+  folder: string | null;
+  everyHours: number;
+  keep: number;
+}
+
+export interface BackupEntry {
+  path: string;
+  name: string;
+  size: number;
+  createdAt: number;
+}
+
+/** A command's own failure. */
+export interface CommandErrorObject {
+  code: string;
+  message: string;
+}
+
+/**
+ * What an `invoke` rejects with: a command's own `CommandErrorObject`, or the
+ * shell's plain-text refusal (unknown command, not granted, missing or
+ * mistyped argument, facility failure).
+ */
+export type BridgeRejection = CommandErrorObject | string;
+
+/** The program's own commands: arguments and answer. */
+export interface Commands {
+  app_info: { args: Record<string, never>; result: AppInfo };
+  db_select: { args: { name: string; sql: string; params?: WireValue[] | null }; result: SqlRow[] };
+  db_batch: { args: { name: string; statements: SqlStatement[] }; result: number[] };
+  db_close: { args: { name: string }; result: null };
+  db_destroy: { args: { name: string }; result: null };
+  db_size: { args: { name: string }; result: number };
+  secret_get: { args: { key: string }; result: string | null };
+  secret_set: { args: { key: string; value: string }; result: null };
+  secret_delete: { args: { key: string }; result: null };
+  backup_config_get: { args: Record<string, never>; result: BackupConfig };
+  backup_config_set: { args: { config: BackupConfig }; result: BackupConfig };
+  backup_list: { args: { name: string }; result: BackupEntry[] };
+  backup_run: { args: { name: string }; result: BackupEntry };
+  backup_restore: { args: { name: string; path: string }; result: null };
+}
+
+/** Shell facilities the page is granted: "plugin:<facility>|<command>". */
+export type FacilityCommand =
+  | "plugin:event|listen"
+  | "plugin:event|unlisten"
+  | "plugin:deep-link|get_current"
+  | "plugin:opener|open_url"
+  | "plugin:dialog|open"
+  | "plugin:updater|check"
+  | "plugin:updater|download_and_install"
+  | "plugin:resources|close"
+  | "plugin:process|restart"
+  | "plugin:menu|new"
+  | "plugin:menu|append"
+  | "plugin:menu|set_as_app_menu"
+  | "plugin:window|destroy";
+
+/** Events the native side sends: `deep-link` carries one link. */
+export interface BridgeEvent<T> {
+  event: string;
+  id: number;
+  payload: T;
+}
+
+export type UnlistenFn = () => Promise<void>;
+
+export interface DesktopBridge {
+  invoke<C extends keyof Commands>(cmd: C, args?: Commands[C]["args"]): Promise<Commands[C]["result"]>;
+  invoke<T = unknown>(cmd: FacilityCommand, args?: Record<string, unknown>): Promise<T>;
+  /** Starts listening; the promise gives the function that stops it. */
+  listen<T = unknown>(event: string, callback: (event: BridgeEvent<T>) => void): Promise<UnlistenFn>;
+}
+
+/** The event the page listens to when it wants a say before the window closes. */
+export type CloseRequestedEvent = "close-requested";
+
+declare global {
+  interface Window {
+    readonly __OMBRAIL__?: DesktopBridge;
+  }
+}
