@@ -93,8 +93,9 @@ TEST(SetBackupConfig, WritesTheFileByteForByte) {
   EXPECT_EQ(read_file(path), golden);
   EXPECT_FALSE(std::filesystem::exists(dir / "config" / "backup.json.tmp"));
   EXPECT_EQ(get_backup_config(path), *saved);
-  EXPECT_EQ(backup_config_to_json(*saved), "{\"folder\":\"" + dir.path().string() +
-                                                "/Sauvegardes \\\"é\\\"\\\\\\t\\n\\u0001/\",\"everyHours\":6,\"keep\":3}");
+  EXPECT_EQ(backup_config_to_json(*saved),
+            "{\"folder\":\"" + dir.path().string() +
+                "/Sauvegardes \\\"é\\\"\\\\\\t\\n\\u0001/\",\"everyHours\":6,\"keep\":3}");
 
   auto cleared = set_backup_config(path, nlohmann::json{{"everyHours", 1}, {"keep", 100}});
   ASSERT_TRUE(cleared);

@@ -154,6 +154,31 @@ TEST_F(RestoreTest, StagesThenTheNextStartPutsItInPlace) {
   EXPECT_EQ(query_text(databases_ / "notes.sqlite", "SELECT count(*) FROM docs"), "1");
 }
 
+TEST_F(RestoreTest, AConnectionThatWillNotCloseIsTheAnswer) {
+  // A statement left unfinished keeps its connection from closing.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((databases_ / "bloquee.sqlite").c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* unfinished = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT 1", -1, &unfinished, nullptr), SQLITE_OK);
+  {
+    std::lock_guard lock(registry_->mutex);
+    OpenDatabase blocked;
+    blocked.connection.reset(raw);
+    registry_->databases.emplace("a-bloquee", std::move(blocked));
+  }
+  ASSERT_EQ(open_connections(), 2u);
+
+  auto refused = restore("notes", backup_);
+  ASSERT_FALSE(refused);
+  EXPECT_STREQ(refused.error().code, "sql_error");
+  EXPECT_TRUE(std::filesystem::exists(databases_ / "notes.sqlite.restore-pending"));
+  EXPECT_TRUE(registry_->closing);
+  EXPECT_EQ(open_connections(), 0u);
+  // The refused handle stays open until its statement ends.
+  sqlite3_finalize(unfinished);
+  EXPECT_EQ(sqlite3_close(raw), SQLITE_OK);
+}
+
 TEST(FinishPendingRestores, AFailureIsReportedAndTheFileStays) {
   TempDir dir;
   write_file(dir / "notes.sqlite.restore-pending", "sauvegarde");

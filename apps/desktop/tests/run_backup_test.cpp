@@ -53,16 +53,17 @@ class RunBackupTest : public ::testing::Test {
 };
 
 TEST_F(RunBackupTest, RunsInOneSecondTakeNumberedNames) {
-  std::filesystem::create_directory(backups_ / ("notes-" + std::string(S) + "-1.sqlite"));
+  std::filesystem::create_directory(backups_ / ("notes-" + std::string(S) + "-3.sqlite"));
   std::vector<BackupEntry> made;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     auto entry = run(now_);
     ASSERT_TRUE(entry) << entry.error().message;
     made.push_back(*entry);
   }
   EXPECT_EQ(made[0].name, "notes-" + std::string(S) + ".sqlite");
-  EXPECT_EQ(made[1].name, "notes-" + std::string(S) + "-2.sqlite");  // -1 is a folder
-  EXPECT_EQ(made[2].name, "notes-" + std::string(S) + "-3.sqlite");
+  EXPECT_EQ(made[1].name, "notes-" + std::string(S) + "-1.sqlite");
+  EXPECT_EQ(made[2].name, "notes-" + std::string(S) + "-2.sqlite");
+  EXPECT_EQ(made[3].name, "notes-" + std::string(S) + "-4.sqlite");  // -3 is a folder
 
   const auto& first = made[0];
   EXPECT_EQ(first.path, (backups_ / first.name).string());
@@ -70,7 +71,7 @@ TEST_F(RunBackupTest, RunsInOneSecondTakeNumberedNames) {
   EXPECT_EQ(first.createdAt, now_ * 1000);
   auto listed = scan_backups(backups_, "notes");
   ASSERT_TRUE(listed);
-  ASSERT_EQ(listed->size(), 3u);
+  ASSERT_EQ(listed->size(), 4u);
   EXPECT_EQ(listed->back().name, first.name);
   EXPECT_EQ(listed->back().createdAt, first.createdAt);
 

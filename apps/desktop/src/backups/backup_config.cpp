@@ -136,6 +136,10 @@ class ConfigReader final : public nlohmann::json_sax<nlohmann::json> {
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   std::string bytes;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -145,12 +149,10 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
       return std::nullopt;
     }
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(fd);
   return bytes;
 }
 
@@ -215,7 +217,12 @@ std::mutex save_mutex;
 }  // namespace
 
 BackupConfig load_backup_config(const std::filesystem::path& path) {
-  auto bytes = read_whole_file(path);
+  std::optional<std::string> bytes;
+  try {
+    bytes = read_whole_file(path);
+  } catch (const std::bad_alloc&) {
+    return {};  // no memory for the file: read as if it were not there
+  }
   if (!bytes) return {};
   // The JSON reader would step over a byte-order mark; the file has none.
   if (bytes->starts_with("\xEF\xBB\xBF") || !is_valid_utf8(*bytes)) return {};

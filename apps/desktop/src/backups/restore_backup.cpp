@@ -164,7 +164,9 @@ void finish_pending_restores(const std::filesystem::path& databases_folder, std:
     const std::string stem = file_name.substr(0, file_name.size() - pending_ending.size());
     if (!validate_db_name(stem)) continue;
     auto applied = apply_pending_restore(databases_folder, stem, pause);
-    if (!applied) errors << "restauration de " << stem << " reportée : " << command_error_text(applied.error()) << "\n";
+    if (!applied) {
+      errors << "restauration de " << stem << " reportée : " << command_error_text(applied.error()) << "\n";
+    }
   }
 }
 

@@ -72,7 +72,8 @@ inline void create_account_database(const std::filesystem::path& path, int versi
 
 inline void write_settings(const std::filesystem::path& config_path, const std::string& folder, int keep = 10) {
   std::filesystem::create_directories(config_path.parent_path());
-  write_file(config_path, "{\"folder\": \"" + folder + "\", \"everyHours\": 24, \"keep\": " + std::to_string(keep) + "}");
+  write_file(config_path,
+             "{\"folder\": \"" + folder + "\", \"everyHours\": 24, \"keep\": " + std::to_string(keep) + "}");
 }
 
 // The instant of a UTC date and time.

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backups/restore_backup.h"
 #include "commands/app_state.h"
 #include "commands/command_table.h"
 
@@ -30,6 +31,8 @@ The rejection is the command's error object {"code": ..., "message": ...}, or
 the shell's text for a missing or mistyped argument, an unknown command
 ("Command <name> not found") or a line that is not such a request.
 Blank lines are skipped. The host ends at the end of its input.
+At start, as the program does, a restore staged by backup_restore in an
+earlier session takes its database's place.
 )";
 
 void write_line(bool ok, const std::string& json) {
@@ -73,6 +76,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path data = argv[1];
   const std::filesystem::path config = argc == 3 ? std::filesystem::path(argv[2]) : data / "config";
 
+  // As the program does at start, before any command: a restore staged by
+  // an earlier session takes its database's place now.
+  ombrail::finish_pending_restores(data / "db", std::cerr);
   ombrail::AppState state{std::make_shared<ombrail::DatabaseRegistry>(data / "db"),
                           std::make_shared<const std::filesystem::path>(config / "backup.json")};
 
