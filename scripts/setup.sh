@@ -10,6 +10,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libsodium-dev
   googletest libgtest-dev libgmock-dev
   xvfb xauth imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
+  xdg-utils desktop-file-utils libglib2.0-bin
   chromium
   citation-style-language-styles citation-style-language-locales
   nodejs npm

@@ -23,7 +23,10 @@ def run(program, figure):
             "XDG_DATA_HOME": f"{home}/data",
             "XDG_CONFIG_HOME": f"{home}/config",
             "XDG_CACHE_HOME": f"{home}/cache",
+            # Its own runtime folder, so that a running Ombrail does not take the launch over.
+            "XDG_RUNTIME_DIR": f"{home}/run",
         })
+        os.mkdir(f"{home}/run", 0o700)
         started = time.time_ns() / 1e6
         out = subprocess.run([program], env=env, capture_output=True, text=True, timeout=120)
     figures = dict(re.findall(r"BENCH (\S+) ([0-9.]+)", out.stdout + out.stderr))

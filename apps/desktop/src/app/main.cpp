@@ -5,10 +5,14 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "instance/instance_listener.h"
 #include "lib/app_config.h"
 #include "lib/asset_server.h"
 #include "lib/blocking_pool.h"
+#include "lib/deep_links_host.h"
 #include "lib/setup.h"
 #include "platform/shell.h"
 
@@ -57,6 +61,12 @@ const AppConfig& generate_context_on_large_stack() {
 
 int run(int argc, char** argv) {
   const char* own_name = argv[0];
+  const std::vector<std::string> arguments(argv, argv + argc);
+  // A later launch hands its arguments over and ends here, before any window
+  // or database exists.
+  auto claim = claim_instance(arguments, std::cerr);
+  if (claim.exit_code) return *claim.exit_code;
+
   const AppConfig& config = generate_context_on_large_stack();
   const AssetTable& assets = embedded_assets();
 
@@ -79,19 +89,36 @@ int run(int argc, char** argv) {
     std::unique_ptr<platform::Shell> host = std::move(shell);
     BlockingPool pool;
     std::unique_ptr<Bridge> bridge;
+    std::unique_ptr<DeepLinksHost> deep_links;
+    std::unique_ptr<InstanceListener> launches;
     auto ran = host->run([&]() -> Result<void, std::string> {
       auto ready = setup_app(config, *host, pool, resolve_folders());
       if (!ready) return unexpected(std::move(ready).error());
       bridge = std::move(ready).value();
+      deep_links = std::make_unique<DeepLinksHost>(*host, *bridge, arguments);
+      // Later launches are taken once the window exists; until then they
+      // wait on the socket.
+      if (claim.instance) {
+        launches = std::make_unique<InstanceListener>(
+            *claim.instance, [links = deep_links.get()](InstanceMessage message) {
+              links->launch_received(std::move(message));
+            });
+      }
       return {};
     });
+    if (launches) launches->stop();
     if (!ran) {
       std::cerr << "échec de la préparation d'Ombrail : " << ran.error() << std::endl;
       return 101;
     }
     restart = host->restart_requested();
   }
-  if (restart) start_again(own_name);
+  if (restart) {
+    // The program that starts again must find the place free, and must not
+    // see the old arguments (a sign-in link is used once).
+    if (claim.instance) claim.instance->release();
+    start_again(own_name);
+  }
   return 0;
 }
 

@@ -6,6 +6,10 @@ program="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+# A runtime folder of its own: otherwise a running Ombrail would take this
+# launch over as a later instance.
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 db="$XDG_DATA_HOME/app.ombrail.desktop/db"
 mkdir -p "$db"
 sqlite3 "$db/smoke.sqlite" "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('avant');"
