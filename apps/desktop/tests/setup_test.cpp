@@ -43,15 +43,15 @@ TEST(Setup, PutsStagedRestoresInPlaceThenOpensMain) {
   EXPECT_FALSE(std::filesystem::exists(folders.config / "backup.json"));
 
   ASSERT_EQ(host.opened.size(), 1u);
-  const WindowSpec& spec = host.opened[0];
-  EXPECT_EQ(spec.entry->label, "main");
-  EXPECT_EQ(spec.start_url, "ombrail-app://localhost/index.html");
-  EXPECT_EQ(spec.page_origins, std::vector<std::string>{"ombrail-app://localhost"});
-  EXPECT_EQ(spec.web_data_folder, folders.data / "web");
-  EXPECT_EQ(spec.window_state_file, folders.config / ".window-state.json");
-  EXPECT_TRUE(spec.callbacks.navigation("ombrail-app://localhost/index.html#/projets"));
-  EXPECT_FALSE(spec.callbacks.navigation("about:blank"));
-  EXPECT_TRUE(spec.callbacks.close_requested());
+  const WindowPlan& plan = host.opened[0];
+  EXPECT_EQ(plan.entry->label, "main");
+  EXPECT_EQ(plan.start_url, "ombrail-app://localhost/index.html");
+  EXPECT_EQ(plan.page_origins, std::vector<std::string>{"ombrail-app://localhost"});
+  EXPECT_EQ(plan.web_data_folder, folders.data / "web");
+  EXPECT_EQ(plan.window_state_file, folders.config / ".window-state.json");
+  EXPECT_TRUE(plan.callbacks.navigation("ombrail-app://localhost/index.html#/projets"));
+  EXPECT_FALSE(plan.callbacks.navigation("about:blank"));
+  EXPECT_TRUE(plan.callbacks.close_requested());
 }
 
 TEST(Setup, FailsWithoutFoldersOrWithoutWindowMain) {

@@ -21,7 +21,7 @@ export interface ApiClientOptions {
 
 type Query = [key: string, value: string | number | boolean | null | undefined][];
 
-interface RequestSpec {
+interface ApiRequest {
   method: 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
   path: string;
   query?: Query;
@@ -138,33 +138,33 @@ export function createApiClient(options: ApiClientOptions = {}) {
     return refreshCsrf();
   }
 
-  async function answerOf(spec: RequestSpec, retried = false): Promise<Response> {
+  async function answerOf(request: ApiRequest, retried = false): Promise<Response> {
     const cookieMode = auth === undefined;
-    if (cookieMode && spec.method !== 'GET') await ensureCsrf();
+    if (cookieMode && request.method !== 'GET') await ensureCsrf();
 
-    const url = `${baseUrl}${API_PREFIX}${spec.path}${queryText(spec.query)}`;
+    const url = `${baseUrl}${API_PREFIX}${request.path}${queryText(request.query)}`;
     const headers: Record<string, string> = { Accept: 'application/json', 'X-Requested-With': 'XMLHttpRequest' };
     const language = locale();
     if (language !== '') headers['Accept-Language'] = language;
-    const multipart = typeof FormData !== 'undefined' && spec.body instanceof FormData;
-    if (spec.body !== undefined && !multipart) headers['Content-Type'] = 'application/json';
+    const multipart = typeof FormData !== 'undefined' && request.body instanceof FormData;
+    if (request.body !== undefined && !multipart) headers['Content-Type'] = 'application/json';
     if (auth !== undefined) {
       const token = await auth.getToken();
       if (token && mayCarryToken(url)) headers.Authorization = `Bearer ${token}`;
-    } else if (spec.method !== 'GET') {
+    } else if (request.method !== 'GET') {
       const xsrf = readCookie(cookieText(), CSRF_COOKIE);
       if (xsrf !== undefined) headers['X-XSRF-TOKEN'] = xsrf;
     }
-    Object.assign(headers, spec.headers);
+    Object.assign(headers, request.headers);
 
-    const init: RequestInit = { method: spec.method, headers, credentials: cookieMode ? 'include' : 'omit' };
-    if (spec.body !== undefined) init.body = multipart ? (spec.body as FormData) : JSON.stringify(spec.body);
+    const init: RequestInit = { method: request.method, headers, credentials: cookieMode ? 'include' : 'omit' };
+    if (request.body !== undefined) init.body = multipart ? (request.body as FormData) : JSON.stringify(request.body);
     const answer = await sendOnce(url, init);
 
     if (cookieMode && answer.status === 419 && !retried) {
       csrfFetch = null;
       await refreshCsrf();
-      return answerOf(spec, true);
+      return answerOf(request, true);
     }
     if (!answer.ok && answer.status !== NOT_MODIFIED) {
       throw errorFromAnswer(answer.status, parseEnvelope(await answer.text()), answer.headers.get('Retry-After'));
@@ -172,13 +172,13 @@ export function createApiClient(options: ApiClientOptions = {}) {
     return answer;
   }
 
-  async function call<T>(spec: RequestSpec): Promise<T> {
-    const answer = await answerOf(spec);
+  async function call<T>(request: ApiRequest): Promise<T> {
+    const answer = await answerOf(request);
     return dataOf(parseEnvelope(await answer.text())) as T;
   }
 
-  async function none(spec: RequestSpec): Promise<void> {
-    await answerOf(spec);
+  async function none(request: ApiRequest): Promise<void> {
+    await answerOf(request);
   }
 
   const requester: Requester = { baseUrl, call, none, answerOf };
@@ -187,9 +187,9 @@ export function createApiClient(options: ApiClientOptions = {}) {
 
 interface Requester {
   baseUrl: string;
-  call<T>(spec: RequestSpec): Promise<T>;
-  none(spec: RequestSpec): Promise<void>;
-  answerOf(spec: RequestSpec): Promise<Response>;
+  call<T>(request: ApiRequest): Promise<T>;
+  none(request: ApiRequest): Promise<void>;
+  answerOf(request: ApiRequest): Promise<Response>;
 }
 
 function verbs({ call, none }: Requester) {
@@ -246,9 +246,9 @@ function syncApi(requester: Requester) {
   const { answerOf } = requester;
   return {
     async syncStatus(etag?: string | null): Promise<{ etag: string; status: W.WireStatus } | null> {
-      const spec: RequestSpec = { method: 'GET', path: '/sync/status' };
-      if (etag) spec.headers = { 'If-None-Match': etag };
-      const answer = await answerOf(spec);
+      const request: ApiRequest = { method: 'GET', path: '/sync/status' };
+      if (etag) request.headers = { 'If-None-Match': etag };
+      const answer = await answerOf(request);
       if (answer.status === NOT_MODIFIED) return null;
       const tag = answer.headers.get('ETag');
       if (tag === null) throw new ApiError({ status: answer.status, code: 'missing_etag' });

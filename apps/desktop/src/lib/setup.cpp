@@ -37,7 +37,7 @@ Result<std::unique_ptr<Bridge>, std::string> setup_app(const AppConfig& config, 
     page_origins.push_back(url_origin(config.dev_url));
     start_url = std::string(config.dev_url);
   }
-  WindowSpec spec{entry,
+  WindowPlan plan{entry,
                   std::move(start_url),
                   std::move(page_origins),
                   folders->data / "web",
@@ -48,7 +48,7 @@ Result<std::unique_ptr<Bridge>, std::string> setup_app(const AppConfig& config, 
                                          Reply reply) { calls->handle_message(message, caller, std::move(reply)); },
                       .close_requested = [calls] { return calls->close_requested(); },
                   }};
-  auto opened = host.open_window(std::move(spec));
+  auto opened = host.open_window(std::move(plan));
   if (!opened) return unexpected(std::move(opened).error());
   return bridge;
 }

@@ -30,7 +30,7 @@ struct WindowCallbacks {
   std::function<bool()> close_requested;
 };
 
-struct WindowSpec {
+struct WindowPlan {
   const WindowEntry* entry;
   std::string start_url;                  // the page the window opens
   std::vector<std::string> page_origins;  // origins whose pages get the bridge
@@ -47,7 +47,7 @@ class ShellHost {
   virtual void post_to_main(std::function<void()> task) = 0;
 
   // The rest runs on the main thread.
-  virtual Result<void, std::string> open_window(WindowSpec spec) = 0;
+  virtual Result<void, std::string> open_window(WindowPlan plan) = 0;
   // Calls the page's event function with the event's name and payload.
   virtual void emit_to_page(std::string_view event, std::string_view payload_json) = 0;
   virtual void focus_main_window() = 0;

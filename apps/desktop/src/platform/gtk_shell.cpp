@@ -108,13 +108,13 @@ class GtkShell final : public Shell {
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
 
-  Result<void, std::string> open_window(WindowSpec spec) override {
+  Result<void, std::string> open_window(WindowPlan plan) override {
     if (window_ != nullptr) return unexpected(std::string("the window already exists"));
-    spec_ = std::move(spec);
-    const WindowEntry& entry = *spec_.entry;
+    plan_ = std::move(plan);
+    const WindowEntry& entry = *plan_.entry;
 
-    auto data = (spec_.web_data_folder / "data").string();
-    auto cache = (spec_.web_data_folder / "cache").string();
+    auto data = (plan_.web_data_folder / "data").string();
+    auto cache = (plan_.web_data_folder / "cache").string();
     GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
@@ -126,7 +126,7 @@ class GtkShell final : public Shell {
 
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     std::vector<std::string> patterns;
-    for (const auto& origin : spec_.page_origins) patterns.push_back(origin + "/*");
+    for (const auto& origin : plan_.page_origins) patterns.push_back(origin + "/*");
     std::vector<const char*> allow_list;
     for (const auto& pattern : patterns) allow_list.push_back(pattern.c_str());
     allow_list.push_back(nullptr);
@@ -162,7 +162,7 @@ class GtkShell final : public Shell {
     g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkShell::on_configure), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkShell::on_window_state), this);
 
-    webkit_web_view_load_uri(view_, spec_.start_url.c_str());
+    webkit_web_view_load_uri(view_, plan_.start_url.c_str());
     gtk_widget_show_all(window_);
     return {};
   }
@@ -274,8 +274,8 @@ class GtkShell final : public Shell {
     std::string message(text);
     g_free(text);
     const char* uri = webkit_web_view_get_uri(shell->view_);
-    Caller caller{std::string(shell->spec_.entry->label), url_origin(uri ? uri : "")};
-    shell->spec_.callbacks.message(message, caller, std::move(answer));
+    Caller caller{std::string(shell->plan_.entry->label), url_origin(uri ? uri : "")};
+    shell->plan_.callbacks.message(message, caller, std::move(answer));
     return TRUE;
   }
 
@@ -289,7 +289,7 @@ class GtkShell final : public Shell {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (shell->spec_.callbacks.navigation(uri ? uri : "")) return FALSE;
+    if (shell->plan_.callbacks.navigation(uri ? uri : "")) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -299,7 +299,7 @@ class GtkShell final : public Shell {
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     auto* shell = static_cast<GtkShell*>(self);
-    if (!shell->spec_.callbacks.close_requested()) return TRUE;
+    if (!shell->plan_.callbacks.close_requested()) return TRUE;
     shell->save_state();
     return FALSE;
   }
@@ -343,7 +343,7 @@ class GtkShell final : public Shell {
 
   void restore_state(const WindowEntry& entry) {
     state_ = WindowState{entry.width, entry.height, std::nullopt, std::nullopt, false, false};
-    auto saved = read_window_state(read_file(spec_.window_state_file));
+    auto saved = read_window_state(read_file(plan_.window_state_file));
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = nullptr;
     if (saved && saved->x) monitor = gdk_display_get_monitor_at_point(display, *saved->x, *saved->y);
@@ -367,21 +367,21 @@ class GtkShell final : public Shell {
   }
 
   void save_state() {
-    if (spec_.window_state_file.empty()) return;
+    if (plan_.window_state_file.empty()) return;
     std::error_code ignored;
-    std::filesystem::create_directories(spec_.window_state_file.parent_path(), ignored);
-    auto temporary = spec_.window_state_file;
+    std::filesystem::create_directories(plan_.window_state_file.parent_path(), ignored);
+    auto temporary = plan_.window_state_file;
     temporary += ".tmp";
     {
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
       out << write_window_state(state_);
       if (!out) return;
     }
-    std::filesystem::rename(temporary, spec_.window_state_file, ignored);
+    std::filesystem::rename(temporary, plan_.window_state_file, ignored);
   }
 
   PlatformOptions options_;
-  WindowSpec spec_{};
+  WindowPlan plan_{};
   GObjectPtr<WebKitWebContext> context_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;

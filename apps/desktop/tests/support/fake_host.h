@@ -32,8 +32,8 @@ class FakeHost : public ShellHost {
     }
   }
 
-  Result<void, std::string> open_window(WindowSpec spec) override {
-    opened.push_back(std::move(spec));
+  Result<void, std::string> open_window(WindowPlan plan) override {
+    opened.push_back(std::move(plan));
     return {};
   }
   void emit_to_page(std::string_view event, std::string_view payload) override {
@@ -50,7 +50,7 @@ class FakeHost : public ShellHost {
     done(picked_folder);
   }
 
-  std::vector<WindowSpec> opened;
+  std::vector<WindowPlan> opened;
   std::vector<std::string> events;
   std::vector<std::string> opened_urls;
   std::optional<std::string> picked_folder;
