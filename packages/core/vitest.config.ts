@@ -4,5 +4,7 @@ export default defineProject({
   test: {
     environment: 'node',
     include: ['**/*.test.{ts,tsx}'],
+    // The citation styles and locales come from the system's CSL packages.
+    globalSetup: ['./scripts/copy-csl.mjs'],
   },
 });
