@@ -2,7 +2,7 @@ import * as Y from 'yjs';
 import { newId } from '../ids/ids';
 import { LOCAL_ORIGIN } from '../ids/origins';
 import { cleanList, copyJson, createItemMap, readQuote, readSource, writeList, writeValue } from './codec';
-import { ModelError } from './errors';
+import { ModelError } from '../errors/model-error';
 import {
   SOURCE_KINDS,
   type NewQuote,
@@ -238,11 +238,10 @@ export class ProjectResearch {
   /** Whether the transaction changed one of our maps or anything nested in them. */
   private touches(tr: Y.Transaction): boolean {
     for (const type of tr.changed.keys()) {
-      let current: Y.AbstractType<unknown> | null = type;
-      while (current) {
+      let current: unknown = type;
+      while (current instanceof Y.AbstractType) {
         if (current === this.sourcesMap || current === this.quotesMap) return true;
-        const parent: unknown = current._item?.parent;
-        current = parent instanceof Y.AbstractType ? parent : null;
+        current = current._item?.parent;
       }
     }
     return false;
