@@ -1,4 +1,4 @@
-import { normalizeTerm, normalizeWithMap } from './normalize';
+import { normalizeTerm, normalizeText, normalizeWithMap, writtenOffset } from './normalize';
 
 export const SNIPPET_LENGTH = 160;
 const CONTEXT_BEFORE = 50;
@@ -71,16 +71,17 @@ function firstHit(text: string, terms: readonly string[]): number {
   for (let chunk = 0; chunk < text.length; chunk += CHUNK) {
     const from = Math.max(0, chunk - widen);
     const to = Math.min(text.length, chunk + CHUNK + widen);
-    const map = normalizeWithMap(text.slice(from, to));
+    const slice = text.slice(from, to);
+    const normal = normalizeText(slice);
     // At a cut edge the neighbouring character is unknown: such a hit is
     // left to the chunk that sees around it.
     const seen = (start: number, end: number) =>
-      !(start === 0 && from > 0) && !(end === map.text.length && to < text.length);
+      !(start === 0 && from > 0) && !(end === normal.length && to < text.length);
     let best: [number, number] | null = null;
-    for (const [start, end] of occurrences(map.text, terms, true, seen)) {
+    for (const [start, end] of occurrences(normal, terms, true, seen)) {
       if (!best || start < best[0] || (start === best[0] && end > best[1])) best = [start, end];
     }
-    if (best) return from + (map.start[best[0]] as number);
+    if (best) return from + writtenOffset(slice, best[0]);
   }
   return 0;
 }
