@@ -1,7 +1,57 @@
 export { newId } from './ids/ids';
 export { LOCAL_ORIGIN, PERSIST_ORIGIN, PRESENCE_REMOTE_ORIGIN, REMOTE_ORIGIN } from './ids/origins';
-export { ModelError } from './errors/model-error';
-export { ProjectResearch } from './research/research';
+export { classifyCodePoint, countWords } from './text/wordcount';
+export {
+  NBSP,
+  NNBSP,
+  applyTypography,
+  isCanadianFrench,
+  typographyLocale,
+  typographyRules,
+} from './text/typography';
+export type { TypographyLanguage, TypographyRule } from './text/typography';
+export {
+  COVER_TONES,
+  DEFAULT_COVER_TONE,
+  DEFAULT_STATUS,
+  NODE_TYPES,
+  PROJECT_TYPES,
+  ProjectStructure,
+  SCENE_STATUSES,
+  TEXT_NODE_TYPES,
+  projectDocName,
+  textDocName,
+} from './project';
+export type {
+  BinderNodeData,
+  BinderNodePatch,
+  BinderTreeNode,
+  CoverTone,
+  LabelIndex,
+  NewNode,
+  NewProject,
+  NodePosition,
+  NodeType,
+  ProjectMeta,
+  ProjectMetaPatch,
+  ProjectRoots,
+  ProjectType,
+  SceneStatus,
+  StructureErrorCode,
+} from './project';
+export { COMMENT_MAX_LENGTH, CommentsDoc, commentsDocName, relocateThreads } from './comments';
+export type {
+  CommentAnchor,
+  CommentAuthor,
+  CommentErrorCode,
+  CommentMessage,
+  CommentThread,
+  NewThread,
+  RelocatedAnchors,
+  ThreadKind,
+} from './comments';
+export * from './organisation';
+export { ProjectResearch, type ResearchErrorCode } from './research/research';
 export {
   bibliographyLanguage,
   formatBibliography,

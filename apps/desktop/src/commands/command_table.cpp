@@ -7,6 +7,7 @@ namespace ombrail {
 const CommandEntry* find_command(std::string_view name) {
   const std::array groups = {
       database_command_entries(),
+      backup_command_entries(),
   };
   for (auto group : groups) {
     for (const auto& entry : group) {

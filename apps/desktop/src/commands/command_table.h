@@ -21,6 +21,7 @@ struct CommandEntry {
 
 // Each service module lists its own commands.
 std::span<const CommandEntry> database_command_entries();
+std::span<const CommandEntry> backup_command_entries();
 
 // The entry of an asynchronous command, or null when no such command exists.
 const CommandEntry* find_command(std::string_view name);

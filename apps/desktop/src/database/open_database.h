@@ -25,8 +25,11 @@ struct ConnectionDeleter {
 using ConnectionHandle = std::unique_ptr<sqlite3, ConnectionDeleter>;
 
 struct OpenDatabase {
-  ConnectionHandle connection;
+  // The authorizer installed on `connection` reads this flag through its
+  // address, so the flag is declared first: it outlives the connection, and
+  // stays alive while any share of it does.
   std::shared_ptr<std::atomic<bool>> internal = std::make_shared<std::atomic<bool>>(false);
+  ConnectionHandle connection;
   std::map<std::string, StatementHandle> statements;  // reusable statements, keyed by SQL text
 
   // Statements go before the connection, so a release closes a connection

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { decodeTime } from 'ulid';
 import { newId } from './ids';
 
 describe('newId', () => {
@@ -13,6 +14,10 @@ describe('newId', () => {
     expect(b > a).toBe(true);
     expect(b.slice(0, 10)).toBe(a.slice(0, 10));
     expect(c > b).toBe(true);
+  });
+
+  it('floors a fractional time', () => {
+    expect(decodeTime(newId(1_800_000_000_000.7).toUpperCase())).toBe(1_800_000_000_000);
   });
 
   it('falls back to the clock for 0 and NaN', () => {

@@ -1,11 +1,14 @@
 import { monotonicFactory } from 'ulid';
 
 // One factory per page: identifiers made here are strictly increasing as
-// text, even within one millisecond or when the clock goes back.
+// text, even within one millisecond or when the clock goes back. Its random
+// source is the page's cryptographic one.
 const nextUlid = monotonicFactory();
 
-/** A new 26-character lower-case ULID. */
+/** A new 26-character lower-case ULID; `now` is a time in ms, by default the clock's. */
 export function newId(now?: number): string {
-  const time = typeof now === 'number' && Number.isFinite(now) && now > 0 ? now : Date.now();
+  // The encoder refuses fractions and negative times: a caller's computed
+  // time is floored, and anything unusable falls back to the clock.
+  const time = typeof now === 'number' && Number.isFinite(now) && now >= 1 ? Math.floor(now) : Date.now();
   return nextUlid(time).toLowerCase();
 }

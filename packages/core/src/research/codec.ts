@@ -1,4 +1,6 @@
 import * as Y from 'yjs';
+import { createItemMap as createPlainItemMap } from '../organisation/shared';
+import { cleanKeywords } from '../project/codec';
 import { SOURCE_KINDS, type CslItem, type PdfHighlight, type Quote, type Source, type SourceKind } from './types';
 
 // Readers are tolerant: a missing or malformed field takes its default.
@@ -24,20 +26,8 @@ export function copyJson<T>(value: T): T {
   return value === undefined ? value : (JSON.parse(JSON.stringify(value)) as T);
 }
 
-/** Trimmed texts, empty and duplicate values dropped, first occurrences kept in order. */
-export function cleanList(values: unknown): string[] {
-  if (!Array.isArray(values)) return [];
-  const seen = new Set<string>();
-  const out: string[] = [];
-  for (const value of values) {
-    if (typeof value !== 'string') continue;
-    const trimmed = value.trim();
-    if (trimmed === '' || seen.has(trimmed)) continue;
-    seen.add(trimmed);
-    out.push(trimmed);
-  }
-  return out;
-}
+/** Cleaned as a node's keywords: trimmed, empty and duplicate values dropped, order kept. */
+export const cleanList = (values: unknown): string[] => cleanKeywords(values);
 
 /** A list stored as a replicated array; a plain array is read too. */
 export function readList(value: unknown): string[] {
@@ -141,10 +131,8 @@ export function writeList(map: Y.Map<unknown>, key: string, values: readonly str
 
 /** A nested map holding the given fields; arrays become replicated arrays. */
 export function createItemMap(fields: Record<string, unknown>, lists: Record<string, string[]>): Y.Map<unknown> {
-  const map = new Y.Map<unknown>();
-  for (const [key, value] of Object.entries(fields)) {
-    map.set(key, typeof value === 'object' && value !== null ? copyJson(value) : value);
-  }
+  const copies = Object.entries(fields).map(([key, value]) => [key, typeof value === 'object' ? copyJson(value) : value]);
+  const map = createPlainItemMap(Object.fromEntries(copies));
   for (const [key, values] of Object.entries(lists)) {
     const array = new Y.Array<string>();
     array.push(cleanList(values));

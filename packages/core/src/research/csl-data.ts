@@ -1,3 +1,4 @@
+/// <reference path="./raw-modules.d.ts" />
 // The citation processor, the styles and the locales are fetched only when a
 // bibliography or citation first needs them; each style is its own chunk.
 // The CSL files are copied from the system's CSL packages into data/csl by

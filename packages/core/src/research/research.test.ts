@@ -15,7 +15,7 @@ function code(run: () => unknown): string | undefined {
   try {
     run();
   } catch (error) {
-    return (error as { code?: string }).code;
+    return (error as Error).message;
   }
   return undefined;
 }

@@ -1,8 +1,7 @@
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
-import { LOCAL_ORIGIN } from '../ids/origins';
+import { MapModel, byCreation } from '../organisation/shared';
 import { cleanList, copyJson, createItemMap, readQuote, readSource, writeList, writeValue } from './codec';
-import { ModelError } from '../errors/model-error';
 import {
   SOURCE_KINDS,
   type NewQuote,
@@ -20,9 +19,10 @@ interface QuoteCache {
   byScene: Map<string, Quote[]>;
 }
 
-function byCreation(a: { createdAt: number; id: string }, b: { createdAt: number; id: string }): number {
-  if (a.createdAt !== b.createdAt) return a.createdAt - b.createdAt;
-  return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
+export type ResearchErrorCode = 'invalid_kind' | 'invalid_title' | 'invalid_text' | 'not_found';
+
+function fail(code: ResearchErrorCode): never {
+  throw new Error(code);
 }
 
 function newestFirst(a: Source, b: Source): number {
@@ -44,43 +44,21 @@ function nonEmptyTrimmed(value: unknown): string | null {
  * structure document. Never loads or stores the document; every write is one
  * transaction tagged LOCAL_ORIGIN.
  */
-export class ProjectResearch {
-  private readonly doc: Y.Doc;
+export class ProjectResearch extends MapModel {
   private readonly sourcesMap: Y.Map<unknown>;
   private readonly quotesMap: Y.Map<unknown>;
   private quoteCache: QuoteCache | null = null;
-  private readonly onBeforeObservers: (tr: Y.Transaction) => void;
 
   constructor(doc: Y.Doc) {
-    this.doc = doc;
-    this.sourcesMap = doc.getMap('sources');
-    this.quotesMap = doc.getMap('quotes');
-    // Dropped before the document's observers run, so that listeners of
-    // `observe` already read the new state.
-    this.onBeforeObservers = (tr) => {
-      if (this.touches(tr)) this.quoteCache = null;
-    };
-    doc.on('beforeObserverCalls', this.onBeforeObservers);
+    const sources = doc.getMap<unknown>('sources');
+    const quotes = doc.getMap<unknown>('quotes');
+    super(doc, [sources, quotes]);
+    this.sourcesMap = sources;
+    this.quotesMap = quotes;
   }
 
-  dispose(): void {
-    this.doc.off('beforeObserverCalls', this.onBeforeObservers);
+  protected dropCaches(): void {
     this.quoteCache = null;
-  }
-
-  observe(listener: () => void): () => void {
-    let last: Y.Transaction | null = null;
-    const handler = (_events: Y.YEvent<Y.AbstractType<unknown>>[], tr: Y.Transaction) => {
-      if (tr === last) return;
-      last = tr;
-      listener();
-    };
-    this.sourcesMap.observeDeep(handler);
-    this.quotesMap.observeDeep(handler);
-    return () => {
-      this.sourcesMap.unobserveDeep(handler);
-      this.quotesMap.unobserveDeep(handler);
-    };
   }
 
   // ---- sources
@@ -103,9 +81,9 @@ export class ProjectResearch {
   }
 
   addSource(input: NewSource): string {
-    if (!(SOURCE_KINDS as readonly unknown[]).includes(input?.kind)) throw new ModelError('invalid_kind');
+    if (!(SOURCE_KINDS as readonly unknown[]).includes(input?.kind)) fail('invalid_kind');
     const title = nonEmptyTrimmed(input.title);
-    if (title === null) throw new ModelError('invalid_title');
+    if (title === null) fail('invalid_title');
     const now = Date.now();
     const id = newId(now);
     const map = createItemMap(
@@ -133,7 +111,7 @@ export class ProjectResearch {
     let title: string | null = null;
     if (patch.title !== undefined) {
       title = nonEmptyTrimmed(patch.title);
-      if (title === null) throw new ModelError('invalid_title');
+      if (title === null) fail('invalid_title');
     }
     this.write(() => {
       let changed = false;
@@ -184,9 +162,9 @@ export class ProjectResearch {
   }
 
   addQuote(input: NewQuote): string {
-    if (typeof input?.sourceId !== 'string' || !this.sourceMap(input.sourceId)) throw new ModelError('not_found');
+    if (typeof input?.sourceId !== 'string' || !this.sourceMap(input.sourceId)) fail('not_found');
     const text = nonEmptyTrimmed(input.text);
-    if (text === null) throw new ModelError('invalid_text');
+    if (text === null) fail('invalid_text');
     const now = Date.now();
     const id = newId(now);
     const map = createItemMap(
@@ -210,7 +188,7 @@ export class ProjectResearch {
     let text: string | null = null;
     if (patch.text !== undefined) {
       text = nonEmptyTrimmed(patch.text);
-      if (text === null) throw new ModelError('invalid_text');
+      if (text === null) fail('invalid_text');
     }
     this.write(() => {
       if (text !== null) writeValue(map, 'text', text);
@@ -227,26 +205,6 @@ export class ProjectResearch {
 
   // ---- internals
 
-  private write(change: () => void): void {
-    const nested = this.doc._transaction !== null;
-    this.doc.transact(change, LOCAL_ORIGIN);
-    // Inside a caller's transaction the observers run only at its end: drop
-    // the cache now so that reads in between are right.
-    if (nested) this.quoteCache = null;
-  }
-
-  /** Whether the transaction changed one of our maps or anything nested in them. */
-  private touches(tr: Y.Transaction): boolean {
-    for (const type of tr.changed.keys()) {
-      let current: unknown = type;
-      while (current instanceof Y.AbstractType) {
-        if (current === this.sourcesMap || current === this.quotesMap) return true;
-        current = current._item?.parent;
-      }
-    }
-    return false;
-  }
-
   private sourceMap(id: string): Y.Map<unknown> | undefined {
     const value = this.sourcesMap.get(id);
     return value instanceof Y.Map ? (value as Y.Map<unknown>) : undefined;
@@ -254,13 +212,13 @@ export class ProjectResearch {
 
   private requireSource(id: string): Y.Map<unknown> {
     const map = this.sourceMap(id);
-    if (!map) throw new ModelError('not_found');
+    if (!map) fail('not_found');
     return map;
   }
 
   private requireQuote(id: string): Y.Map<unknown> {
     const value = this.quotesMap.get(id);
-    if (!(value instanceof Y.Map)) throw new ModelError('not_found');
+    if (!(value instanceof Y.Map)) fail('not_found');
     return value as Y.Map<unknown>;
   }
 

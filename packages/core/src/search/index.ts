@@ -1,5 +1,4 @@
 import MiniSearch, { type Options, type SearchResult } from 'minisearch';
-import { ModelError } from '../errors/model-error';
 import { normalizeTerm } from './normalize';
 import { buildSnippet } from './snippet';
 
@@ -128,13 +127,13 @@ export class SearchIndex {
   }
 
   static fromObject(value: unknown): SearchIndex {
-    if (!isObject(value) || value.v !== FORMAT || !isObject(value.index)) throw new ModelError('invalid_index');
+    if (!isObject(value) || value.v !== FORMAT || !isObject(value.index)) throw new Error('invalid_index');
     let mini: MiniSearch<SearchDocument>;
     try {
       mini = MiniSearch.loadJS(value.index as unknown as Parameters<typeof MiniSearch.loadJS>[0], OPTIONS);
     } catch {
       // A damaged or foreign index is rebuilt by the caller, like an old one.
-      throw new ModelError('invalid_index');
+      throw new Error('invalid_index');
     }
     return new SearchIndex(mini);
   }

@@ -95,7 +95,7 @@ describe('SearchIndex', () => {
     [{ v: 1, index: { documentCount: 'x' } }],
     [null],
   ])('refuses %j with invalid_index', (value) => {
-    expect(() => SearchIndex.fromObject(value)).toThrow(expect.objectContaining({ code: 'invalid_index' }));
+    expect(() => SearchIndex.fromObject(value)).toThrow('invalid_index');
   });
 
   it('fails on malformed JSON with the parser error', () => {

@@ -122,6 +122,6 @@ describe('writingStats', () => {
   });
 
   it('refuses a malformed today', () => {
-    expect(() => stats([], { today: '2026-02-30' })).toThrow(expect.objectContaining({ code: 'invalid_day' }));
+    expect(() => stats([], { today: '2026-02-30' })).toThrow('invalid_day');
   });
 });

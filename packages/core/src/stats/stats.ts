@@ -1,4 +1,3 @@
-import { ModelError } from '../errors/model-error';
 import { formatDay, monthKey, parseDay, previousMonth, weekday } from './calendar';
 
 export interface DayStat {
@@ -36,7 +35,7 @@ function amount(value: unknown): number {
 /** Goals and statistics from the recorded writing days (all projects and devices given). */
 export function writingStats(input: StatsInput): WritingStats {
   const today = parseDay(input.today);
-  if (today === null) throw new ModelError('invalid_day');
+  if (today === null) throw new Error('invalid_day');
 
   const totals = new Map<number, { words: number; seconds: number }>();
   for (const entry of Array.isArray(input.days) ? input.days : []) {

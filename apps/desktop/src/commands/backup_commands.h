@@ -1,0 +1,20 @@
+// The backup commands of the page. backup_restore answers null when the
+// restore is staged; the shell then restarts the program.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "commands/command_table.h"
+
+namespace ombrail {
+
+
+// True for the answer after which the shell must restart the program: a
+// successful backup_restore.
+bool answer_requests_restart(std::string_view command, const CommandAnswer& answer);
+
+// The exit code with which the shell asks to be started again.
+inline constexpr int RESTART_EXIT_CODE = 2147483647;
+
+}  // namespace ombrail

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# One session of JSON lines through the command host, answer by answer.
+set -euo pipefail
+host="$1"
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+
+actual="$("$host" "$data" <<'REQUESTS'
+{"cmd": "db_select", "args": {"name": "notes", "sql": "PRAGMA user_version"}}
+{"cmd": "db_batch", "args": {"name": "notes", "statements": [{"sql": "CREATE TABLE t(id INTEGER PRIMARY KEY, v)", "params": []}, {"sql": "INSERT INTO t(v) VALUES (?), (?), (?)", "params": ["é", {"$b64": "AAE="}, 1.5]}]}}
+
+{"cmd": "db_select", "args": {"name": "notes", "sql": "SELECT v AS b, id AS a FROM t WHERE id > ?", "params": [1]}}
+{"cmd": "db_select", "args": {"name": "notes", "sql": "DELETE FROM t"}}
+{"cmd": "db_batch", "args": {"name": "notes", "statements": [{"sql": "COMMIT"}]}}
+{"cmd": "db_select", "args": {"name": "notes"}}
+{"cmd": "db_size", "args": {"name": 5}}
+{"cmd": "db_sizes", "args": {"name": "notes"}}
+{"cmd": "db_close", "args": {"name": "notes"}}
+{"cmd": "db_destroy", "args": {"name": "notes"}}
+{"cmd": "db_size", "args": {"name": "notes"}}
+REQUESTS
+)"
+
+expected='{"ok":true,"value":[{"user_version":0}]}
+{"ok":true,"value":[0,3]}
+{"ok":true,"value":[{"a":2,"b":{"$b64":"AAE="}},{"a":3,"b":1.5}]}
+{"ok":false,"error":{"code":"not_readonly","message":"db_select n'"'"'accepte que des lectures"}}
+{"ok":false,"error":{"code":"invalid_sql","message":"contrôle de transaction interdit"}}
+{"ok":false,"error":"invalid args `sql` for command `db_select`: command db_select missing required key sql"}
+{"ok":false,"error":"invalid args `name` for command `db_size`: invalid type: integer `5`, expected a string"}
+{"ok":false,"error":"Command db_sizes not found"}
+{"ok":true,"value":null}
+{"ok":true,"value":null}
+{"ok":true,"value":0}'
+
+if [ "$actual" != "$expected" ]; then
+  diff <(echo "$expected") <(echo "$actual") || true
+  exit 1
+fi
+echo "session answered as expected"

@@ -1,0 +1,167 @@
+// Tolerant reading and careful writing of the maps of a structure document:
+// a missing or malformed field takes its default and never breaks display.
+import * as Y from 'yjs';
+import {
+  COVER_TONES,
+  DEFAULT_COVER_TONE,
+  DEFAULT_STATUS,
+  NODE_TYPES,
+  PROJECT_TYPES,
+  SCENE_STATUSES,
+  type BinderNodeData,
+  type BinderNodePatch,
+  type LabelIndex,
+  type ProjectMeta,
+} from './types';
+
+type ReadMap = Pick<Y.Map<unknown>, 'get'>;
+
+const text = (value: unknown): string => (typeof value === 'string' ? value : '');
+const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+const finiteOrNull = (value: unknown): number | null =>
+  typeof value === 'number' && Number.isFinite(value) ? value : null;
+const finiteOr0 = (value: unknown): number => finiteOrNull(value) ?? 0;
+const oneOf = <T extends string>(list: readonly T[], value: unknown, fallback: T): T =>
+  (list as readonly unknown[]).includes(value) ? (value as T) : fallback;
+
+function label(value: unknown): LabelIndex | null {
+  return typeof value === 'number' && Number.isInteger(value) && value >= 1 && value <= 6
+    ? (value as LabelIndex)
+    : null;
+}
+
+/** Keywords trimmed, empty ones and duplicates dropped, first occurrences kept in order. */
+export function cleanKeywords(list: unknown): string[] {
+  if (!Array.isArray(list)) return [];
+  const seen = new Set<string>();
+  for (const item of list) {
+    if (typeof item !== 'string') continue;
+    const keyword = item.trim();
+    if (keyword !== '') seen.add(keyword);
+  }
+  return [...seen];
+}
+
+/** Non-empty texts without duplicates, in order. */
+export function cleanMentions(list: unknown): string[] {
+  if (!Array.isArray(list)) return [];
+  const seen = new Set<string>();
+  for (const item of list) if (typeof item === 'string' && item !== '') seen.add(item);
+  return [...seen];
+}
+
+/** The stored keyword list as a plain array: a replicated array, or a plain one left by older writers. */
+function storedKeywords(value: unknown): unknown[] {
+  if (value instanceof Y.Array) return value.toArray();
+  return Array.isArray(value) ? value : [];
+}
+
+export function readMeta(map: ReadMap): ProjectMeta {
+  const language = map.get('language');
+  return {
+    id: text(map.get('id')),
+    title: text(map.get('title')),
+    subtitle: text(map.get('subtitle')),
+    type: oneOf(PROJECT_TYPES, map.get('type'), 'blank'),
+    language: typeof language === 'string' ? language : 'en',
+    wordGoal: finiteOrNull(map.get('wordGoal')),
+    deadline: textOrNull(map.get('deadline')),
+    coverTone: oneOf(COVER_TONES, map.get('coverTone'), DEFAULT_COVER_TONE),
+    createdAt: finiteOr0(map.get('createdAt')),
+    updatedAt: finiteOr0(map.get('updatedAt')),
+  };
+}
+
+/** A node as stored under `id` in `nodes`; the key, not the stored `id`, names it. */
+export function readNode(id: string, map: ReadMap): BinderNodeData {
+  const status = map.get('status');
+  return {
+    id,
+    type: oneOf(NODE_TYPES, map.get('type'), 'folder'),
+    parentId: textOrNull(map.get('parentId')),
+    order: text(map.get('order')),
+    title: text(map.get('title')),
+    docId: textOrNull(map.get('docId')),
+    synopsis: text(map.get('synopsis')),
+    status: oneOf(SCENE_STATUSES, status, DEFAULT_STATUS),
+    label: label(map.get('label')),
+    pov: text(map.get('pov')),
+    when: text(map.get('when')),
+    wordGoal: finiteOrNull(map.get('wordGoal')),
+    keywords: cleanKeywords(storedKeywords(map.get('keywords'))),
+    words: finiteOr0(map.get('words')),
+    notes: text(map.get('notes')),
+    mentions: cleanMentions(map.get('mentions')),
+    trashedFrom: textOrNull(map.get('trashedFrom')),
+    createdAt: finiteOr0(map.get('createdAt')),
+    updatedAt: finiteOr0(map.get('updatedAt')),
+  };
+}
+
+/** A new node map holding every field; keywords go into a replicated array. */
+export function createNodeMap(data: BinderNodeData): Y.Map<unknown> {
+  const map = new Y.Map<unknown>();
+  for (const [key, value] of Object.entries(data)) {
+    if (key === 'keywords') {
+      const keywords = new Y.Array<string>();
+      keywords.push(cleanKeywords(value));
+      map.set(key, keywords);
+    } else {
+      map.set(key, Array.isArray(value) ? [...value] : value);
+    }
+  }
+  return map;
+}
+
+const PLAIN_PATCH_FIELDS = ['title', 'synopsis', 'status', 'label', 'pov', 'when', 'wordGoal', 'notes'] as const;
+
+const sameList = (a: readonly string[], b: readonly string[]) =>
+  a.length === b.length && a.every((item, i) => item === b[i]);
+
+/**
+ * Writes keywords with minimal operations, so that two devices adding a
+ * keyword each keep both after merging. Answers whether the cleaned list changed.
+ */
+export function writeKeywords(map: Y.Map<unknown>, keywords: unknown): boolean {
+  const wanted = cleanKeywords(keywords);
+  let stored = map.get('keywords');
+  const before = stored instanceof Y.Array ? cleanKeywords(stored.toArray()) : [];
+  if (!(stored instanceof Y.Array)) {
+    stored = new Y.Array<unknown>();
+    map.set('keywords', stored);
+  }
+  const array = stored as Y.Array<unknown>;
+  const keep = new Set(wanted);
+  for (let i = array.length - 1; i >= 0; i--) {
+    const item = array.get(i);
+    if (typeof item !== 'string' || !keep.has(item.trim())) array.delete(i, 1);
+  }
+  const present = new Set(cleanKeywords(array.toArray()));
+  const added = wanted.filter((keyword) => !present.has(keyword));
+  if (added.length > 0) array.push(added);
+  if (!sameList(cleanKeywords(array.toArray()), wanted)) {
+    // Only the order differs: the new order is written whole.
+    array.delete(0, array.length);
+    array.push(wanted);
+  }
+  return !sameList(before, wanted);
+}
+
+/**
+ * Writes the given fields of a patch that differ from the stored values
+ * (values are not checked: the reader maps bad ones to defaults). Answers
+ * whether the node changed; inside the caller's transaction.
+ */
+export function patchNodeMap(map: Y.Map<unknown>, patch: BinderNodePatch): boolean {
+  let changed = false;
+  for (const field of PLAIN_PATCH_FIELDS) {
+    const value = patch[field];
+    if (value === undefined || map.get(field) === value) continue;
+    map.set(field, value);
+    changed = true;
+  }
+  if (patch.keywords !== undefined && writeKeywords(map, patch.keywords)) changed = true;
+  return changed;
+}
+
+export { sameList };

@@ -1,0 +1,302 @@
+import { describe, expect, it } from 'vitest';
+import * as Y from 'yjs';
+import { LOCAL_ORIGIN, REMOTE_ORIGIN } from '../ids/origins';
+import { ProjectStructure } from './structure';
+import type { BinderTreeNode } from './types';
+
+const NOW = 1_700_000_000_000;
+
+function novel(language = 'fr') {
+  const doc = new Y.Doc();
+  const structure = ProjectStructure.create(doc, { title: '  Le Roman ', type: 'novel', language }, NOW);
+  return { doc, structure };
+}
+
+/** The binder as indented titles, for compact assertions. */
+function outline(nodes: BinderTreeNode[], depth = 0): string[] {
+  return nodes.flatMap((n) => [`${'  '.repeat(depth)}${n.title}`, ...outline(n.children, depth + 1)]);
+}
+
+function byTitle(structure: ProjectStructure, title: string): string {
+  const find = (nodes: BinderTreeNode[]): BinderTreeNode | undefined =>
+    nodes.find((n) => n.title === title) ?? nodes.map((n) => find(n.children)).find(Boolean);
+  const node = find(structure.tree());
+  if (!node) throw new Error(`no node ${title}`);
+  return node.id;
+}
+
+/** Copies every update of `from` into `to` as a remote update. */
+function sync(from: Y.Doc, to: Y.Doc) {
+  Y.applyUpdate(to, Y.encodeStateAsUpdate(from, Y.encodeStateVector(to)), REMOTE_ORIGIN);
+}
+
+describe('ProjectStructure.create', () => {
+  it.each([
+    ['fr-CA', ['Manuscrit', '  Partie 1', '    Chapitre 1', '      Scène 1', 'Recherche', '  Personnages', '  Lieux', 'Corbeille']],
+    ['es', ['Manuscript', '  Part 1', '    Chapter 1', '      Scene 1', 'Research', '  Characters', '  Places', 'Trash']],
+  ])('builds the novel template in %s, in one local transaction', (language, titles) => {
+    const doc = new Y.Doc();
+    const origins: unknown[] = [];
+    doc.on('afterTransaction', (tr) => origins.push(tr.origin));
+    const structure = ProjectStructure.create(doc, { title: ' T ', subtitle: ' S ', type: 'novel', language }, NOW);
+    expect(origins).toEqual([LOCAL_ORIGIN]);
+    expect(outline(structure.tree())).toEqual(titles);
+    expect(structure.meta()).toMatchObject({
+      title: 'T', subtitle: 'S', type: 'novel', language, wordGoal: null, deadline: null,
+      coverTone: 'blue', createdAt: NOW, updatedAt: NOW,
+    });
+    expect(structure.meta().id).toMatch(/^[0-9a-z]{26}$/);
+    const [scene] = structure.scenesInOrder();
+    expect(scene).toMatchObject({ order: 'a0', status: 'draft', createdAt: NOW, words: 0 });
+    expect(scene!.docId).toMatch(/^[0-9a-z]{26}$/);
+    expect(structure.ancestors(scene!.id).map((n) => n.type)).toEqual(['manuscript', 'part', 'chapter']);
+    expect(structure.children(structure.roots().research).map((n) => n.order)).toEqual(['a0', 'a1']);
+  });
+
+  it('gives the other templates their binders', () => {
+    const titles = (type: 'saga' | 'essay' | 'stories' | 'scanned' | 'blank') =>
+      outline(ProjectStructure.create(new Y.Doc(), { title: 'x', type, language: 'fr' }).tree());
+    expect(titles('saga')).toContain('  Bible de l’univers');
+    expect(titles('essay')).toEqual(['Manuscrit', '  Chapitre 1', '    Section 1', 'Recherche', '  Sources', '  Citations', 'Corbeille']);
+    expect(titles('stories')).toEqual(['Manuscrit', '  Nouvelle 1', 'Recherche', '  Idées', 'Corbeille']);
+    expect(titles('scanned')).toEqual(['Manuscrit', '  Pages scannées', 'Recherche', 'Corbeille']);
+    expect(titles('blank')).toEqual(['Manuscrit', 'Recherche', 'Corbeille']);
+  });
+});
+
+describe('refused operations', () => {
+  // Each case gets a fresh French novel with a note in a research folder and
+  // a trashed scene, and must leave the encoded state byte-identical.
+  type Fixture = ReturnType<typeof novel> & { id: (title: string) => string };
+  const cases: Array<[string, (f: Fixture) => unknown]> = [
+    ['not_empty', (f) => ProjectStructure.create(f.doc, { title: 'x', type: 'blank', language: 'fr' })],
+    ['no_roots', (f) => {
+      f.doc.getMap('nodes').delete(f.id('Corbeille'));
+      return () => f.structure.trashNode(f.id('Scène 1'));
+    }],
+    ['not_found', (f) => f.structure.addNode({ type: 'scene', title: 'x', position: { parentId: 'nope' } })],
+    ['not_found', (f) => f.structure.updateNode('nope', { title: 'x' })],
+    ['not_found', (f) => f.structure.moveNodes([f.id('Scène 1'), 'nope'], { parentId: f.id('Partie 1') })],
+    ['invalid_parent', (f) => f.structure.moveNode(f.id('Chapitre 1'), { parentId: f.id('Chapitre 1 bis') })],
+    ['invalid_parent', (f) => f.structure.addNode({ type: 'note', title: 'x', position: { parentId: f.id('Manuscrit') } })],
+    ['invalid_parent', (f) => f.structure.addNode({ type: 'manuscript' as 'note', title: 'x', position: { parentId: f.id('Manuscrit') } })],
+    ['invalid_parent', (f) => f.structure.moveNode(f.id('Personnages'), { parentId: f.id('Manuscrit') })],
+    ['invalid_parent', (f) => f.structure.moveNode(f.id('Scène 1'), { parentId: f.id('Corbeille') })],
+    ['invalid_position', (f) => f.structure.addNode({ type: 'scene', title: 'x', position: { parentId: f.id('Chapitre 1'), beforeId: f.id('Partie 1') } })],
+    ['invalid_position', (f) => f.structure.moveNode(f.id('Scène 1'), { parentId: f.id('Chapitre 1 bis'), beforeId: f.id('Scène 1') })],
+    ['cycle', (f) => f.structure.moveNode(f.id('Partie 1'), { parentId: f.id('Chapitre 1') })],
+    ['cycle', (f) => f.structure.moveNodes([f.id('Lieux'), f.id('Partie 1')], { parentId: f.id('Partie 1') })],
+    ['root_locked', (f) => f.structure.moveNode(f.id('Manuscrit'), { parentId: f.id('Lieux') })],
+    ['root_locked', (f) => f.structure.trashNode(f.id('Recherche'))],
+    ['root_locked', (f) => f.structure.deleteForever(f.id('Corbeille'))],
+    ['in_trash', (f) => f.structure.trashNode(f.id('Jetée'))],
+    ['not_in_trash', (f) => f.structure.restoreNode(f.id('Scène 1'))],
+    ['not_in_trash', (f) => f.structure.restoreNode(f.id('Corbeille'))],
+    ['not_in_trash', (f) => f.structure.deleteForever(f.id('Chapitre 1'))],
+    ['invalid_words', (f) => f.structure.setWords(f.id('Scène 1'), -1)],
+    ['invalid_words', (f) => f.structure.setWords(f.id('Scène 1'), 2.5)],
+    ['invalid_words', (f) => f.structure.setWords('nope', Number.NaN)],
+  ];
+
+  it.each(cases)('%s leaves the document unchanged', (code, act) => {
+    const f = novel() as Fixture;
+    const s = f.structure;
+    f.id = (title) => byTitle(s, title);
+    s.addNode({ type: 'chapter', title: 'Chapitre 1 bis', position: { parentId: f.id('Partie 1') } });
+    s.addNode({ type: 'note', title: 'Fiche', position: { parentId: f.id('Personnages') } });
+    s.trashNode(s.addNode({ type: 'scene', title: 'Jetée', position: { parentId: f.id('Chapitre 1') } }));
+    // A case may prepare the document and hand back the call to refuse.
+    let run = () => act(f);
+    if (code === 'no_roots') run = act(f) as () => unknown;
+    const before = Y.encodeStateAsUpdate(f.doc);
+    let updates = 0;
+    f.doc.on('update', () => updates++);
+    expect(run).toThrow(new Error(code));
+    expect(Y.encodeStateAsUpdate(f.doc)).toEqual(before);
+    expect(updates).toBe(0);
+  });
+});
+
+describe('order keys', () => {
+  it('shows equal keys by identifier and renumbers them in the insertion transaction', () => {
+    const { doc, structure } = novel();
+    const chapter = byTitle(structure, 'Chapitre 1');
+    const ids = ['x', 'y', 'z', 'w'].map((title) => structure.addNode({ type: 'scene', title, position: { parentId: chapter } }));
+    // Two devices gave three siblings the same key.
+    doc.transact(() => {
+      for (const id of ids.slice(0, 3)) (doc.getMap('nodes').get(id) as Y.Map<unknown>).set('order', 'a1');
+    }, REMOTE_ORIGIN);
+    expect(structure.children(chapter).map((n) => n.title)).toEqual(['Scène 1', 'x', 'y', 'z', 'w']);
+
+    const origins: unknown[] = [];
+    doc.on('afterTransaction', (tr) => origins.push(tr.origin));
+    structure.addNode({ type: 'scene', title: 'new', position: { parentId: chapter, beforeId: ids[1] } });
+    expect(origins).toEqual([LOCAL_ORIGIN]);
+    const children = structure.children(chapter);
+    expect(children.map((n) => n.title)).toEqual(['Scène 1', 'x', 'new', 'y', 'z', 'w']);
+    const keys = children.map((n) => n.order);
+    expect(keys[1]).toBe('a1');
+    expect([...keys].sort()).toEqual(keys);
+    expect(new Set(keys).size).toBe(keys.length);
+  });
+
+  it('moves several nodes as heads, in reading order, before a given sibling', () => {
+    const { structure } = novel();
+    const part = byTitle(structure, 'Partie 1');
+    const c1 = byTitle(structure, 'Chapitre 1');
+    const c2 = structure.addNode({ type: 'chapter', title: 'c2', position: { parentId: part } });
+    const c3 = structure.addNode({ type: 'chapter', title: 'c3', position: { parentId: part } });
+    const b = structure.addNode({ type: 'scene', title: 'b', position: { parentId: c3 } });
+    const a = structure.addNode({ type: 'scene', title: 'a', position: { parentId: c2 } });
+    structure.moveNodes([b, a, c3, b], { parentId: structure.roots().manuscript, beforeId: part });
+    expect(outline(structure.tree()).slice(0, 8)).toEqual([
+      'Manuscrit', '  a', '  c3', '    b', '  Partie 1', '    Chapitre 1', '      Scène 1', '    c2',
+    ]);
+    // Before itself under its own parent: nothing to do.
+    const update = structure.meta().updatedAt;
+    structure.moveNode(c1, { parentId: part, beforeId: c1 });
+    expect(structure.meta().updatedAt).toBe(update);
+  });
+});
+
+describe('display repair and trash', () => {
+  it('shows an A/B cycle from two devices under the manuscript until the head is moved', () => {
+    const { doc, structure } = novel();
+    const root = structure.roots().manuscript;
+    const a = structure.addNode({ type: 'folder', title: 'A', position: { parentId: root } });
+    const b = structure.addNode({ type: 'folder', title: 'B', position: { parentId: root } });
+    const other = new Y.Doc();
+    sync(doc, other);
+    structure.moveNode(a, { parentId: b });
+    new ProjectStructure(other).moveNode(b, { parentId: a });
+    sync(other, doc);
+    expect(structure.node(a)!.parentId).toBe(root);
+    expect(structure.children(a).map((n) => n.id)).toEqual([b]);
+    expect(structure.ancestors(b).map((n) => n.id)).toEqual([root, a]);
+
+    structure.moveNode(a, { parentId: structure.roots().research });
+    expect(structure.ancestors(b).map((n) => n.title)).toEqual(['Recherche', 'A']);
+    expect(doc.getMap('nodes').get(a)).toBeInstanceOf(Y.Map);
+    expect((doc.getMap('nodes').get(a) as Y.Map<unknown>).get('parentId')).toBe(structure.roots().research);
+  });
+
+  it('restores a scene whose chapter was deleted for ever at the end of the manuscript', () => {
+    const { structure } = novel();
+    const scene = byTitle(structure, 'Scène 1');
+    const chapter = byTitle(structure, 'Chapitre 1');
+    structure.trashNode(scene);
+    expect(structure.node(scene)!.trashedFrom).toBe(chapter);
+    expect(structure.scenesInOrder()).toEqual([]);
+    structure.trashNode(chapter);
+    structure.deleteForever(chapter);
+    structure.restoreNode(scene);
+    const manuscript = structure.children(structure.roots().manuscript);
+    expect(manuscript.map((n) => n.title)).toEqual(['Partie 1', 'Scène 1']);
+    expect(manuscript[1]!.trashedFrom).toBeNull();
+  });
+
+  it('answers every text of a branch deleted for ever, depth-first', () => {
+    const { doc, structure } = novel();
+    const chapter = byTitle(structure, 'Chapitre 1');
+    const folder = structure.addNode({ type: 'folder', title: 'f', position: { parentId: chapter } });
+    const inner = structure.addNode({ type: 'scene', title: 's2', position: { parentId: folder } });
+    const last = structure.addNode({ type: 'scene', title: 's3', position: { parentId: chapter } });
+    const expected = [byTitle(structure, 'Scène 1'), inner, last].map((id) => structure.node(id)!.docId);
+    structure.trashNode(chapter);
+    expect(structure.deleteForever(chapter)).toEqual(expected);
+    expect(doc.getMap('nodes').has(inner)).toBe(false);
+    expect(outline(structure.tree())).toEqual(['Manuscrit', '  Partie 1', 'Recherche', '  Personnages', '  Lieux', 'Corbeille']);
+  });
+
+  it('keeps a branch holding a note inside research', () => {
+    const { structure } = novel();
+    const people = byTitle(structure, 'Personnages');
+    structure.addNode({ type: 'note', title: 'n', position: { parentId: people } });
+    expect(() => structure.moveNode(people, { parentId: byTitle(structure, 'Partie 1') })).toThrow('invalid_parent');
+    structure.moveNode(people, { parentId: byTitle(structure, 'Lieux') });
+    structure.trashNode(people);
+    structure.restoreNode(people);
+    expect(structure.ancestors(people).map((n) => n.title)).toEqual(['Recherche', 'Lieux']);
+  });
+});
+
+describe('node fields', () => {
+  it('writes words only when they change, without touching the project', () => {
+    const { doc, structure } = novel();
+    const scene = byTitle(structure, 'Scène 1');
+    let updates = 0;
+    doc.on('update', () => updates++);
+    structure.setWords(scene, 0);
+    expect(updates).toBe(0);
+    structure.setWords(scene, 120);
+    expect(updates).toBe(1);
+    expect(structure.manuscriptWords()).toBe(120);
+    expect(structure.meta().updatedAt).toBe(NOW);
+    structure.setMentions(scene, ['e1', '', 'e2', 'e1']);
+    structure.setMentions(scene, ['e1', 'e2']);
+    expect(updates).toBe(2);
+    expect(structure.node(scene)!.mentions).toEqual(['e1', 'e2']);
+  });
+
+  it('merges keywords added on two devices and writes only changed fields', () => {
+    const { doc, structure } = novel();
+    const scene = byTitle(structure, 'Scène 1');
+    structure.updateNode(scene, { keywords: ['mer'] });
+    const other = new Y.Doc();
+    sync(doc, other);
+    structure.updateNode(scene, { keywords: [' mer ', 'nuit', 'mer', ''] });
+    new ProjectStructure(other).updateNode(scene, { keywords: ['mer', 'port'] });
+    sync(other, doc);
+    expect(structure.node(scene)!.keywords.sort()).toEqual(['mer', 'nuit', 'port']);
+    structure.updateNode(scene, { keywords: ['port', 'mer'] });
+    expect(structure.node(scene)!.keywords).toEqual(['port', 'mer']);
+
+    let updates = 0;
+    doc.on('update', () => updates++);
+    structure.updateNode(scene, { keywords: ['port', 'mer'], title: 'Scène 1', status: 'draft' });
+    expect(updates).toBe(0);
+    structure.updateNode(scene, { status: 'final', label: 3 });
+    expect(structure.node(scene)).toMatchObject({ status: 'final', label: 3 });
+    expect(structure.meta().updatedAt).toBeGreaterThan(NOW);
+  });
+
+  it('reads malformed nodes with defaults and ignores values that are not maps', () => {
+    const { doc, structure } = novel();
+    const scene = byTitle(structure, 'Scène 1');
+    doc.transact(() => {
+      const map = doc.getMap('nodes').get(scene) as Y.Map<unknown>;
+      map.set('status', 'lost');
+      map.set('label', 7);
+      map.set('words', 'many');
+      map.set('keywords', ['a', 3, ' a ', 'b']);
+      map.set('type', 'galaxy');
+      doc.getMap('nodes').set('junk', 42);
+    }, REMOTE_ORIGIN);
+    expect(structure.node(scene)).toMatchObject({ status: 'draft', label: null, words: 0, keywords: ['a', 'b'], type: 'folder' });
+    expect(structure.node('junk')).toBeUndefined();
+  });
+});
+
+describe('observe', () => {
+  it('calls once per transaction and reads the new state', () => {
+    const { doc, structure } = novel();
+    const seen: number[] = [];
+    const stop = structure.observe(() => seen.push(structure.children(structure.roots().manuscript).length));
+    const root = structure.roots().manuscript;
+    structure.addNode({ type: 'scene', title: 'a', position: { parentId: root } });
+    doc.transact(() => {
+      structure.addNode({ type: 'scene', title: 'b', position: { parentId: root } });
+      // The caller's own transaction: the next read already sees the change.
+      expect(structure.children(root)).toHaveLength(3);
+      structure.updateMeta({ title: 'Nouveau' });
+    }, LOCAL_ORIGIN);
+    const other = new Y.Doc();
+    sync(doc, other);
+    new ProjectStructure(other).addNode({ type: 'scene', title: 'c', position: { parentId: root } });
+    sync(other, doc);
+    expect(seen).toEqual([2, 3, 4]);
+    stop();
+    structure.updateMeta({});
+    expect(seen).toHaveLength(3);
+  });
+});

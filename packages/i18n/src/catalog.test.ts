@@ -1,0 +1,73 @@
+import { IntlMessageFormat } from 'intl-messageformat';
+import { describe, expect, it } from 'vitest';
+import namedKeys from '../test/data/named-keys.json';
+import { APP_NAME, LOCALES, createTranslator, flatten, getMessages } from './index';
+import { UI_FILES } from './locales/files';
+
+describe('catalogue', () => {
+  const fr = getMessages('fr');
+  const en = getMessages('en');
+
+  it('has the same keys in French and English', () => {
+    expect(Object.keys(en).sort()).toEqual(Object.keys(fr).sort());
+  });
+
+  it('holds every key that the screens name', () => {
+    const missing = namedKeys.filter((key) => !(key in fr));
+    expect(missing).toEqual([]);
+  });
+
+  it('compiles every message in both languages', () => {
+    for (const locale of LOCALES) {
+      for (const [key, text] of Object.entries(getMessages(locale))) {
+        expect(() => new IntlMessageFormat(text, locale), `${locale} ${key}`).not.toThrow();
+      }
+    }
+  });
+
+  it('joins the interface files into `ui` without losing a key', () => {
+    for (const locale of LOCALES) {
+      const perFile = UI_FILES[locale].reduce((sum, file) => sum + Object.keys(flatten(file)).length, 0);
+      const ui = Object.keys(getMessages(locale)).filter((key) => key.startsWith('ui.'));
+      expect(ui.length).toBe(perFile);
+    }
+  });
+
+  it('never writes the product name, which comes as {app}', () => {
+    for (const locale of LOCALES) {
+      for (const text of Object.values(getMessages(locale))) expect(text).not.toContain(APP_NAME);
+    }
+    const t = createTranslator('fr').t;
+    expect(t('activity.system')).toBe(APP_NAME);
+    expect(t('app.pageTitle', { page: 'Bibliothèque' })).toBe(`Bibliothèque — ${APP_NAME}`);
+    expect(t('app.pageTitle', { page: 'X', app: 'Autre' })).toBe('X — Autre');
+  });
+
+  it.each([
+    ['session.logout.title', 'Se déconnecter\u202f?'],
+    ['session.toasts.lww', 'La version la plus récente a été gardée\u202f; l\u2019autre est dans les versions'],
+    ['session.toasts.errorQuota', 'Espace en ligne plein\u00a0: vos modifications restent sur cet appareil'],
+    ['library.goal.reached', 'Objectif du jour atteint. Bravo\u00a0!'],
+    ['library.empty.search', 'Aucun projet ne correspond à «\u00a0{q}\u00a0»'],
+    ['api.project_encrypted', 'Ce projet est dans le coffre\u202f: le partage n\u2019est pas encore possible.'],
+  ])('keeps the spaces and apostrophes of %s byte for byte', (key, text) => {
+    expect(fr[key]).toBe(text);
+  });
+
+  it('is built once per locale and frozen', () => {
+    expect(getMessages('fr')).toBe(fr);
+    expect(Object.isFrozen(fr)).toBe(true);
+  });
+});
+
+describe('flatten', () => {
+  it('keys texts by their dotted path in written order, under an optional prefix', () => {
+    const tree = { b: 'B', a: { y: 'Y', x: { z: 'Z' } } };
+    expect(Object.entries(flatten(tree))).toEqual([
+      ['b', 'B'],
+      ['a.y', 'Y'],
+      ['a.x.z', 'Z'],
+    ]);
+    expect(flatten(tree, 'ns')).toEqual({ 'ns.b': 'B', 'ns.a.y': 'Y', 'ns.a.x.z': 'Z' });
+  });
+});

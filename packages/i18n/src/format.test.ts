@@ -1,0 +1,63 @@
+// Local days are those of Paris, whose clocks change on 29 March and 25 October 2026.
+process.env.TZ = 'Europe/Paris';
+
+import { describe, expect, it } from 'vitest';
+import { createFormatter } from './index';
+
+const fr = createFormatter('fr');
+const en = createFormatter('en');
+const at = (y: number, m: number, d: number, h = 0, min = 0, s = 0) => new Date(y, m - 1, d, h, min, s);
+
+describe('createFormatter', () => {
+  it('writes numbers, percentages, lists and dates the language’s way', () => {
+    expect(fr.number(1234.5)).toBe('1\u202f234,5');
+    expect(en.number(1234.5)).toBe('1,234.5');
+    // The runtime's locale data decides which no-break space precedes the sign.
+    expect(fr.percent(0.256)).toMatch(/^26[\u00a0\u202f]%$/);
+    expect(en.percent(0.256)).toBe('26%');
+    expect(fr.list(['A', 'B', 'C'])).toBe('A, B et C');
+    expect(en.list(['A', 'B', 'C'])).toBe('A, B and C');
+    expect(fr.date(at(2025, 10, 12))).toBe('12 octobre 2025');
+    expect(en.date(at(2025, 10, 12).getTime())).toBe('12 October 2025');
+    expect(en.date(at(2025, 10, 12), { month: 'long' })).toBe('October');
+  });
+});
+
+describe('relative', () => {
+  it('runs in the local time zone these cases are written for', () => {
+    expect(at(2026, 3, 28, 12).getTimezoneOffset()).toBe(-60);
+    expect(at(2026, 3, 30, 12).getTimezoneOffset()).toBe(-120);
+  });
+
+  const now = at(2026, 6, 15, 10, 0);
+  it.each<[string, Date, string, string]>([
+    ['30 seconds ago', at(2026, 6, 15, 9, 59, 30), 'maintenant', 'now'],
+    ['59 min 40 s ago', at(2026, 6, 15, 9, 0, 20), 'il y a 60 minutes', '60 minutes ago'],
+    ['three minutes ago', at(2026, 6, 15, 9, 57), 'il y a 3 minutes', '3 minutes ago'],
+    ['earlier today', at(2026, 6, 15, 7, 5), 'Aujourd’hui, 07:05', 'Today, 07:05'],
+    ['later today', at(2026, 6, 15, 18, 30), 'Aujourd’hui, 18:30', 'Today, 18:30'],
+    ['yesterday', at(2026, 6, 14, 18, 5), 'Hier, 18:05', 'Yesterday, 18:05'],
+    ['two days ago', at(2026, 6, 13, 23, 59), '13 juin', '13 Jun'],
+    ['tomorrow', at(2026, 6, 16, 0, 1), '16 juin', '16 Jun'],
+    ['another year', at(2024, 10, 12, 9), '12 oct. 2024', '12 Oct 2024'],
+  ])('%s', (_, when, french, english) => {
+    expect(fr.relative(when, now)).toBe(french);
+    expect(en.relative(when.getTime(), now.getTime())).toBe(english);
+  });
+
+  // Days are counted on the calendar: a local day around a clock change lasts
+  // 23 or 25 hours, and counting 24-hour blocks would misplace these times.
+  it.each<[string, Date, Date, string]>([
+    ['Saturday night seen on Monday after the clocks went forward', at(2026, 3, 28, 23, 30), at(2026, 3, 30, 0, 30), '28 mars'],
+    ['Sunday seen on Monday after the clocks went forward', at(2026, 3, 29, 0, 30), at(2026, 3, 30, 0, 30), 'Hier, 00:30'],
+    ['Sunday just after midnight seen on Monday after the clocks went back', at(2026, 10, 25, 0, 30), at(2026, 10, 26, 12), 'Hier, 00:30'],
+    ['Saturday seen on Monday after the clocks went back', at(2026, 10, 24, 23, 30), at(2026, 10, 26, 0, 10), '24 oct.'],
+    ['the day of the change itself', at(2026, 10, 25, 1, 0), at(2026, 10, 25, 23, 0), 'Aujourd’hui, 01:00'],
+  ])('%s', (_, when, reference, text) => {
+    expect(fr.relative(when, reference)).toBe(text);
+  });
+
+  it('defaults the reference to the current time', () => {
+    expect(en.relative(Date.now() - 5_000)).toBe('now');
+  });
+});

@@ -1,0 +1,68 @@
+import type { Locale } from './catalog';
+
+export interface Formatter {
+  /** Decimal form with grouping. */
+  readonly number: (value: number) => string;
+  /** A ratio as a whole percentage. */
+  readonly percent: (ratio: number) => string;
+  /** With the given options, else the long date style. */
+  readonly date: (value: Date | number, options?: Intl.DateTimeFormatOptions) => string;
+  /** How long ago (or when) a moment is, as a reader of a list of changes expects it. */
+  readonly relative: (value: Date | number, now?: Date | number) => string;
+  /** The conjunction list form. */
+  readonly list: (items: readonly string[]) => string;
+}
+
+const FORMAT_LOCALE: Record<Locale, string> = { fr: 'fr-FR', en: 'en-GB' };
+
+const MINUTE = 60_000;
+const HOUR = 3_600_000;
+const DAY = 86_400_000;
+
+const toMs = (value: Date | number): number => (typeof value === 'number' ? value : value.getTime());
+
+/**
+ * Calendar days from the local day of `from` to the local day of `to`.
+ * Counting elapsed milliseconds would be off by one across a daylight-saving
+ * change, where a local day lasts 23 or 25 hours.
+ */
+export function calendarDaysBetween(from: number, to: number): number {
+  const a = new Date(from);
+  const b = new Date(to);
+  const dayA = Date.UTC(a.getFullYear(), a.getMonth(), a.getDate());
+  const dayB = Date.UTC(b.getFullYear(), b.getMonth(), b.getDate());
+  return Math.round((dayB - dayA) / DAY);
+}
+
+const capitalise = (text: string): string => text.charAt(0).toLocaleUpperCase() + text.slice(1);
+
+export function createFormatter(locale: Locale): Formatter {
+  const tag = FORMAT_LOCALE[locale];
+  const numbers = new Intl.NumberFormat(tag);
+  const percents = new Intl.NumberFormat(tag, { style: 'percent', maximumFractionDigits: 0 });
+  const lists = new Intl.ListFormat(tag, { style: 'long', type: 'conjunction' });
+  const relatives = new Intl.RelativeTimeFormat(tag, { numeric: 'auto' });
+  const times = new Intl.DateTimeFormat(tag, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
+  const dayMonth = new Intl.DateTimeFormat(tag, { day: 'numeric', month: 'short' });
+  const dayMonthYear = new Intl.DateTimeFormat(tag, { day: 'numeric', month: 'short', year: 'numeric' });
+
+  const relative = (value: Date | number, now: Date | number = Date.now()): string => {
+    const at = toMs(value);
+    const ref = toMs(now);
+    const diff = ref - at;
+    if (diff >= 0 && diff < MINUTE) return relatives.format(0, 'second');
+    if (diff >= MINUTE && diff < HOUR) return relatives.format(-Math.round(diff / MINUTE), 'minute');
+    const days = calendarDaysBetween(ref, at);
+    if (days === 0 || days === -1) return `${capitalise(relatives.format(days, 'day'))}, ${times.format(at)}`;
+    const sameYear = new Date(at).getFullYear() === new Date(ref).getFullYear();
+    return (sameYear ? dayMonth : dayMonthYear).format(at);
+  };
+
+  return {
+    number: (value) => numbers.format(value),
+    percent: (ratio) => percents.format(ratio),
+    date: (value, options) => new Intl.DateTimeFormat(tag, options ?? { dateStyle: 'long' }).format(toMs(value)),
+    relative,
+    list: (items) => lists.format(items),
+  };
+}

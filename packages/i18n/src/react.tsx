@@ -1,0 +1,46 @@
+import { createContext, useContext, useMemo, type ReactNode } from 'react';
+import type { Locale, Messages } from './catalog';
+import { createFormatter, type Formatter } from './format';
+import { createTranslator, type Translate } from './translator';
+
+interface I18nValue {
+  readonly locale: Locale;
+  readonly t: Translate;
+  readonly has: (key: string) => boolean;
+  readonly format: Formatter;
+}
+
+function makeValue(locale: Locale, messages?: Messages, onMissing?: (key: string, locale: Locale) => void): I18nValue {
+  const { t, has } = createTranslator(locale, { messages, onMissing });
+  return { locale, t, has, format: createFormatter(locale) };
+}
+
+const I18nContext = createContext<I18nValue | null>(null);
+
+export interface I18nProviderProps {
+  locale: Locale;
+  messages?: Messages;
+  onMissing?: (key: string, locale: Locale) => void;
+  children?: ReactNode;
+}
+
+/** Gives one translator and one formatter to the components below; callers pass stable values. */
+export function I18nProvider({ locale, messages, onMissing, children }: I18nProviderProps) {
+  const value = useMemo(() => makeValue(locale, messages, onMissing), [locale, messages, onMissing]);
+  return <I18nContext.Provider value={value}>{children}</I18nContext.Provider>;
+}
+
+// Components shown outside any provider (isolated previews) share one French set.
+let standalone: I18nValue | undefined;
+
+function useI18n(): I18nValue {
+  const value = useContext(I18nContext);
+  if (value !== null) return value;
+  standalone ??= makeValue('fr');
+  return standalone;
+}
+
+export const useT = (): Translate => useI18n().t;
+export const useLocale = (): Locale => useI18n().locale;
+export const useFormat = (): Formatter => useI18n().format;
+export const useHasMessage = (): ((key: string) => boolean) => useI18n().has;

@@ -1,0 +1,217 @@
+import { LOCAL_ORIGIN, PERSIST_ORIGIN, REMOTE_ORIGIN } from '@ombrail/core';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import * as Y from 'yjs';
+import { type AppendMeta, type PersistStore, type StoredDocState, persistDoc } from './persist-doc';
+
+interface Write {
+  update: Uint8Array;
+  meta: AppendMeta | undefined;
+}
+
+/** A store that records writes and can be told to fail or hold them. */
+class RecordingStore implements PersistStore {
+  writes: Write[] = [];
+  snapshot: Uint8Array | null = null;
+  updates: { seq: number; data: Uint8Array }[] = [];
+  nextSeq = 1;
+  failures = 0;
+  gate: Promise<void> | null = null;
+  compactions: { upToSeq: number | undefined }[] = [];
+
+  async loadDoc(): Promise<StoredDocState> {
+    return {
+      snapshot: this.snapshot,
+      updates: this.updates.map((u) => u.data),
+      seq: this.updates.at(-1)?.seq ?? 0,
+    };
+  }
+
+  async appendUpdate(_name: string, update: Uint8Array, meta?: AppendMeta): Promise<void> {
+    if (this.gate) await this.gate;
+    if (this.failures > 0) {
+      this.failures -= 1;
+      throw new Error('disk');
+    }
+    this.writes.push({ update, meta });
+    this.updates.push({ seq: this.nextSeq++, data: update });
+  }
+
+  async compactDoc(_name: string, snapshot: Uint8Array, options?: { upToSeq?: number }): Promise<void> {
+    this.compactions.push({ upToSeq: options?.upToSeq });
+    this.snapshot = this.snapshot === null ? snapshot : Y.mergeUpdates([this.snapshot, snapshot]);
+    this.updates = options?.upToSeq === undefined ? [] : this.updates.filter((u) => u.seq > options.upToSeq!);
+  }
+}
+
+function edit(doc: Y.Doc, text: string, origin: unknown = LOCAL_ORIGIN): void {
+  doc.transact(() => doc.getText('t').insert(doc.getText('t').length, text), origin);
+}
+
+function holdWrites(store: RecordingStore): () => void {
+  let release!: () => void;
+  store.gate = new Promise((resolve) => (release = resolve));
+  return () => {
+    store.gate = null;
+    release();
+  };
+}
+
+afterEach(() => vi.useRealTimers());
+
+describe('persistDoc', () => {
+  it('merges what piles up during a write, 100 at a time', async () => {
+    const store = new RecordingStore();
+    const doc = new Y.Doc();
+    const persistence = persistDoc(store, 'doc:a', doc, { projectId: 'p1', hlc: () => 'stamp' });
+    await persistence.ready;
+    const release = holdWrites(store);
+    edit(doc, 'first');
+    for (let i = 0; i < 250; i += 1) edit(doc, `${i}`);
+    expect(persistence.pending()).toBe(251);
+    release();
+    await persistence.flush();
+    expect(store.writes).toHaveLength(4); // the held first edit, then 100, 100, 50
+    expect(store.writes.every((w) => w.meta?.projectId === 'p1' && w.meta.hlc === 'stamp')).toBe(true);
+    const copy = new Y.Doc();
+    for (const w of store.writes) Y.applyUpdate(copy, w.update);
+    expect(copy.getText('t').toString()).toBe(doc.getText('t').toString());
+  });
+
+  it('never mixes local and remote updates in one write', async () => {
+    const store = new RecordingStore();
+    const doc = new Y.Doc();
+    let clock = 0;
+    const persistence = persistDoc(store, 'doc:a', doc, { hlc: () => `h${++clock}` });
+    await persistence.ready;
+    const release = holdWrites(store);
+    edit(doc, 'x'); // held while the rest queue up
+    edit(doc, 'a');
+    edit(doc, 'b');
+    edit(doc, 'c', REMOTE_ORIGIN);
+    edit(doc, 'd');
+    release();
+    await persistence.flush();
+    expect(store.writes.map((w) => w.meta)).toEqual([
+      { hlc: 'h1' },
+      { hlc: 'h3' }, // a merged local batch carries its last stamp
+      { outbox: false },
+      { hlc: 'h4' },
+    ]);
+  });
+
+  it('retries after 50 and 250 ms, then reports once and keeps the items', async () => {
+    vi.useFakeTimers();
+    const store = new RecordingStore();
+    const doc = new Y.Doc();
+    const onError = vi.fn();
+    const persistence = persistDoc(store, 'doc:a', doc, { onError });
+    await persistence.ready;
+
+    store.failures = 2;
+    edit(doc, 'a');
+    await vi.advanceTimersByTimeAsync(49);
+    expect(store.writes).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1 + 250);
+    expect(store.writes).toHaveLength(1);
+    expect(onError).not.toHaveBeenCalled();
+
+    store.failures = 3;
+    edit(doc, 'b');
+    await vi.advanceTimersByTimeAsync(300);
+    expect(onError).toHaveBeenCalledTimes(1);
+    expect(persistence.pending()).toBe(1);
+    await expect(persistence.flush()).resolves.toBeUndefined(); // a flush starts a new writer
+    expect(store.writes).toHaveLength(2);
+  });
+
+  it('makes a single attempt with no delays, and flush rejects with the error', async () => {
+    const store = new RecordingStore();
+    const doc = new Y.Doc();
+    const persistence = persistDoc(store, 'doc:a', doc, { retryDelaysMs: [], onError: () => {} });
+    await persistence.ready;
+    store.failures = 1;
+    edit(doc, 'a');
+    await expect(persistence.flush()).rejects.toThrow('disk');
+    await expect(persistence.flush()).resolves.toBeUndefined();
+    expect(store.writes).toHaveLength(1);
+  });
+
+  it('loads 5,000 stored updates as one storage event and writes nothing', async () => {
+    const store = new RecordingStore();
+    const source = new Y.Doc();
+    source.on('update', (update: Uint8Array) => store.updates.push({ seq: store.nextSeq++, data: update }));
+    for (let i = 0; i < 5000; i += 1) edit(source, 'x');
+    const doc = new Y.Doc();
+    const origins: unknown[] = [];
+    doc.on('update', (_u: Uint8Array, origin: unknown) => origins.push(origin));
+    const persistence = persistDoc(store, 'doc:a', doc, { compactAfter: { updates: 10_000, bytes: 1e9 } });
+    await persistence.ready;
+    await persistence.flush();
+    expect(origins).toEqual([PERSIST_ORIGIN]);
+    expect(store.writes).toHaveLength(0);
+    expect(doc.getText('t').length).toBe(5000);
+  });
+
+  it('queues a document bound with content as one local update', async () => {
+    const store = new RecordingStore();
+    const doc = new Y.Doc();
+    edit(doc, 'already here');
+    const persistence = persistDoc(store, 'doc:a', doc, { hlc: () => 's' });
+    edit(doc, ' and more'); // while ready is pending
+    await persistence.ready;
+    await persistence.flush();
+    expect(store.writes.map((w) => w.meta)).toEqual([{ hlc: 's' }, { hlc: 's' }]);
+    const empty = new RecordingStore();
+    const idle = persistDoc(empty, 'doc:b', new Y.Doc());
+    expect(idle.pending()).toBe(0);
+    await idle.flush();
+  });
+
+  it('compacts after 501 writes, not 500, without writing the reloaded state again', async () => {
+    const store = new RecordingStore();
+    const doc = new Y.Doc();
+    const persistence = persistDoc(store, 'doc:a', doc);
+    await persistence.ready;
+    for (let i = 0; i < 500; i += 1) {
+      edit(doc, 'x');
+      await persistence.flush();
+    }
+    expect(store.compactions).toHaveLength(0);
+
+    // Another window's update lands in the store before the compaction reads it.
+    const other = new Y.Doc();
+    edit(other, 'from elsewhere');
+    store.updates.push({ seq: store.nextSeq++, data: Y.encodeStateAsUpdate(other) });
+    edit(doc, 'y');
+    await persistence.flush();
+    expect(store.compactions).toEqual([{ upToSeq: 502 }]);
+    expect(doc.getText('t').toString()).toContain('from elsewhere');
+    await persistence.flush();
+    expect(store.writes).toHaveLength(501); // the reloaded state is not queued as a local edit
+  });
+
+  it('compacts right after loading more than 1 MiB of updates', async () => {
+    const store = new RecordingStore();
+    const source = new Y.Doc();
+    edit(source, 'z'.repeat(1_100_000));
+    store.updates.push({ seq: store.nextSeq++, data: Y.encodeStateAsUpdate(source) });
+    const persistence = persistDoc(store, 'doc:a', new Y.Doc());
+    await persistence.ready;
+    await persistence.flush();
+    expect(store.compactions).toEqual([{ upToSeq: 1 }]);
+    expect(store.updates).toHaveLength(0);
+  });
+
+  it('stops writing after destroy', async () => {
+    const store = new RecordingStore();
+    const doc = new Y.Doc();
+    const persistence = persistDoc(store, 'doc:a', doc);
+    await persistence.ready;
+    edit(doc, 'a');
+    await persistence.destroy();
+    edit(doc, 'b');
+    await Promise.resolve();
+    expect(persistence.pending()).toBe(0);
+    expect(store.writes).toHaveLength(1);
+  });
+});

@@ -1,0 +1,212 @@
+import { PERSIST_ORIGIN, REMOTE_ORIGIN } from '@ombrail/core';
+import * as Y from 'yjs';
+
+/** What the store answers for one document. */
+export interface StoredDocState {
+  snapshot: Uint8Array | null;
+  updates: Uint8Array[];
+  seq: number;
+}
+
+export interface AppendMeta {
+  outbox?: boolean;
+  projectId?: string;
+  hlc?: string;
+}
+
+/** The three store operations a persistence needs. */
+export interface PersistStore {
+  loadDoc(docName: string): Promise<StoredDocState>;
+  appendUpdate(docName: string, update: Uint8Array, meta?: AppendMeta): Promise<void>;
+  compactDoc(docName: string, snapshot: Uint8Array, options?: { upToSeq?: number }): Promise<void>;
+}
+
+export const COMPACT_AFTER = { updates: 500, bytes: 1_048_576 } as const;
+export const RETRY_DELAYS_MS: readonly number[] = [50, 250];
+export const MAX_BATCH = 100;
+
+export interface PersistOptions {
+  onError?: (error: unknown) => void;
+  retryDelaysMs?: readonly number[];
+  compactAfter?: { updates: number; bytes: number };
+  projectId?: string;
+  hlc?: () => string;
+  remoteOrigins?: readonly unknown[];
+}
+
+export interface DocPersistence {
+  ready: Promise<void>;
+  pending(): number;
+  flush(): Promise<void>;
+  destroy(): Promise<void>;
+}
+
+interface Pending {
+  update: Uint8Array;
+  remote: boolean;
+  hlc?: string;
+}
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/**
+ * Binds an open document to the local store: loads its stored state, writes
+ * every later update in order (merging what piles up during a write, never
+ * mixing local and remote updates), retries failed writes and compacts the
+ * stored updates into one snapshot when they grow past the thresholds.
+ */
+export function persistDoc(store: PersistStore, docName: string, doc: Y.Doc, options: PersistOptions = {}): DocPersistence {
+  const retryDelays = options.retryDelaysMs ?? RETRY_DELAYS_MS;
+  const thresholds = options.compactAfter ?? COMPACT_AFTER;
+  const remoteOrigins = options.remoteOrigins ?? [REMOTE_ORIGIN];
+
+  const queue: Pending[] = [];
+  let writer: Promise<boolean> | null = null;
+  let compaction: Promise<void> | null = null;
+  let lastError: unknown = undefined;
+  let loaded = false;
+  let detached = false;
+  const stats = { updates: 0, bytes: 0 };
+
+  function enqueue(update: Uint8Array, origin: unknown): void {
+    const remote = remoteOrigins.includes(origin);
+    const item: Pending = { update, remote };
+    if (!remote && options.hlc) item.hlc = options.hlc();
+    queue.push(item);
+    void kick();
+  }
+
+  function onUpdate(update: Uint8Array, origin: unknown): void {
+    if (origin === PERSIST_ORIGIN) return;
+    enqueue(update, origin);
+  }
+
+  // The longest run from the head with the same kind, at most MAX_BATCH items.
+  function nextBatch(): Pending[] {
+    const first = queue[0]!;
+    let end = 1;
+    while (end < queue.length && end < MAX_BATCH && queue[end]!.remote === first.remote) end += 1;
+    return queue.slice(0, end);
+  }
+
+  function metaOf(batch: Pending[]): AppendMeta {
+    const meta: AppendMeta = {};
+    if (options.projectId !== undefined) meta.projectId = options.projectId;
+    if (batch[0]!.remote) {
+      meta.outbox = false;
+    } else {
+      const hlc = batch[batch.length - 1]!.hlc;
+      if (hlc !== undefined) meta.hlc = hlc;
+    }
+    return meta;
+  }
+
+  async function writeWithRetries(update: Uint8Array, meta: AppendMeta): Promise<void> {
+    for (let attempt = 0; ; attempt += 1) {
+      try {
+        await store.appendUpdate(docName, update, meta);
+        return;
+      } catch (error) {
+        const delay = retryDelays[attempt];
+        if (delay === undefined) throw error;
+        await sleep(delay);
+      }
+    }
+  }
+
+  async function drain(): Promise<boolean> {
+    while (queue.length > 0) {
+      const batch = nextBatch();
+      const update = batch.length === 1 ? batch[0]!.update : Y.mergeUpdates(batch.map((item) => item.update));
+      try {
+        await writeWithRetries(update, metaOf(batch));
+      } catch (error) {
+        lastError = error;
+        options.onError?.(error);
+        return false;
+      }
+      queue.splice(0, batch.length);
+      stats.updates += 1;
+      stats.bytes += update.byteLength;
+      maybeCompact();
+    }
+    return true;
+  }
+
+  function kick(): Promise<boolean> {
+    if (writer !== null) return writer;
+    writer = drain().then((succeeded) => {
+      writer = null;
+      if (succeeded && queue.length > 0) void kick();
+      return succeeded;
+    });
+    return writer;
+  }
+
+  function applyStored(stored: StoredDocState): void {
+    if (stored.snapshot === null && stored.updates.length === 0) return;
+    doc.transact(() => {
+      if (stored.snapshot !== null) Y.applyUpdate(doc, stored.snapshot, PERSIST_ORIGIN);
+      for (const update of stored.updates) Y.applyUpdate(doc, update, PERSIST_ORIGIN);
+    }, PERSIST_ORIGIN);
+  }
+
+  async function compact(): Promise<void> {
+    stats.updates = 0;
+    stats.bytes = 0;
+    try {
+      const stored = await store.loadDoc(docName);
+      // Stored state goes in with the storage origin, so a compaction never
+      // queues what the store already holds as new local edits.
+      if (!detached) applyStored(stored);
+      const snapshot = Y.encodeStateAsUpdate(doc);
+      await store.compactDoc(docName, snapshot, stored.seq > 0 ? { upToSeq: stored.seq } : {});
+    } catch (error) {
+      options.onError?.(error);
+    }
+  }
+
+  function maybeCompact(): void {
+    if (!loaded || detached || compaction !== null) return;
+    if (stats.updates <= thresholds.updates && stats.bytes <= thresholds.bytes) return;
+    compaction = compact().finally(() => {
+      compaction = null;
+    });
+  }
+
+  doc.on('update', onUpdate);
+  if (Y.encodeStateVector(doc).byteLength > 1) enqueue(Y.encodeStateAsUpdate(doc), null);
+
+  const ready = store.loadDoc(docName).then((stored) => {
+    if (detached) return;
+    applyStored(stored);
+    stats.updates += stored.updates.length;
+    stats.bytes += stored.updates.reduce((sum, update) => sum + update.byteLength, 0);
+    loaded = true;
+    maybeCompact();
+  });
+  // A failed load is the caller's to handle through `ready`; writes go on.
+  ready.catch(() => undefined);
+
+  async function flush(): Promise<void> {
+    while (writer !== null || queue.length > 0) {
+      const succeeded = await kick();
+      if (!succeeded) throw lastError;
+    }
+    while (compaction !== null) await compaction;
+  }
+
+  return {
+    ready,
+    pending: () => queue.length,
+    flush,
+    async destroy() {
+      try {
+        await flush();
+      } finally {
+        doc.off('update', onUpdate);
+        detached = true;
+      }
+    },
+  };
+}

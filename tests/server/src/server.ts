@@ -1,0 +1,247 @@
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
+import type { AddressInfo } from 'node:net';
+
+/** One request as the server saw it. */
+export interface RecordedRequest {
+  method: string;
+  path: string;
+  /** Query pairs in the order they were sent. */
+  query: [string, string][];
+  headers: Record<string, string | string[] | undefined>;
+  rawBody: Buffer;
+  /** The body read as JSON, when it is JSON. */
+  json: unknown;
+  /** The parts of a multipart body. */
+  parts: MultipartPart[];
+}
+
+export interface MultipartPart {
+  name: string;
+  filename?: string;
+  contentType?: string;
+  data: Buffer;
+}
+
+/** A scripted answer: what to send, after how long, or a dropped connection. */
+export interface ScriptedAnswer {
+  status?: number;
+  headers?: Record<string, string | string[]>;
+  /** An object or array is sent as JSON; a string or Buffer as it is. */
+  body?: unknown;
+  delayMs?: number;
+  /** Destroys the socket without answering. */
+  drop?: boolean;
+}
+
+export type RouteHandler = (request: RecordedRequest) => ScriptedAnswer | Promise<ScriptedAnswer>;
+
+/** The success envelope. */
+export function ok(data: unknown, extra: Omit<ScriptedAnswer, 'body'> = {}): ScriptedAnswer {
+  return { status: 200, ...extra, body: { data } };
+}
+
+/** The error envelope: {error: {code, fields?, retry_after?, name?}}. */
+export function failure(
+  status: number,
+  error: { code: string; fields?: unknown; retry_after?: number; name?: string },
+  extra: Omit<ScriptedAnswer, 'body' | 'status'> = {},
+): ScriptedAnswer {
+  return { ...extra, status, body: { error } };
+}
+
+/** Answers 304 when If-None-Match carries the current ETag, else the data with that ETag. */
+export function withEtag(request: RecordedRequest, etag: string, data: unknown): ScriptedAnswer {
+  if (request.headers['if-none-match'] === etag) return { status: 304, headers: { ETag: etag } };
+  return ok(data, { headers: { ETag: etag } });
+}
+
+/** The program's own page origins, allowed to call the server from a web view. */
+export const DEFAULT_ALLOWED_ORIGINS = ['ombrail://localhost', 'http://127.0.0.1', 'http://localhost'];
+
+const ALLOWED_HEADERS = 'Authorization, Content-Type, Accept, Accept-Language, X-Requested-With, If-None-Match, X-XSRF-TOKEN';
+const EXPOSED_HEADERS = 'ETag, Retry-After';
+
+interface Route {
+  method: string;
+  pattern: RegExp;
+  handler: RouteHandler;
+  once: boolean;
+}
+
+function compile(path: string): RegExp {
+  const escaped = path
+    .split('/')
+    .map((part) => (part.startsWith(':') ? '[^/]+' : part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')))
+    .join('/');
+  return new RegExp(`^${escaped}$`);
+}
+
+function parseMultipart(body: Buffer, contentType: string): MultipartPart[] {
+  const match = /boundary=(?:"([^"]+)"|([^;]+))/i.exec(contentType);
+  const boundary = match?.[1] ?? match?.[2];
+  if (!boundary) return [];
+  const delimiter = Buffer.from(`--${boundary}`);
+  const parts: MultipartPart[] = [];
+  let start = body.indexOf(delimiter);
+  while (start >= 0) {
+    const next = body.indexOf(delimiter, start + delimiter.length);
+    if (next < 0) break;
+    // Between "--boundary\r\n" and "\r\n--boundary".
+    const chunk = body.subarray(start + delimiter.length + 2, next - 2);
+    const headerEnd = chunk.indexOf('\r\n\r\n');
+    if (headerEnd >= 0) {
+      const headerText = chunk.subarray(0, headerEnd).toString('utf8');
+      const disposition = /content-disposition:[^\r\n]*/i.exec(headerText)?.[0] ?? '';
+      const name = /\bname="([^"]*)"/i.exec(disposition)?.[1] ?? '';
+      const filename = /\bfilename="([^"]*)"/i.exec(disposition)?.[1];
+      const type = /content-type:\s*([^\r\n]+)/i.exec(headerText)?.[1];
+      const part: MultipartPart = { name, data: Buffer.from(chunk.subarray(headerEnd + 4)) };
+      if (filename !== undefined) part.filename = filename;
+      if (type !== undefined) part.contentType = type.trim();
+      parts.push(part);
+    }
+    start = next;
+  }
+  return parts;
+}
+
+async function record(request: IncomingMessage): Promise<RecordedRequest> {
+  const chunks: Buffer[] = [];
+  for await (const chunk of request) chunks.push(chunk as Buffer);
+  const rawBody = Buffer.concat(chunks);
+  const url = new URL(request.url ?? '/', 'http://127.0.0.1');
+  const contentType = String(request.headers['content-type'] ?? '');
+  let json: unknown;
+  if (contentType.includes('application/json') && rawBody.length > 0) {
+    try {
+      json = JSON.parse(rawBody.toString('utf8'));
+    } catch {
+      json = undefined;
+    }
+  }
+  return {
+    method: request.method ?? 'GET',
+    path: url.pathname,
+    query: [...url.searchParams.entries()],
+    headers: request.headers,
+    rawBody,
+    json,
+    parts: contentType.startsWith('multipart/form-data') ? parseMultipart(rawBody, contentType) : [],
+  };
+}
+
+export interface TestServerOptions {
+  allowedOrigins?: string[];
+  /** The CSRF cookie value set by GET /sanctum/csrf-cookie. */
+  csrfToken?: string;
+}
+
+/**
+ * An account server on 127.0.0.1 and a free port, answering what each test
+ * scripts and recording every request it receives.
+ */
+export class TestServer {
+  readonly requests: RecordedRequest[] = [];
+  private readonly routes: Route[] = [];
+  private readonly server: Server;
+  private readonly allowedOrigins: Set<string>;
+  csrfToken: string;
+  url = '';
+
+  private constructor(options: TestServerOptions) {
+    this.allowedOrigins = new Set(options.allowedOrigins ?? DEFAULT_ALLOWED_ORIGINS);
+    this.csrfToken = options.csrfToken ?? 'csrf-token-1';
+    this.server = createServer((request, response) => void this.handle(request, response));
+  }
+
+  static async start(options: TestServerOptions = {}): Promise<TestServer> {
+    const instance = new TestServer(options);
+    await new Promise<void>((resolve) => instance.server.listen(0, '127.0.0.1', resolve));
+    const { port } = instance.server.address() as AddressInfo;
+    instance.url = `http://127.0.0.1:${port}`;
+    return instance;
+  }
+
+  /** Answers every matching request; `:name` segments match any one segment. */
+  on(method: string, path: string, answer: RouteHandler | ScriptedAnswer): this {
+    this.routes.unshift({ method, pattern: compile(path), handler: toHandler(answer), once: false });
+    return this;
+  }
+
+  /** Answers the next matching request only, ahead of every lasting route. */
+  once(method: string, path: string, answer: RouteHandler | ScriptedAnswer): this {
+    this.routes.unshift({ method, pattern: compile(path), handler: toHandler(answer), once: true });
+    return this;
+  }
+
+  /** Requests to one path, in arrival order. */
+  requestsTo(method: string, path: string): RecordedRequest[] {
+    return this.requests.filter((r) => r.method === method && r.path === path);
+  }
+
+  reset(): void {
+    this.requests.length = 0;
+    this.routes.length = 0;
+  }
+
+  async close(): Promise<void> {
+    this.server.closeAllConnections();
+    await new Promise<void>((resolve) => this.server.close(() => resolve()));
+  }
+
+  private async handle(request: IncomingMessage, response: ServerResponse): Promise<void> {
+    const origin = request.headers.origin;
+    if (origin !== undefined && this.allowedOrigins.has(origin)) {
+      response.setHeader('Access-Control-Allow-Origin', origin);
+      response.setHeader('Access-Control-Allow-Credentials', 'true');
+      response.setHeader('Access-Control-Expose-Headers', EXPOSED_HEADERS);
+      response.setHeader('Vary', 'Origin');
+    }
+    if (request.method === 'OPTIONS') {
+      response.setHeader('Access-Control-Allow-Methods', 'GET, POST, PUT, PATCH, DELETE, OPTIONS');
+      response.setHeader('Access-Control-Allow-Headers', ALLOWED_HEADERS);
+      response.writeHead(204).end();
+      return;
+    }
+
+    const recorded = await record(request);
+    this.requests.push(recorded);
+    const answer = await this.answerFor(recorded);
+    if (answer.delayMs) await new Promise((resolve) => setTimeout(resolve, answer.delayMs));
+    if (answer.drop) {
+      request.socket.destroy();
+      return;
+    }
+    let payload: Buffer | string = '';
+    const headers: Record<string, string | string[]> = { ...answer.headers };
+    if (Buffer.isBuffer(answer.body) || answer.body instanceof Uint8Array) {
+      payload = Buffer.from(answer.body);
+    } else if (typeof answer.body === 'string') {
+      payload = answer.body;
+    } else if (answer.body !== undefined) {
+      payload = JSON.stringify(answer.body);
+      headers['Content-Type'] ??= 'application/json';
+    }
+    response.writeHead(answer.status ?? 200, headers);
+    response.end(answer.status === 304 ? undefined : payload);
+  }
+
+  private async answerFor(request: RecordedRequest): Promise<ScriptedAnswer> {
+    const matches = (route: Route) => route.method === request.method && route.pattern.test(request.path);
+    let index = this.routes.findIndex((route) => route.once && matches(route));
+    if (index < 0) index = this.routes.findIndex(matches);
+    if (index >= 0) {
+      const route = this.routes[index]!;
+      if (route.once) this.routes.splice(index, 1);
+      return route.handler(request);
+    }
+    if (request.method === 'GET' && request.path === '/sanctum/csrf-cookie') {
+      return { status: 204, headers: { 'Set-Cookie': `XSRF-TOKEN=${encodeURIComponent(this.csrfToken)}; Path=/` } };
+    }
+    return failure(404, { code: 'not_found' });
+  }
+}
+
+function toHandler(answer: RouteHandler | ScriptedAnswer): RouteHandler {
+  return typeof answer === 'function' ? answer : () => answer;
+}
