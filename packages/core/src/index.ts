@@ -53,7 +53,6 @@ export type {
 export * from './organisation';
 export { ProjectResearch, type ResearchErrorCode } from './research/research';
 export {
-  bibliographyLanguage,
   formatBibliography,
   formatCitation,
   parseLocator,

@@ -1,14 +1,16 @@
 const MARK = /^\p{M}$/u;
-let bmpMarks: Uint8Array | null = null;
+// 0: not looked at yet, 1: a mark, 2: not a mark. A table lookup is much
+// faster than a Unicode regex over long texts.
+const bmpMarks = new Uint8Array(0x10000);
 
 function isMark(code: number): boolean {
   if (code > 0xffff) return MARK.test(String.fromCodePoint(code));
-  if (!bmpMarks) {
-    // Built once: a table lookup is much faster than a Unicode regex over long texts.
-    bmpMarks = new Uint8Array(0x10000);
-    for (let c = 0x300; c < 0x10000; c++) if (MARK.test(String.fromCharCode(c))) bmpMarks[c] = 1;
+  let known = bmpMarks[code];
+  if (known === 0) {
+    known = MARK.test(String.fromCharCode(code)) ? 1 : 2;
+    bmpMarks[code] = known;
   }
-  return bmpMarks[code] === 1;
+  return known === 1;
 }
 
 /** Removes every combining mark (general category M). */
