@@ -1,20 +1,12 @@
 import * as Y from 'yjs';
-import { createItemMap as createPlainItemMap } from '../organisation/shared';
+import { createItemMap as createPlainItemMap, finiteOr0 as time, finiteOrNull, text } from '../organisation/shared';
 import { cleanKeywords } from '../project/codec';
 import { SOURCE_KINDS, type CslItem, type PdfHighlight, type Quote, type Source, type SourceKind } from './types';
 
 // Readers are tolerant: a missing or malformed field takes its default.
 
-function text(value: unknown): string {
-  return typeof value === 'string' ? value : '';
-}
-
 function textOrNull(value: unknown): string | null {
   return typeof value === 'string' ? value : null;
-}
-
-function time(value: unknown): number {
-  return typeof value === 'number' && Number.isFinite(value) ? value : 0;
 }
 
 function isPlainObject(value: unknown): value is Record<string, unknown> {
@@ -47,7 +39,6 @@ export function readHighlight(value: unknown): PdfHighlight | null {
 
 export function readSource(id: string, map: Y.Map<unknown>): Source {
   const kind = map.get('kind');
-  const trashedAt = map.get('trashedAt');
   return {
     id,
     kind: (SOURCE_KINDS as readonly unknown[]).includes(kind) ? (kind as SourceKind) : 'note',
@@ -60,7 +51,7 @@ export function readSource(id: string, map: Y.Map<unknown>): Source {
     tags: readList(map.get('tags')),
     createdAt: time(map.get('createdAt')),
     updatedAt: time(map.get('updatedAt')),
-    trashedAt: typeof trashedAt === 'number' && Number.isFinite(trashedAt) ? trashedAt : null,
+    trashedAt: finiteOrNull(map.get('trashedAt')),
   };
 }
 
