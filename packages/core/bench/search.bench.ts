@@ -18,7 +18,7 @@ function random(): number {
 
 // Words alternate consonants and vowels, some of them accented, from 2 to 12
 // letters, much as French words spread over their first letters.
-const CONSONANTS = 'bcdfghjlmnpqrstvvz';
+const CONSONANTS = 'bcdfghjklmnpqrstvz';
 const VOWELS = 'aeiouyéèêàâîôû';
 const seen = new Set<string>();
 const vocabulary: string[] = [];
@@ -40,6 +40,7 @@ while (vocabulary.length < VOCABULARY) {
 // Frequent words tend to be short, as in any language.
 const rank = new Map(vocabulary.map((word) => [word, word.length + 4 * random()]));
 vocabulary.sort((a, b) => (rank.get(a) as number) - (rank.get(b) as number));
+
 function pick(): string {
   return vocabulary[Math.min(VOCABULARY - 1, Math.floor(VOCABULARY * random() ** 3))] as string;
 }

@@ -96,10 +96,12 @@ export function sanitizeHtml(html: string): string {
   if (typeof html !== 'string') return '';
   let out = '';
   let i = 0;
+  // Past the last ">" no tag or comment can end: the rest is text.
+  const lastGt = html.lastIndexOf('>');
   while (i < html.length) {
     const lt = html.indexOf('<', i);
-    if (lt < 0) {
-      out += html.slice(i);
+    if (lt < 0 || lt > lastGt) {
+      out += html.slice(i).replace(/</g, '&lt;');
       break;
     }
     out += html.slice(i, lt);
