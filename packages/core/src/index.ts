@@ -89,3 +89,16 @@ export { normalizeTerm, normalizeWithMap, type NormalizedText } from './search/n
 export { buildSnippet, SNIPPET_LENGTH, type Snippet } from './search/snippet';
 export { addDays, formatDay, localDay, monthKey, parseDay, previousMonth } from './stats/calendar';
 export { writingStats, type DayStat, type StatsInput, type WritingStats } from './stats/stats';
+export type {
+  BlockContent,
+  CollabRole,
+  ConflictResolution,
+  ConflictStrategy,
+  OutboxItem,
+  PmNodeJson,
+  ProjectSummaryInput,
+  StoredConflict,
+  SyncAction,
+  VersionInput,
+  VersionKind,
+} from './sync/types';

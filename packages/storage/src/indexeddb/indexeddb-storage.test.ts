@@ -1,0 +1,52 @@
+import 'fake-indexeddb/auto';
+import { Dexie } from 'dexie';
+import { describe, expect, it } from 'vitest';
+import { describeStorageContract } from '../../test/contract';
+import { IndexedDbStorage } from './indexeddb-storage';
+import { SCHEMA_V1 } from './schema';
+
+let counter = 0;
+const freshName = (): string => `ombrail-test-${Date.now()}-${(counter += 1)}`;
+
+describeStorageContract('IndexedDbStorage', {
+  open: () => new IndexedDbStorage(freshName()),
+  closedError: /closed/i,
+  queuedFinishAfterClose: false,
+  reopen: (store) => new IndexedDbStorage((store as IndexedDbStorage).dbName),
+});
+
+describe('IndexedDbStorage upgrades', () => {
+  it('numbers the outbox of a first-layout database by date, before every later write', async () => {
+    const name = freshName();
+    const old = new Dexie(name);
+    old.version(1).stores(SCHEMA_V1);
+    await old.table('outbox').bulkAdd([
+      { id: 'x3', docName: 'doc:c', update: Uint8Array.of(3), createdAt: 3 },
+      { id: 'x1', docName: 'doc:a', update: Uint8Array.of(1), createdAt: 1 },
+      { id: 'x2', docName: 'doc:b', update: Uint8Array.of(2), createdAt: 2 },
+    ]);
+    old.close();
+
+    const store = new IndexedDbStorage(name);
+    await store.appendUpdate('doc:new', Uint8Array.of(4));
+    expect((await store.outboxEntries()).map((e) => [e.id, e.projectId, e.hlc])).toEqual([
+      ['x1', '', ''],
+      ['x2', '', ''],
+      ['x3', '', ''],
+      [expect.any(String), '', ''],
+    ]);
+    expect((await store.outboxEntries({ projectId: '' })).map((e) => e.id).slice(0, 3)).toEqual(['x1', 'x2', 'x3']);
+    store.close();
+
+    const raw = new Dexie(name);
+    await raw.open();
+    expect(raw.verno).toBe(3);
+    expect(raw.tables.map((t) => t.name).sort()).toEqual([
+      'actions', 'assetData', 'assets', 'conflicts', 'cursors', 'docs', 'outbox', 'projects',
+      'searchIndexes', 'settings', 'syncBases', 'updates', 'writingDays',
+    ]);
+    const seqs = Object.fromEntries((await raw.table('outbox').toArray()).map((e) => [e.id, e.seq]));
+    expect([seqs['x3'], seqs['x1'], seqs['x2']]).toEqual([-1, -3, -2]);
+    await raw.delete();
+  });
+});

@@ -1,0 +1,411 @@
+import type { OutboxItem, StoredConflict, SyncAction } from '@ombrail/core';
+import { Dexie, type EntityTable, type Table } from 'dexie';
+import {
+  byUpdatedAtDesc,
+  compareAssets,
+  compareConflicts,
+  compareWritingDays,
+  mergeSnapshot,
+  outboxId,
+  outboxStop,
+  ownBytes,
+  textLength,
+  toAssetRecord,
+  toOutboxItem,
+} from '../shared';
+import type {
+  AppendOptions,
+  AssetKind,
+  AssetRecord,
+  CompactOptions,
+  ListAssetsOptions,
+  OutboxEntry,
+  OutboxOptions,
+  ProjectRecord,
+  StorageAdapter,
+  StoredDoc,
+  SyncCursor,
+  WritingDayRecord,
+} from '../types';
+import { SCHEMA_V1, SCHEMA_V2, SCHEMA_V3, upgradeOutboxV2 } from './schema';
+
+interface DocRow {
+  docName: string;
+  snapshot: Uint8Array;
+}
+interface UpdateRow {
+  seq?: number;
+  docName: string;
+  update: Uint8Array;
+}
+interface CursorRow extends SyncCursor {
+  projectId: string;
+}
+interface BaseRow {
+  docName: string;
+  state: Uint8Array;
+}
+interface ActionRow {
+  order?: number;
+  id: string;
+  action: SyncAction;
+}
+interface SettingRow {
+  key: string;
+  value: unknown;
+}
+/** IndexedDB cannot index booleans: `uploaded` is 1 or 0. */
+interface AssetRow {
+  id: string;
+  projectId: string;
+  kind: AssetKind;
+  name: string;
+  mime: string;
+  size: number;
+  uploaded: 0 | 1;
+  createdAt: number;
+}
+interface AssetDataRow {
+  id: string;
+  data: Uint8Array;
+}
+interface SearchIndexRow {
+  projectId: string;
+  json: string;
+}
+
+export type OmbrailDb = Dexie & {
+  docs: EntityTable<DocRow, 'docName'>;
+  updates: Table<UpdateRow, number>;
+  outbox: EntityTable<OutboxEntry, 'id'>;
+  cursors: EntityTable<CursorRow, 'projectId'>;
+  syncBases: EntityTable<BaseRow, 'docName'>;
+  actions: Table<ActionRow, number>;
+  conflicts: EntityTable<StoredConflict, 'id'>;
+  projects: EntityTable<ProjectRecord, 'id'>;
+  writingDays: Table<WritingDayRecord, [string, string]>;
+  settings: EntityTable<SettingRow, 'key'>;
+  assets: EntityTable<AssetRow, 'id'>;
+  assetData: EntityTable<AssetDataRow, 'id'>;
+  searchIndexes: EntityTable<SearchIndexRow, 'projectId'>;
+};
+
+function fromAssetRow(row: AssetRow, data: Uint8Array | null): AssetRecord {
+  return {
+    id: row.id,
+    projectId: row.projectId,
+    kind: row.kind,
+    name: row.name,
+    mime: row.mime,
+    size: row.size,
+    data,
+    uploaded: row.uploaded === 1,
+    createdAt: row.createdAt,
+  };
+}
+
+/** The account's store in the browser's IndexedDB. */
+export class IndexedDbStorage implements StorageAdapter {
+  private readonly db: OmbrailDb;
+  private destruction: Promise<void> | undefined;
+
+  constructor(readonly dbName: string) {
+    this.db = new Dexie(dbName) as OmbrailDb;
+    this.db.version(1).stores(SCHEMA_V1);
+    this.db.version(2).stores(SCHEMA_V2).upgrade(upgradeOutboxV2);
+    this.db.version(3).stores(SCHEMA_V3);
+  }
+
+  loadDoc(docName: string): Promise<StoredDoc> {
+    const { docs, updates } = this.db;
+    return this.db.transaction('r', docs, updates, async () => {
+      const doc = await docs.get(docName);
+      const rows = await updates
+        .where('[docName+seq]')
+        .between([docName, Dexie.minKey], [docName, Dexie.maxKey], true, true)
+        .toArray();
+      return {
+        snapshot: doc ? doc.snapshot : null,
+        updates: rows.map((row) => row.update),
+        seq: rows[rows.length - 1]?.seq ?? 0,
+      };
+    });
+  }
+
+  async appendUpdate(docName: string, update: Uint8Array, options: AppendOptions = {}): Promise<void> {
+    // A view on a larger buffer would be cloned whole.
+    const bytes = ownBytes(update);
+    const { updates, outbox } = this.db;
+    if (options.outbox === false) {
+      await updates.add({ docName, update: bytes });
+      return;
+    }
+    await this.db.transaction('rw', updates, outbox, async () => {
+      const seq = await updates.add({ docName, update: bytes });
+      await outbox.add({
+        id: outboxId(),
+        docName,
+        projectId: options.projectId ?? '',
+        update: bytes,
+        hlc: options.hlc ?? '',
+        createdAt: Date.now(),
+        seq,
+      });
+    });
+  }
+
+  compactDoc(docName: string, snapshot: Uint8Array, options: CompactOptions = {}): Promise<void> {
+    const { docs, updates } = this.db;
+    const upper = options.upToSeq ?? Dexie.maxKey;
+    return this.db.transaction('rw', docs, updates, async () => {
+      const stored = await docs.get(docName);
+      const keys = await updates
+        .where('[docName+seq]')
+        .between([docName, Dexie.minKey], [docName, upper], true, true)
+        .primaryKeys();
+      await this.deleteCovered(keys.map((key) => key as unknown as number));
+      await docs.put({ docName, snapshot: mergeSnapshot(stored?.snapshot, snapshot) });
+    });
+  }
+
+  /**
+   * Deletes updates by primary key (increasing). When no other document's
+   * update lies between the first and the last, the usual case of one
+   * document typed at a time, one range deletion replaces thousands of
+   * single ones.
+   */
+  private async deleteCovered(keys: number[]): Promise<void> {
+    const first = keys[0];
+    const last = keys[keys.length - 1];
+    if (first === undefined || last === undefined) return;
+    const range = this.db.updates.where(':id').between(first, last, true, true);
+    if ((await range.count()) === keys.length) await range.delete();
+    else await this.db.updates.bulkDelete(keys);
+  }
+
+  docStats(docName: string): Promise<{ updates: number; bytes: number }> {
+    return this.db.transaction('r', this.db.updates, async () => {
+      let updates = 0;
+      let bytes = 0;
+      await this.db.updates
+        .where('[docName+seq]')
+        .between([docName, Dexie.minKey], [docName, Dexie.maxKey], true, true)
+        .each((row) => {
+          updates += 1;
+          bytes += row.update.byteLength;
+        });
+      return { updates, bytes };
+    });
+  }
+
+  async deleteDocs(docNames: readonly string[]): Promise<void> {
+    if (docNames.length === 0) return;
+    const names = [...docNames];
+    const { docs, updates, outbox, syncBases } = this.db;
+    await this.db.transaction('rw', [docs, updates, outbox, syncBases], async () => {
+      await docs.bulkDelete(names);
+      await updates.where('docName').anyOf(names).delete();
+      await outbox.where('docName').anyOf(names).delete();
+      await syncBases.bulkDelete(names);
+    });
+  }
+
+  async listProjects(): Promise<ProjectRecord[]> {
+    return (await this.db.projects.toArray()).sort(byUpdatedAtDesc);
+  }
+
+  getProject(id: string): Promise<ProjectRecord | undefined> {
+    return this.db.projects.get(id);
+  }
+
+  async putProject(record: ProjectRecord): Promise<void> {
+    await this.db.projects.put(record);
+  }
+
+  deleteProject(id: string): Promise<void> {
+    return this.db.projects.delete(id);
+  }
+
+  addWritingDay(entry: WritingDayRecord): Promise<void> {
+    const { writingDays } = this.db;
+    return this.db.transaction('rw', writingDays, async () => {
+      const existing = await writingDays.get([entry.day, entry.projectId]);
+      await writingDays.put({
+        day: entry.day,
+        projectId: entry.projectId,
+        words: (existing?.words ?? 0) + entry.words,
+        seconds: (existing?.seconds ?? 0) + entry.seconds,
+      });
+    });
+  }
+
+  async writingDays(from: string, to: string, projectId?: string): Promise<WritingDayRecord[]> {
+    if (from > to) return [];
+    let rows = this.db.writingDays.where('day').between(from, to, true, true);
+    if (projectId !== undefined) rows = rows.filter((row) => row.projectId === projectId);
+    return (await rows.toArray()).sort(compareWritingDays);
+  }
+
+  async getSetting<T = unknown>(key: string): Promise<T | undefined> {
+    return (await this.db.settings.get(key))?.value as T | undefined;
+  }
+
+  async setSetting(key: string, value: unknown): Promise<void> {
+    await this.db.settings.put({ key, value });
+  }
+
+  outboxSize(): Promise<number> {
+    return this.db.outbox.count();
+  }
+
+  async outboxEntries(options: OutboxOptions = {}): Promise<OutboxItem[]> {
+    const { outbox } = this.db;
+    const { projectId } = options;
+    // "" is a project of its own: the entries attached to none.
+    const inOrder =
+      projectId === undefined
+        ? outbox.orderBy('seq')
+        : outbox.where('[projectId+seq]').between([projectId, Dexie.minKey], [projectId, Dexie.maxKey], true, true);
+    // Walk the cursor and stop at the bounds: a large outbox is never loaded whole.
+    const entries = await inOrder.until(outboxStop(options)).toArray();
+    return entries.map(toOutboxItem);
+  }
+
+  async ackOutbox(ids: readonly string[]): Promise<void> {
+    if (ids.length === 0) return;
+    await this.db.outbox.bulkDelete([...ids]);
+  }
+
+  async getCursor(projectId: string): Promise<SyncCursor> {
+    const row = await this.db.cursors.get(projectId);
+    return row ? { seq: row.seq, etag: row.etag } : { seq: 0, etag: null };
+  }
+
+  async setCursor(projectId: string, cursor: SyncCursor): Promise<void> {
+    await this.db.cursors.put({ projectId, seq: cursor.seq, etag: cursor.etag });
+  }
+
+  async getBase(docName: string): Promise<Uint8Array | null> {
+    return (await this.db.syncBases.get(docName))?.state ?? null;
+  }
+
+  async setBase(docName: string, state: Uint8Array): Promise<void> {
+    await this.db.syncBases.put({ docName, state: ownBytes(state) });
+  }
+
+  async listActions(): Promise<SyncAction[]> {
+    return (await this.db.actions.orderBy('order').toArray()).map((row) => row.action);
+  }
+
+  addAction(action: SyncAction): Promise<void> {
+    const { actions } = this.db;
+    return this.db.transaction('rw', actions, async () => {
+      // Deleted then added: a replaced action takes a new order and moves to the end.
+      await actions.where('id').equals(action.id).delete();
+      await actions.add({ id: action.id, action });
+    });
+  }
+
+  async removeAction(id: string): Promise<void> {
+    await this.db.actions.where('id').equals(id).delete();
+  }
+
+  async listConflicts(projectId?: string): Promise<StoredConflict[]> {
+    const { conflicts } = this.db;
+    const rows =
+      projectId === undefined ? await conflicts.toArray() : await conflicts.where('projectId').equals(projectId).toArray();
+    return rows.sort(compareConflicts);
+  }
+
+  async putConflict(conflict: StoredConflict): Promise<void> {
+    await this.db.conflicts.put(conflict);
+  }
+
+  putAsset(record: AssetRecord): Promise<void> {
+    const { data, uploaded, ...card } = toAssetRecord(record);
+    const { assets, assetData } = this.db;
+    return this.db.transaction('rw', assets, assetData, async () => {
+      await assets.put({ ...card, uploaded: uploaded ? 1 : 0 });
+      if (data) await assetData.put({ id: card.id, data });
+      else await assetData.delete(card.id);
+    });
+  }
+
+  getAsset(id: string): Promise<AssetRecord | undefined> {
+    const { assets, assetData } = this.db;
+    return this.db.transaction('r', assets, assetData, async () => {
+      const row = await assets.get(id);
+      if (!row) return undefined;
+      const data = await assetData.get(id);
+      return fromAssetRow(row, data ? data.data : null);
+    });
+  }
+
+  async listAssets(options: ListAssetsOptions = {}): Promise<AssetRecord[]> {
+    const { assets } = this.db;
+    const { projectId } = options;
+    const flag = options.pendingUpload === undefined ? undefined : options.pendingUpload ? 0 : 1;
+    let rows: AssetRow[];
+    // "" is a project of its own: the files attached to none.
+    if (projectId !== undefined && flag !== undefined) {
+      rows = await assets.where('[projectId+uploaded]').equals([projectId, flag]).toArray();
+    } else if (projectId !== undefined) {
+      rows = await assets.where('projectId').equals(projectId).toArray();
+    } else if (flag !== undefined) {
+      rows = await assets.where('uploaded').equals(flag).toArray();
+    } else {
+      rows = await assets.toArray();
+    }
+    return rows.map((row) => fromAssetRow(row, null)).sort(compareAssets);
+  }
+
+  async markAssetUploaded(id: string): Promise<void> {
+    await this.db.assets.update(id, { uploaded: 1 });
+  }
+
+  deleteAsset(id: string): Promise<void> {
+    const { assets, assetData } = this.db;
+    return this.db.transaction('rw', assets, assetData, async () => {
+      await assets.delete(id);
+      await assetData.delete(id);
+    });
+  }
+
+  async getSearchIndex(projectId: string): Promise<string | undefined> {
+    return (await this.db.searchIndexes.get(projectId))?.json;
+  }
+
+  async setSearchIndex(projectId: string, json: string): Promise<void> {
+    await this.db.searchIndexes.put({ projectId, json });
+  }
+
+  deleteSearchIndex(projectId: string): Promise<void> {
+    return this.db.searchIndexes.delete(projectId);
+  }
+
+  usage(): Promise<number> {
+    const { docs, updates, outbox, syncBases, assetData, searchIndexes } = this.db;
+    return this.db.transaction('r', [docs, updates, outbox, syncBases, assetData, searchIndexes], async () => {
+      let bytes = 0;
+      await docs.each((row) => (bytes += row.snapshot.byteLength));
+      await updates.each((row) => (bytes += row.update.byteLength));
+      await outbox.each((row) => (bytes += row.update.byteLength));
+      await syncBases.each((row) => (bytes += row.state.byteLength));
+      await assetData.each((row) => (bytes += row.data.byteLength));
+      await searchIndexes.each((row) => (bytes += textLength(row.json)));
+      return bytes;
+    });
+  }
+
+  close(): void {
+    this.db.close();
+  }
+
+  destroy(): Promise<void> {
+    this.destruction ??= (async () => {
+      this.db.close();
+      await this.db.delete();
+    })();
+    return this.destruction;
+  }
+}

@@ -1,0 +1,8 @@
+import { describeStorageContract } from '../../test/contract';
+import { MemoryStorage } from './memory-storage';
+
+describeStorageContract('MemoryStorage', {
+  open: () => new MemoryStorage(),
+  closedError: /^MemoryStorage fermé$/,
+  queuedFinishAfterClose: true,
+});

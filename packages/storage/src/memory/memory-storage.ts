@@ -1,0 +1,354 @@
+import type { OutboxItem, StoredConflict, SyncAction } from '@ombrail/core';
+import {
+  byUpdatedAtDesc,
+  compareAssets,
+  compareConflicts,
+  compareWritingDays,
+  mergeSnapshot,
+  outboxId,
+  ownBytes,
+  takeBounded,
+  textLength,
+  toAssetRecord,
+  toOutboxItem,
+} from '../shared';
+import type {
+  AppendOptions,
+  AssetRecord,
+  CompactOptions,
+  ListAssetsOptions,
+  OutboxOptions,
+  ProjectRecord,
+  StorageAdapter,
+  StoredDoc,
+  SyncCursor,
+  WritingDayRecord,
+} from '../types';
+
+interface UpdateRow {
+  seq: number;
+  docName: string;
+  update: Uint8Array;
+}
+
+/**
+ * The store held in memory, for a page without persistent storage. Every
+ * value is copied on the way in and on the way out, so callers never share
+ * what the store holds.
+ */
+export class MemoryStorage implements StorageAdapter {
+  private seq = 0;
+  private readonly snapshots = new Map<string, Uint8Array>();
+  private updates: UpdateRow[] = [];
+  // Insertion order is the write order.
+  private readonly outbox = new Map<string, OutboxItem>();
+  private readonly projects = new Map<string, ProjectRecord>();
+  private readonly days = new Map<string, WritingDayRecord>();
+  private readonly settings = new Map<string, unknown>();
+  private readonly cursors = new Map<string, SyncCursor>();
+  private readonly bases = new Map<string, Uint8Array>();
+  // Insertion order is the queue order.
+  private readonly actions = new Map<string, SyncAction>();
+  private readonly conflicts = new Map<string, StoredConflict>();
+  private readonly assets = new Map<string, AssetRecord>();
+  private readonly assetData = new Map<string, Uint8Array>();
+  private readonly searchIndexes = new Map<string, string>();
+  private closed = false;
+
+  /** Runs an operation, or rejects once the store is closed. */
+  private async op<T>(work: () => T): Promise<T> {
+    if (this.closed) throw new Error('MemoryStorage fermé');
+    return work();
+  }
+
+  loadDoc(docName: string): Promise<StoredDoc> {
+    return this.op(() => {
+      const rows = this.updates.filter((row) => row.docName === docName);
+      const snapshot = this.snapshots.get(docName);
+      return {
+        snapshot: snapshot ? ownBytes(snapshot) : null,
+        updates: rows.map((row) => ownBytes(row.update)),
+        seq: rows[rows.length - 1]?.seq ?? 0,
+      };
+    });
+  }
+
+  appendUpdate(docName: string, update: Uint8Array, options: AppendOptions = {}): Promise<void> {
+    return this.op(() => {
+      this.seq += 1;
+      this.updates.push({ seq: this.seq, docName, update: ownBytes(update) });
+      if (options.outbox === false) return;
+      const id = outboxId();
+      this.outbox.set(id, {
+        id,
+        docName,
+        projectId: options.projectId ?? '',
+        update: ownBytes(update),
+        hlc: options.hlc ?? '',
+        createdAt: Date.now(),
+      });
+    });
+  }
+
+  compactDoc(docName: string, snapshot: Uint8Array, options: CompactOptions = {}): Promise<void> {
+    return this.op(() => {
+      const { upToSeq } = options;
+      const merged = mergeSnapshot(this.snapshots.get(docName), snapshot);
+      this.updates = this.updates.filter(
+        (row) => row.docName !== docName || (upToSeq !== undefined && row.seq > upToSeq),
+      );
+      this.snapshots.set(docName, merged);
+    });
+  }
+
+  docStats(docName: string): Promise<{ updates: number; bytes: number }> {
+    return this.op(() => {
+      let updates = 0;
+      let bytes = 0;
+      for (const row of this.updates) {
+        if (row.docName !== docName) continue;
+        updates += 1;
+        bytes += row.update.byteLength;
+      }
+      return { updates, bytes };
+    });
+  }
+
+  deleteDocs(docNames: readonly string[]): Promise<void> {
+    return this.op(() => {
+      if (docNames.length === 0) return;
+      const names = new Set(docNames);
+      for (const name of names) {
+        this.snapshots.delete(name);
+        this.bases.delete(name);
+      }
+      this.updates = this.updates.filter((row) => !names.has(row.docName));
+      for (const [id, entry] of this.outbox) if (names.has(entry.docName)) this.outbox.delete(id);
+    });
+  }
+
+  listProjects(): Promise<ProjectRecord[]> {
+    return this.op(() => [...this.projects.values()].map((record) => structuredClone(record)).sort(byUpdatedAtDesc));
+  }
+
+  getProject(id: string): Promise<ProjectRecord | undefined> {
+    return this.op(() => {
+      const record = this.projects.get(id);
+      return record ? structuredClone(record) : undefined;
+    });
+  }
+
+  putProject(record: ProjectRecord): Promise<void> {
+    return this.op(() => {
+      this.projects.set(record.id, structuredClone(record));
+    });
+  }
+
+  deleteProject(id: string): Promise<void> {
+    return this.op(() => {
+      this.projects.delete(id);
+    });
+  }
+
+  addWritingDay(entry: WritingDayRecord): Promise<void> {
+    return this.op(() => {
+      const key = `${entry.day}|${entry.projectId}`;
+      const existing = this.days.get(key);
+      this.days.set(key, {
+        day: entry.day,
+        projectId: entry.projectId,
+        words: (existing?.words ?? 0) + entry.words,
+        seconds: (existing?.seconds ?? 0) + entry.seconds,
+      });
+    });
+  }
+
+  writingDays(from: string, to: string, projectId?: string): Promise<WritingDayRecord[]> {
+    return this.op(() =>
+      [...this.days.values()]
+        .filter((row) => row.day >= from && row.day <= to && (projectId === undefined || row.projectId === projectId))
+        .map((row) => ({ ...row }))
+        .sort(compareWritingDays),
+    );
+  }
+
+  getSetting<T = unknown>(key: string): Promise<T | undefined> {
+    return this.op(() => structuredClone(this.settings.get(key)) as T | undefined);
+  }
+
+  setSetting(key: string, value: unknown): Promise<void> {
+    return this.op(() => {
+      this.settings.set(key, structuredClone(value));
+    });
+  }
+
+  outboxSize(): Promise<number> {
+    return this.op(() => this.outbox.size);
+  }
+
+  outboxEntries(options: OutboxOptions = {}): Promise<OutboxItem[]> {
+    return this.op(() => {
+      const { projectId } = options;
+      // "" is a project of its own: the entries attached to none.
+      const entries = [...this.outbox.values()].filter((e) => projectId === undefined || e.projectId === projectId);
+      return takeBounded(entries, options).map(toOutboxItem);
+    });
+  }
+
+  ackOutbox(ids: readonly string[]): Promise<void> {
+    return this.op(() => {
+      for (const id of ids) this.outbox.delete(id);
+    });
+  }
+
+  getCursor(projectId: string): Promise<SyncCursor> {
+    return this.op(() => {
+      const cursor = this.cursors.get(projectId);
+      return cursor ? { seq: cursor.seq, etag: cursor.etag } : { seq: 0, etag: null };
+    });
+  }
+
+  setCursor(projectId: string, cursor: SyncCursor): Promise<void> {
+    return this.op(() => {
+      this.cursors.set(projectId, { seq: cursor.seq, etag: cursor.etag });
+    });
+  }
+
+  getBase(docName: string): Promise<Uint8Array | null> {
+    return this.op(() => {
+      const state = this.bases.get(docName);
+      return state ? ownBytes(state) : null;
+    });
+  }
+
+  setBase(docName: string, state: Uint8Array): Promise<void> {
+    return this.op(() => {
+      this.bases.set(docName, ownBytes(state));
+    });
+  }
+
+  listActions(): Promise<SyncAction[]> {
+    return this.op(() => [...this.actions.values()].map((action) => structuredClone(action)));
+  }
+
+  addAction(action: SyncAction): Promise<void> {
+    return this.op(() => {
+      this.actions.delete(action.id);
+      this.actions.set(action.id, structuredClone(action));
+    });
+  }
+
+  removeAction(id: string): Promise<void> {
+    return this.op(() => {
+      this.actions.delete(id);
+    });
+  }
+
+  listConflicts(projectId?: string): Promise<StoredConflict[]> {
+    return this.op(() =>
+      [...this.conflicts.values()]
+        .filter((conflict) => projectId === undefined || conflict.projectId === projectId)
+        .map((conflict) => structuredClone(conflict))
+        .sort(compareConflicts),
+    );
+  }
+
+  putConflict(conflict: StoredConflict): Promise<void> {
+    return this.op(() => {
+      this.conflicts.set(conflict.id, structuredClone(conflict));
+    });
+  }
+
+  putAsset(record: AssetRecord): Promise<void> {
+    return this.op(() => {
+      const copy = toAssetRecord(record);
+      this.assets.set(copy.id, { ...copy, data: null });
+      if (copy.data) this.assetData.set(copy.id, copy.data);
+      else this.assetData.delete(copy.id);
+    });
+  }
+
+  getAsset(id: string): Promise<AssetRecord | undefined> {
+    return this.op(() => {
+      const card = this.assets.get(id);
+      if (!card) return undefined;
+      const data = this.assetData.get(id);
+      return { ...card, data: data ? ownBytes(data) : null };
+    });
+  }
+
+  listAssets(options: ListAssetsOptions = {}): Promise<AssetRecord[]> {
+    return this.op(() => {
+      const { projectId, pendingUpload } = options;
+      return [...this.assets.values()]
+        .filter((card) => projectId === undefined || card.projectId === projectId)
+        .filter((card) => pendingUpload === undefined || card.uploaded !== pendingUpload)
+        .map((card) => ({ ...card, data: null }))
+        .sort(compareAssets);
+    });
+  }
+
+  markAssetUploaded(id: string): Promise<void> {
+    return this.op(() => {
+      const card = this.assets.get(id);
+      if (card) card.uploaded = true;
+    });
+  }
+
+  deleteAsset(id: string): Promise<void> {
+    return this.op(() => {
+      this.assets.delete(id);
+      this.assetData.delete(id);
+    });
+  }
+
+  getSearchIndex(projectId: string): Promise<string | undefined> {
+    return this.op(() => this.searchIndexes.get(projectId));
+  }
+
+  setSearchIndex(projectId: string, json: string): Promise<void> {
+    return this.op(() => {
+      this.searchIndexes.set(projectId, json);
+    });
+  }
+
+  deleteSearchIndex(projectId: string): Promise<void> {
+    return this.op(() => {
+      this.searchIndexes.delete(projectId);
+    });
+  }
+
+  usage(): Promise<number> {
+    return this.op(() => {
+      let bytes = 0;
+      for (const snapshot of this.snapshots.values()) bytes += snapshot.byteLength;
+      for (const row of this.updates) bytes += row.update.byteLength;
+      for (const entry of this.outbox.values()) bytes += entry.update.byteLength;
+      for (const state of this.bases.values()) bytes += state.byteLength;
+      for (const data of this.assetData.values()) bytes += data.byteLength;
+      for (const json of this.searchIndexes.values()) bytes += textLength(json);
+      return bytes;
+    });
+  }
+
+  close(): void {
+    this.closed = true;
+  }
+
+  async destroy(): Promise<void> {
+    this.snapshots.clear();
+    this.updates = [];
+    this.outbox.clear();
+    this.projects.clear();
+    this.days.clear();
+    this.settings.clear();
+    this.cursors.clear();
+    this.bases.clear();
+    this.actions.clear();
+    this.conflicts.clear();
+    this.assets.clear();
+    this.assetData.clear();
+    this.searchIndexes.clear();
+    this.closed = true;
+  }
+}

@@ -1,0 +1,61 @@
+import { describe, expect, it } from 'vitest';
+import type { SqlDriver } from './driver';
+import { SerialDb } from './serial-db';
+
+/** A driver of a database already at version 1 that logs every call. */
+function loggingDriver(log: string[]): SqlDriver {
+  return {
+    select: async (sql) => {
+      log.push(sql);
+      return sql === 'PRAGMA user_version' ? [{ user_version: 1 }] : [];
+    },
+    batch: async (statements) => {
+      log.push(...statements.map((s) => s.sql));
+      return statements.map(() => 1);
+    },
+    close: async () => void log.push('close'),
+    destroy: async () => void log.push('destroy'),
+    size: async () => 0,
+  };
+}
+
+describe('SerialDb', () => {
+  it('runs operations one at a time in call order, a failure blocking nothing', async () => {
+    const log: string[] = [];
+    const db = new SerialDb(loggingDriver(log));
+    let open!: () => void;
+    const gate = new Promise<void>((resolve) => (open = resolve));
+    const first = db.run(async (driver) => {
+      await driver.select('first read');
+      await gate;
+      await driver.batch([{ sql: 'first write' }]);
+    });
+    const failing = db.run(async () => {
+      log.push('second');
+      throw new Error('échec');
+    });
+    const third = db.read('third');
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(log).toEqual(['PRAGMA user_version', 'first read']);
+    open();
+    await first;
+    await expect(failing).rejects.toThrow('échec');
+    await third;
+    expect(log).toEqual(['PRAGMA user_version', 'first read', 'first write', 'second', 'third']);
+  });
+
+  it('closes once the queue is empty and refuses later operations', async () => {
+    const log: string[] = [];
+    const db = new SerialDb(loggingDriver(log));
+    const queued = db.write([{ sql: 'queued' }]);
+    db.close();
+    db.close();
+    await expect(db.read('late')).rejects.toThrow(/^SqliteStorage fermé$/);
+    await queued;
+    const destroyed = db.destroy();
+    expect(db.destroy()).toBe(destroyed);
+    await destroyed;
+    expect(log).toEqual(['PRAGMA user_version', 'queued', 'close', 'destroy']);
+    await expect(db.read('late')).rejects.toThrow(/^SqliteStorage supprimé$/);
+  });
+});

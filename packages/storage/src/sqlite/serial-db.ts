@@ -1,0 +1,71 @@
+import type { SqlDriver, SqlRow, SqlStatement, SqlValue } from './driver';
+import { migrate } from './schema';
+
+type State = 'open' | 'closed' | 'destroyed';
+
+const ignore = (): void => {};
+
+/**
+ * The queue in front of one store's driver. Commands sent one after another
+ * may reach the native side in another order, and an operation that reads
+ * then writes must see no write of the same store in between: operations run
+ * here one at a time, in call order, the schema made sure of first.
+ */
+export class SerialDb {
+  private tail: Promise<void> = Promise.resolve();
+  private migration: Promise<void> | undefined;
+  private state: State = 'open';
+  private closing: Promise<void> | undefined;
+  private destruction: Promise<void> | undefined;
+
+  constructor(private readonly driver: SqlDriver) {}
+
+  run<T>(task: (driver: SqlDriver) => Promise<T>): Promise<T> {
+    if (this.state !== 'open') {
+      return Promise.reject(new Error(`SqliteStorage ${this.state === 'closed' ? 'fermé' : 'supprimé'}`));
+    }
+    const operation = this.tail.then(() => this.ensureSchema()).then(() => task(this.driver));
+    // A failure belongs to its own caller and never blocks the queue.
+    this.tail = operation.then(ignore, ignore);
+    return operation;
+  }
+
+  read(sql: string, params?: SqlValue[]): Promise<SqlRow[]> {
+    return this.run((driver) => driver.select(sql, params));
+  }
+
+  async write(statements: SqlStatement[]): Promise<void> {
+    await this.run((driver) => driver.batch(statements));
+  }
+
+  close(): void {
+    if (this.state !== 'open') return;
+    this.state = 'closed';
+    this.closing = this.tail.then(() => this.driver.close());
+    // Held for destroy, reported nowhere else.
+    this.closing.catch(ignore);
+  }
+
+  destroy(): Promise<void> {
+    this.destruction ??= this.startDestruction();
+    return this.destruction;
+  }
+
+  private async startDestruction(): Promise<void> {
+    this.state = 'destroyed';
+    await this.tail;
+    // A failed close means the connection may still be open: delete nothing.
+    if (this.closing) await this.closing;
+    await this.driver.destroy();
+  }
+
+  private async ensureSchema(): Promise<void> {
+    this.migration ??= migrate(this.driver);
+    try {
+      await this.migration;
+    } catch (error) {
+      this.migration = undefined;
+      throw error;
+    }
+  }
+}

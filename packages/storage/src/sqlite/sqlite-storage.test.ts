@@ -1,0 +1,286 @@
+import { existsSync, readFileSync } from 'node:fs';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import * as Y from 'yjs';
+import { CommandHost, hostDriver, recording } from '../../test/command-host';
+import { describeStorageContract } from '../../test/contract';
+import type { StorageAdapter } from '../types';
+import { MIGRATIONS } from './schema';
+import { SqliteStorage } from './sqlite-storage';
+
+let host: CommandHost;
+beforeAll(() => {
+  host = CommandHost.start();
+});
+afterAll(async () => {
+  await host.stop();
+});
+
+let counter = 0;
+const freshName = (): string => `store-${(counter += 1)}`;
+const names = new WeakMap<StorageAdapter, string>();
+
+describeStorageContract('SqliteStorage', {
+  open: () => {
+    const name = freshName();
+    const store = new SqliteStorage(hostDriver(host, name));
+    names.set(store, name);
+    return store;
+  },
+  closedError: /^SqliteStorage fermé$/,
+  queuedFinishAfterClose: true,
+  reopen: (store) => new SqliteStorage(hostDriver(host, names.get(store)!)),
+});
+
+const TABLES = [
+  'actions', 'asset_data', 'assets', 'conflicts', 'cursors', 'docs', 'outbox', 'projects',
+  'search_indexes', 'settings', 'sync_bases', 'updates', 'writing_days',
+];
+const INDEXES = [
+  'assets_project_uploaded', 'assets_uploaded', 'conflicts_project', 'outbox_doc',
+  'outbox_project_seq', 'outbox_seq', 'updates_doc_seq',
+];
+
+async function schemaOf(name: string): Promise<{ tables: string[]; indexes: string[]; version: unknown }> {
+  const driver = hostDriver(host, name);
+  const rows = await driver.select(
+    "SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_autoindex%' ORDER BY name",
+  );
+  const version = (await driver.select('PRAGMA user_version'))[0]?.['user_version'];
+  return {
+    tables: rows.filter((r) => r['type'] === 'table').map((r) => String(r['name'])),
+    indexes: rows.filter((r) => r['type'] === 'index').map((r) => String(r['name'])),
+    version,
+  };
+}
+
+function snapshotWith(key: string): Uint8Array {
+  const doc = new Y.Doc();
+  doc.getMap('meta').set(key, key);
+  return Y.encodeStateAsUpdate(doc);
+}
+
+function keysOf(snapshot: Uint8Array | null): string[] {
+  const doc = new Y.Doc();
+  if (snapshot) Y.applyUpdate(doc, snapshot);
+  return [...doc.getMap('meta').keys()].sort();
+}
+
+describe('SqliteStorage schema', () => {
+  it('makes a new database in one batch: thirteen tables, seven indexes, version 1', async () => {
+    const name = freshName();
+    const driver = recording(hostDriver(host, name));
+    const store = new SqliteStorage(driver);
+    expect(await store.outboxSize()).toBe(0);
+    expect(driver.batches).toHaveLength(1);
+    expect(driver.batches[0]!.map((s) => s.sql)).toEqual([...MIGRATIONS[0]!, 'PRAGMA user_version = 1']);
+    expect(await schemaOf(name)).toEqual({ tables: [...TABLES, 'sqlite_sequence'].sort(), indexes: INDEXES, version: 1 });
+
+    // A second store finds version 1 and sends nothing beyond the version read.
+    const again = recording(hostDriver(host, name));
+    await new SqliteStorage(again).outboxSize();
+    expect(again.batches).toEqual([]);
+    expect(again.selects.map((s) => s.sql)).toEqual(['PRAGMA user_version', 'SELECT COUNT(*) AS count FROM outbox']);
+    await store.destroy();
+  });
+
+  it('completes a version-0 database that already holds some tables, keeping their rows', async () => {
+    const name = freshName();
+    const setup = hostDriver(host, name);
+    await setup.batch([
+      { sql: MIGRATIONS[0]![0]! },
+      { sql: 'INSERT INTO docs (doc_name, snapshot) VALUES (?, ?)', params: ['doc:a', snapshotWith('kept')] },
+    ]);
+    const store = new SqliteStorage(hostDriver(host, name));
+    expect(keysOf((await store.loadDoc('doc:a')).snapshot)).toEqual(['kept']);
+    expect(await schemaOf(name)).toMatchObject({ indexes: INDEXES, version: 1 });
+    await store.destroy();
+  });
+
+  it('refuses a newer database on every operation and leaves its file untouched', async () => {
+    const name = freshName();
+    const setup = hostDriver(host, name);
+    await setup.batch([{ sql: 'CREATE TABLE later (a)' }, { sql: 'PRAGMA user_version = 3' }]);
+    await setup.close();
+    const before = readFileSync(host.databaseFile(name));
+
+    const driver = recording(hostDriver(host, name));
+    const store = new SqliteStorage(driver);
+    const message = 'Base SQLite en version 3, plus récente que ce code (1)';
+    await expect(store.loadDoc('doc:a')).rejects.toThrow(message);
+    await expect(store.appendUpdate('doc:a', Uint8Array.of(1))).rejects.toThrow(message);
+    await expect(store.setSetting('k', 1)).rejects.toThrow(message);
+    await expect(store.listProjects()).rejects.toThrow(message);
+    expect(driver.batches).toEqual([]);
+    store.close();
+    await setup.close();
+    expect(readFileSync(host.databaseFile(name)).equals(before)).toBe(true);
+    expect(await schemaOf(name)).toEqual({ tables: ['later'], indexes: [], version: 3 });
+  });
+
+  it('tries a failed migration again at the next operation', async () => {
+    const name = freshName();
+    const driver = recording(hostDriver(host, name));
+    const inner = driver.batch;
+    let failures = 1;
+    driver.batch = async (statements) => {
+      if (failures-- > 0) throw new Error('disque plein');
+      return inner(statements);
+    };
+    const store = new SqliteStorage(driver);
+    await expect(store.outboxSize()).rejects.toThrow('disque plein');
+    expect(await store.outboxSize()).toBe(0);
+    expect((await schemaOf(name)).version).toBe(1);
+    await store.destroy();
+  });
+
+  it('fails at once on a column of the wrong kind', async () => {
+    const name = freshName();
+    const store = new SqliteStorage(hostDriver(host, name));
+    await store.putAsset({
+      id: 'f',
+      projectId: 'p',
+      kind: 'pdf',
+      name: 'a.pdf',
+      mime: 'application/pdf',
+      size: 1,
+      data: null,
+      uploaded: false,
+      createdAt: 1,
+    });
+    await store.compactDoc('doc:a', snapshotWith('k'));
+    await hostDriver(host, name).batch([
+      { sql: "UPDATE assets SET kind = 'video'" },
+      { sql: "UPDATE docs SET snapshot = 'texte'" },
+    ]);
+    await expect(store.listAssets()).rejects.toThrow('SQLite : colonne « kind » nature de fichier connue attendue');
+    await expect(store.loadDoc('doc:a')).rejects.toThrow('SQLite : colonne « snapshot » BLOB attendue');
+    await store.destroy();
+  });
+});
+
+describe('SqliteStorage statements', () => {
+  it('deletes 1,200 documents in one batch of twelve statements', async () => {
+    const driver = recording(hostDriver(host, freshName()));
+    const store = new SqliteStorage(driver);
+    const docNames = Array.from({ length: 1200 }, (_, i) => `doc:${i}`);
+    for (const doc of ['doc:3', 'doc:1150', 'doc:keep']) await store.appendUpdate(doc, Uint8Array.of(1));
+    driver.batches.length = 0;
+
+    await store.deleteDocs([]);
+    expect(driver.batches).toEqual([]);
+    await store.deleteDocs(docNames);
+    expect(driver.batches).toHaveLength(1);
+    const statements = driver.batches[0]!;
+    expect(statements.map((s) => [s.sql.split(' WHERE')[0], s.params!.length])).toEqual(
+      [500, 500, 200].flatMap((n) => ['docs', 'updates', 'outbox', 'sync_bases'].map((t) => [`DELETE FROM ${t}`, n])),
+    );
+    expect(statements[8]!.params![150]).toBe('doc:1150');
+    expect((await store.outboxEntries()).map((e) => e.docName)).toEqual(['doc:keep']);
+    expect((await store.loadDoc('doc:1150')).updates).toEqual([]);
+
+    const ids = [...Array.from({ length: 1000 }, (_, i) => `absent-${i}`), (await store.outboxEntries())[0]!.id];
+    driver.batches.length = 0;
+    await store.ackOutbox(ids);
+    expect(driver.batches.map((b) => b.map((s) => s.params!.length))).toEqual([[500, 500, 1]]);
+    expect(await store.outboxSize()).toBe(0);
+    await store.destroy();
+  });
+
+  it('bounds the outbox read in the engine', async () => {
+    const driver = recording(hostDriver(host, freshName()));
+    const store = new SqliteStorage(driver);
+    for (let i = 0; i < 10; i += 1) await store.appendUpdate(`doc:${i}`, new Uint8Array(40), { projectId: i % 2 ? 'p' : 'q' });
+    const rowsRead = async (options: Parameters<StorageAdapter['outboxEntries']>[0]) => {
+      const taken = (await store.outboxEntries(options)).length;
+      return [taken, driver.selects[driver.selects.length - 1]!.rows];
+    };
+    expect(await rowsRead({ maxBytes: 100 })).toEqual([2, 2]);
+    expect(await rowsRead({ maxBytes: 10 })).toEqual([1, 1]);
+    expect(await rowsRead({ limit: 3 })).toEqual([3, 3]);
+    expect(await rowsRead({ projectId: 'p', maxBytes: 130 })).toEqual([3, 3]);
+    expect(await rowsRead({})).toEqual([10, 10]);
+    await store.destroy();
+  });
+
+  it('gives up a compaction whose snapshot another writer keeps rewriting, writing nothing', async () => {
+    const name = freshName();
+    const driver = recording(hostDriver(host, name));
+    const other = hostDriver(host, name);
+    const store = new SqliteStorage(driver);
+    await store.compactDoc('doc:a', snapshotWith('base'));
+    await store.appendUpdate('doc:a', Uint8Array.of(1));
+    let rewrites = 0;
+    driver.afterSelect = async (sql) => {
+      if (sql !== 'SELECT snapshot FROM docs WHERE doc_name = ?') return;
+      rewrites += 1;
+      await other.batch([
+        {
+          sql: 'INSERT OR REPLACE INTO docs (doc_name, snapshot) VALUES (?, ?)',
+          params: ['doc:a', snapshotWith(`other${rewrites}`)],
+        },
+      ]);
+    };
+    driver.batches.length = 0;
+    await expect(store.compactDoc('doc:a', snapshotWith('mine'))).rejects.toThrow(
+      'SQLite : compaction de « doc:a » abandonnée (snapshot réécrit en continu)',
+    );
+    expect(rewrites).toBe(5);
+    expect(driver.batches).toHaveLength(5);
+    driver.afterSelect = undefined;
+    const doc = await store.loadDoc('doc:a');
+    expect(doc.updates).toEqual([Uint8Array.of(1)]);
+    expect(keysOf(doc.snapshot)).toEqual(['other5']);
+    await store.destroy();
+  });
+
+  it('merges a snapshot written in between instead of overwriting it', async () => {
+    const name = freshName();
+    const driver = recording(hostDriver(host, name));
+    const other = hostDriver(host, name);
+    const store = new SqliteStorage(driver);
+    await store.compactDoc('doc:a', snapshotWith('base'));
+    await store.appendUpdate('doc:a', Uint8Array.of(1));
+    const { seq } = await store.loadDoc('doc:a');
+    await store.appendUpdate('doc:a', Uint8Array.of(2));
+    driver.afterSelect = async (sql) => {
+      if (sql !== 'SELECT snapshot FROM docs WHERE doc_name = ?') return;
+      driver.afterSelect = undefined;
+      const stored = (await other.select('SELECT snapshot FROM docs WHERE doc_name = ?', ['doc:a']))[0]!['snapshot'];
+      await other.batch([
+        {
+          sql: 'INSERT OR REPLACE INTO docs (doc_name, snapshot) VALUES (?, ?)',
+          params: ['doc:a', Y.mergeUpdates([stored as Uint8Array, snapshotWith('other')])],
+        },
+      ]);
+    };
+    await store.compactDoc('doc:a', snapshotWith('mine'), { upToSeq: seq });
+    const doc = await store.loadDoc('doc:a');
+    expect(keysOf(doc.snapshot)).toEqual(['base', 'mine', 'other']);
+    expect(doc.updates).toEqual([Uint8Array.of(2)]);
+    await store.destroy();
+  });
+});
+
+describe('SqliteStorage close and destroy', () => {
+  it('destroys after a close once the closing ends, then refuses as deleted', async () => {
+    const name = freshName();
+    const store = new SqliteStorage(hostDriver(host, name));
+    const queued = store.appendUpdate('doc:a', Uint8Array.of(1));
+    store.close();
+    await expect(store.destroy()).resolves.toBeUndefined();
+    await expect(queued).resolves.toBeUndefined();
+    expect(existsSync(host.databaseFile(name))).toBe(false);
+    await expect(store.outboxSize()).rejects.toThrow(/^SqliteStorage supprimé$/);
+  });
+
+  it('deletes nothing when the closing failed', async () => {
+    const name = freshName();
+    const driver = hostDriver(host, name);
+    const store = new SqliteStorage({ ...driver, close: async () => Promise.reject(new Error('fermeture impossible')) });
+    await store.appendUpdate('doc:a', Uint8Array.of(1));
+    store.close();
+    await expect(store.destroy()).rejects.toThrow('fermeture impossible');
+    expect(existsSync(host.databaseFile(name))).toBe(true);
+    await driver.destroy();
+  });
+});

@@ -1,0 +1,409 @@
+import type { OutboxItem, StoredConflict, SyncAction } from '@ombrail/core';
+import {
+  byUpdatedAtDesc,
+  compareAssets,
+  compareConflicts,
+  compareWritingDays,
+  mergeSnapshot,
+  outboxId,
+  takeBounded,
+  toOutboxItem,
+} from '../shared';
+import type {
+  AppendOptions,
+  AssetRecord,
+  CompactOptions,
+  ListAssetsOptions,
+  OutboxOptions,
+  ProjectRecord,
+  StorageAdapter,
+  StoredDoc,
+  SyncCursor,
+  WritingDayRecord,
+} from '../types';
+import { actionFromJson, actionToJson } from './action-json';
+import {
+  chunks,
+  placeholders,
+  readAsset,
+  readBlob,
+  readJson,
+  readNumber,
+  readText,
+  readTextOrNull,
+} from './columns';
+import type { SqlDriver, SqlStatement, SqlValue } from './driver';
+import { SerialDb } from './serial-db';
+
+/** Attempts of a compaction against another writer of the same database. */
+export const COMPACT_ATTEMPTS = 5;
+
+// Statements quoted as several texts are joined by a line break and indentation.
+const NL = '\n  ';
+
+const DOC_TABLES = ['docs', 'updates', 'outbox', 'sync_bases'] as const;
+
+/** The account's store over its SQLite database, on the desktop. */
+export class SqliteStorage implements StorageAdapter {
+  private readonly db: SerialDb;
+
+  constructor(driver: SqlDriver) {
+    this.db = new SerialDb(driver);
+  }
+
+  loadDoc(docName: string): Promise<StoredDoc> {
+    return this.db.run(async (driver) => {
+      const docs = await driver.select('SELECT snapshot FROM docs WHERE doc_name = ?', [docName]);
+      const rows = await driver.select('SELECT seq, data FROM updates WHERE doc_name = ? ORDER BY seq', [docName]);
+      const last = rows[rows.length - 1];
+      return {
+        snapshot: docs[0] ? readBlob(docs[0], 'snapshot') : null,
+        updates: rows.map((row) => readBlob(row, 'data')),
+        seq: last ? readNumber(last, 'seq') : 0,
+      };
+    });
+  }
+
+  appendUpdate(docName: string, update: Uint8Array, options: AppendOptions = {}): Promise<void> {
+    const statements: SqlStatement[] = [
+      { sql: 'INSERT INTO updates (doc_name, data) VALUES (?, ?)', params: [docName, update] },
+    ];
+    if (options.outbox !== false) {
+      // last_insert_rowid() is the update's seq: same batch, same connection.
+      statements.push({
+        sql:
+          `INSERT INTO outbox (id, seq, doc_name, project_id, data, hlc, created_at)${NL}` +
+          'VALUES (?, last_insert_rowid(), ?, ?, ?, ?, ?)',
+        params: [outboxId(), docName, options.projectId ?? '', update, options.hlc ?? '', Date.now()],
+      });
+    }
+    return this.db.write(statements);
+  }
+
+  /**
+   * Another window may rewrite the snapshot between our read and our write;
+   * the queue cannot order it, so the merged snapshot is written only while
+   * the stored one is still the one read, and covered updates are deleted
+   * only when that write happened.
+   */
+  compactDoc(docName: string, snapshot: Uint8Array, options: CompactOptions = {}): Promise<void> {
+    const { upToSeq } = options;
+    return this.db.run(async (driver) => {
+      for (let attempt = 0; attempt < COMPACT_ATTEMPTS; attempt += 1) {
+        const rows = await driver.select('SELECT snapshot FROM docs WHERE doc_name = ?', [docName]);
+        const stored = rows[0] ? readBlob(rows[0], 'snapshot') : null;
+        const merged = mergeSnapshot(stored, snapshot);
+        let deleteSql = 'DELETE FROM updates WHERE changes() > 0 AND doc_name = ?';
+        const deleteParams: SqlValue[] = [docName];
+        if (upToSeq !== undefined) {
+          deleteSql += ' AND seq <= ?';
+          deleteParams.push(upToSeq);
+        }
+        const [written] = await driver.batch([
+          {
+            sql:
+              `INSERT OR REPLACE INTO docs (doc_name, snapshot)${NL}` +
+              'SELECT ?, ? WHERE (SELECT snapshot FROM docs WHERE doc_name = ?) IS ?',
+            params: [docName, merged, docName, stored],
+          },
+          { sql: deleteSql, params: deleteParams },
+        ]);
+        if (written === 1) return;
+      }
+      throw new Error(`SQLite : compaction de « ${docName} » abandonnée (snapshot réécrit en continu)`);
+    });
+  }
+
+  async docStats(docName: string): Promise<{ updates: number; bytes: number }> {
+    const rows = await this.db.read(
+      'SELECT COUNT(*) AS updates, COALESCE(SUM(length(data)), 0) AS bytes FROM updates WHERE doc_name = ?',
+      [docName],
+    );
+    const row = rows[0];
+    return row ? { updates: readNumber(row, 'updates'), bytes: readNumber(row, 'bytes') } : { updates: 0, bytes: 0 };
+  }
+
+  async deleteDocs(docNames: readonly string[]): Promise<void> {
+    if (docNames.length === 0) return;
+    const statements: SqlStatement[] = [];
+    for (const piece of chunks(docNames)) {
+      for (const table of DOC_TABLES) {
+        statements.push({ sql: `DELETE FROM ${table} WHERE doc_name IN (${placeholders(piece.length)})`, params: piece });
+      }
+    }
+    await this.db.write(statements);
+  }
+
+  async listProjects(): Promise<ProjectRecord[]> {
+    const rows = await this.db.read('SELECT record FROM projects');
+    return rows.map((row) => readJson<ProjectRecord>(row, 'record')).sort(byUpdatedAtDesc);
+  }
+
+  async getProject(id: string): Promise<ProjectRecord | undefined> {
+    const rows = await this.db.read('SELECT record FROM projects WHERE id = ?', [id]);
+    return rows[0] ? readJson<ProjectRecord>(rows[0], 'record') : undefined;
+  }
+
+  putProject(record: ProjectRecord): Promise<void> {
+    return this.db.write([
+      {
+        sql: 'INSERT OR REPLACE INTO projects (id, updated_at, record) VALUES (?, ?, ?)',
+        params: [record.id, record.updatedAt, JSON.stringify(record)],
+      },
+    ]);
+  }
+
+  deleteProject(id: string): Promise<void> {
+    return this.db.write([{ sql: 'DELETE FROM projects WHERE id = ?', params: [id] }]);
+  }
+
+  addWritingDay(entry: WritingDayRecord): Promise<void> {
+    // The engine adds, with no read first, so two additions never lose one another.
+    return this.db.write([
+      {
+        sql:
+          `INSERT INTO writing_days (day, project_id, words, seconds) VALUES (?, ?, ?, ?)${NL}` +
+          `ON CONFLICT (day, project_id) DO UPDATE SET${NL}` +
+          'words = words + excluded.words, seconds = seconds + excluded.seconds',
+        params: [entry.day, entry.projectId, entry.words, entry.seconds],
+      },
+    ]);
+  }
+
+  async writingDays(from: string, to: string, projectId?: string): Promise<WritingDayRecord[]> {
+    let sql = 'SELECT day, project_id, words, seconds FROM writing_days WHERE day BETWEEN ? AND ?';
+    const params: SqlValue[] = [from, to];
+    if (projectId !== undefined) {
+      sql += ' AND project_id = ?';
+      params.push(projectId);
+    }
+    const rows = await this.db.read(sql, params);
+    return rows
+      .map((row) => ({
+        day: readText(row, 'day'),
+        projectId: readText(row, 'project_id'),
+        words: readNumber(row, 'words'),
+        seconds: readNumber(row, 'seconds'),
+      }))
+      .sort(compareWritingDays);
+  }
+
+  async getSetting<T = unknown>(key: string): Promise<T | undefined> {
+    const rows = await this.db.read('SELECT value FROM settings WHERE key = ?', [key]);
+    const text = rows[0] ? readTextOrNull(rows[0], 'value') : null;
+    return text === null ? undefined : (JSON.parse(text) as T);
+  }
+
+  setSetting(key: string, value: unknown): Promise<void> {
+    const text: string | undefined = JSON.stringify(value);
+    return this.db.write([
+      { sql: 'INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)', params: [key, text ?? null] },
+    ]);
+  }
+
+  async outboxSize(): Promise<number> {
+    const rows = await this.db.read('SELECT COUNT(*) AS count FROM outbox');
+    return rows[0] ? readNumber(rows[0], 'count') : 0;
+  }
+
+  /**
+   * The engine bounds the read (rank and running byte total by window
+   * functions), so a large outbox is never loaded whole; the common stop rule
+   * then applies exactly.
+   */
+  async outboxEntries(options: OutboxOptions = {}): Promise<OutboxItem[]> {
+    const { projectId, limit, maxBytes } = options;
+    const params: SqlValue[] = [];
+    let sql =
+      'SELECT id, doc_name, project_id, data, hlc, created_at FROM (' +
+      `SELECT *, ROW_NUMBER() OVER (ORDER BY seq) AS position,${NL}SUM(length(data)) OVER (ORDER BY seq) AS running` +
+      ' FROM outbox ';
+    // "" is a project of its own: the entries attached to none.
+    if (projectId !== undefined) {
+      sql += 'WHERE project_id = ?';
+      params.push(projectId);
+    }
+    sql += ') ';
+    if (maxBytes !== undefined) {
+      sql += 'WHERE position = 1 OR running <= ?';
+      params.push(maxBytes);
+    }
+    sql += ' ORDER BY seq LIMIT ?';
+    params.push(limit ?? -1);
+    const rows = await this.db.read(sql, params);
+    const entries = rows.map((row) => ({
+      id: readText(row, 'id'),
+      docName: readText(row, 'doc_name'),
+      projectId: readText(row, 'project_id'),
+      update: readBlob(row, 'data'),
+      hlc: readText(row, 'hlc'),
+      createdAt: readNumber(row, 'created_at'),
+    }));
+    return takeBounded(entries, options).map(toOutboxItem);
+  }
+
+  async ackOutbox(ids: readonly string[]): Promise<void> {
+    if (ids.length === 0) return;
+    await this.db.write(
+      chunks(ids).map((piece) => ({ sql: `DELETE FROM outbox WHERE id IN (${placeholders(piece.length)})`, params: piece })),
+    );
+  }
+
+  async getCursor(projectId: string): Promise<SyncCursor> {
+    const rows = await this.db.read('SELECT seq, etag FROM cursors WHERE project_id = ?', [projectId]);
+    const row = rows[0];
+    return row ? { seq: readNumber(row, 'seq'), etag: readTextOrNull(row, 'etag') } : { seq: 0, etag: null };
+  }
+
+  setCursor(projectId: string, cursor: SyncCursor): Promise<void> {
+    return this.db.write([
+      {
+        sql: 'INSERT OR REPLACE INTO cursors (project_id, seq, etag) VALUES (?, ?, ?)',
+        params: [projectId, cursor.seq, cursor.etag],
+      },
+    ]);
+  }
+
+  async getBase(docName: string): Promise<Uint8Array | null> {
+    const rows = await this.db.read('SELECT state FROM sync_bases WHERE doc_name = ?', [docName]);
+    return rows[0] ? readBlob(rows[0], 'state') : null;
+  }
+
+  setBase(docName: string, state: Uint8Array): Promise<void> {
+    return this.db.write([
+      { sql: 'INSERT OR REPLACE INTO sync_bases (doc_name, state) VALUES (?, ?)', params: [docName, state] },
+    ]);
+  }
+
+  async listActions(): Promise<SyncAction[]> {
+    const rows = await this.db.read('SELECT action FROM actions ORDER BY ord');
+    return rows.map((row) => actionFromJson(readText(row, 'action')));
+  }
+
+  addAction(action: SyncAction): Promise<void> {
+    // Deleted then inserted: a replaced action takes a new ord and moves to the end.
+    return this.db.write([
+      { sql: 'DELETE FROM actions WHERE id = ?', params: [action.id] },
+      { sql: 'INSERT INTO actions (id, action) VALUES (?, ?)', params: [action.id, actionToJson(action)] },
+    ]);
+  }
+
+  removeAction(id: string): Promise<void> {
+    return this.db.write([{ sql: 'DELETE FROM actions WHERE id = ?', params: [id] }]);
+  }
+
+  async listConflicts(projectId?: string): Promise<StoredConflict[]> {
+    const rows =
+      projectId === undefined
+        ? await this.db.read('SELECT record FROM conflicts')
+        : await this.db.read('SELECT record FROM conflicts WHERE project_id = ?', [projectId]);
+    return rows.map((row) => readJson<StoredConflict>(row, 'record')).sort(compareConflicts);
+  }
+
+  putConflict(conflict: StoredConflict): Promise<void> {
+    return this.db.write([
+      {
+        sql: 'INSERT OR REPLACE INTO conflicts (id, project_id, record) VALUES (?, ?, ?)',
+        params: [conflict.id, conflict.projectId, JSON.stringify(conflict)],
+      },
+    ]);
+  }
+
+  putAsset(record: AssetRecord): Promise<void> {
+    const statements: SqlStatement[] = [
+      {
+        sql:
+          `INSERT OR REPLACE INTO assets (id, project_id, kind, name, mime, size, uploaded, created_at)${NL}` +
+          'VALUES (?, ?, ?, ?, ?, ?, ?, ?)',
+        params: [
+          record.id,
+          record.projectId,
+          record.kind,
+          record.name,
+          record.mime,
+          record.size,
+          record.uploaded ? 1 : 0,
+          record.createdAt,
+        ],
+      },
+      record.data
+        ? { sql: 'INSERT OR REPLACE INTO asset_data (id, data) VALUES (?, ?)', params: [record.id, record.data] }
+        : { sql: 'DELETE FROM asset_data WHERE id = ?', params: [record.id] },
+    ];
+    return this.db.write(statements);
+  }
+
+  getAsset(id: string): Promise<AssetRecord | undefined> {
+    return this.db.run(async (driver) => {
+      const cards = await driver.select('SELECT * FROM assets WHERE id = ?', [id]);
+      if (!cards[0]) return undefined;
+      const card = readAsset(cards[0]);
+      const data = await driver.select('SELECT data FROM asset_data WHERE id = ?', [id]);
+      return { ...card, data: data[0] ? readBlob(data[0], 'data') : null };
+    });
+  }
+
+  async listAssets(options: ListAssetsOptions = {}): Promise<AssetRecord[]> {
+    const conditions: string[] = [];
+    const params: SqlValue[] = [];
+    if (options.projectId !== undefined) {
+      conditions.push('project_id = ?');
+      params.push(options.projectId);
+    }
+    if (options.pendingUpload !== undefined) {
+      conditions.push('uploaded = ?');
+      params.push(options.pendingUpload ? 0 : 1);
+    }
+    const where = conditions.length > 0 ? ` WHERE ${conditions.join(' AND ')}` : '';
+    const rows = await this.db.read(`SELECT * FROM assets${where}`, params);
+    return rows.map(readAsset).sort(compareAssets);
+  }
+
+  markAssetUploaded(id: string): Promise<void> {
+    return this.db.write([{ sql: 'UPDATE assets SET uploaded = 1 WHERE id = ?', params: [id] }]);
+  }
+
+  deleteAsset(id: string): Promise<void> {
+    return this.db.write([
+      { sql: 'DELETE FROM assets WHERE id = ?', params: [id] },
+      { sql: 'DELETE FROM asset_data WHERE id = ?', params: [id] },
+    ]);
+  }
+
+  async getSearchIndex(projectId: string): Promise<string | undefined> {
+    const rows = await this.db.read('SELECT json FROM search_indexes WHERE project_id = ?', [projectId]);
+    return rows[0] ? readText(rows[0], 'json') : undefined;
+  }
+
+  setSearchIndex(projectId: string, json: string): Promise<void> {
+    return this.db.write([
+      { sql: 'INSERT OR REPLACE INTO search_indexes (project_id, json) VALUES (?, ?)', params: [projectId, json] },
+    ]);
+  }
+
+  deleteSearchIndex(projectId: string): Promise<void> {
+    return this.db.write([{ sql: 'DELETE FROM search_indexes WHERE project_id = ?', params: [projectId] }]);
+  }
+
+  async usage(): Promise<number> {
+    // length() counts bytes of a BLOB and characters of a text.
+    const sums = [
+      ['snapshot', 'docs'],
+      ['data', 'updates'],
+      ['data', 'outbox'],
+      ['state', 'sync_bases'],
+      ['data', 'asset_data'],
+      ['json', 'search_indexes'],
+    ].map(([col, table]) => `(SELECT COALESCE(SUM(length(${col})), 0) FROM ${table})`);
+    const rows = await this.db.read(`SELECT ${sums.join(' + ')} AS bytes`);
+    return rows[0] ? readNumber(rows[0], 'bytes') : 0;
+  }
+
+  close(): void {
+    this.db.close();
+  }
+
+  destroy(): Promise<void> {
+    return this.db.destroy();
+  }
+}

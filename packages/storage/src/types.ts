@@ -1,0 +1,150 @@
+import type {
+  CollabRole,
+  ConflictStrategy,
+  CoverTone,
+  OutboxItem,
+  ProjectType,
+  StoredConflict,
+  SyncAction,
+} from '@ombrail/core';
+
+/** A document as stored: its compacted snapshot and the updates written since. */
+export interface StoredDoc {
+  snapshot: Uint8Array | null;
+  updates: Uint8Array[];
+  /** Write number of the last update; 0 when there is none. */
+  seq: number;
+}
+
+/** The library card of a project on this device. */
+export interface ProjectRecord {
+  id: string;
+  title: string;
+  subtitle: string;
+  type: ProjectType;
+  language: string;
+  coverTone: CoverTone;
+  words: number;
+  wordGoal: number | null;
+  deadline: string | null;
+  createdAt: number;
+  updatedAt: number;
+  openedAt: number | null;
+  lastNodeId: string | null;
+  archived: boolean;
+  trashedAt: number | null;
+  syncedAt?: number;
+  conflictStrategy?: ConflictStrategy | null;
+  role?: CollabRole;
+  members?: { id: string; name: string; role: CollabRole; color: string }[];
+  membersCount?: number;
+}
+
+export interface WritingDayRecord {
+  /** Local day, YYYY-MM-DD. */
+  day: string;
+  projectId: string;
+  words: number;
+  seconds: number;
+}
+
+export const ASSET_KINDS = ['pdf', 'image', 'web-archive', 'portrait', 'other'] as const;
+export type AssetKind = (typeof ASSET_KINDS)[number];
+
+/** A project file; `data` is null when this device keeps no copy or in a listing. */
+export interface AssetRecord {
+  id: string;
+  projectId: string;
+  kind: AssetKind;
+  name: string;
+  mime: string;
+  size: number;
+  data: Uint8Array | null;
+  uploaded: boolean;
+  createdAt: number;
+}
+
+/** An outbox entry as stored: the item plus the write number of its update. */
+export interface OutboxEntry extends OutboxItem {
+  seq: number;
+}
+
+export interface OutboxBounds {
+  limit?: number;
+  maxBytes?: number;
+}
+
+export interface OutboxOptions extends OutboxBounds {
+  /** One project's entries; "" selects the entries attached to no project. */
+  projectId?: string;
+}
+
+export interface AppendOptions {
+  /** false for updates received from the server. Default true. */
+  outbox?: boolean;
+  projectId?: string;
+  hlc?: string;
+}
+
+export interface CompactOptions {
+  upToSeq?: number;
+}
+
+export interface SyncCursor {
+  seq: number;
+  etag: string | null;
+}
+
+export interface ListAssetsOptions {
+  /** One project's files; "" selects the files attached to no project. */
+  projectId?: string;
+  /** true: not yet uploaded; false: uploaded; absent: all. */
+  pendingUpload?: boolean;
+}
+
+/** The local store of one account. */
+export interface StorageAdapter {
+  loadDoc(docName: string): Promise<StoredDoc>;
+  appendUpdate(docName: string, update: Uint8Array, options?: AppendOptions): Promise<void>;
+  compactDoc(docName: string, snapshot: Uint8Array, options?: CompactOptions): Promise<void>;
+  docStats(docName: string): Promise<{ updates: number; bytes: number }>;
+  deleteDocs(docNames: readonly string[]): Promise<void>;
+
+  listProjects(): Promise<ProjectRecord[]>;
+  getProject(id: string): Promise<ProjectRecord | undefined>;
+  putProject(record: ProjectRecord): Promise<void>;
+  deleteProject(id: string): Promise<void>;
+
+  addWritingDay(entry: WritingDayRecord): Promise<void>;
+  writingDays(from: string, to: string, projectId?: string): Promise<WritingDayRecord[]>;
+
+  getSetting<T = unknown>(key: string): Promise<T | undefined>;
+  setSetting(key: string, value: unknown): Promise<void>;
+
+  outboxSize(): Promise<number>;
+  outboxEntries(options?: OutboxOptions): Promise<OutboxItem[]>;
+  ackOutbox(ids: readonly string[]): Promise<void>;
+  getCursor(projectId: string): Promise<SyncCursor>;
+  setCursor(projectId: string, cursor: SyncCursor): Promise<void>;
+  getBase(docName: string): Promise<Uint8Array | null>;
+  setBase(docName: string, state: Uint8Array): Promise<void>;
+  listActions(): Promise<SyncAction[]>;
+  addAction(action: SyncAction): Promise<void>;
+  removeAction(id: string): Promise<void>;
+  listConflicts(projectId?: string): Promise<StoredConflict[]>;
+  putConflict(conflict: StoredConflict): Promise<void>;
+
+  putAsset(record: AssetRecord): Promise<void>;
+  getAsset(id: string): Promise<AssetRecord | undefined>;
+  listAssets(options?: ListAssetsOptions): Promise<AssetRecord[]>;
+  markAssetUploaded(id: string): Promise<void>;
+  deleteAsset(id: string): Promise<void>;
+
+  getSearchIndex(projectId: string): Promise<string | undefined>;
+  setSearchIndex(projectId: string, json: string): Promise<void>;
+  deleteSearchIndex(projectId: string): Promise<void>;
+
+  usage(): Promise<number>;
+  close(): void;
+  destroy(): Promise<void>;
+}
