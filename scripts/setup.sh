@@ -37,3 +37,6 @@ if [ -f package-lock.json ]; then
     npm ci --no-audit --no-fund
   fi
 fi
+
+# The bibliography's citation styles and locales, copied from the CSL packages.
+npm run csl --silent -w @ombrail/core

@@ -1,0 +1,133 @@
+import * as Y from 'yjs';
+import { createItemMap as createPlainItemMap, finiteOr0 as time, finiteOrNull, text } from '../organisation/shared';
+import { cleanKeywords } from '../project/codec';
+import { SOURCE_KINDS, type CslItem, type PdfHighlight, type Quote, type Source, type SourceKind } from './types';
+
+// Readers are tolerant: a missing or malformed field takes its default.
+
+function textOrNull(value: unknown): string | null {
+  return typeof value === 'string' ? value : null;
+}
+
+function isPlainObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value) && !(value instanceof Y.AbstractType);
+}
+
+/** A deep copy of JSON-like data (what a replicated document can hold). */
+export function copyJson<T>(value: T): T {
+  return value === undefined ? value : (JSON.parse(JSON.stringify(value)) as T);
+}
+
+/** Cleaned as a node's keywords: trimmed, empty and duplicate values dropped, order kept. */
+export const cleanList = (values: unknown): string[] => cleanKeywords(values);
+
+/** A list stored as a replicated array; a plain array is read too. */
+export function readList(value: unknown): string[] {
+  if (value instanceof Y.Array) return cleanList(value.toArray());
+  return cleanList(value);
+}
+
+export function readCsl(value: unknown): CslItem | null {
+  if (!isPlainObject(value) || typeof value.type !== 'string') return null;
+  return copyJson(value) as CslItem;
+}
+
+export function readHighlight(value: unknown): PdfHighlight | null {
+  if (!isPlainObject(value) || typeof value.page !== 'number' || !Array.isArray(value.rects)) return null;
+  return copyJson(value) as unknown as PdfHighlight;
+}
+
+export function readSource(id: string, map: Y.Map<unknown>): Source {
+  const kind = map.get('kind');
+  return {
+    id,
+    kind: (SOURCE_KINDS as readonly unknown[]).includes(kind) ? (kind as SourceKind) : 'note',
+    title: text(map.get('title')),
+    assetId: textOrNull(map.get('assetId')),
+    url: textOrNull(map.get('url')),
+    archiveAssetId: textOrNull(map.get('archiveAssetId')),
+    csl: readCsl(map.get('csl')),
+    notes: text(map.get('notes')),
+    tags: readList(map.get('tags')),
+    createdAt: time(map.get('createdAt')),
+    updatedAt: time(map.get('updatedAt')),
+    trashedAt: finiteOrNull(map.get('trashedAt')),
+  };
+}
+
+export function readQuote(id: string, map: Y.Map<unknown>): Quote {
+  return {
+    id,
+    sourceId: text(map.get('sourceId')),
+    text: text(map.get('text')),
+    locator: text(map.get('locator')).trim(),
+    highlight: readHighlight(map.get('highlight')),
+    sceneIds: readList(map.get('sceneIds')),
+    note: text(map.get('note')),
+    createdAt: time(map.get('createdAt')),
+  };
+}
+
+/**
+ * Writes a plain value when it differs from the stored one (objects compared
+ * by their JSON text, other values by identity). Returns whether it wrote.
+ */
+export function writeValue(map: Y.Map<unknown>, key: string, value: unknown): boolean {
+  const stored = map.get(key);
+  if (typeof value === 'object' && value !== null) {
+    if (typeof stored === 'object' && stored !== null && !(stored instanceof Y.AbstractType)) {
+      if (JSON.stringify(stored) === JSON.stringify(value)) return false;
+    }
+    map.set(key, copyJson(value));
+    return true;
+  }
+  if (stored === value) return false;
+  map.set(key, value);
+  return true;
+}
+
+function sameList(a: readonly string[], b: readonly string[]): boolean {
+  return a.length === b.length && a.every((value, i) => value === b[i]);
+}
+
+/**
+ * Writes a list into a replicated array with the fewest operations, so that
+ * values added at once on two devices are both kept after merging. Returns
+ * whether the cleaned list changed.
+ */
+export function writeList(map: Y.Map<unknown>, key: string, values: readonly string[]): boolean {
+  const next = cleanList(values);
+  let array = map.get(key);
+  const before = array instanceof Y.Array ? cleanList(array.toArray()) : [];
+  if (!(array instanceof Y.Array)) {
+    array = new Y.Array<unknown>();
+    map.set(key, array);
+  }
+  const target = array as Y.Array<unknown>;
+  const wanted = new Set(next);
+  const items = target.toArray();
+  for (let i = items.length - 1; i >= 0; i--) {
+    const item = items[i];
+    if (typeof item !== 'string' || !wanted.has(item.trim())) target.delete(i, 1);
+  }
+  const present = new Set(cleanList(target.toArray()));
+  const added = next.filter((value) => !present.has(value));
+  if (added.length > 0) target.push(added);
+  if (!sameList(cleanList(target.toArray()), next)) {
+    target.delete(0, target.length);
+    if (next.length > 0) target.push(next);
+  }
+  return !sameList(before, next);
+}
+
+/** A nested map holding the given fields; arrays become replicated arrays. */
+export function createItemMap(fields: Record<string, unknown>, lists: Record<string, string[]>): Y.Map<unknown> {
+  const copies = Object.entries(fields).map(([key, value]) => [key, typeof value === 'object' ? copyJson(value) : value]);
+  const map = createPlainItemMap(Object.fromEntries(copies));
+  for (const [key, values] of Object.entries(lists)) {
+    const array = new Y.Array<string>();
+    array.push(cleanList(values));
+    map.set(key, array);
+  }
+  return map;
+}

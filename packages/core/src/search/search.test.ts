@@ -1,0 +1,104 @@
+import { describe, expect, it } from 'vitest';
+import { SearchIndex, type SearchDocument } from './index';
+import { normalizeTerm, normalizeWithMap } from './normalize';
+
+const docs: SearchDocument[] = [
+  { id: 's1', kind: 'scene', title: 'Arrivée', text: "L'Été commence au château." },
+  { id: 's2', kind: 'scene', title: 'La nuit', text: "Une nuit d'hiver, la neige tombe." },
+  { id: 'n1', kind: 'note', title: 'Hiver', text: 'Notes sur le froid.', tags: ['saison'] },
+  { id: 'e1', kind: 'entity', title: 'Le chat', text: 'Un chat noir.' },
+  { id: 'q1', kind: 'quote', title: 'Citation', text: 'Il faisait nuit.', tags: ['hiver'] },
+];
+
+function built(): SearchIndex {
+  const index = new SearchIndex();
+  for (const doc of docs) index.upsert(doc);
+  return index;
+}
+
+const ids = (hits: { id: string }[]) => hits.map((h) => h.id).sort();
+
+describe('normalisation', () => {
+  it.each([
+    ['Été', 'ete'],
+    ['ÇA', 'ca'],
+    ['İstanbul', 'istanbul'],
+    ['Œuvre', 'œuvre'],
+  ])('%s gives %s', (term, expected) => {
+    expect(normalizeTerm(term)).toBe(expected);
+  });
+
+  it('maps each normalised unit back to the written character', () => {
+    const map = normalizeWithMap('Aİ😀é');
+    expect(map.text).toBe('ai😀e');
+    expect(map.start).toEqual([0, 1, 2, 2, 4]);
+    expect(map.end).toEqual([1, 2, 4, 4, 5]);
+  });
+});
+
+describe('SearchIndex', () => {
+  it('finds words without accents or case and highlights them as written', () => {
+    const [hit, ...rest] = built().search('ete');
+    expect(rest).toEqual([]);
+    expect(hit).toMatchObject({ id: 's1', kind: 'scene', title: 'Arrivée' });
+    const [start, end] = hit!.highlights[0]!;
+    expect(hit!.snippet.slice(start, end)).toBe('Été');
+  });
+
+  it.each([
+    ['hiver nuit', ['q1', 's2']], // every term required
+    ['chat', ['e1', 's1']], // "château" by prefix
+    ['hivr', ['n1', 'q1', 's2']], // one typing error for a four-letter term
+    ['nuot', ['q1', 's2']],
+    ['ll', []], // no error allowed on two letters
+    ['   ', []],
+    ['saison', ['n1']], // tags are indexed
+  ])('"%s"', (query, expected) => {
+    const index = built();
+    expect(ids(index.search(query))).toEqual(expected);
+    expect(ids(index.matches(query))).toEqual(expected);
+  });
+
+  it('ranks titles first and applies kinds and limits', () => {
+    const index = built();
+    expect(index.search('hiver').map((h) => h.id)[0]).toBe('n1');
+    expect(ids(index.search('nuit', { kinds: ['quote', 'note'] }))).toEqual(['q1']);
+    expect(index.search('nuit', { limit: 1 })).toHaveLength(1);
+    expect(index.search('nuit', { limit: 0 })).toEqual([]);
+    expect(index.search('nuit', { limit: -1 })).toEqual([]);
+  });
+
+  it('replaces on upsert and removes', () => {
+    const index = built();
+    index.upsert({ id: 's1', kind: 'scene', title: 'Arrivée', text: 'Le printemps.' });
+    expect(index.size()).toBe(5);
+    expect(index.search('ete')).toEqual([]);
+    expect(ids(index.search('printemps'))).toEqual(['s1']);
+    index.remove('s1');
+    index.remove('absent');
+    expect(index.has('s1')).toBe(false);
+    expect(index.size()).toBe(4);
+  });
+
+  it('reads back its stored form, texts included', () => {
+    const index = built();
+    const again = SearchIndex.fromJSON(index.toJSON());
+    expect(again.search('hiver nuit')).toEqual(index.search('hiver nuit'));
+    const copy = SearchIndex.fromObject(JSON.parse(JSON.stringify(index.toObject())));
+    expect(copy.search('chat')[0]?.snippet).toBe('Un chat noir.');
+  });
+
+  it.each([
+    [{ v: 2, index: {} }],
+    [{ v: 1 }],
+    [{ v: 1, index: [] }],
+    [{ v: 1, index: { documentCount: 'x' } }],
+    [null],
+  ])('refuses %j with invalid_index', (value) => {
+    expect(() => SearchIndex.fromObject(value)).toThrow('invalid_index');
+  });
+
+  it('fails on malformed JSON with the parser error', () => {
+    expect(() => SearchIndex.fromJSON('{')).toThrow(SyntaxError);
+  });
+});
