@@ -31,7 +31,7 @@ endif()
 add_custom_command(
   OUTPUT ${OMBRAIL_GENERATED}/app_config.cpp
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/generate_config.py ${config_args}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/generate_config.py ${CMAKE_CURRENT_SOURCE_DIR}/ombrail.conf.json
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/generate_config.py ${CMAKE_CURRENT_SOURCE_DIR}/tools/cpp_literal.py ${CMAKE_CURRENT_SOURCE_DIR}/ombrail.conf.json
           ${OMBRAIL_CAPABILITIES}
   COMMENT "Generating the built-in configuration")
 
@@ -49,7 +49,7 @@ function(ombrail_asset_table name folder)
     OUTPUT ${source} ${OMBRAIL_GENERATED}/assets_${name}.bin
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/generate_assets.py
             --folder ${folder} --name ${name} --output ${source}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/generate_assets.py ${files}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/generate_assets.py ${CMAKE_CURRENT_SOURCE_DIR}/tools/cpp_literal.py ${files}
     COMMENT "Packing the ${name} pages")
   add_library(ombrail_assets_${name} STATIC ${source})
   set_source_files_properties(${source} PROPERTIES OBJECT_DEPENDS ${OMBRAIL_GENERATED}/assets_${name}.bin)

@@ -16,6 +16,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+from cpp_literal import cpp_string
+
 SCRIPT_SUFFIXES = (".js", ".mjs")
 LEFT_OUT_SUFFIXES = (".map",)
 LEFT_OUT_NAMES = (".htaccess",)
@@ -23,19 +25,6 @@ LEFT_OUT_NAMES = (".htaccess",)
 
 def compress(path):
     return subprocess.run(["brotli", "-q", "11", "-c", str(path)], check=True, capture_output=True).stdout
-
-
-def cpp_string(text):
-    out = []
-    for byte in text.encode("utf-8"):
-        ch = chr(byte)
-        if ch in '"\\':
-            out.append("\\" + ch)
-        elif 0x20 <= byte < 0x7F and ch != "?":
-            out.append(ch)
-        else:
-            out.append(f"\\{byte:03o}")
-    return '"' + "".join(out) + '"'
 
 
 def main():

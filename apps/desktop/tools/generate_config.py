@@ -11,6 +11,8 @@ import json
 import re
 import sys
 from pathlib import Path
+
+from cpp_literal import cpp_string
 from urllib.parse import urlsplit
 
 # Shell facilities the page may be granted, by permission prefix; the command
@@ -26,19 +28,6 @@ FACILITIES = {
 
 def fail(message):
     sys.exit(f"generate_config: {message}")
-
-
-def cpp_string(text):
-    out = []
-    for byte in text.encode("utf-8"):
-        ch = chr(byte)
-        if ch in '"\\':
-            out.append("\\" + ch)
-        elif 0x20 <= byte < 0x7F and ch != "?":
-            out.append(ch)
-        else:
-            out.append(f"\\{byte:03o}")
-    return '"' + "".join(out) + '"'
 
 
 def substitute(value, settings):

@@ -56,7 +56,7 @@ export function withEtag(request: RecordedRequest, etag: string, data: unknown):
 }
 
 /** The program's own page origins, allowed to call the server from a web view. */
-export const DEFAULT_ALLOWED_ORIGINS = ['ombrail://localhost', 'http://127.0.0.1', 'http://localhost'];
+export const DEFAULT_ALLOWED_ORIGINS = ['ombrail-app://localhost', 'http://127.0.0.1', 'http://localhost'];
 
 const ALLOWED_HEADERS = 'Authorization, Content-Type, Accept, Accept-Language, X-Requested-With, If-None-Match, X-XSRF-TOKEN';
 const EXPOSED_HEADERS = 'ETag, Retry-After';

@@ -119,16 +119,17 @@ const sameList = (a: readonly string[], b: readonly string[]) =>
   a.length === b.length && a.every((item, i) => item === b[i]);
 
 /**
- * Writes keywords with minimal operations, so that two devices adding a
- * keyword each keep both after merging. Answers whether the cleaned list changed.
+ * Writes a list of texts (cleaned as keywords are) into a replicated array
+ * with minimal operations, so that two devices adding a value each keep both
+ * after merging. Answers whether the cleaned list changed.
  */
-export function writeKeywords(map: Y.Map<unknown>, keywords: unknown): boolean {
-  const wanted = cleanKeywords(keywords);
-  let stored = map.get('keywords');
+export function writeStringList(map: Y.Map<unknown>, key: string, values: unknown): boolean {
+  const wanted = cleanKeywords(values);
+  let stored = map.get(key);
   const before = stored instanceof Y.Array ? cleanKeywords(stored.toArray()) : [];
   if (!(stored instanceof Y.Array)) {
     stored = new Y.Array<unknown>();
-    map.set('keywords', stored);
+    map.set(key, stored);
   }
   const array = stored as Y.Array<unknown>;
   const keep = new Set(wanted);
@@ -137,7 +138,7 @@ export function writeKeywords(map: Y.Map<unknown>, keywords: unknown): boolean {
     if (typeof item !== 'string' || !keep.has(item.trim())) array.delete(i, 1);
   }
   const present = new Set(cleanKeywords(array.toArray()));
-  const added = wanted.filter((keyword) => !present.has(keyword));
+  const added = wanted.filter((value) => !present.has(value));
   if (added.length > 0) array.push(added);
   if (!sameList(cleanKeywords(array.toArray()), wanted)) {
     // Only the order differs: the new order is written whole.
@@ -160,7 +161,7 @@ export function patchNodeMap(map: Y.Map<unknown>, patch: BinderNodePatch): boole
     map.set(field, value);
     changed = true;
   }
-  if (patch.keywords !== undefined && writeKeywords(map, patch.keywords)) changed = true;
+  if (patch.keywords !== undefined && writeStringList(map, 'keywords', patch.keywords)) changed = true;
   return changed;
 }
 

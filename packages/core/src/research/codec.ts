@@ -86,40 +86,6 @@ export function writeValue(map: Y.Map<unknown>, key: string, value: unknown): bo
   return true;
 }
 
-function sameList(a: readonly string[], b: readonly string[]): boolean {
-  return a.length === b.length && a.every((value, i) => value === b[i]);
-}
-
-/**
- * Writes a list into a replicated array with the fewest operations, so that
- * values added at once on two devices are both kept after merging. Returns
- * whether the cleaned list changed.
- */
-export function writeList(map: Y.Map<unknown>, key: string, values: readonly string[]): boolean {
-  const next = cleanList(values);
-  let array = map.get(key);
-  const before = array instanceof Y.Array ? cleanList(array.toArray()) : [];
-  if (!(array instanceof Y.Array)) {
-    array = new Y.Array<unknown>();
-    map.set(key, array);
-  }
-  const target = array as Y.Array<unknown>;
-  const wanted = new Set(next);
-  const items = target.toArray();
-  for (let i = items.length - 1; i >= 0; i--) {
-    const item = items[i];
-    if (typeof item !== 'string' || !wanted.has(item.trim())) target.delete(i, 1);
-  }
-  const present = new Set(cleanList(target.toArray()));
-  const added = next.filter((value) => !present.has(value));
-  if (added.length > 0) target.push(added);
-  if (!sameList(cleanList(target.toArray()), next)) {
-    target.delete(0, target.length);
-    if (next.length > 0) target.push(next);
-  }
-  return !sameList(before, next);
-}
-
 /** A nested map holding the given fields; arrays become replicated arrays. */
 export function createItemMap(fields: Record<string, unknown>, lists: Record<string, string[]>): Y.Map<unknown> {
   const copies = Object.entries(fields).map(([key, value]) => [key, typeof value === 'object' ? copyJson(value) : value]);

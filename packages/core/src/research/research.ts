@@ -1,7 +1,8 @@
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
 import { MapModel, byCreation } from '../organisation/shared';
-import { cleanList, copyJson, createItemMap, readQuote, readSource, writeList, writeValue } from './codec';
+import { writeStringList } from '../project/codec';
+import { cleanList, copyJson, createItemMap, readQuote, readSource, writeValue } from './codec';
 import {
   SOURCE_KINDS,
   type NewQuote,
@@ -119,7 +120,7 @@ export class ProjectResearch extends MapModel {
       if (patch.csl !== undefined) changed = writeValue(map, 'csl', patch.csl) || changed;
       if (patch.notes !== undefined) changed = writeValue(map, 'notes', patch.notes) || changed;
       if (patch.url !== undefined) changed = writeValue(map, 'url', patch.url) || changed;
-      if (patch.tags !== undefined) changed = writeList(map, 'tags', patch.tags) || changed;
+      if (patch.tags !== undefined) changed = writeStringList(map, 'tags', patch.tags) || changed;
       if (changed) map.set('updatedAt', Date.now());
     });
   }
@@ -194,7 +195,7 @@ export class ProjectResearch extends MapModel {
       if (text !== null) writeValue(map, 'text', text);
       if (typeof patch.locator === 'string') writeValue(map, 'locator', patch.locator.trim());
       if (patch.note !== undefined) writeValue(map, 'note', patch.note);
-      if (patch.sceneIds !== undefined) writeList(map, 'sceneIds', patch.sceneIds);
+      if (patch.sceneIds !== undefined) writeStringList(map, 'sceneIds', patch.sceneIds);
     });
   }
 
