@@ -11,7 +11,6 @@ APT_PACKAGES=(
   googletest libgtest-dev libgmock-dev
   xvfb xauth imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
   xdg-utils desktop-file-utils libglib2.0-bin
-  chromium
   citation-style-language-styles citation-style-language-locales
   nodejs npm
 )
