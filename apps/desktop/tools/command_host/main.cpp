@@ -11,6 +11,7 @@
 
 #include "backups/restore_backup.h"
 #include "commands/app_state.h"
+#include "commands/command_answer.h"
 #include "commands/command_table.h"
 
 namespace {
@@ -39,22 +40,26 @@ void write_line(bool ok, const std::string& json) {
   std::cout << (ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") << json << "}\n" << std::flush;
 }
 
+// The parser's message quotes the bytes it stopped at, which need not be
+// UTF-8: the refusal is written the way every answer is, never throwing.
+void refuse(const std::string& text) { write_line(false, ombrail::CommandAnswer::refusal(text).json); }
+
 void answer_request(const ombrail::AppState& state, const std::string& line) {
   nlohmann::json request;
   try {
     request = nlohmann::json::parse(line);
   } catch (const nlohmann::json::exception& error) {
-    write_line(false, nlohmann::json(std::string("invalid request: ") + error.what()).dump());
+    refuse(std::string("invalid request: ") + error.what());
     return;
   }
   if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-    write_line(false, nlohmann::json("invalid request: expected {\"cmd\": <string>, \"args\": <object>}").dump());
+    refuse("invalid request: expected {\"cmd\": <string>, \"args\": <object>}");
     return;
   }
   const auto& name = request["cmd"].get_ref<const std::string&>();
   const auto* entry = ombrail::find_command(name);
   if (entry == nullptr) {
-    write_line(false, nlohmann::json("Command " + name + " not found").dump());
+    refuse("Command " + name + " not found");
     return;
   }
   const nlohmann::json args = request.contains("args") ? request["args"] : nlohmann::json::object();

@@ -38,3 +38,11 @@ if [ "$actual" != "$expected" ]; then
   exit 1
 fi
 echo "session answered as expected"
+
+# A line whose bytes are not UTF-8 is refused like any bad line, and the
+# session goes on.
+actual="$(printf '{"cmd":"db_size","args":{"name":"\xff"}}\n{"cmd":"db_size","args":{"name":"notes"}}\n' | "$host" "$data")"
+case "$actual" in
+  '{"ok":false,"error":"invalid request: '*$'\n''{"ok":true,"value":0}') echo "bad bytes refused" ;;
+  *) echo "unexpected answer to bad bytes: $actual"; exit 1 ;;
+esac
