@@ -71,6 +71,10 @@ TEST_F(Query, ReadsOnly) {
       {"INSERT INTO t VALUES (2)", "null", "not_readonly: db_select n'accepte que des lectures"},
       {"DELETE FROM t", "null", "not_readonly: db_select n'accepte que des lectures"},
       {"PRAGMA user_version = 2", "null", "not_readonly: db_select n'accepte que des lectures"},
+      // Compiling alone would switch the checks off: refused by the authorizer.
+      {"PRAGMA foreign_keys = OFF", "null", "forbidden_sql: instruction SQL interdite"},
+      {"pragma Foreign_Keys(0)", "null", "forbidden_sql: instruction SQL interdite"},
+      {"SELECT 1; PRAGMA foreign_keys = OFF", "null", "forbidden_sql: instruction SQL interdite"},
       {"VACUUM INTO '" + (dir / "copy.sqlite").string() + "'", "null",
        "not_readonly: db_select n'accepte que des lectures"},
       {"BEGIN", "null", "forbidden_sql: instruction SQL interdite"},
@@ -79,6 +83,9 @@ TEST_F(Query, ReadsOnly) {
   });
   EXPECT_EQ(select("SELECT count(*) AS n FROM t"), R"([{"n":1}])");
   EXPECT_EQ(select("PRAGMA user_version"), R"([{"user_version":0}])");
+  EXPECT_EQ(select("PRAGMA foreign_keys"), R"([{"foreign_keys":1}])");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM pragma_table_info('t')"), R"([{"n":1}])");
+  EXPECT_EQ(run({"PRAGMA journal_mode = DELETE"}), "forbidden_sql: instruction SQL interdite");
   EXPECT_FALSE(std::filesystem::exists(dir / "copy.sqlite"));
 }
 

@@ -1,5 +1,6 @@
 #include "database/query.h"
 
+#include "database/sql_authorizer.h"
 #include "database/statement.h"
 #include "error/sql_error.h"
 #include "paths/database_files.h"
@@ -23,6 +24,22 @@ CommandResult<StatementHandle> compile_single(sqlite3* db, std::string_view sql)
   }
   return std::move(first->statement);
 }
+
+// db_select's own authorizer for the length of the command; the connection's
+// usual one comes back when it ends, the registry lock still held.
+class ReadOnlyAuthorizer {
+ public:
+  ReadOnlyAuthorizer(sqlite3* db, std::atomic<bool>& internal) : db_(db), internal_(&internal) {
+    sqlite3_set_authorizer(db_, read_only_authorizer_callback, internal_);
+  }
+  ~ReadOnlyAuthorizer() { sqlite3_set_authorizer(db_, sql_authorizer_callback, internal_); }
+  ReadOnlyAuthorizer(const ReadOnlyAuthorizer&) = delete;
+  ReadOnlyAuthorizer& operator=(const ReadOnlyAuthorizer&) = delete;
+
+ private:
+  sqlite3* db_;
+  std::atomic<bool>* internal_;
+};
 
 SqlValue column_value(sqlite3_stmt* statement, int column) {
   switch (sqlite3_column_type(statement, column)) {
@@ -55,6 +72,7 @@ CommandResult<std::vector<SqlRow>> select_rows(DatabaseRegistry& registry, std::
   auto lease = acquire_connection(registry, name, *path);
   if (!lease) return fail(std::move(lease).error());
   sqlite3* db = lease->connection();
+  const ReadOnlyAuthorizer authorizer(db, lease->internal());
 
   auto compiled = compile_single(db, sql);
   if (!compiled) return fail(std::move(compiled).error());

@@ -51,6 +51,15 @@ int sql_authorizer(bool internal, int action, const char* first, const char* sec
   }
 }
 
+int read_only_authorizer_callback(void* flag, int action, const char* first, const char* second,
+                                  const char* database, const char* trigger) {
+  if (action == SQLITE_PRAGMA && first != nullptr && second != nullptr &&
+      equals_ascii_folded(first, "foreign_keys")) {
+    return SQLITE_DENY;
+  }
+  return sql_authorizer_callback(flag, action, first, second, database, trigger);
+}
+
 int sql_authorizer_callback(void* flag, int action, const char* first, const char* second, const char*,
                             const char*) {
   const bool internal = static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_seq_cst);

@@ -24,4 +24,11 @@ int sql_authorizer(bool internal, int action, const char* first, const char* sec
 int sql_authorizer_callback(void* flag, int action, const char* first, const char* second, const char* database,
                             const char* trigger);
 
+// The same, for the statements of db_select, which only read: it also refuses
+// to give foreign_keys a value. SQLite applies that pragma while it compiles
+// the statement (outside a transaction), so even a statement refused
+// afterwards, or never run, would have switched the checks off for good.
+int read_only_authorizer_callback(void* flag, int action, const char* first, const char* second,
+                                  const char* database, const char* trigger);
+
 }  // namespace ombrail
