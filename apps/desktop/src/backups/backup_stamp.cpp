@@ -95,12 +95,6 @@ std::optional<std::string> make_backup_stamp(std::time_t now) {
   return std::string(text, length);
 }
 
-std::optional<std::string> current_backup_stamp() {
-  struct timespec now {};
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return std::nullopt;
-  return make_backup_stamp(now.tv_sec);
-}
-
 std::optional<std::int64_t> local_time_to_instant(std::int64_t local_seconds) {
   // Offsets lie well within a day of UTC, so every change of clocks whose
   // span can hold this wall-clock time happens within 30 hours of it.

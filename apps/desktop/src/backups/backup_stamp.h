@@ -22,9 +22,6 @@ std::optional<std::string_view> backup_stamp(std::string_view database_name, std
 // time cannot be had.
 std::optional<std::string> make_backup_stamp(std::time_t now);
 
-// The stamp of the current instant.
-std::optional<std::string> current_backup_stamp();
-
 // A local wall-clock time (seconds counted as if it were UTC) turned into an
 // instant by the machine's time zone. At a change of clocks, both ends of the
 // span map to the instant of the change; a repeated time takes the earlier

@@ -1,12 +1,11 @@
-// One open database of the registry: its connection, the statements kept for
-// reuse, and the flag that lets the service's own transaction statements past
-// the SQL authorizer (the authorizer holds the other reference to it).
+// One open database of the registry: its connection, and the flag that lets
+// the service's own transaction statements past the SQL authorizer (the
+// authorizer holds the other reference to it). No statement outlives the
+// command that compiled it, so a connection holds none for reuse.
 #pragma once
 
 #include <atomic>
-#include <map>
 #include <memory>
-#include <string>
 
 #include <sqlite3.h>
 
@@ -30,14 +29,6 @@ struct OpenDatabase {
   // stays alive while any share of it does.
   std::shared_ptr<std::atomic<bool>> internal = std::make_shared<std::atomic<bool>>(false);
   ConnectionHandle connection;
-  std::map<std::string, StatementHandle> statements;  // reusable statements, keyed by SQL text
-
-  // Statements go before the connection, so a release closes a connection
-  // that nothing of ours still holds.
-  ~OpenDatabase() { statements.clear(); }
-  OpenDatabase() = default;
-  OpenDatabase(OpenDatabase&&) = default;
-  OpenDatabase& operator=(OpenDatabase&&) = default;
 };
 
 }  // namespace ombrail

@@ -77,7 +77,6 @@ void remove_database_files(const std::filesystem::path& database_file) {
 }
 
 CommandResult<> close_connection(OpenDatabase database) {
-  database.statements.clear();
   sqlite3* db = database.connection.get();
   if (db == nullptr) return {};
   const int rc = sqlite3_close(db);
