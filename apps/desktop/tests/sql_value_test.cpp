@@ -196,7 +196,10 @@ TEST(ReplaceInvalidUtf8, MaximalSubpartsBecomeOneReplacementEach) {
       {"\xC0\xAF", R + R},
       {"\xF4\x90\x80\x80", R + R + R + R},     // above U+10FFFF
   };
-  for (const auto& c : cases) EXPECT_EQ(replace_invalid_utf8(c.in), c.out);
+  for (const auto& c : cases) {
+    EXPECT_EQ(replace_invalid_utf8(c.in), c.out);
+    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.in;
+  }
 }
 
 }  // namespace

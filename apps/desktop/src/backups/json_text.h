@@ -1,15 +1,14 @@
 // The two small text tools that the backup answers and the settings file
-// share: a strict UTF-8 check and JSON string writing.
+// share: a strict UTF-8 check (is_valid_utf8, with the service's other UTF-8
+// reading) and JSON string writing.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace ombrail {
+#include "database/utf8.h"
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view text);
+namespace ombrail {
 
 // Appends `text` as a JSON string: the quotation mark and the backslash
 // escaped, control characters as \b \t \n \f \r or \u00xx (lower-case hex),

@@ -56,6 +56,17 @@ bool is_white_space(char32_t c) {
 
 }  // namespace
 
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t code_point;
+    bool ok;
+    i += decode(text, i, code_point, ok);
+    if (!ok) return false;
+  }
+  return true;
+}
+
 std::string replace_invalid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -1,5 +1,6 @@
-// The little UTF-8 the database service needs: making column text valid for
-// the page, and skipping Unicode blanks before an entry's first word.
+// The little UTF-8 the native services need: checking text, making column
+// text valid for the page, and skipping Unicode blanks before an entry's
+// first word.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,10 @@
 #include <string_view>
 
 namespace ombrail {
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
 
 // Valid text unchanged; each maximal ill-formed subsequence becomes one U+FFFD,
 // as a WHATWG UTF-8 decoder reads it (what the page would have shown).
