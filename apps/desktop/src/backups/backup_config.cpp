@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "backups/json_text.h"
+#include "common/file_descriptor.h"
 #include "error/io_error.h"
 #include "paths/database_files.h"
 
@@ -134,18 +135,14 @@ class ConfigReader final : public nlohmann::json_sax<nlohmann::json> {
 };
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return std::nullopt;
   std::string bytes;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  if (::fstat(file.get(), &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[8192];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -186,27 +183,13 @@ CommandResult<> write_settings_file(const std::filesystem::path& path, const std
   auto write_failure = [](int error_number) {
     return fail(map_io_error("écriture des réglages", IoError::from_errno(error_number)));
   };
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return write_failure(errno);
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      const int error_number = errno;
-      ::close(fd);
-      return write_failure(error_number);
-    }
-    written += static_cast<std::size_t>(put);
-  }
+  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!file) return write_failure(errno);
+  if (!write_all(file.get(), text.data(), text.size())) return write_failure(errno);
   // On the disk before the rename, so that a crash never leaves an empty
   // backup.json behind the new name.
-  if (::fsync(fd) != 0) {
-    const int error_number = errno;
-    ::close(fd);
-    return write_failure(error_number);
-  }
-  if (::close(fd) != 0) return write_failure(errno);
+  if (::fsync(file.get()) != 0) return write_failure(errno);
+  if (!file.close()) return write_failure(errno);
   if (::rename(temporary.c_str(), path.c_str()) != 0) return write_failure(errno);
   return {};
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "backups/json_text.h"
+#include "common/file_descriptor.h"
 #include "database/open_database.h"
 #include "error/io_error.h"
 
@@ -19,23 +20,6 @@ constexpr char SQLITE_HEADER[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o',
 constexpr std::size_t COPY_BUFFER_SIZE = 8192;
 constexpr int BUSY_TIMEOUT_MS = 5000;
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { reset(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
 CommandError not_sqlite() { return CommandError(codes::invalid_backup, "ce fichier n'est pas une base SQLite"); }
 CommandError not_ours() { return CommandError(codes::invalid_backup, "ce n'est pas une base Ombrail"); }
 
@@ -44,19 +28,6 @@ CommandError read_failure(int error_number) {
 }
 CommandError copy_failure(int error_number) {
   return map_io_error("copie de la sauvegarde", IoError::from_errno(error_number));
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 StatementHandle prepare(sqlite3* db, const char* sql) {

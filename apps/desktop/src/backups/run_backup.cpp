@@ -8,6 +8,7 @@
 
 #include "backups/backup_stamp.h"
 #include "backups/name_locks.h"
+#include "common/file_descriptor.h"
 #include "error/io_error.h"
 #include "paths/database_files.h"
 
@@ -35,11 +36,7 @@ enum class Claim { taken, claimed, unclaimed };
 // an empty existing file. A creation that fails for another reason leaves
 // the name to SQLite, whose own failure then tells what went wrong.
 Claim claim(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    ::close(fd);
-    return Claim::claimed;
-  }
+  if (FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644))) return Claim::claimed;
   if (errno == EEXIST) return Claim::taken;
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 ? Claim::taken : Claim::unclaimed;
