@@ -188,6 +188,11 @@ TEST_F(BridgeTest, FacilitiesDoWhatTheyAreGrantedFor) {
   call(R"({"cmd":"plugin:window|destroy"})");
   EXPECT_EQ(host.destroyed, 1);
   EXPECT_EQ(answers[1], R"({"ok":true,"value":"/home/autrice/Sauvegardes"})");
+  // Flags of the wrong type are refused, not thrown out of the main loop.
+  call(R"({"cmd":"plugin:dialog|open","args":{"options":{"directory":"oui"}}})");
+  call(R"({"cmd":"plugin:dialog|open","args":{"options":{"directory":true,"multiple":1}}})");
+  EXPECT_EQ(answers[3], R"({"ok":false,"error":"only the choice of one folder is supported"})");
+  EXPECT_EQ(answers[4], R"({"ok":true,"value":"/home/autrice/Sauvegardes"})");
 }
 
 }  // namespace
