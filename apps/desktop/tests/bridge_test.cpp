@@ -178,6 +178,13 @@ TEST_F(BridgeTest, CloseAsksAListeningPageFirst) {
   EXPECT_FALSE(bridge.close_requested());
   EXPECT_EQ(host.events, std::vector<std::string>{"close-requested null"});
   EXPECT_TRUE(bridge.close_requested());  // asked again while the page is busy: it closes
+
+  // A new page starts afresh: not asked before it listens, asked once it does.
+  bridge.page_replaced();
+  EXPECT_TRUE(bridge.close_requested());
+  call(R"({"cmd":"plugin:event|listen","args":{"event":"close-requested"}})");
+  EXPECT_FALSE(bridge.close_requested());
+  EXPECT_EQ(host.events, (std::vector<std::string>{"close-requested null", "close-requested null"}));
 }
 
 TEST_F(BridgeTest, FacilitiesDoWhatTheyAreGrantedFor) {

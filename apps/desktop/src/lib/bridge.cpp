@@ -129,6 +129,11 @@ bool Bridge::close_requested() {
   return false;
 }
 
+void Bridge::page_replaced() {
+  listeners_.clear();
+  close_pending_ = false;
+}
+
 void Bridge::add_own_facilities() {
   add_facility("plugin:event|listen", [this](const nlohmann::json& args, GrantScope, Reply reply) {
     if (!args.is_object() || !args.contains("event") || !args["event"].is_string()) {
