@@ -264,6 +264,24 @@ describe('failures', () => {
     expect(error.cause).toBeDefined();
   });
 
+  it('turns a body cut short into status 0, and keeps the status of a failure', async () => {
+    const broken = (status: number) => {
+      const body = new ReadableStream<Uint8Array>({
+        start(controller) {
+          controller.enqueue(new TextEncoder().encode('{"da'));
+          controller.error(new TypeError('terminated'));
+        },
+      });
+      return new Response(body, { status, headers: { ETag: '"e"' } });
+    };
+    for (const call of [(c: ApiClient) => c.me(), (c: ApiClient) => c.syncStatus(), (c: ApiClient) => c.downloadAsset('a')]) {
+      const error = await failureOf(call(tokenClient({ fetch: async () => broken(200) })));
+      expect([error.status, error.code]).toEqual([0, 'network_error']);
+    }
+    const error = await failureOf(tokenClient({ fetch: async () => broken(503) }).me());
+    expect([error.status, error.code]).toEqual([503, 'server_error']);
+  });
+
   it('fails 419 at once in token mode', async () => {
     server.on('POST', '/api/v1/auth/logout', { status: 419 });
     expect((await failureOf(tokenClient().logout())).code).toBe('csrf_mismatch');
