@@ -204,6 +204,39 @@ describe('persistDoc', () => {
     expect(store.updates).toHaveLength(0);
   });
 
+  it('drops a compaction whose document was detached while it read the store', async () => {
+    const store = new RecordingStore();
+    const doc = new Y.Doc();
+    const persistence = persistDoc(store, 'doc:a', doc, { compactAfter: { updates: 0, bytes: 1e9 }, retryDelaysMs: [] });
+    await persistence.ready;
+    // Another window's update, not in this document.
+    const other = new Y.Doc();
+    edit(other, 'from elsewhere');
+    store.updates.push({ seq: store.nextSeq++, data: Y.encodeStateAsUpdate(other) });
+
+    let releaseLoad!: () => void;
+    const loading = new Promise<void>((resolve) => (releaseLoad = resolve));
+    const load = store.loadDoc.bind(store);
+    store.loadDoc = async () => {
+      const stored = await load();
+      await loading;
+      return stored;
+    };
+    edit(doc, 'a'); // written, then a compaction starts and waits on its read
+    await vi.waitFor(() => expect(store.writes).toHaveLength(1));
+    store.failures = 1;
+    edit(doc, 'b');
+    await expect(persistence.destroy()).rejects.toThrow('disk');
+    releaseLoad();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+
+    const reread = new Y.Doc();
+    const stored = await load();
+    if (stored.snapshot) Y.applyUpdate(reread, stored.snapshot);
+    for (const update of stored.updates) Y.applyUpdate(reread, update);
+    expect(reread.getText('t').toString()).toContain('from elsewhere');
+  });
+
   it('stops writing after destroy', async () => {
     const store = new RecordingStore();
     const doc = new Y.Doc();
