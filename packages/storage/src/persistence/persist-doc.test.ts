@@ -237,6 +237,28 @@ describe('persistDoc', () => {
     expect(reread.getText('t').toString()).toContain('from elsewhere');
   });
 
+  it('keeps an update written after a compaction read a store with no updates', async () => {
+    const store = new RecordingStore();
+    const doc = new Y.Doc();
+    const persistence = persistDoc(store, 'doc:a', doc, { compactAfter: { updates: 0, bytes: 1e9 } });
+    await persistence.ready;
+    const other = new Y.Doc();
+    store.loadDoc = async () => {
+      // Another window has just compacted everything, and writes once more
+      // right after this read.
+      const read: StoredDoc = { snapshot: Y.mergeUpdates(store.updates.map((u) => u.data)), updates: [], seq: 0 };
+      store.snapshot = read.snapshot;
+      store.updates = [];
+      edit(other, 'from elsewhere');
+      store.updates.push({ seq: store.nextSeq++, data: Y.encodeStateAsUpdate(other) });
+      return read;
+    };
+    edit(doc, 'a');
+    await persistence.flush();
+    expect(store.compactions).toEqual([{ upToSeq: 0 }]);
+    expect(store.updates).toHaveLength(1);
+  });
+
   it('stops writing after destroy', async () => {
     const store = new RecordingStore();
     const doc = new Y.Doc();

@@ -148,7 +148,9 @@ export function persistDoc(store: PersistStore, docName: string, doc: Y.Doc, opt
       // queues what the store already holds as new local edits.
       applyStored(stored);
       const snapshot = Y.encodeStateAsUpdate(doc);
-      await store.compactDoc(docName, snapshot, stored.seq > 0 ? { upToSeq: stored.seq } : {});
+      // Bounded even when the read found no update (0): what another window
+      // writes after the read is not in this snapshot and must survive.
+      await store.compactDoc(docName, snapshot, { upToSeq: stored.seq });
     } catch (error) {
       options.onError?.(error);
     }
