@@ -320,6 +320,19 @@ describe('cookie mode', () => {
     expect(server.requestsTo('POST', '/api/v1/auth/logout')).toHaveLength(2);
   });
 
+  it('shares one new cookie between writes refused together', async () => {
+    const { client, jar } = cookieClient();
+    jar.set('XSRF-TOKEN', 'stale');
+    server.once('POST', '/api/v1/auth/logout', { status: 419 });
+    server.once('POST', '/api/v1/auth/logout', { status: 419 });
+    server.on('POST', '/api/v1/auth/logout', ok(null));
+    server.csrfToken = 'fresh';
+    await Promise.all([client.logout(), client.logout()]);
+    expect(server.requestsTo('GET', '/sanctum/csrf-cookie')).toHaveLength(1);
+    const tokens = server.requestsTo('POST', '/api/v1/auth/logout').map((r) => String(r.headers['x-xsrf-token']));
+    expect(tokens.sort()).toEqual(['fresh', 'fresh', 'stale', 'stale']);
+  });
+
   it('forgets a failed cookie fetch so the next write tries again', async () => {
     const { client } = cookieClient();
     server.once('GET', '/sanctum/csrf-cookie', { status: 503 });

@@ -173,12 +173,15 @@ export function createApiClient(options: ApiClientOptions = {}) {
     }
     Object.assign(headers, request.headers);
 
+    // The cookie fetch this request went out after: a 419 asks for a newer one.
+    const sentAfter = csrfFetch;
     const init: RequestInit = { method: request.method, headers, credentials: cookieMode ? 'include' : 'omit' };
     if (request.body !== undefined) init.body = multipart ? (request.body as FormData) : JSON.stringify(request.body);
     const answer = await sendOnce(url, init);
 
     if (cookieMode && answer.status === 419 && !retried) {
-      csrfFetch = null;
+      // Several requests refused together share the one new fetch.
+      if (csrfFetch === sentAfter) csrfFetch = null;
       await refreshCsrf();
       return answerOf(request, true);
     }
