@@ -178,6 +178,13 @@ TEST_F(BridgeTest, CloseAsksAListeningPageFirst) {
   EXPECT_FALSE(bridge.close_requested());
   EXPECT_EQ(host.events, std::vector<std::string>{"close-requested null"});
   EXPECT_TRUE(bridge.close_requested());  // asked again while the page is busy: it closes
+
+  // A new page starts afresh: not asked before it listens, asked once it does.
+  bridge.page_replaced();
+  EXPECT_TRUE(bridge.close_requested());
+  call(R"({"cmd":"plugin:event|listen","args":{"event":"close-requested"}})");
+  EXPECT_FALSE(bridge.close_requested());
+  EXPECT_EQ(host.events, (std::vector<std::string>{"close-requested null", "close-requested null"}));
 }
 
 TEST_F(BridgeTest, FacilitiesDoWhatTheyAreGrantedFor) {
@@ -188,6 +195,11 @@ TEST_F(BridgeTest, FacilitiesDoWhatTheyAreGrantedFor) {
   call(R"({"cmd":"plugin:window|destroy"})");
   EXPECT_EQ(host.destroyed, 1);
   EXPECT_EQ(answers[1], R"({"ok":true,"value":"/home/autrice/Sauvegardes"})");
+  // Flags of the wrong type are refused, not thrown out of the main loop.
+  call(R"({"cmd":"plugin:dialog|open","args":{"options":{"directory":"oui"}}})");
+  call(R"({"cmd":"plugin:dialog|open","args":{"options":{"directory":true,"multiple":1}}})");
+  EXPECT_EQ(answers[3], R"({"ok":false,"error":"only the choice of one folder is supported"})");
+  EXPECT_EQ(answers[4], R"({"ok":true,"value":"/home/autrice/Sauvegardes"})");
 }
 
 }  // namespace

@@ -76,9 +76,9 @@ TEST(MapKeyringError, MessageByKind) {
   };
   const Case cases[] = {
       {KeyringFailureKind::StoreUnavailable, "trousseau du système indisponible"},
+      {KeyringFailureKind::PlatformFailure, "trousseau du système indisponible"},
       {KeyringFailureKind::UnreadableValue, "secret illisible"},
       {KeyringFailureKind::TooLong, "secret trop long pour le trousseau"},
-      {KeyringFailureKind::PlatformFailure, "erreur du trousseau"},
       {KeyringFailureKind::MissingEntry, "erreur du trousseau"},
       {KeyringFailureKind::InvalidAttribute, "erreur du trousseau"},
       {KeyringFailureKind::Ambiguous, "erreur du trousseau"},

@@ -264,6 +264,24 @@ describe('failures', () => {
     expect(error.cause).toBeDefined();
   });
 
+  it('turns a body cut short into status 0, and keeps the status of a failure', async () => {
+    const broken = (status: number) => {
+      const body = new ReadableStream<Uint8Array>({
+        start(controller) {
+          controller.enqueue(new TextEncoder().encode('{"da'));
+          controller.error(new TypeError('terminated'));
+        },
+      });
+      return new Response(body, { status, headers: { ETag: '"e"' } });
+    };
+    for (const call of [(c: ApiClient) => c.me(), (c: ApiClient) => c.syncStatus(), (c: ApiClient) => c.downloadAsset('a')]) {
+      const error = await failureOf(call(tokenClient({ fetch: async () => broken(200) })));
+      expect([error.status, error.code]).toEqual([0, 'network_error']);
+    }
+    const error = await failureOf(tokenClient({ fetch: async () => broken(503) }).me());
+    expect([error.status, error.code]).toEqual([503, 'server_error']);
+  });
+
   it('fails 419 at once in token mode', async () => {
     server.on('POST', '/api/v1/auth/logout', { status: 419 });
     expect((await failureOf(tokenClient().logout())).code).toBe('csrf_mismatch');
@@ -300,6 +318,19 @@ describe('cookie mode', () => {
     server.on('POST', '/api/v1/auth/logout', { status: 419 });
     expect((await failureOf(client.logout())).code).toBe('csrf_mismatch');
     expect(server.requestsTo('POST', '/api/v1/auth/logout')).toHaveLength(2);
+  });
+
+  it('shares one new cookie between writes refused together', async () => {
+    const { client, jar } = cookieClient();
+    jar.set('XSRF-TOKEN', 'stale');
+    server.once('POST', '/api/v1/auth/logout', { status: 419 });
+    server.once('POST', '/api/v1/auth/logout', { status: 419 });
+    server.on('POST', '/api/v1/auth/logout', ok(null));
+    server.csrfToken = 'fresh';
+    await Promise.all([client.logout(), client.logout()]);
+    expect(server.requestsTo('GET', '/sanctum/csrf-cookie')).toHaveLength(1);
+    const tokens = server.requestsTo('POST', '/api/v1/auth/logout').map((r) => String(r.headers['x-xsrf-token']));
+    expect(tokens.sort()).toEqual(['fresh', 'fresh', 'stale', 'stale']);
   });
 
   it('forgets a failed cookie fetch so the next write tries again', async () => {

@@ -84,6 +84,24 @@ function parseEnvelope(text: string): unknown {
   }
 }
 
+/**
+ * The answer's body. A connection that breaks while the body arrives is a
+ * network failure like one that breaks before the answer.
+ */
+async function bodyOf<T>(answer: Response, read: (answer: Response) => Promise<T>): Promise<T> {
+  try {
+    return await read(answer);
+  } catch (cause) {
+    throw new ApiError({ status: 0, code: 'network_error', cause });
+  }
+}
+
+/** The error of a failed answer; an unreadable body leaves the status's own code. */
+async function failureOf(answer: Response): Promise<ApiError> {
+  const text = await answer.text().catch(() => '');
+  return errorFromAnswer(answer.status, parseEnvelope(text), answer.headers.get('Retry-After'));
+}
+
 function dataOf(envelope: unknown): unknown {
   return typeof envelope === 'object' && envelope !== null && 'data' in envelope
     ? (envelope as { data: unknown }).data
@@ -115,9 +133,7 @@ export function createApiClient(options: ApiClientOptions = {}) {
       headers: { Accept: 'application/json' },
       credentials: 'include',
     });
-    if (!answer.ok) {
-      throw errorFromAnswer(answer.status, parseEnvelope(await answer.text()), answer.headers.get('Retry-After'));
-    }
+    if (!answer.ok) throw await failureOf(answer);
   }
 
   // One fetch at a time, shared by every request that needs the cookie; a
@@ -157,24 +173,25 @@ export function createApiClient(options: ApiClientOptions = {}) {
     }
     Object.assign(headers, request.headers);
 
+    // The cookie fetch this request went out after: a 419 asks for a newer one.
+    const sentAfter = csrfFetch;
     const init: RequestInit = { method: request.method, headers, credentials: cookieMode ? 'include' : 'omit' };
     if (request.body !== undefined) init.body = multipart ? (request.body as FormData) : JSON.stringify(request.body);
     const answer = await sendOnce(url, init);
 
     if (cookieMode && answer.status === 419 && !retried) {
-      csrfFetch = null;
+      // Several requests refused together share the one new fetch.
+      if (csrfFetch === sentAfter) csrfFetch = null;
       await refreshCsrf();
       return answerOf(request, true);
     }
-    if (!answer.ok && answer.status !== NOT_MODIFIED) {
-      throw errorFromAnswer(answer.status, parseEnvelope(await answer.text()), answer.headers.get('Retry-After'));
-    }
+    if (!answer.ok && answer.status !== NOT_MODIFIED) throw await failureOf(answer);
     return answer;
   }
 
   async function call<T>(request: ApiRequest): Promise<T> {
     const answer = await answerOf(request);
-    return dataOf(parseEnvelope(await answer.text())) as T;
+    return dataOf(parseEnvelope(await bodyOf(answer, (a) => a.text()))) as T;
   }
 
   async function none(request: ApiRequest): Promise<void> {
@@ -252,7 +269,7 @@ function syncApi(requester: Requester) {
       if (answer.status === NOT_MODIFIED) return null;
       const tag = answer.headers.get('ETag');
       if (tag === null) throw new ApiError({ status: answer.status, code: 'missing_etag' });
-      return { etag: tag, status: dataOf(parseEnvelope(await answer.text())) as W.WireStatus };
+      return { etag: tag, status: dataOf(parseEnvelope(await bodyOf(answer, (a) => a.text()))) as W.WireStatus };
     },
     putProject: (id: string, input: W.WireProjectInput) => put<W.WireProject>(`/projects/${seg(id)}`, input),
     deleteProject: (id: string) => del(`/projects/${seg(id)}`),
@@ -296,7 +313,7 @@ function assetsApi(requester: Requester) {
     async downloadAsset(id: string): Promise<W.DownloadedAsset> {
       const answer = await answerOf({ method: 'GET', path: `/assets/${seg(id)}` });
       return {
-        bytes: new Uint8Array(await answer.arrayBuffer()),
+        bytes: new Uint8Array(await bodyOf(answer, (a) => a.arrayBuffer())),
         contentType: answer.headers.get('Content-Type') ?? 'application/octet-stream',
       };
     },

@@ -89,6 +89,7 @@ export { normalizeTerm, normalizeWithMap, type NormalizedText } from './search/n
 export { buildSnippet, SNIPPET_LENGTH, type Snippet } from './search/snippet';
 export { addDays, formatDay, localDay, monthKey, parseDay, previousMonth } from './stats/calendar';
 export { writingStats, type DayStat, type StatsInput, type WritingStats } from './stats/stats';
+export { base64ToBytes, bytesToBase64 } from './sync/base64';
 export type {
   BlockContent,
   CollabRole,

@@ -168,9 +168,12 @@ export class TestServer {
     return this;
   }
 
-  /** Answers the next matching request only, ahead of every lasting route. */
+  /**
+   * Answers the next matching request only, ahead of every lasting route;
+   * one-off answers to the same request go out in the order they were given.
+   */
   once(method: string, path: string, answer: RouteHandler | ScriptedAnswer): this {
-    this.routes.unshift({ method, pattern: compile(path), handler: toHandler(answer), once: true });
+    this.routes.push({ method, pattern: compile(path), handler: toHandler(answer), once: true });
     return this;
   }
 

@@ -18,7 +18,9 @@ BlockingPool::~BlockingPool() {
 void BlockingPool::submit(std::function<void()> job) {
   std::unique_lock lock(mutex_);
   queue_.push_back(std::move(job));
-  if (idle_ > 0) {
+  // An idle thread woken for an earlier job may not have taken it yet: it
+  // covers that job, not this one.
+  if (idle_ >= queue_.size()) {
     wake_.notify_one();
     return;
   }

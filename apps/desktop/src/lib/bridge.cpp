@@ -129,6 +129,11 @@ bool Bridge::close_requested() {
   return false;
 }
 
+void Bridge::page_replaced() {
+  listeners_.clear();
+  close_pending_ = false;
+}
+
 void Bridge::add_own_facilities() {
   add_facility("plugin:event|listen", [this](const nlohmann::json& args, GrantScope, Reply reply) {
     if (!args.is_object() || !args.contains("event") || !args["event"].is_string()) {
@@ -173,8 +178,12 @@ void Bridge::add_own_facilities() {
   });
   add_facility("plugin:dialog|open", [this](const nlohmann::json& args, GrantScope, Reply reply) {
     const nlohmann::json* options = args.is_object() && args.contains("options") ? &args["options"] : nullptr;
-    bool folder = options && options->is_object() && options->value("directory", false);
-    bool multiple = options && options->is_object() && options->value("multiple", false);
+    // A flag of another type is no flag; it must not throw out of the main loop.
+    auto flag = [options](const char* key) {
+      return options && options->is_object() && options->contains(key) && (*options)[key] == true;
+    };
+    bool folder = flag("directory");
+    bool multiple = flag("multiple");
     if (!folder || multiple) {
       reply(CommandAnswer::refusal("only the choice of one folder is supported"));
       return;

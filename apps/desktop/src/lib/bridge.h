@@ -72,6 +72,9 @@ class Bridge {
   // The window's close button: false when the page was asked first.
   bool close_requested();
 
+  // The page is gone: its listeners and a pending close request go too.
+  void page_replaced();
+
   const AppState& state() const { return state_; }
 
  private:

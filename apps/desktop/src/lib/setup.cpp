@@ -47,6 +47,7 @@ Result<std::unique_ptr<Bridge>, std::string> setup_app(const AppConfig& config, 
                       .message = [calls](std::string_view message, const Caller& caller,
                                          Reply reply) { calls->handle_message(message, caller, std::move(reply)); },
                       .close_requested = [calls] { return calls->close_requested(); },
+                      .page_replaced = [calls] { calls->page_replaced(); },
                   }};
   auto opened = host.open_window(std::move(plan));
   if (!opened) return unexpected(std::move(opened).error());

@@ -28,6 +28,9 @@ struct WindowCallbacks {
   // The user asks to close the window; false keeps it open for now (the page
   // was told and closes it itself).
   std::function<bool()> close_requested;
+  // A new document replaced the page, or the page's process ended: what the
+  // old page listened to goes with it.
+  std::function<void()> page_replaced;
 };
 
 struct WindowPlan {

@@ -148,6 +148,8 @@ class GtkShell final : public Shell {
                                          content.get(), "settings", settings.get(), nullptr));
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(&GtkShell::on_create), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkShell::on_page_ended), this);
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), std::string(entry.title).c_str());
     gtk_window_set_resizable(GTK_WINDOW(window_), entry.resizable);
@@ -292,6 +294,14 @@ class GtkShell final : public Shell {
     if (shell->plan_.callbacks.navigation(uri ? uri : "")) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
+  }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkShell*>(self)->plan_.callbacks.page_replaced();
+  }
+
+  static void on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+    static_cast<GtkShell*>(self)->plan_.callbacks.page_replaced();
   }
 
   // The program has one window: the page opens no other.

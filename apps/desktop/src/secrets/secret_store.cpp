@@ -34,6 +34,7 @@ CommandResult<KeyringEntry> secret_entry(std::string_view key) {
 
 CommandError map_keyring_error(KeyringFailure failure) {
   switch (failure.kind) {
+    case KeyringFailureKind::PlatformFailure:
     case KeyringFailureKind::StoreUnavailable:
       return CommandError(codes::keyring_error, "trousseau du système indisponible");
     case KeyringFailureKind::UnreadableValue:

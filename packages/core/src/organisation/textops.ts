@@ -3,6 +3,7 @@
 // anchors of the moved text along.
 import * as Y from 'yjs';
 import type { RelocatedAnchors } from '../comments';
+import { base64ToBytes, bytesToBase64 } from '../sync/base64';
 
 export type { RelocatedAnchors } from '../comments';
 
@@ -42,21 +43,8 @@ function deepCopy(node: Copiable): Copiable {
   return copy;
 }
 
-function toBase64(bytes: Uint8Array): string {
-  let binary = '';
-  for (const byte of bytes) binary += String.fromCharCode(byte);
-  return btoa(binary);
-}
-
-function fromBase64(text: string): Uint8Array {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
-
 function encodeAnchor(type: Y.AbstractType<any>, index: number, assoc: number): string {
-  return toBase64(Y.encodeRelativePosition(Y.createRelativePositionFromTypeIndex(type, index, assoc)));
+  return bytesToBase64(Y.encodeRelativePosition(Y.createRelativePositionFromTypeIndex(type, index, assoc)));
 }
 
 interface Located {
@@ -74,7 +62,7 @@ function locate(doc: Y.Doc, anchors: readonly string[]): Located[] {
   for (const anchor of new Set(anchors)) {
     let absolute: Y.AbsolutePosition | null;
     try {
-      absolute = Y.createAbsolutePositionFromRelativePosition(Y.decodeRelativePosition(fromBase64(anchor)), doc);
+      absolute = Y.createAbsolutePositionFromRelativePosition(Y.decodeRelativePosition(base64ToBytes(anchor)), doc);
     } catch {
       continue;
     }

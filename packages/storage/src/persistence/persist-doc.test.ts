@@ -204,6 +204,61 @@ describe('persistDoc', () => {
     expect(store.updates).toHaveLength(0);
   });
 
+  it('drops a compaction whose document was detached while it read the store', async () => {
+    const store = new RecordingStore();
+    const doc = new Y.Doc();
+    const persistence = persistDoc(store, 'doc:a', doc, { compactAfter: { updates: 0, bytes: 1e9 }, retryDelaysMs: [] });
+    await persistence.ready;
+    // Another window's update, not in this document.
+    const other = new Y.Doc();
+    edit(other, 'from elsewhere');
+    store.updates.push({ seq: store.nextSeq++, data: Y.encodeStateAsUpdate(other) });
+
+    let releaseLoad!: () => void;
+    const loading = new Promise<void>((resolve) => (releaseLoad = resolve));
+    const load = store.loadDoc.bind(store);
+    store.loadDoc = async () => {
+      const stored = await load();
+      await loading;
+      return stored;
+    };
+    edit(doc, 'a'); // written, then a compaction starts and waits on its read
+    await vi.waitFor(() => expect(store.writes).toHaveLength(1));
+    store.failures = 1;
+    edit(doc, 'b');
+    await expect(persistence.destroy()).rejects.toThrow('disk');
+    releaseLoad();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+
+    const reread = new Y.Doc();
+    const stored = await load();
+    if (stored.snapshot) Y.applyUpdate(reread, stored.snapshot);
+    for (const update of stored.updates) Y.applyUpdate(reread, update);
+    expect(reread.getText('t').toString()).toContain('from elsewhere');
+  });
+
+  it('keeps an update written after a compaction read a store with no updates', async () => {
+    const store = new RecordingStore();
+    const doc = new Y.Doc();
+    const persistence = persistDoc(store, 'doc:a', doc, { compactAfter: { updates: 0, bytes: 1e9 } });
+    await persistence.ready;
+    const other = new Y.Doc();
+    store.loadDoc = async () => {
+      // Another window has just compacted everything, and writes once more
+      // right after this read.
+      const read: StoredDoc = { snapshot: Y.mergeUpdates(store.updates.map((u) => u.data)), updates: [], seq: 0 };
+      store.snapshot = read.snapshot;
+      store.updates = [];
+      edit(other, 'from elsewhere');
+      store.updates.push({ seq: store.nextSeq++, data: Y.encodeStateAsUpdate(other) });
+      return read;
+    };
+    edit(doc, 'a');
+    await persistence.flush();
+    expect(store.compactions).toEqual([{ upToSeq: 0 }]);
+    expect(store.updates).toHaveLength(1);
+  });
+
   it('stops writing after destroy', async () => {
     const store = new RecordingStore();
     const doc = new Y.Doc();

@@ -141,11 +141,16 @@ export function persistDoc(store: PersistStore, docName: string, doc: Y.Doc, opt
     stats.bytes = 0;
     try {
       const stored = await store.loadDoc(docName);
+      // A detached document no longer takes in stored state, so its snapshot
+      // may lack updates that the compaction would delete: leave them be.
+      if (detached) return;
       // Stored state goes in with the storage origin, so a compaction never
       // queues what the store already holds as new local edits.
-      if (!detached) applyStored(stored);
+      applyStored(stored);
       const snapshot = Y.encodeStateAsUpdate(doc);
-      await store.compactDoc(docName, snapshot, stored.seq > 0 ? { upToSeq: stored.seq } : {});
+      // Bounded even when the read found no update (0): what another window
+      // writes after the read is not in this snapshot and must survive.
+      await store.compactDoc(docName, snapshot, { upToSeq: stored.seq });
     } catch (error) {
       options.onError?.(error);
     }

@@ -1,0 +1,15 @@
+import { describe, expect, it } from 'vitest';
+import { base64ToBytes, bytesToBase64 } from './base64';
+
+describe('base64', () => {
+  it('writes standard base64 with padding and reads it back', () => {
+    expect(bytesToBase64(new Uint8Array([0, 255, 128]))).toBe('AP+A');
+    expect(bytesToBase64(new Uint8Array([251, 255]))).toBe('+/8=');
+    expect([...base64ToBytes('+/8=')]).toEqual([251, 255]);
+  });
+
+  it('round-trips more bytes than one slice', () => {
+    const bytes = Uint8Array.from({ length: 0x8000 * 2 + 3 }, (_, i) => (i * 7) % 256);
+    expect(base64ToBytes(bytesToBase64(bytes))).toEqual(bytes);
+  });
+});

@@ -1,0 +1,19 @@
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import { TestServer, ok } from './server';
+
+let server: TestServer;
+beforeAll(async () => {
+  server = await TestServer.start();
+});
+afterAll(async () => {
+  await server.close();
+});
+
+it('answers scripted one-off answers in the order they were given, then the lasting one', async () => {
+  server.on('GET', '/api/v1/me', ok('lasting'));
+  server.once('GET', '/api/v1/me', { status: 503 });
+  server.once('GET', '/api/v1/me', { status: 429 });
+  const statuses: number[] = [];
+  for (let i = 0; i < 3; i += 1) statuses.push((await fetch(`${server.url}/api/v1/me`)).status);
+  expect(statuses).toEqual([503, 429, 200]);
+});
