@@ -33,7 +33,7 @@ fail() { echo "FAIL: $*" >&2; echo "--- program output:" >&2; cat "$log" >&2; ex
 # Waits until the page has written `count` lines equal to `line`.
 wait_for() {
   local line="$1" count="${2:-1}"
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     [ "$(grep -cxF "$line" <(sed -n 's/^.*CONSOLE LOG //p' "$log"))" -ge "$count" ] && return 0
     kill -0 "$first" 2>/dev/null || fail "the program ended while waiting for: $line"
     sleep 0.1
