@@ -9,6 +9,8 @@
 
 #include "backups/backup_stamp.h"
 #include "backups/json_text.h"
+#include "database/utf8.h"
+#include "common/file_descriptor.h"
 #include "error/io_error.h"
 #include "paths/database_files.h"
 
@@ -44,10 +46,6 @@ unsigned number_suffix(std::string_view database_name, std::string_view file_nam
   }
   return value;
 }
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { ::closedir(directory); }
-};
 
 }  // namespace
 
@@ -88,7 +86,7 @@ CommandResult<std::vector<BackupEntry>> scan_backups(const std::filesystem::path
 
   const std::string& folder_text = folder.native();
   if (folder_text.empty() || folder_text.find('\0') != std::string::npos) return fail(folder_missing());
-  std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(folder_text.c_str()));
+  DirectoryHandle directory(::opendir(folder_text.c_str()));
   if (!directory) {
     const int error_number = errno;
     if (error_number == ENOENT) return fail(folder_missing());

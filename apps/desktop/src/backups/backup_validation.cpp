@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "backups/json_text.h"
+#include "database/utf8.h"
 #include "common/file_descriptor.h"
 #include "database/open_database.h"
 #include "error/io_error.h"
@@ -18,8 +18,6 @@ namespace {
 
 constexpr char SQLITE_HEADER[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 constexpr std::size_t COPY_BUFFER_SIZE = 8192;
-constexpr int BUSY_TIMEOUT_MS = 5000;
-
 CommandError not_sqlite() { return CommandError(codes::invalid_backup, "ce fichier n'est pas une base SQLite"); }
 CommandError not_ours() { return CommandError(codes::invalid_backup, "ce n'est pas une base Ombrail"); }
 

@@ -15,6 +15,7 @@
 #include "backups/backup_listing.h"
 #include "backups/backup_validation.h"
 #include "backups/name_locks.h"
+#include "common/file_descriptor.h"
 #include "error/io_error.h"
 #include "paths/database_files.h"
 
@@ -26,10 +27,6 @@ constexpr int APPLY_ATTEMPTS = 20;
 
 // Two restores of one database would share the staging name.
 NameLocks restore_locks;
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { ::closedir(directory); }
-};
 
 CommandError unknown_backup() { return CommandError(codes::invalid_backup, "sauvegarde inconnue"); }
 
@@ -146,7 +143,7 @@ void finish_pending_restores(const std::filesystem::path& databases_folder, std:
                              std::chrono::milliseconds pause) {
   auto read_names = [&]() {
     std::vector<std::string> names;
-    std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(databases_folder.c_str()));
+    DirectoryHandle directory(::opendir(databases_folder.c_str()));
     if (!directory) return names;
     while (const dirent* item = ::readdir(directory.get())) names.emplace_back(item->d_name);
     return names;

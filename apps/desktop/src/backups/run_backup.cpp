@@ -16,7 +16,6 @@ namespace ombrail {
 
 namespace {
 
-constexpr int BUSY_TIMEOUT_MS = 5000;
 constexpr int MAX_NUMBER_SUFFIX = 999;
 
 // Runs of one database in this process go one after the other: a run's

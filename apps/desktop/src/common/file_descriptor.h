@@ -2,12 +2,20 @@
 // and the settings file share.
 #pragma once
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <memory>
 
 namespace ombrail {
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
+// An open folder listing, closed with its scope.
+using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
 
 class FileDescriptor {
  public:

@@ -12,8 +12,6 @@ namespace {
 constexpr int OPEN_FLAGS = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 static_assert(OPEN_FLAGS == 0x8046);
 
-constexpr int BUSY_TIMEOUT_MS = 5000;
-
 // "PRAGMA <name>='<value>'" as one plain statement; a row it answers (the
 // journal mode now in force) is stepped over: a database that keeps another
 // journal mode is still usable.

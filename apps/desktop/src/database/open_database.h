@@ -11,6 +11,9 @@
 
 namespace ombrail {
 
+// How long a connection waits for another one's lock before it fails.
+inline constexpr int BUSY_TIMEOUT_MS = 5000;
+
 struct StatementDeleter {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };

@@ -1,6 +1,6 @@
 #include "paths/app_link.h"
 
-#include "backups/json_text.h"
+#include "database/utf8.h"
 
 namespace ombrail {
 

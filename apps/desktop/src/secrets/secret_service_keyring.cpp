@@ -7,7 +7,7 @@
 
 #include <libsecret/secret.h>
 
-#include "backups/json_text.h"
+#include "database/utf8.h"
 #include "secrets/keyring.h"
 
 namespace ombrail {

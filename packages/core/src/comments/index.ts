@@ -4,6 +4,7 @@
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
 import { LOCAL_ORIGIN } from '../ids/origins';
+import { finiteOr0, finiteOrNull, text } from '../shared/readers';
 
 /** The longest message, in UTF-16 code units after trimming. */
 export const COMMENT_MAX_LENGTH = 10_000;
@@ -64,8 +65,6 @@ export function commentsDocName(docId: string): string {
   return 'comments:' + docId;
 }
 
-const text = (value: unknown): string => (typeof value === 'string' ? value : '');
-const finite = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
 
 function readAuthor(value: unknown): CommentAuthor {
   const record = value !== null && typeof value === 'object' ? (value as Record<string, unknown>) : {};
@@ -88,8 +87,8 @@ function readMessage(map: Y.Map<unknown>): CommentMessage {
     author: readAuthor(map.get('author')),
     text: text(map.get('text')),
     mentions: cleanMentions(map.get('mentions')),
-    createdAt: finite(map.get('createdAt')) ?? 0,
-    editedAt: finite(map.get('editedAt')),
+    createdAt: finiteOr0(map.get('createdAt')),
+    editedAt: finiteOrNull(map.get('editedAt')),
   };
 }
 
@@ -113,9 +112,9 @@ function readThread(id: string, map: Y.Map<unknown>): CommentThread {
     anchor: readAnchor(map.get('anchor')),
     quote: text(map.get('quote')),
     author: readAuthor(map.get('author')),
-    createdAt: finite(map.get('createdAt')) ?? 0,
+    createdAt: finiteOr0(map.get('createdAt')),
     resolved: map.get('resolved') === true,
-    resolvedAt: finite(map.get('resolvedAt')),
+    resolvedAt: finiteOrNull(map.get('resolvedAt')),
     done: map.get('done') === true,
     messages: first ? [first, ...ordered] : [],
   };

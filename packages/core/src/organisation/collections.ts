@@ -2,7 +2,8 @@
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
 import { SCENE_STATUSES, type LabelIndex, type SceneStatus } from '../project/types';
-import { MapModel, byCreation, createItemMap, fail, finiteOr0, text } from './shared';
+import { finiteOr0, text } from '../shared/readers';
+import { MapModel, byCreation, createItemMap, fail } from './shared';
 
 /** Every key optional; a scene passes when every criterion set holds. */
 export interface SceneFilter {

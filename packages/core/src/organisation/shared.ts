@@ -74,11 +74,6 @@ export function createItemMap(fields: Readonly<Record<string, unknown>>): Y.Map<
   return map;
 }
 
-export const text = (value: unknown): string => (typeof value === 'string' ? value : '');
-export const finiteOrNull = (value: unknown): number | null =>
-  typeof value === 'number' && Number.isFinite(value) ? value : null;
-export const finiteOr0 = (value: unknown): number => finiteOrNull(value) ?? 0;
-
 export function fail(code: string): never {
   throw new Error(code);
 }

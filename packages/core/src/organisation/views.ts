@@ -5,7 +5,8 @@ import * as Y from 'yjs';
 import type { ProjectStructure } from '../project/structure';
 import type { BinderNodeData, LabelIndex } from '../project/types';
 import type { SceneFilter } from './collections';
-import { collator, finiteOrNull, projectLanguage } from './shared';
+import { finiteOrNull } from '../shared/readers';
+import { collator, projectLanguage } from './shared';
 import { parseStoryTime, type StoryTime } from './story-time';
 
 export interface CorkColumn {

@@ -3,17 +3,8 @@
 // document.
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
-import {
-  MapModel,
-  byCreation,
-  collator,
-  createItemMap,
-  fail,
-  finiteOr0,
-  finiteOrNull,
-  projectLanguage,
-  text,
-} from './shared';
+import { finiteOr0, finiteOrNull, text } from '../shared/readers';
+import { MapModel, byCreation, collator, createItemMap, fail, projectLanguage } from './shared';
 import {
   BUILTIN_TEMPLATES,
   FIELD_KINDS,

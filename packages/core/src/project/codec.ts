@@ -1,6 +1,7 @@
 // Tolerant reading and careful writing of the maps of a structure document:
 // a missing or malformed field takes its default and never breaks display.
 import * as Y from 'yjs';
+import { finiteOr0, finiteOrNull, oneOf, text, textOrNull } from '../shared/readers';
 import {
   COVER_TONES,
   DEFAULT_COVER_TONE,
@@ -16,13 +17,6 @@ import {
 
 type ReadMap = Pick<Y.Map<unknown>, 'get'>;
 
-const text = (value: unknown): string => (typeof value === 'string' ? value : '');
-const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
-const finiteOrNull = (value: unknown): number | null =>
-  typeof value === 'number' && Number.isFinite(value) ? value : null;
-const finiteOr0 = (value: unknown): number => finiteOrNull(value) ?? 0;
-const oneOf = <T extends string>(list: readonly T[], value: unknown, fallback: T): T =>
-  (list as readonly unknown[]).includes(value) ? (value as T) : fallback;
 
 function label(value: unknown): LabelIndex | null {
   return typeof value === 'number' && Number.isInteger(value) && value >= 1 && value <= 6

@@ -1,13 +1,10 @@
 import * as Y from 'yjs';
-import { createItemMap as createPlainItemMap, finiteOr0 as time, finiteOrNull, text } from '../organisation/shared';
+import { createItemMap as createPlainItemMap } from '../organisation/shared';
+import { finiteOr0 as time, finiteOrNull, text, textOrNull } from '../shared/readers';
 import { cleanKeywords } from '../project/codec';
 import { SOURCE_KINDS, type CslItem, type PdfHighlight, type Quote, type Source, type SourceKind } from './types';
 
 // Readers are tolerant: a missing or malformed field takes its default.
-
-function textOrNull(value: unknown): string | null {
-  return typeof value === 'string' ? value : null;
-}
 
 function isPlainObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value) && !(value instanceof Y.AbstractType);

@@ -1,6 +1,7 @@
 import MiniSearch, { type Options, type SearchResult } from 'minisearch';
 import { normalizeTerm } from './normalize';
 import { buildSnippet } from './snippet';
+import { text } from '../shared/readers';
 
 export type SearchKind = 'scene' | 'note' | 'entity' | 'source' | 'quote';
 
@@ -41,7 +42,7 @@ const OPTIONS: Options<SearchDocument> = {
   extractField: (document, field) => {
     const value = (document as unknown as Record<string, unknown>)[field];
     if (field === 'tags') return Array.isArray(value) ? value.join(' ') : '';
-    return typeof value === 'string' ? value : '';
+    return text(value);
   },
   processTerm: (term) => {
     const normal = normalizeTerm(term);
@@ -60,8 +61,7 @@ function isObject(value: unknown): value is Record<string, unknown> {
 }
 
 function stored(result: SearchResult, field: string): string {
-  const value = result[field];
-  return typeof value === 'string' ? value : '';
+  return text(result[field]);
 }
 
 /** A full-text index of a project's texts, insensitive to case and accents, with prefixes and light typing errors. */
