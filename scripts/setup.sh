@@ -12,6 +12,7 @@ APT_PACKAGES=(
   xvfb xauth imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
   xdg-utils desktop-file-utils libglib2.0-bin
   citation-style-language-styles citation-style-language-locales
+  chromium
   nodejs npm
 )
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
+import { CodedError } from '../shared/errors';
 import { LOCAL_ORIGIN, REMOTE_ORIGIN } from '../ids/origins';
 import { appendTextDoc, endAnchor, splitTextDoc } from '../organisation/textops';
 import { COMMENT_MAX_LENGTH, CommentsDoc, relocateThreads } from './index';
@@ -24,7 +25,7 @@ describe('CommentsDoc', () => {
       ['not_found', () => comments.reply('nope', author, 'x')],
       ['not_found', () => comments.editMessage(id, 'nope', 'x')],
     ];
-    for (const [code, act] of refused) expect(act).toThrow(new Error(code));
+    for (const [code, act] of refused) expect(act).toThrow(new CodedError(code));
     expect(Y.encodeStateAsUpdate(doc)).toEqual(before);
     const long = comments.reply(id, author, ` ${'x'.repeat(COMMENT_MAX_LENGTH)} `);
     expect(comments.thread(id)!.messages.find((m) => m.id === long)!.text).toHaveLength(COMMENT_MAX_LENGTH);

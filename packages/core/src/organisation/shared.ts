@@ -1,3 +1,4 @@
+import { CodedError } from '../shared/errors';
 // Conventions shared by the models over a project's structure document
 // (world, collections, research): local transactions, caches dropped before
 // observers run, one listener call per transaction, creation order and the
@@ -75,7 +76,7 @@ export function createItemMap(fields: Readonly<Record<string, unknown>>): Y.Map<
 }
 
 export function fail(code: string): never {
-  throw new Error(code);
+  throw new CodedError(code);
 }
 
 /**

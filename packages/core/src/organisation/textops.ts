@@ -1,3 +1,4 @@
+import { CodedError } from '../shared/errors';
 // Moving or copying the top-level blocks of one text document into another,
 // as new changes that keep every formatting, and carrying the comment
 // anchors of the moved text along.
@@ -10,7 +11,7 @@ export type { RelocatedAnchors } from '../comments';
 export type TextOpErrorCode = 'invalid_block' | 'same_doc';
 
 function fail(code: TextOpErrorCode): never {
-  throw new Error(code);
+  throw new CodedError(code);
 }
 
 const FRAGMENT = 'content';

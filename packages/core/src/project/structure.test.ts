@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
+import { CodedError } from '../shared/errors';
 import { LOCAL_ORIGIN, REMOTE_ORIGIN } from '../ids/origins';
 import { ProjectStructure } from './structure';
 import type { BinderTreeNode } from './types';
@@ -111,7 +112,7 @@ describe('refused operations', () => {
     const before = Y.encodeStateAsUpdate(f.doc);
     let updates = 0;
     f.doc.on('update', () => updates++);
-    expect(run).toThrow(new Error(code));
+    expect(run).toThrow(new CodedError(code));
     expect(Y.encodeStateAsUpdate(f.doc)).toEqual(before);
     expect(updates).toBe(0);
   });
