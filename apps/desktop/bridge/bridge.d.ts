@@ -78,7 +78,42 @@ export type FacilityCommand =
   | "plugin:menu|set_as_app_menu"
   | "plugin:window|destroy";
 
-/** Events the native side sends: `deep-link` carries one link. */
+/**
+ * `plugin:updater|check` answers null or the update it found, held natively
+ * under `rid` until `plugin:resources|close` releases it.
+ */
+export interface UpdateCheck {
+  rid: number;
+  version: string;
+  currentVersion?: string;
+  date?: string | null;
+  body?: string | null;
+}
+
+/**
+ * `plugin:updater|download_and_install` (args `{ rid }`) reports its
+ * progress as the event `updater-progress` while it runs.
+ */
+export type UpdateEvent =
+  | { event: "Started"; data: { contentLength?: number | null } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished" };
+
+/**
+ * One item given to `plugin:menu|new`: with `kind: "Submenu"` the options are
+ * `{ text, items }`; with `kind: "Menu"` they are `{ items }`, each item a
+ * `[rid, "Submenu"]` pair of a submenu made before. Both answer `[rid, id]`.
+ * `plugin:menu|set_as_app_menu` takes `{ rid }`. A click on an item sends
+ * the event `menu` whose payload is the item's `id`.
+ */
+export type MenuItemOptions =
+  | { id: string; text: string; enabled?: boolean; accelerator?: string }
+  | { item: "Undo" | "Redo" | "Cut" | "Copy" | "Paste" | "SelectAll" | "Quit" | "Separator" };
+
+/**
+ * Events the native side sends: `deep-link` carries one link, `close-requested`
+ * nothing, `menu` an item id, `updater-progress` an `UpdateEvent`.
+ */
 export interface BridgeEvent<T> {
   event: string;
   id: number;
