@@ -4,6 +4,7 @@
 # and builds the native program into build/desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-path.sh
 npm run build:desktop --silent -w @ombrail/web -- --logLevel warn
 npm run build:window-test --silent -w @ombrail/web -- --logLevel warn
 cmake -S apps/desktop -B build/desktop -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" > /dev/null
