@@ -8,4 +8,9 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   add_test(NAME web_window COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/run.sh
                                    $<TARGET_FILE:ombrail_window_test>)
   set_tests_properties(web_window PROPERTIES TIMEOUT 200)
+  # `make bench` runs every build/desktop/bench_* program: this one prints the
+  # web application's figures in the window under a virtual display.
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_web_window
+       CONTENT "#!/bin/sh\nexec xvfb-run -a -s '-screen 0 1920x1080x24' python3 ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/measure.py $<TARGET_FILE:ombrail_window_test> $<TARGET_FILE:ombrail_bare_window> $<TARGET_FILE:ombrail-command-host>\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()

@@ -1,8 +1,9 @@
 // The desktop build of the application, started as the program starts it,
-// then driven from inside the real window. The link the program was started
-// with says what to do: "ombrail://open/check" reports each check as one
-// console line "WINDOW <check> <json>", "ombrail://open/bench" prints
-// "BENCH <figure> <value>" lines. The window closes itself at the end.
+// then driven from inside the real window. It prints when its first frame is
+// drawn; then the link the program was started with says what to do:
+// "ombrail://open/check" reports each check as one console line
+// "WINDOW <check> <json>", "ombrail://open/bench" prints "BENCH <figure>
+// <value>" lines, any other link nothing more. The window then closes itself.
 import { SQLITE_SCHEMA_VERSION } from '@ombrail/storage';
 import { startApp } from '../../src/main/start';
 import { call, createIpcDriver, type DeepLink, type Platform } from '../../src/lib/platform';
@@ -49,9 +50,10 @@ async function main(): Promise<void> {
   await new Promise((resolve) => requestAnimationFrame(resolve));
   console.log(`BENCH first_frame_epoch_ms ${now().toFixed(3)}`);
   const link = await new Promise<DeepLink>((resolve) => platform.onDeepLink(resolve));
+  const task = link.kind === 'open' ? link.projectId : '';
   try {
-    if (link.kind === 'open' && link.projectId === 'bench') await runBench();
-    else await checks(platform);
+    if (task === 'bench') await runBench();
+    else if (task === 'check') await checks(platform);
     report('done', true);
   } catch (error) {
     report('failed', String(error));
