@@ -66,9 +66,11 @@ CommandResult<SqlValue> json_to_sql_value(const nlohmann::json& value) {
   }
 }
 
-CommandResult<std::vector<SqlValue>> json_params(const std::optional<nlohmann::json>& value) {
+namespace {
+
+CommandResult<std::vector<SqlValue>> read_params(const nlohmann::json* value) {
   std::vector<SqlValue> params;
-  if (!value || value->is_null()) return params;
+  if (value == nullptr || value->is_null()) return params;
   if (!value->is_array()) return refuse("params doit être un tableau");
   params.reserve(value->size());
   for (const auto& element : *value) {
@@ -79,13 +81,19 @@ CommandResult<std::vector<SqlValue>> json_params(const std::optional<nlohmann::j
   return params;
 }
 
+}  // namespace
+
+CommandResult<std::vector<SqlValue>> json_params(const std::optional<nlohmann::json>& value) {
+  return read_params(value ? &*value : nullptr);
+}
+
 CommandResult<SqlStatement> parse_batch_entry(const nlohmann::json& entry) {
   if (!entry.is_object()) return refuse("chaque instruction doit avoir un sql");
   const auto sql = entry.find("sql");
   if (sql == entry.end() || !sql->is_string()) return refuse("chaque instruction doit avoir un sql");
   SqlStatement statement{sql->get<std::string>(), {}};
   const auto params = entry.find("params");
-  auto values = json_params(params == entry.end() ? std::nullopt : std::optional<nlohmann::json>(*params));
+  auto values = read_params(params == entry.end() ? nullptr : &*params);
   if (!values) return fail(std::move(values).error());
   statement.params = std::move(*values);
   return statement;
@@ -117,6 +125,17 @@ nlohmann::json sql_value_to_json(const SqlValue& value) {
     }
   };
   return std::visit(Writer{}, value);
+}
+
+void append_sql_value_json(std::string& out, const SqlValue& value) {
+  if (const auto* blob = std::get_if<Blob>(&value)) {
+    // Base64 needs no escaping in a JSON string.
+    out += R"({"$b64":")";
+    base64_append(out, blob->bytes.data(), blob->bytes.size());
+    out += R"("})";
+    return;
+  }
+  out += sql_value_to_json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace ombrail

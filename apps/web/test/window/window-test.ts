@@ -52,7 +52,8 @@ async function main(): Promise<void> {
   const link = await new Promise<DeepLink>((resolve) => platform.onDeepLink(resolve));
   const task = link.kind === 'open' ? link.projectId : '';
   try {
-    if (task === 'bench') await runBench();
+    if (task === 'probe') await (await import('./probe')).probe();
+    else if (task === 'bench') await runBench();
     else if (task === 'check') await checks(platform);
     report('done', true);
   } catch (error) {
