@@ -79,41 +79,68 @@ export type FacilityCommand =
   | "plugin:window|destroy";
 
 /**
- * `plugin:updater|check` answers null or the update it found, held natively
- * under `rid` until `plugin:resources|close` releases it.
+ * `plugin:menu|new` takes one description and answers its handle. Items of a
+ * menu or submenu are descriptions too, or `{ rid }` of an item made before.
+ * Choosing an item sends the event `menu` with `{ id }`; predefined items act
+ * on the web view's focused field (or close the window, for Quit) and send
+ * nothing. Accelerators are written "CmdOrCtrl+Shift+N"; the page sees every
+ * key first, and an accelerator acts only on a key the page left unhandled
+ * (not `preventDefault`-ed). The edit items' keys are shown, never bound.
  */
-export interface UpdateCheck {
+export type MenuItemDescription =
+  | { kind: "Menu"; options?: { id?: string; items?: MenuItemInput[] } }
+  | { kind: "Submenu"; options: { id?: string; text: string; enabled?: boolean; items?: MenuItemInput[] } }
+  | { kind: "MenuItem"; options: { id?: string; text: string; enabled?: boolean; accelerator?: string } }
+  | {
+      kind: "Predefined";
+      options: { item: "Undo" | "Redo" | "Cut" | "Copy" | "Paste" | "SelectAll" | "Quit" | "Separator"; text?: string };
+    };
+export type MenuItemInput = MenuItemDescription | { rid: number };
+
+/** The answer of `plugin:menu|new`. */
+export interface MenuHandle {
   rid: number;
-  version: string;
-  currentVersion?: string;
-  date?: string | null;
-  body?: string | null;
+  id: string;
+}
+
+/** `plugin:menu|append` {rid, items}; `plugin:menu|set_as_app_menu` {rid}; `plugin:resources|close` {rid}. */
+export interface MenuEventPayload {
+  id: string;
 }
 
 /**
- * `plugin:updater|download_and_install` (args `{ rid }`) reports its
- * progress as the event `updater-progress` while it runs.
+ * The answer of `plugin:updater|check` (null when no newer release); its
+ * `rid` goes to `plugin:updater|download_and_install` {rid} and, once done
+ * with, to `plugin:resources|close`. A failure rejects with a
+ * `CommandErrorObject` whose code is one of `UpdateErrorCode`.
  */
-export type UpdateEvent =
-  | { event: "Started"; data: { contentLength?: number | null } }
-  | { event: "Progress"; data: { chunkLength: number } }
-  | { event: "Finished" };
+export interface UpdateHandle {
+  rid: number;
+  currentVersion: string;
+  version: string;
+  notes: string | null;
+  date: string | null;
+}
+
+export type UpdateErrorCode =
+  | "update_unreachable"
+  | "update_invalid"
+  | "update_refused"
+  | "update_download_failed"
+  | "update_install_failed";
 
 /**
- * One item given to `plugin:menu|new`: with `kind: "Submenu"` the options are
- * `{ text, items }`; with `kind: "Menu"` they are `{ items }`, each item a
- * `[rid, "Submenu"]` pair of a submenu made before. Both answer `[rid, id]`.
- * `plugin:menu|set_as_app_menu` takes `{ rid }`. A click on an item sends
- * the event `menu` whose payload is the item's `id`.
+ * The event `updater-progress` while `download_and_install` runs, in order:
+ * Started (the announced length, or null), Progress per chunk, Finished.
+ * Listen before calling. A successful install answers null, then the program
+ * ends and starts again as the installed version.
  */
-export type MenuItemOptions =
-  | { id: string; text: string; enabled?: boolean; accelerator?: string }
-  | { item: "Undo" | "Redo" | "Cut" | "Copy" | "Paste" | "SelectAll" | "Quit" | "Separator" };
+export type UpdaterProgressPayload =
+  | { rid: number; event: "Started"; data: { contentLength: number | null } }
+  | { rid: number; event: "Progress"; data: { chunkLength: number } }
+  | { rid: number; event: "Finished" };
 
-/**
- * Events the native side sends: `deep-link` carries one link, `close-requested`
- * nothing, `menu` an item id, `updater-progress` an `UpdateEvent`.
- */
+/** Events the native side sends: `deep-link` carries one link. */
 export interface BridgeEvent<T> {
   event: string;
   id: number;

@@ -24,30 +24,35 @@ afterEach(() => bridge?.remove());
 
 test('the bar is built from the menu with translated labels, and a click reaches the page', async () => {
   let rid = 0;
-  bridge = installFakeBridge((cmd) => (cmd === 'plugin:menu|new' ? [++rid, `m${rid}`] : null));
+  bridge = installFakeBridge((cmd) => (cmd === 'plugin:menu|new' ? { rid: ++rid, id: `m${rid}` } : null));
   const commands: MenuCommand[] = [];
   await nativeMenu.install((key) => `«${key}»`, (command) => commands.push(command));
 
-  const made = bridge.callsOf('plugin:menu|new').map((c) => c.args);
-  expect(made).toHaveLength(MENU.length + 1);
-  expect(made[0]).toMatchObject({ kind: 'Submenu', options: { text: '«desktop.menu.file»' } });
-  expect((made[0]?.['options'] as { items: unknown[] }).items.slice(0, 4)).toEqual([
-    { id: 'new-project', text: '«desktop.menu.newProject»', enabled: true, accelerator: 'CmdOrCtrl+Shift+N' },
-    { id: 'new-scene', text: '«desktop.menu.newScene»', enabled: true, accelerator: 'CmdOrCtrl+N' },
-    { item: 'Separator' },
-    { id: 'export', text: '«desktop.menu.export»', enabled: false },
+  const made = bridge.callsOf('plugin:menu|new').map((c) => c.args as { kind: string; options: { items: { kind: string; options: { text: string; items: unknown[] } }[] } });
+  expect(made).toHaveLength(1);
+  const sections = made[0]!.options.items;
+  expect(made[0]!.kind).toBe('Menu');
+  expect(sections.map((s) => [s.kind, s.options.text])).toEqual(
+    MENU.map((section) => ['Submenu', `«${section.label}»`]),
+  );
+  expect(sections[0]!.options.items.slice(0, 4)).toEqual([
+    { kind: 'MenuItem', options: { id: 'new-project', text: '«desktop.menu.newProject»', enabled: true, accelerator: 'CmdOrCtrl+Shift+N' } },
+    { kind: 'MenuItem', options: { id: 'new-scene', text: '«desktop.menu.newScene»', enabled: true, accelerator: 'CmdOrCtrl+N' } },
+    { kind: 'Predefined', options: { item: 'Separator' } },
+    { kind: 'MenuItem', options: { id: 'export', text: '«desktop.menu.export»', enabled: false } },
   ]);
-  expect(made[1]).toMatchObject({ options: { items: expect.arrayContaining([{ item: 'Undo' }, { item: 'SelectAll' }]) } });
-  expect(made.at(-1)).toEqual({ kind: 'Menu', options: { items: [[1, 'Submenu'], [2, 'Submenu'], [3, 'Submenu'], [4, 'Submenu']] } });
-  expect(bridge.callsOf('plugin:menu|set_as_app_menu')[0]?.args).toEqual({ rid: 5 });
+  expect(sections[1]!.options.items).toContainEqual({ kind: 'Predefined', options: { item: 'SelectAll' } });
+  expect(bridge.callsOf('plugin:menu|set_as_app_menu')[0]?.args).toEqual({ rid: 1 });
 
-  bridge.emit('menu', 'open-settings');
-  bridge.emit('menu', 'not-a-command');
+  bridge.emit('menu', { id: 'open-settings' });
+  bridge.emit('menu', { id: 'not-a-command' });
+  bridge.emit('menu', 'help');
   expect(commands).toEqual(['open-settings']);
 
-  // Installed again (another language): one listener only.
+  // Installed again (another language): one listener only, the old bar released.
   const again: MenuCommand[] = [];
   await nativeMenu.install((key) => key, (command) => again.push(command));
-  bridge.emit('menu', 'help');
+  bridge.emit('menu', { id: 'help' });
   expect([commands, again]).toEqual([['open-settings'], ['help']]);
+  expect(bridge.callsOf('plugin:resources|close').map((c) => c.args)).toEqual([{ rid: 1 }]);
 });

@@ -1,4 +1,5 @@
-import type { MenuItemOptions } from '../../../../desktop/bridge/bridge';
+import type { MenuEventPayload, MenuItemDescription } from '../../../../desktop/bridge/bridge';
+import { CodedError } from '@ombrail/core';
 import { call, listen } from './ipc';
 import type { DesktopOs, MenuCommand, MenuEntry, MenuSection, NativeMenu, Shortcut } from './types';
 
@@ -76,20 +77,36 @@ export function acceleratorKeys(accelerator: string, os: DesktopOs | 'web', ente
   });
 }
 
-function itemOptions(entry: MenuEntry, labels: (key: string) => string): MenuItemOptions {
+function itemDescription(entry: MenuEntry, labels: (key: string) => string): MenuItemDescription {
   switch (entry.type) {
     case 'command':
       return {
-        id: entry.command,
-        text: labels(entry.label),
-        enabled: entry.enabled !== false,
-        ...(entry.accelerator === undefined ? {} : { accelerator: entry.accelerator }),
+        kind: 'MenuItem',
+        options: {
+          id: entry.command,
+          text: labels(entry.label),
+          enabled: entry.enabled !== false,
+          ...(entry.accelerator === undefined ? {} : { accelerator: entry.accelerator }),
+        },
       };
     case 'native':
-      return { item: entry.item };
+      return { kind: 'Predefined', options: { item: entry.item } };
     case 'separator':
-      return { item: 'Separator' };
+      return { kind: 'Predefined', options: { item: 'Separator' } };
   }
+}
+
+/** The whole bar as one description, labels translated. */
+function barDescription(labels: (key: string) => string): MenuItemDescription {
+  return {
+    kind: 'Menu',
+    options: {
+      items: MENU.map((section) => ({
+        kind: 'Submenu',
+        options: { text: labels(section.label), items: section.items.map((entry) => itemDescription(entry, labels)) },
+      })),
+    },
+  };
 }
 
 const menuCommands = new Set<string>(
@@ -97,12 +114,13 @@ const menuCommands = new Set<string>(
 );
 
 const resourceId = (answer: unknown): number => {
-  const rid = Array.isArray(answer) ? answer[0] : answer;
-  if (typeof rid !== 'number') throw new Error('Menu : réponse inattendue');
+  const rid = (answer as { rid?: unknown } | null)?.rid;
+  if (typeof rid !== 'number') throw new CodedError('unexpected_answer', 'Menu : réponse inattendue');
   return rid;
 };
 
 let stopListening: (() => Promise<void>) | null = null;
+let installedBar: number | null = null;
 
 /**
  * The native menu bar built from `MENU`, with translated labels. Installing
@@ -110,20 +128,16 @@ let stopListening: (() => Promise<void>) | null = null;
  */
 export const nativeMenu: NativeMenu = {
   async install(labels, onCommand) {
-    const submenus: [number, 'Submenu'][] = [];
-    for (const section of MENU) {
-      const answer = await call('plugin:menu|new', {
-        kind: 'Submenu',
-        options: { text: labels(section.label), items: section.items.map((entry) => itemOptions(entry, labels)) },
-      });
-      submenus.push([resourceId(answer), 'Submenu']);
-    }
-    const bar = resourceId(await call('plugin:menu|new', { kind: 'Menu', options: { items: submenus } }));
+    const bar = resourceId(await call('plugin:menu|new', barDescription(labels)));
     const previous = stopListening;
-    stopListening = await listen<unknown>('menu', (id) => {
+    stopListening = await listen<MenuEventPayload | null>('menu', (payload) => {
+      const id = payload?.id;
       if (typeof id === 'string' && menuCommands.has(id)) onCommand(id as MenuCommand);
     });
     await previous?.().catch(() => undefined);
     await call('plugin:menu|set_as_app_menu', { rid: bar });
+    const replaced = installedBar;
+    installedBar = bar;
+    if (replaced !== null) await call('plugin:resources|close', { rid: replaced }).catch(() => undefined);
   },
 };

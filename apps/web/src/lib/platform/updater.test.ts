@@ -7,7 +7,7 @@ afterEach(() => bridge?.remove());
 
 test('check answers the update found, null for none, and null when it fails', async () => {
   const answers: unknown[] = [
-    { rid: 1, version: '1.2.0', body: 'Notes', date: '2026-12-01' },
+    { rid: 1, currentVersion: '1.0.0', version: '1.2.0', notes: 'Notes', date: '2026-12-01' },
     { rid: 2, version: '1.3.0' },
     null,
   ];
@@ -29,10 +29,11 @@ test('install reports the bytes as they come, then restarts the program', async 
   bridge = installFakeBridge((cmd) => {
     if (cmd === 'plugin:updater|check') return { rid: 7, version: '2.0.0' };
     if (cmd === 'plugin:updater|download_and_install') {
-      bridge.emit('updater-progress', { event: 'Started', data: { contentLength: 100 } });
-      bridge.emit('updater-progress', { event: 'Progress', data: { chunkLength: 60 } });
-      bridge.emit('updater-progress', { event: 'Progress', data: { chunkLength: 30 } });
-      bridge.emit('updater-progress', { event: 'Finished' });
+      bridge.emit('updater-progress', { rid: 7, event: 'Started', data: { contentLength: 100 } });
+      bridge.emit('updater-progress', { rid: 7, event: 'Progress', data: { chunkLength: 60 } });
+      bridge.emit('updater-progress', { rid: 6, event: 'Progress', data: { chunkLength: 5 } });
+      bridge.emit('updater-progress', { rid: 7, event: 'Progress', data: { chunkLength: 30 } });
+      bridge.emit('updater-progress', { rid: 7, event: 'Finished' });
     }
     return null;
   });

@@ -1,14 +1,14 @@
 import { CodedError } from '@ombrail/core';
-import type { UpdateCheck, UpdateEvent } from '../../../../desktop/bridge/bridge';
+import type { UpdateHandle, UpdaterProgressPayload } from '../../../../desktop/bridge/bridge';
 import { call, listen } from './ipc';
 import type { UpdateInfo, Updater } from './types';
 
-const release = (update: UpdateCheck) => call('plugin:resources|close', { rid: update.rid }).catch(() => undefined);
+const release = (update: UpdateHandle) => call('plugin:resources|close', { rid: update.rid }).catch(() => undefined);
 
-function asUpdate(answer: unknown): UpdateCheck | null {
+function asUpdate(answer: unknown): UpdateHandle | null {
   if (typeof answer !== 'object' || answer === null) return null;
   const { rid, version } = answer as Record<string, unknown>;
-  return typeof rid === 'number' && typeof version === 'string' ? (answer as UpdateCheck) : null;
+  return typeof rid === 'number' && typeof version === 'string' ? (answer as UpdateHandle) : null;
 }
 
 const textOrNull = (value: unknown) => (typeof value === 'string' ? value : null);
@@ -19,9 +19,9 @@ const textOrNull = (value: unknown) => (typeof value === 'string' ? value : null
  * restarts the program.
  */
 export function createUpdater(): Updater {
-  let kept: UpdateCheck | null = null;
+  let kept: UpdateHandle | null = null;
 
-  const checkOrThrow = async (): Promise<UpdateCheck | null> => {
+  const checkOrThrow = async (): Promise<UpdateHandle | null> => {
     const found = asUpdate(await call('plugin:updater|check'));
     if (kept && kept.rid !== found?.rid) void release(kept);
     kept = found;
@@ -33,7 +33,7 @@ export function createUpdater(): Updater {
       try {
         const found = await checkOrThrow();
         if (!found) return null;
-        return { version: found.version, notes: textOrNull(found.body), date: textOrNull(found.date) };
+        return { version: found.version, notes: textOrNull(found.notes), date: textOrNull(found.date) };
       } catch {
         // An unreachable server never blocks start-up.
         return null;
@@ -44,7 +44,8 @@ export function createUpdater(): Updater {
       if (!update) throw new CodedError('no_update', 'Aucune mise à jour disponible');
       let downloaded = 0;
       let total: number | null = null;
-      const stop = await listen<UpdateEvent>('updater-progress', (event) => {
+      const stop = await listen<UpdaterProgressPayload>('updater-progress', (event) => {
+        if (event.rid !== update.rid) return;
         if (event.event === 'Started') total = typeof event.data.contentLength === 'number' ? event.data.contentLength : null;
         else if (event.event === 'Progress') downloaded += event.data.chunkLength;
         else if (event.event === 'Finished' && total !== null) downloaded = total;
