@@ -1,13 +1,12 @@
-// The desktop build of the application, started as the program starts it,
+// The desktop build of the application, started as the program starts it
+// (what only the tests need is loaded after the first frame),
 // then driven from inside the real window. It prints when its first frame is
 // drawn; then the link the program was started with says what to do:
 // "ombrail://open/check" reports each check as one console line
 // "WINDOW <check> <json>", "ombrail://open/bench" prints "BENCH <figure>
 // <value>" lines, any other link nothing more. The window then closes itself.
-import { SQLITE_SCHEMA_VERSION } from '@ombrail/storage';
 import { startApp } from '../../src/main/start';
 import { call, createIpcDriver, type DeepLink, type Platform } from '../../src/lib/platform';
-import { runBench } from './bench';
 
 const now = () => performance.timeOrigin + performance.now();
 const report = (check: string, value: unknown) => console.log(`WINDOW ${check} ${JSON.stringify(value)}`);
@@ -33,6 +32,7 @@ async function checks(platform: Platform): Promise<void> {
   report('setting', await second.getSetting('window.check'));
   report('asset', Array.from((await second.getAsset('a1'))?.data ?? []));
   const driver = createIpcDriver('ombrail-window');
+  const { SQLITE_SCHEMA_VERSION } = await import('@ombrail/storage');
   report('user_version', (await driver.select('PRAGMA user_version'))[0]?.['user_version'] === SQLITE_SCHEMA_VERSION);
   report('sql_error', await outcome(driver.select('SELECT * FROM absent')).then((r) => 'error' in r && r.error.slice(0, 2)));
   report('refused', await outcome(call('plugin:process|exit' as never)));
@@ -53,7 +53,7 @@ async function main(): Promise<void> {
   const task = link.kind === 'open' ? link.projectId : '';
   try {
     if (task === 'probe') await (await import('./probe')).probe();
-    else if (task === 'bench') await runBench();
+    else if (task === 'bench') await (await import('./bench')).runBench();
     else if (task === 'check') await checks(platform);
     report('done', true);
   } catch (error) {

@@ -1,5 +1,4 @@
 import { CodedError } from '@ombrail/core';
-import { SqliteStorage } from '@ombrail/storage';
 import { createLocalBackup } from './backup';
 import { closeGuard } from './close-guard';
 import { createDeepLinkChannel } from './deep-links';
@@ -32,7 +31,11 @@ export async function createDesktopPlatform(publicOrigin: string): Promise<Platf
     appVersion,
     async openStorage(userId) {
       const name = `ombrail-${userId}`;
-      const store = new SqliteStorage(createIpcDriver(name));
+      const driver = createIpcDriver(name);
+      // The store's module (and the replicated documents' library) is not
+      // needed for the first frame.
+      const { SqliteStorage } = await import('@ombrail/storage');
+      const store = new SqliteStorage(driver);
       openedDatabase = name;
       return store;
     },
