@@ -7,11 +7,6 @@ file(GLOB UPDATER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/upda
 target_sources(ombrail_services PRIVATE ${UPDATER_SOURCES})
 target_link_libraries(ombrail_services PUBLIC PkgConfig::LIBCURL PkgConfig::LIBSODIUM)
 
-# The installer command the verified package is handed to; its path is added
-# as the last argument.
-set(OMBRAIL_UPDATER_INSTALLER "pkexec apt-get install --yes" CACHE STRING
-    "Command (words separated by blanks, no shell) that installs a verified update package")
-
 # Against a loopback https server with a throw-away certificate, packages
 # signed at test time by minisign (no key is kept).
 file(GLOB UPDATER_LOOPBACK_SOURCES CONFIGURE_DEPENDS tests/updater/*_test.cpp)
