@@ -11,7 +11,8 @@ target_link_libraries(ombrail_services PUBLIC PkgConfig::LIBCURL PkgConfig::LIBS
 # signed at test time by minisign (no key is kept).
 file(GLOB UPDATER_LOOPBACK_SOURCES CONFIGURE_DEPENDS tests/updater/*_test.cpp)
 add_executable(ombrail_updater_tests ${UPDATER_LOOPBACK_SOURCES})
-target_link_libraries(ombrail_updater_tests PRIVATE ombrail_services GTest::gtest GTest::gtest_main)
+target_link_libraries(ombrail_updater_tests PRIVATE ombrail_shell ombrail_assets_smoke GTest::gtest GTest::gtest_main)
+target_include_directories(ombrail_updater_tests PRIVATE tests)
 add_test(NAME updater.loopback
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/updater/run_updater_test.sh $<TARGET_FILE:ombrail_updater_tests>)
 set_tests_properties(updater.loopback PROPERTIES TIMEOUT 120 FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

@@ -11,6 +11,9 @@
 #include <sstream>
 
 #include "database/base64.h"
+#include "lib/navigation.h"
+#include "lib/updater_facility.h"
+#include "support/fake_host.h"
 
 namespace ombrail {
 namespace {
@@ -190,6 +193,62 @@ TEST_F(UpdaterLoopback, AnUntrustedCertificateIsRefused) {
   auto offered = check_for_update(settings_);
   ASSERT_FALSE(offered);
   EXPECT_STREQ(offered.error().code, codes::update_unreachable);
+}
+
+TEST_F(UpdaterLoopback, ThePagesCommandsReportProgressThenStartTheInstalledVersion) {
+  publish("0.7.0", "pkg.deb", signature("pkg.deb.minisig"));
+  testing::FakeHost host;
+  BlockingPool pool;
+  ResourceTable resources;
+  Bridge bridge{app_config(), host, AppState{}, pool};
+  add_resources_facility(bridge, resources);
+  add_updater_facility(bridge, host, pool, resources, settings_);
+  std::vector<nlohmann::json> answers;
+  auto call = [&](const std::string& command, nlohmann::json args) {
+    bridge.call({command, std::move(args), {"main", std::string(ASSET_ORIGIN)},
+                 [&](const CommandAnswer& answer) { answers.push_back(nlohmann::json::parse(reply_envelope(answer))); }});
+  };
+  // Runs the main loop's tasks until the call has its answer.
+  auto answered = [&](size_t count) {
+    while (answers.size() < count) host.run_main_tasks(1);
+    return answers.back();
+  };
+
+  call("plugin:event|listen", {{"event", "updater-progress"}});
+  call("plugin:updater|check", nlohmann::json::object());
+  auto found = answered(2);
+  ASSERT_TRUE(found["ok"]) << found.dump();
+  EXPECT_EQ(found["value"]["version"], "0.7.0");
+  EXPECT_EQ(found["value"]["currentVersion"], "0.6.0");
+  EXPECT_EQ(found["value"]["notes"], "Notes");
+  EXPECT_EQ(found["value"]["date"], "2026-05-01T10:00:00Z");
+
+  call("plugin:updater|download_and_install", {{"rid", found["value"]["rid"]}});
+  auto done = answered(3);
+  ASSERT_TRUE(done["ok"]) << done.dump();
+  EXPECT_EQ(read_file(installed_), package());
+  EXPECT_EQ(host.restarts, 1);
+
+  std::uint64_t received = 0;
+  std::vector<std::string> kinds;
+  nlohmann::json started;
+  for (const auto& line : host.events) {
+    ASSERT_TRUE(line.starts_with("updater-progress ")) << line;
+    auto payload = nlohmann::json::parse(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(payload["rid"], found["value"]["rid"]);
+    std::string kind = payload["event"];
+    if (kinds.empty() || kinds.back() != kind) kinds.push_back(kind);
+    if (kind == "Started") started = payload["data"];
+    if (kind == "Progress") received += payload["data"]["chunkLength"].get<std::uint64_t>();
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"Started", "Progress", "Finished"}));
+  EXPECT_EQ(started["contentLength"], package().size());
+  EXPECT_EQ(received, package().size());
+
+  // The handle is released once; a refused install answers a coded error.
+  call("plugin:resources|close", {{"rid", found["value"]["rid"]}});
+  call("plugin:updater|download_and_install", {{"rid", found["value"]["rid"]}});
+  EXPECT_FALSE(answered(5)["ok"]);
 }
 
 }  // namespace
