@@ -128,6 +128,7 @@ int run(int argc, char** argv) {
     BlockingPool pool;
     ResourceTable resources;
     std::unique_ptr<Bridge> bridge;
+    std::unique_ptr<UpdaterFacility> updater;
     std::unique_ptr<DeepLinksHost> deep_links;
     std::unique_ptr<InstanceListener> launches;
     auto ran = host->run([&]() -> Result<void, std::string> {
@@ -136,7 +137,7 @@ int run(int argc, char** argv) {
       bridge = std::move(ready).value();
       add_resources_facility(*bridge, resources);
       add_menu_facility(*bridge, *host, resources);
-      add_updater_facility(*bridge, *host, pool, resources, updater_settings(config));
+      updater = std::make_unique<UpdaterFacility>(*bridge, *host, pool, resources, updater_settings(config));
       deep_links = std::make_unique<DeepLinksHost>(*host, *bridge, arguments);
       // Later launches are taken once the window exists; until then they
       // wait on the socket.

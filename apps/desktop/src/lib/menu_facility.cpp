@@ -55,9 +55,7 @@ void add_menu_facility(Bridge& bridge, ShellHost& host, ResourceTable& resources
     }
     // The bar shows the menu as it is now; a later change needs a new call.
     context->host.set_menu_bar(std::const_pointer_cast<const MenuNode>(menu), [context](const std::string& id) {
-      nlohmann::ordered_json payload;
-      payload["id"] = id;
-      context->bridge.emit(MENU_EVENT, payload);
+      context->bridge.emit(MENU_EVENT, nlohmann::json{{"id", id}});
     });
     reply(CommandAnswer::success(nlohmann::json(nullptr)));
   });

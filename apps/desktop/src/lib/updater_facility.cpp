@@ -1,5 +1,6 @@
 #include "lib/updater_facility.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <system_error>
 
@@ -13,13 +14,22 @@ struct FoundUpdate {
   bool installing = false;
 };
 
+}  // namespace
+
 struct UpdaterContext {
   Bridge& bridge;
   ShellHost& host;
   BlockingPool& pool;
   ResourceTable& resources;
   UpdaterSettings settings;
+  std::atomic<bool> ending{false};
+
+  UpdateCancelled cancelled() {
+    return [this] { return ending.load(); };
+  }
 };
+
+namespace {
 
 nlohmann::json text_or_null(const std::optional<std::string>& text) {
   return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
@@ -47,16 +57,19 @@ UpdaterSettings updater_settings(const AppConfig& config) {
   return settings;
 }
 
-void add_updater_facility(Bridge& bridge, ShellHost& host, BlockingPool& pool, ResourceTable& resources,
-                          UpdaterSettings settings) {
-  auto context = std::make_shared<UpdaterContext>(UpdaterContext{bridge, host, pool, resources, std::move(settings)});
+UpdaterFacility::~UpdaterFacility() { context_->ending = true; }
+
+UpdaterFacility::UpdaterFacility(Bridge& bridge, ShellHost& host, BlockingPool& pool, ResourceTable& resources,
+                                 UpdaterSettings settings)
+    : context_(std::make_shared<UpdaterContext>(bridge, host, pool, resources, std::move(settings))) {
+  auto& context = context_;
 
   bridge.add_facility("plugin:updater|check", [context](const nlohmann::json&, GrantScope, Reply reply) {
     auto shared_reply = std::make_shared<Reply>(std::move(reply));
     submit(
         *context,
         [context, shared_reply] {
-          auto found = check_for_update(context->settings);
+          auto found = check_for_update(context->settings, context->cancelled());
           context->host.post_to_main([context, shared_reply, found = std::move(found)]() mutable {
             if (!found) return (*shared_reply)(CommandAnswer::error(std::move(found).error()));
             if (!*found) return (*shared_reply)(CommandAnswer::success(nlohmann::json(nullptr)));
@@ -101,7 +114,7 @@ void add_updater_facility(Bridge& bridge, ShellHost& host, BlockingPool& pool, R
     submit(
         *context,
         [context, update, progress, shared_reply] {
-          auto installed = download_and_install(context->settings, update->release, progress);
+          auto installed = download_and_install(context->settings, update->release, progress, context->cancelled());
           context->host.post_to_main([context, update, shared_reply, installed = std::move(installed)]() mutable {
             update->installing = false;
             if (!installed) return (*shared_reply)(CommandAnswer::error(std::move(installed).error()));

@@ -24,7 +24,21 @@ inline constexpr std::string_view UPDATER_PROGRESS_EVENT = "updater-progress";
 // configuration; the package is kept in the temporary folder while it installs.
 UpdaterSettings updater_settings(const AppConfig& config);
 
-void add_updater_facility(Bridge& bridge, ShellHost& host, BlockingPool& pool, ResourceTable& resources,
-                          UpdaterSettings settings);
+struct UpdaterContext;
+
+// Adds the two commands to the bridge. Destroying it (when the event loop has
+// ended) makes a check or an install still running give up: nothing is
+// downloaded or installed for a program whose window is gone.
+class UpdaterFacility {
+ public:
+  UpdaterFacility(Bridge& bridge, ShellHost& host, BlockingPool& pool, ResourceTable& resources,
+                  UpdaterSettings settings);
+  ~UpdaterFacility();
+  UpdaterFacility(const UpdaterFacility&) = delete;
+  UpdaterFacility& operator=(const UpdaterFacility&) = delete;
+
+ private:
+  std::shared_ptr<UpdaterContext> context_;
+};
 
 }  // namespace ombrail

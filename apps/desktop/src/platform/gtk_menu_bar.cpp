@@ -101,7 +101,6 @@ GtkWidget* MenuBarView::build_item(const MenuNode& node) {
     case MenuKind::Menu:
     case MenuKind::Submenu: {
       GtkWidget* submenu = gtk_menu_new();
-      gtk_menu_set_accel_group(GTK_MENU(submenu), accelerators_);
       fill(GTK_MENU_SHELL(submenu), node);
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
       break;

@@ -40,7 +40,7 @@ inline constexpr const char* OPENER_SCRIPT = R"js((() => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     const link = linkOf(event);
     if (!link) return;
-    if (link.target !== "_blank" && !event.ctrlKey && !event.shiftKey) return;
+    if (link.target.toLowerCase() !== "_blank" && !event.ctrlKey && !event.shiftKey) return;
     let address;
     try {
       address = new URL(link.href);

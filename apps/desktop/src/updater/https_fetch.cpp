@@ -37,6 +37,11 @@ struct Download {
   }
 };
 
+int on_transfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* download = static_cast<Download*>(user);
+  return download->observer->cancelled && download->observer->cancelled() ? 1 : 0;
+}
+
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* download = static_cast<Download*>(user);
   size_t length = size * count;
@@ -81,6 +86,9 @@ Result<std::vector<std::uint8_t>, std::string> https_get(std::string_view url, c
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &on_transfer);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &download);
   CURLcode code = curl_easy_perform(curl);
   if (download.too_large) return unexpected(std::string("the answer is larger than allowed"));
   if (code != CURLE_OK) {

@@ -26,6 +26,8 @@ struct FetchObserver {
   std::function<void(std::optional<std::uint64_t> content_length)> started;
   // Each chunk as it arrives.
   std::function<void(std::size_t chunk_length)> chunk;
+  // Asked while the transfer runs; true ends it as a failure.
+  std::function<bool()> cancelled;
 };
 
 // The body of a successful answer (2xx), or why there is none.

@@ -63,8 +63,9 @@ Result<void, std::string> write_package(const std::filesystem::path& path, const
 
 }  // namespace
 
-CommandResult<std::optional<UpdateRelease>> check_for_update(const UpdaterSettings& settings) {
-  auto body = https_get(settings.endpoint, fetch_options(settings, MANIFEST_LIMIT));
+CommandResult<std::optional<UpdateRelease>> check_for_update(const UpdaterSettings& settings,
+                                                             const UpdateCancelled& cancelled) {
+  auto body = https_get(settings.endpoint, fetch_options(settings, MANIFEST_LIMIT), {{}, {}, cancelled});
   if (!body) return fail(codes::update_unreachable, "serveur de mises à jour injoignable : " + body.error());
   auto release = parse_update_manifest(std::string_view(reinterpret_cast<const char*>(body->data()), body->size()),
                                        settings.target);
@@ -74,7 +75,7 @@ CommandResult<std::optional<UpdateRelease>> check_for_update(const UpdaterSettin
 }
 
 CommandResult<void> download_and_install(const UpdaterSettings& settings, const UpdateRelease& release,
-                                         const UpdateProgress& progress) {
+                                         const UpdateProgress& progress, const UpdateCancelled& cancelled) {
   // Everything that can be refused before a byte is downloaded is refused here.
   auto key = parse_minisign_key(settings.public_key);
   if (!key) return refused(key.error());
@@ -84,7 +85,7 @@ CommandResult<void> download_and_install(const UpdaterSettings& settings, const 
   if (!is_https_address(release.url)) return refused("the package's address is not https");
   if (!is_newer_release(release, settings.current_version)) return refused("the release is not newer");
 
-  FetchObserver observer{progress.started, progress.chunk};
+  FetchObserver observer{progress.started, progress.chunk, cancelled};
   auto package = https_get(release.url, fetch_options(settings, PACKAGE_LIMIT), observer);
   if (!package) return fail(codes::update_download_failed, "téléchargement de la mise à jour impossible : " + package.error());
   if (progress.finished) progress.finished();
@@ -100,6 +101,7 @@ CommandResult<void> download_and_install(const UpdaterSettings& settings, const 
   if (auto written = write_package(path, *package); !written) {
     return fail(codes::update_install_failed, "installation de la mise à jour impossible : " + written.error());
   }
+  if (cancelled && cancelled()) return fail(codes::update_install_failed, "installation de la mise à jour abandonnée");
   if (auto installed = run_installer(settings.installer, path.string()); !installed) {
     std::cerr << "installation de la mise à jour impossible : " << installed.error() << std::endl;
     return fail(codes::update_install_failed, "installation de la mise à jour impossible : " + installed.error());

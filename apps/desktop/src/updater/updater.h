@@ -31,12 +31,17 @@ struct UpdateProgress {
   std::function<void()> finished;
 };
 
+// Asked while the work runs: true when the program is ending, so that nothing
+// is downloaded or installed once its window is gone.
+using UpdateCancelled = std::function<bool()>;
+
 // The manifest's release when it is newer than the running version, else nothing.
-CommandResult<std::optional<UpdateRelease>> check_for_update(const UpdaterSettings& settings);
+CommandResult<std::optional<UpdateRelease>> check_for_update(const UpdaterSettings& settings,
+                                                             const UpdateCancelled& cancelled = {});
 
 // Downloads the release's package, verifies it and runs the installer. Any
 // refusal or failure is an error and nothing is installed.
 CommandResult<void> download_and_install(const UpdaterSettings& settings, const UpdateRelease& release,
-                                         const UpdateProgress& progress);
+                                         const UpdateProgress& progress, const UpdateCancelled& cancelled = {});
 
 }  // namespace ombrail

@@ -187,6 +187,15 @@ TEST_F(UpdaterLoopback, AFailingInstallerIsAFailure) {
   EXPECT_TRUE(fs::is_empty(settings_.download_folder));
 }
 
+TEST_F(UpdaterLoopback, AProgramThatIsEndingInstallsNothing) {
+  publish("0.7.0", "pkg.deb", signature("pkg.deb.minisig"));
+  auto offered = check_for_update(settings_);
+  ASSERT_TRUE(offered && *offered);
+  auto result = download_and_install(settings_, **offered, {}, [] { return true; });
+  ASSERT_FALSE(result);
+  EXPECT_FALSE(fs::exists(installed_));
+}
+
 TEST_F(UpdaterLoopback, AnUntrustedCertificateIsRefused) {
   publish("0.7.0", "pkg.deb", signature("pkg.deb.minisig"));
   settings_.ca_file.clear();  // the system's certificates do not know the test server
@@ -202,7 +211,7 @@ TEST_F(UpdaterLoopback, ThePagesCommandsReportProgressThenStartTheInstalledVersi
   ResourceTable resources;
   Bridge bridge{app_config(), host, AppState{}, pool};
   add_resources_facility(bridge, resources);
-  add_updater_facility(bridge, host, pool, resources, settings_);
+  UpdaterFacility updater(bridge, host, pool, resources, settings_);
   std::vector<nlohmann::json> answers;
   auto call = [&](const std::string& command, nlohmann::json args) {
     bridge.call({command, std::move(args), {"main", std::string(ASSET_ORIGIN)},
