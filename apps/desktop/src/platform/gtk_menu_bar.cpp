@@ -17,13 +17,13 @@ GdkModifierType modifiers_of(const Accelerator& accelerator) {
 // translation of the usual words, with their mnemonic.
 const char* default_label(PredefinedItem item) {
   switch (item) {
-    case PredefinedItem::Undo: return g_dgettext("gtk30", "_Undo");
-    case PredefinedItem::Redo: return g_dgettext("gtk30", "_Redo");
-    case PredefinedItem::Cut: return g_dgettext("gtk30", "Cu_t");
-    case PredefinedItem::Copy: return g_dgettext("gtk30", "_Copy");
-    case PredefinedItem::Paste: return g_dgettext("gtk30", "_Paste");
-    case PredefinedItem::SelectAll: return g_dgettext("gtk30", "Select _All");
-    case PredefinedItem::Quit: return g_dgettext("gtk30", "_Quit");
+    case PredefinedItem::Undo: return g_dpgettext2("gtk30", "Stock label", "_Undo");
+    case PredefinedItem::Redo: return g_dpgettext2("gtk30", "Stock label", "_Redo");
+    case PredefinedItem::Cut: return g_dpgettext2("gtk30", "Stock label", "Cu_t");
+    case PredefinedItem::Copy: return g_dpgettext2("gtk30", "Stock label", "_Copy");
+    case PredefinedItem::Paste: return g_dpgettext2("gtk30", "Stock label", "_Paste");
+    case PredefinedItem::SelectAll: return g_dpgettext2("gtk30", "Stock label", "Select _All");
+    case PredefinedItem::Quit: return g_dpgettext2("gtk30", "Stock label", "_Quit");
     case PredefinedItem::Separator: return "";
   }
   return "";
