@@ -59,11 +59,11 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 Result<std::vector<std::uint8_t>, std::string> https_get(std::string_view url, const FetchOptions& options,
                                                          const FetchObserver& observer) {
-  if (!is_https_address(url)) return unexpected("not an https address: " + std::string(url));
+  if (!is_https_address(url)) return unexpected("adresse hors https : " + std::string(url));
   static std::once_flag global;
   std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   CurlHandle handle(curl_easy_init());
-  if (!handle) return unexpected(std::string("the download could not start"));
+  if (!handle) return unexpected(std::string("le téléchargement n'a pas pu commencer"));
   CURL* curl = handle.get();
   Download download{curl, &options, &observer, {}};
   std::string address(url);
@@ -90,7 +90,7 @@ Result<std::vector<std::uint8_t>, std::string> https_get(std::string_view url, c
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &on_transfer);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &download);
   CURLcode code = curl_easy_perform(curl);
-  if (download.too_large) return unexpected(std::string("the answer is larger than allowed"));
+  if (download.too_large) return unexpected(std::string("la réponse dépasse la taille permise"));
   if (code != CURLE_OK) {
     std::string reason = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
     return unexpected(std::move(reason));

@@ -25,7 +25,7 @@ std::vector<std::string> installer_words(std::string_view command) {
 
 Result<void, std::string> run_installer(std::string_view command, const std::string& package_path) {
   auto words = installer_words(command);
-  if (words.empty()) return unexpected(std::string("no installer command is configured"));
+  if (words.empty()) return unexpected(std::string("aucune commande d'installation n'est configurée"));
   words.push_back(package_path);
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
@@ -38,15 +38,15 @@ Result<void, std::string> run_installer(std::string_view command, const std::str
   pid_t child = 0;
   int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return unexpected("the installer could not start: " + std::string(std::strerror(spawned)));
+  if (spawned != 0) return unexpected("l'installateur n'a pas pu démarrer : " + std::string(std::strerror(spawned)));
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return unexpected("the installer could not be followed: " + std::string(std::strerror(errno)));
+    if (errno != EINTR) return unexpected("l'installateur n'a pas pu être suivi : " + std::string(std::strerror(errno)));
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-  if (WIFEXITED(status)) return unexpected("the installer ended with status " + std::to_string(WEXITSTATUS(status)));
-  return unexpected(std::string("the installer was stopped by a signal"));
+  if (WIFEXITED(status)) return unexpected("l'installateur a fini avec le code " + std::to_string(WEXITSTATUS(status)));
+  return unexpected(std::string("l'installateur a été arrêté par un signal"));
 }
 
 }  // namespace ombrail

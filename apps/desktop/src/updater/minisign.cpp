@@ -31,7 +31,7 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 Result<std::string, std::string> decode_text(std::string_view base64, const char* what) {
   auto bytes = base64_decode(base64);
-  if (!bytes) return unexpected(std::string(what) + " is not base64");
+  if (!bytes) return unexpected(std::string(what) + " n'est pas en base64");
   return std::string(bytes->begin(), bytes->end());
 }
 
@@ -48,16 +48,16 @@ bool sodium_ready() {
 }  // namespace
 
 Result<MinisignKey, std::string> parse_minisign_key(std::string_view base64_key_file) {
-  if (base64_key_file.empty()) return unexpected(std::string("no public key is built in"));
-  auto text = decode_text(base64_key_file, "the public key");
+  if (base64_key_file.empty()) return unexpected(std::string("aucune clé publique n'est intégrée au programme"));
+  auto text = decode_text(base64_key_file, "la clé publique");
   if (!text) return unexpected(std::move(text).error());
   auto lines = lines_of(*text);
   if (lines.size() != 2 || !lines[0].starts_with(UNTRUSTED_PREFIX)) {
-    return unexpected(std::string("the public key is not a key file"));
+    return unexpected(std::string("la clé publique n'est pas un fichier de clé minisign"));
   }
   auto raw = base64_decode(lines[1]);
   if (!raw || raw->size() != 42 || (*raw)[0] != 'E' || (*raw)[1] != 'd') {
-    return unexpected(std::string("the public key is not an Ed25519 key"));
+    return unexpected(std::string("la clé publique n'est pas une clé Ed25519"));
   }
   MinisignKey key;
   copy_into(key.key_id, *raw, 2);
@@ -66,18 +66,18 @@ Result<MinisignKey, std::string> parse_minisign_key(std::string_view base64_key_
 }
 
 Result<MinisignSignature, std::string> parse_minisign_signature(std::string_view base64_signature_file) {
-  auto text = decode_text(base64_signature_file, "the signature");
+  auto text = decode_text(base64_signature_file, "la signature");
   if (!text) return unexpected(std::move(text).error());
   auto lines = lines_of(*text);
   if (lines.size() != 4 || !lines[0].starts_with(UNTRUSTED_PREFIX) || !lines[2].starts_with(TRUSTED_PREFIX)) {
-    return unexpected(std::string("the signature is not a signature file"));
+    return unexpected(std::string("la signature n'est pas un fichier de signature minisign"));
   }
   auto raw = base64_decode(lines[1]);
   if (!raw || raw->size() != 74 || (*raw)[0] != 'E' || ((*raw)[1] != 'D' && (*raw)[1] != 'd')) {
-    return unexpected(std::string("unknown signature algorithm"));
+    return unexpected(std::string("algorithme de signature inconnu"));
   }
   auto global = base64_decode(lines[3]);
-  if (!global || global->size() != 64) return unexpected(std::string("the global signature is malformed"));
+  if (!global || global->size() != 64) return unexpected(std::string("signature globale illisible"));
   MinisignSignature signature;
   signature.prehashed = (*raw)[1] == 'D';
   copy_into(signature.key_id, *raw, 2);
@@ -89,8 +89,8 @@ Result<MinisignSignature, std::string> parse_minisign_signature(std::string_view
 
 Result<void, std::string> verify_minisign(const MinisignKey& key, const MinisignSignature& signature,
                                           std::span<const std::uint8_t> bytes) {
-  if (!sodium_ready()) return unexpected(std::string("the cryptography library did not start"));
-  if (signature.key_id != key.key_id) return unexpected(std::string("signed with another key"));
+  if (!sodium_ready()) return unexpected(std::string("la bibliothèque de cryptographie n'a pas démarré"));
+  if (signature.key_id != key.key_id) return unexpected(std::string("paquet signé par une autre clé"));
   int verified;
   if (signature.prehashed) {
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest;
@@ -101,12 +101,12 @@ Result<void, std::string> verify_minisign(const MinisignKey& key, const Minisign
     verified = crypto_sign_verify_detached(signature.signature.data(), bytes.data(), bytes.size(),
                                            key.public_key.data());
   }
-  if (verified != 0) return unexpected(std::string("the signature does not match the package"));
+  if (verified != 0) return unexpected(std::string("la signature ne correspond pas au paquet"));
   std::vector<std::uint8_t> covered(signature.signature.begin(), signature.signature.end());
   covered.insert(covered.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), covered.data(), covered.size(),
                                   key.public_key.data()) != 0) {
-    return unexpected(std::string("the trusted comment was altered"));
+    return unexpected(std::string("le commentaire de confiance a été modifié"));
   }
   return {};
 }

@@ -32,23 +32,23 @@ bool is_https_address(std::string_view address) {
 
 Result<UpdateRelease, std::string> parse_update_manifest(std::string_view json_text, std::string_view target) {
   auto manifest = nlohmann::json::parse(json_text, nullptr, false);
-  if (manifest.is_discarded() || !manifest.is_object()) return unexpected(std::string("the manifest is not a JSON object"));
+  if (manifest.is_discarded() || !manifest.is_object()) return unexpected(std::string("l'annonce n'est pas un objet JSON"));
   UpdateRelease release;
   auto version = optional_text(manifest, "version");
-  if (!version || !parse_version(*version)) return unexpected(std::string("the manifest has no valid version"));
+  if (!version || !parse_version(*version)) return unexpected(std::string("l'annonce n'a pas de version valide"));
   release.version = *version;
   release.notes = optional_text(manifest, "notes");
   release.date = optional_text(manifest, "pub_date");
   auto platforms = manifest.find("platforms");
-  if (platforms == manifest.end() || !platforms->is_object()) return unexpected(std::string("the manifest lists no platform"));
+  if (platforms == manifest.end() || !platforms->is_object()) return unexpected(std::string("l'annonce ne cite aucune plateforme"));
   auto platform = platforms->find(std::string(target));
   if (platform == platforms->end() || !platform->is_object()) {
-    return unexpected("the manifest has no package for " + std::string(target));
+    return unexpected("l'annonce n'a pas de paquet pour " + std::string(target));
   }
   auto url = optional_text(*platform, "url");
   auto signature = optional_text(*platform, "signature");
-  if (!url || !signature) return unexpected(std::string("the package needs a url and a signature"));
-  if (!is_https_address(*url)) return unexpected("the package's address is not https: " + *url);
+  if (!url || !signature) return unexpected(std::string("le paquet de l'annonce n'a pas d'adresse ou de signature"));
+  if (!is_https_address(*url)) return unexpected("l'adresse du paquet n'est pas en https : " + *url);
   release.url = *url;
   release.signature = *signature;
   return release;

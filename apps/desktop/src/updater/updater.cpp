@@ -81,9 +81,9 @@ CommandResult<void> download_and_install(const UpdaterSettings& settings, const 
   if (!key) return refused(key.error());
   auto signature = parse_minisign_signature(release.signature);
   if (!signature) return refused(signature.error());
-  if (signature->key_id != key->key_id) return refused("signed with another key");
-  if (!is_https_address(release.url)) return refused("the package's address is not https");
-  if (!is_newer_release(release, settings.current_version)) return refused("the release is not newer");
+  if (signature->key_id != key->key_id) return refused("paquet signé par une autre clé");
+  if (!is_https_address(release.url)) return refused("l'adresse du paquet n'est pas en https");
+  if (!is_newer_release(release, settings.current_version)) return refused("la version proposée n'est pas plus récente");
 
   FetchObserver observer{progress.started, progress.chunk, cancelled};
   auto package = https_get(release.url, fetch_options(settings, PACKAGE_LIMIT), observer);
