@@ -74,7 +74,13 @@ refuse 'FACILITIES menu {"id":"command-palette"}'
 xdotool mousemove --window "$window" 5 5 click 1
 xdotool key Right Right Down Return
 wait_for 'FACILITIES menu {"id":"command-palette"}'
-echo "done with the menu" >> "$log"
+
+# The edit menu's items act on the focused field: choosing Select All, then
+# typing, replaces what was typed before ("abc": the page kept Ctrl+Z).
+xdotool mousemove --window "$window" 5 5 click 1
+xdotool key Right Down Down Down Down Down Down Return
+xdotool type "x"
+wait_for 'FACILITIES field "x"'
 
 # The Quit item's accelerator closes the window like its close button.
 xdotool key ctrl+q

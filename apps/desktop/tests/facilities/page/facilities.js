@@ -8,11 +8,12 @@ const outcome = (promise) =>
     (error) => ({ error }),
   );
 
-// Keys as the page sees them; the page handles Ctrl+K itself, as the palette does.
+// Keys as the page sees them; the page handles Ctrl+K itself, as the palette
+// does, and Ctrl+Z, as the editor does.
 document.addEventListener("keydown", (event) => {
   if (["Control", "Shift", "Alt", "Meta"].includes(event.key)) return;
   const name = `${event.ctrlKey ? "ctrl+" : ""}${event.shiftKey ? "shift+" : ""}${event.key.toLowerCase()}`;
-  if (name === "ctrl+k") event.preventDefault();
+  if (name === "ctrl+k" || name === "ctrl+z") event.preventDefault();
   report("key", name);
 });
 await bridge.listen("menu", (event) => report("menu", event.payload));
@@ -89,5 +90,7 @@ for (const c of cases) {
   );
 }
 report("links_done", true);
-document.getElementById("field").focus();
+const field = document.getElementById("field");
+field.addEventListener("input", () => report("field", field.value));
+field.focus();
 report("ready", true);
