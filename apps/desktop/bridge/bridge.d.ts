@@ -97,13 +97,18 @@ export type MenuItemDescription =
     };
 export type MenuItemInput = MenuItemDescription | { rid: number };
 
-/** The answer of `plugin:menu|new`. */
+/**
+ * The answer of `plugin:menu|new`. Its `rid` goes to `plugin:menu|append`
+ * {rid, items: MenuItemInput[]}, `plugin:menu|set_as_app_menu` {rid} (a
+ * "Menu" only; the bar shows the menu as it is then) and
+ * `plugin:resources|close` {rid}; each answers null.
+ */
 export interface MenuHandle {
   rid: number;
   id: string;
 }
 
-/** `plugin:menu|append` {rid, items}; `plugin:menu|set_as_app_menu` {rid}; `plugin:resources|close` {rid}. */
+/** The payload of the event `menu`: the chosen item's id. */
 export interface MenuEventPayload {
   id: string;
 }
