@@ -43,6 +43,18 @@ async function checks(platform: Platform): Promise<void> {
   report('secret', await secrets.get('window-key'));
   await secrets.delete('window-key');
   report('secret_deleted', await secrets.get('window-key'));
+
+  // The updater at the built-in address, where no server answers: no update,
+  // and an install that says why.
+  report('update_check', await platform.updater!.check());
+  report('update_install', await outcome(platform.updater!.install()).then((r) => 'error' in r && r.error.slice(0, 2)));
+
+  // The menu bar from the page's description; the runner presses the new
+  // project's accelerator, which the page leaves to the menu.
+  const chosen = new Promise<string>((resolve) => {
+    void platform.menu!.install((key) => `«${key.replace('desktop.menu.', '')}»`, resolve).then(() => report('menu_installed', true));
+  });
+  report('menu_command', await chosen);
 }
 
 async function main(): Promise<void> {
