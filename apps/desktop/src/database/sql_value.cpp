@@ -20,6 +20,8 @@ CommandResult<SqlValue> object_to_blob(const nlohmann::json& object) {
   constexpr std::string_view WRONG_OBJECT = "objet non pris en charge (attendu : { \"$b64\": \u2026 })";
   if (object.size() != 1) return refuse(WRONG_OBJECT);
   const auto member = object.find("$b64");
+  // Already decoded while the call was read (see cut_blobs).
+  if (member != object.end() && member->is_binary()) return SqlValue(Blob{member->get_binary()});
   if (member == object.end() || !member->is_string()) return refuse(WRONG_OBJECT);
   auto bytes = base64_decode(member->get_ref<const std::string&>());
   if (!bytes) return refuse("BLOB : base64 invalide");
