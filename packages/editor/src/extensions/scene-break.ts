@@ -1,4 +1,5 @@
 import { InputRule, Node, canInsertNode } from '@tiptap/core';
+import type { NodeType, ResolvedPos } from '@tiptap/pm/model';
 import { TextSelection } from '@tiptap/pm/state';
 
 /** The glyph a scene break shows and counts as (U+2042). */
@@ -11,6 +12,17 @@ declare module '@tiptap/core' {
       insertSceneBreak: () => ReturnType;
     };
   }
+}
+
+// Where the break just inserted ends: the insertion leaves the caret in the
+// text block that follows it, right after it, or selects it.
+function positionAfterBreak($caret: ResolvedPos, type: NodeType): number | null {
+  if ($caret.nodeAfter?.type === type) return $caret.pos + $caret.nodeAfter.nodeSize;
+  const candidates = $caret.parent.isTextblock && $caret.depth > 0 ? [$caret.before(), $caret.pos] : [$caret.pos];
+  for (const pos of candidates) {
+    if ($caret.doc.resolve(pos).nodeBefore?.type === type) return pos;
+  }
+  return null;
 }
 
 export const SceneBreak = Node.create({
@@ -42,14 +54,11 @@ export const SceneBreak = Node.create({
             .insertContent({ type: this.name })
             .command(({ tr, dispatch }) => {
               if (!dispatch) return true;
-              const { $to } = tr.selection;
-              if ($to.nodeAfter?.isTextblock) {
-                tr.setSelection(TextSelection.create(tr.doc, $to.pos + 1));
-              } else {
-                const at = $to.nodeAfter ? $to.pos : $to.end();
-                tr.insert(at, state.schema.nodes.paragraph!.create());
-                tr.setSelection(TextSelection.create(tr.doc, at + 1));
-              }
+              const after = positionAfterBreak(tr.selection.$from, this.type);
+              if (after === null) return true;
+              const next = tr.doc.resolve(after).nodeAfter;
+              if (!next?.isTextblock) tr.insert(after, state.schema.nodes.paragraph!.create());
+              tr.setSelection(TextSelection.create(tr.doc, after + 1));
               tr.scrollIntoView();
               return true;
             })
