@@ -181,6 +181,7 @@ export const EntityMentions = Extension.create<EntityMentionsOptions>({
       render: options.render,
     };
     return [
+      opener,
       Suggestion<MentionItem, MentionItem>({ ...shared, editor: this.editor, pluginKey: mentionAtKey, char: '@' }),
       Suggestion<MentionItem, MentionItem>({
         ...shared,
