@@ -89,6 +89,7 @@ describe('paste', () => {
   test.each([
     ['<hr>', ['sceneBreak:', 'paragraph.normal:']],
     ['<p>voir <a href="https://example.org">ce lien</a></p>', ['paragraph.normal:voir ce lien']],
+    ['<p>a</p><h3>trois</h3><h2>deux</h2><p>b</p>', ['paragraph.normal:a', 'paragraph.normal:trois', 'heading:deux', 'paragraph.normal:b']],
     [
       '<p>a</p><p data-style="x">b</p><p data-style="letter">c</p><p>d</p>',
       ['paragraph.normal:a', 'paragraph.normal:b', 'paragraph.letter:c', 'paragraph.normal:d'],
@@ -113,6 +114,20 @@ describe('paste', () => {
     expect(mentions).toEqual([
       { entityId: ENTITY, label: 'Jean' },
       { entityId: '', label: 'Marie' },
+    ]);
+  });
+
+  test('revision marks read their attributes back, an unreadable date as 0', () => {
+    const editor = open({ typography: false });
+    editor.view.pasteHTML(
+      '<p><ins data-revision-id="r1" data-author-id="u1" data-author-name="Anne" data-date="1700000000000">a</ins>' +
+        '<del data-revision-id="r2" data-date="hier">b</del><ins>c</ins></p>',
+    );
+    const marks = editor.getJSON().content![0]!.content!.map((n) => n.marks ?? []);
+    expect(marks).toEqual([
+      [{ type: 'insertion', attrs: { id: 'r1', authorId: 'u1', authorName: 'Anne', date: 1700000000000 } }],
+      [{ type: 'deletion', attrs: { id: 'r2', authorId: '', authorName: '', date: 0 } }],
+      [],
     ]);
   });
 
@@ -208,6 +223,25 @@ describe('text of a document', () => {
       paragraph('après'),
     ]);
     expect(editor.getText({ blockSeparator: '\n\n' })).toBe('deux mots trois Jean\nfin\n\n\u2042\n\nafter'.replace('after', 'après'));
+  });
+});
+
+describe('placeholder', () => {
+  test('shows on the first paragraph only while the whole text is empty and editable', () => {
+    const editor = open({ placeholder: 'Il était une fois…' });
+    const first = () => editor.view.dom.querySelector('p')!;
+    expect(first().classList.contains('is-editor-empty')).toBe(true);
+    expect(first().getAttribute('data-placeholder')).toBe('Il était une fois…');
+    type(editor, 'x');
+    expect(editor.view.dom.querySelector('.is-editor-empty')).toBeNull();
+    editor.commands.clearContent();
+    editor.setEditable(false);
+    expect(editor.view.dom.querySelector('.is-editor-empty')).toBeNull();
+  });
+
+  test('is absent when none is given', () => {
+    const editor = open();
+    expect(editor.extensionManager.extensions.some((e) => e.name === 'placeholder')).toBe(false);
   });
 });
 

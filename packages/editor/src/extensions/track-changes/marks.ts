@@ -48,7 +48,9 @@ function revisionMark(name: typeof INSERTION | typeof DELETION, tag: 'ins' | 'de
     inclusive: false,
     excludes: '',
     addAttributes: () => revisionAttributes,
-    parseHTML: () => [{ tag: `${tag}[data-revision-id]` }],
+    // Above the strike mark's own "del" rule, which would otherwise read a
+    // tracked deletion as struck text.
+    parseHTML: () => [{ tag: `${tag}[data-revision-id]`, priority: 60 }],
     renderHTML: ({ HTMLAttributes }) => [tag, mergeAttributes({ class: className }, HTMLAttributes), 0],
   });
 }
