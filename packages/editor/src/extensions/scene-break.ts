@@ -74,8 +74,7 @@ export const SceneBreak = Node.create({
         find: /^(?:\*\*\*|\u2042)\n$/,
         handler: ({ state, range }) => {
           const $start = state.doc.resolve(range.from);
-          const paragraph = $start.parent;
-          if (paragraph.type.name !== 'paragraph' || $start.parentOffset !== 0) return null;
+          if ($start.parent.type.name !== 'paragraph' || $start.parentOffset !== 0) return null;
           if (range.to !== $start.end()) return null;
           const container = $start.node(-1);
           const index = $start.index(-1);
