@@ -4,12 +4,14 @@ import { Editor, type JSONContent } from '@tiptap/core';
 import * as Y from 'yjs';
 import { ombrailExtensions, type OmbrailExtensionsOptions } from '../src';
 
-export function makeEditor(options: Partial<OmbrailExtensionsOptions> = {}): Editor {
+export function makeEditor(options: Partial<OmbrailExtensionsOptions> & { editable?: boolean } = {}): Editor {
   const element = document.createElement('div');
   document.body.append(element);
+  const { editable = true, ...extensionOptions } = options;
   const editor = new Editor({
     element,
-    extensions: ombrailExtensions({ doc: new Y.Doc(), language: 'fr', ...options }),
+    editable,
+    extensions: ombrailExtensions({ doc: new Y.Doc(), language: 'fr', ...extensionOptions }),
     enableContentCheck: true,
     // The binding keeps what the schema cannot show and the editor turns
     // read-only; the screen reports it, nothing is thrown.

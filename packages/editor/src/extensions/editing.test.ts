@@ -1,4 +1,5 @@
-import { NNBSP } from '@ombrail/core';
+import { CONTENT_FIELD, NNBSP } from '@ombrail/core';
+import * as Y from 'yjs';
 import type { Editor } from '@tiptap/core';
 import { afterEach, describe, expect, test } from 'vitest';
 import { blocks, makeEditor, paragraph, press, syncedDocs, type } from '../../test/editor';
@@ -223,6 +224,37 @@ describe('text of a document', () => {
       paragraph('après'),
     ]);
     expect(editor.getText({ blockSeparator: '\n\n' })).toBe('deux mots trois Jean\nfin\n\n\u2042\n\nafter'.replace('after', 'après'));
+  });
+});
+
+describe('history', () => {
+  // Tiptap announces a new editor a task after building it.
+  const created = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  test('undo and redo are those of the replicated document, through the keys', async () => {
+    const editor = open();
+    await created();
+    type(editor, 'Bonjour');
+    expect(editor.extensionManager.extensions.some((e) => e.name === 'undoRedo')).toBe(false);
+    const mod = { ctrlKey: true };
+    expect(press(editor, 'z', mod)).toBe(true);
+    // The first block of a new text survives: the editor stays writable.
+    expect(blocks(editor)).toEqual(['paragraph.normal:']);
+    expect(editor.isEditable).toBe(true);
+    expect(press(editor, 'y', mod)).toBe(true);
+    expect(editor.getText()).toBe('Bonjour');
+  });
+
+  test('an empty text opened read-only stays untouched; made editable it gets its first block', async () => {
+    const doc = new Y.Doc();
+    let updates = 0;
+    doc.on('update', () => updates++);
+    const editor = open({ doc, editable: false });
+    await created();
+    expect(updates).toBe(0);
+    editor.setEditable(true);
+    expect(updates).toBe(1);
+    expect(doc.getXmlFragment(CONTENT_FIELD).toString()).toBe('<paragraph style="normal"></paragraph>');
   });
 });
 

@@ -1,8 +1,8 @@
 import type { AnyExtension } from '@tiptap/core';
 import { CONTENT_FIELD } from '@ombrail/core';
-import { Collaboration } from '@tiptap/extension-collaboration';
 import { Placeholder } from '@tiptap/extensions';
 import { StarterKit } from '@tiptap/starter-kit';
+import { ManuscriptCollaboration } from './collaboration';
 import { EntityMention, EntityMentions } from './entity-mention';
 import { Footnote } from './footnote';
 import { Highlight, SmallCaps } from './marks';
@@ -32,7 +32,7 @@ export function ombrailExtensions(options: OmbrailExtensionsOptions): AnyExtensi
       link: false,
       heading: { levels: [1, 2] },
     }),
-    Collaboration.configure({ document: options.doc, field: CONTENT_FIELD }),
+    ManuscriptCollaboration.configure({ document: options.doc, field: CONTENT_FIELD }),
     ParagraphStyleExtension,
     SmallCaps,
     Highlight,
