@@ -11,7 +11,7 @@ import * as Y from 'yjs';
  * editor over an empty fragment writes the empty first block itself, outside
  * the undo history. A read-only editor writes nothing.
  */
-function ensureFirstBlock(editor: Editor, doc: Y.Doc | null, field: string): void {
+function ensureFirstBlock(editor: Editor, doc: Y.Doc | null | undefined, field: string): void {
   if (!doc || !editor.isEditable) return;
   const fragment = doc.getXmlFragment(field);
   if (fragment.length > 0) return;
@@ -26,13 +26,13 @@ function ensureFirstBlock(editor: Editor, doc: Y.Doc | null, field: string): voi
 
 /** The Yjs binding of the fragment, with the first-block guard above. */
 export const ManuscriptCollaboration = Collaboration.extend({
-  onCreate() {
-    this.parent?.();
+  onCreate(event) {
+    this.parent?.call(this, event);
     ensureFirstBlock(this.editor, this.options.document, this.options.field);
   },
   // Also when an editor opened read-only becomes editable (an update is emitted then).
-  onUpdate() {
-    this.parent?.();
+  onUpdate(event) {
+    this.parent?.call(this, event);
     ensureFirstBlock(this.editor, this.options.document, this.options.field);
   },
 });
