@@ -11,10 +11,9 @@ import * as Y from 'yjs';
  * editor over an empty fragment writes the empty first block itself, outside
  * the undo history. A read-only editor writes nothing.
  */
-function ensureFirstBlock(editor: Editor, doc: Y.Doc | null | undefined, field: string): void {
-  if (!doc || !editor.isEditable) return;
-  const fragment = doc.getXmlFragment(field);
-  if (fragment.length > 0) return;
+function ensureFirstBlock(editor: Editor, fragment: Y.XmlFragment | null): void {
+  const doc = fragment?.doc;
+  if (!fragment || !doc || !editor.isEditable || fragment.length > 0) return;
   const first = editor.schema.topNodeType.createAndFill()?.firstChild;
   if (!first) return;
   const element = new Y.XmlElement(first.type.name);
@@ -24,15 +23,21 @@ function ensureFirstBlock(editor: Editor, doc: Y.Doc | null | undefined, field: 
   doc.transact(() => fragment.insert(0, [element]), LOCAL_ORIGIN);
 }
 
+type CollaborationOptions = { document?: Y.Doc | null; field?: string; fragment?: Y.XmlFragment | null };
+
+function fragmentOf(options: CollaborationOptions): Y.XmlFragment | null {
+  return options.fragment ?? options.document?.getXmlFragment(options.field) ?? null;
+}
+
 /** The Yjs binding of the fragment, with the first-block guard above. */
 export const ManuscriptCollaboration = Collaboration.extend({
   onCreate(event) {
     this.parent?.call(this, event);
-    ensureFirstBlock(this.editor, this.options.document, this.options.field);
+    ensureFirstBlock(this.editor, fragmentOf(this.options));
   },
   // Also when an editor opened read-only becomes editable (an update is emitted then).
   onUpdate(event) {
     this.parent?.call(this, event);
-    ensureFirstBlock(this.editor, this.options.document, this.options.field);
+    ensureFirstBlock(this.editor, fragmentOf(this.options));
   },
 });
