@@ -40,7 +40,8 @@ export function ombrailExtensions(options: OmbrailExtensionsOptions): AnyExtensi
     Footnote,
     EntityMention,
     EntityMentions.configure(options.mentions ?? {}),
-    // The revision marks belong to the schema even before tracking is wired.
+    // Revisions are part of the schema whether or not this editor tracks:
+    // text tracked on another device must show here as it is.
     Insertion,
     Deletion,
   ];
