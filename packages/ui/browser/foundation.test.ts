@@ -1,0 +1,118 @@
+// @vitest-environment node
+import { mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
+import { THEME_TOKENS, type Theme } from '@ombrail/tokens';
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { ARTIFACTS, openGallery, type Gallery } from './gallery';
+
+let gallery: Gallery;
+
+beforeAll(async () => {
+  gallery = await openGallery();
+  await mkdir(ARTIFACTS, { recursive: true });
+}, 120_000);
+
+afterAll(async () => {
+  await gallery?.close();
+});
+
+async function open(hash: string, options: Parameters<Gallery['chromium']['newContext']>[0] = {}): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await gallery.chromium.newContext(options);
+  const page = await context.newPage();
+  await page.goto(`${gallery.origin}/index.html${hash}`);
+  await page.waitForSelector('.om-root', { state: 'attached' });
+  return { context, page };
+}
+
+/** A token's value for a theme with its aliases (var(--x)) followed. */
+function expected(token: string, theme: Theme): string {
+  const value = THEME_TOKENS[token]![theme];
+  const alias = /^var\((--[a-z0-9-]+)\)$/.exec(value);
+  return alias ? expected(alias[1]!, theme) : value;
+}
+
+/**
+ * What each token resolves to on a probe, next to what the literal value
+ * resolves to: both go through the browser's own colour and shadow parsing.
+ */
+async function resolved(page: Page, theme: Theme): Promise<{ token: string; got: string; want: string }[]> {
+  const cases = Object.keys(THEME_TOKENS).map((token) => ({
+    token,
+    want: expected(token, theme),
+    property: token.startsWith('--shadow') ? 'box-shadow' : 'background-color',
+  }));
+  return page.evaluate((list) => {
+    const probe = document.createElement('div');
+    const reference = document.createElement('div');
+    document.querySelector('.om-root')!.append(probe, reference);
+    return list.map(({ token, want, property }) => {
+      probe.style.setProperty(property, `var(${token})`);
+      reference.style.setProperty(property, want);
+      return { token, got: getComputedStyle(probe).getPropertyValue(property), want: getComputedStyle(reference).getPropertyValue(property) };
+    });
+  }, cases);
+}
+
+describe('the style sheet in Chromium', () => {
+  it.each([
+    ['no attribute, light system', null, 'light', 'light'],
+    ['no attribute, dark system', null, 'dark', 'dark'],
+    ['light attribute, dark system', 'light', 'dark', 'light'],
+    ['dark attribute, light system', 'dark', 'light', 'dark'],
+  ] as const)('every colour token resolves to its value: %s', async (_, attribute, system, theme) => {
+    const { context, page } = await open('#specimen', { colorScheme: system });
+    if (attribute !== null) await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), attribute);
+    const results = await resolved(page, theme);
+    const wrong = results.filter((r) => r.got !== r.want);
+    expect(wrong).toEqual([]);
+    expect(results).toHaveLength(Object.keys(THEME_TOKENS).length);
+    expect(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme)).toBe(theme);
+    await context.close();
+  }, 60_000);
+
+  it('width rules follow the root container, not the window', async () => {
+    const { context, page } = await open('#widths', { viewport: { width: 1400, height: 900 } });
+    const shown = await page.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>('[data-width]')].map((root) => ({
+        width: root.dataset.width,
+        sm: getComputedStyle(root.querySelector('.om-hide-sm')!).display !== 'none',
+        md: getComputedStyle(root.querySelector('.om-hide-md')!).display !== 'none',
+      })),
+    );
+    expect(shown).toEqual([
+      { width: '700', sm: false, md: false },
+      { width: '1000', sm: true, md: false },
+      { width: '1300', sm: true, md: true },
+    ]);
+    await context.close();
+  }, 60_000);
+
+  it.each([
+    ['no-preference', true],
+    ['reduce', false],
+  ] as const)('skeletons pulse only without reduced motion (%s)', async (reducedMotion, pulses) => {
+    const { context, page } = await open('#widths', { reducedMotion });
+    const running = await page.evaluate(
+      () => document.querySelector('.om-skel')!.getAnimations().filter((animation) => animation.playState === 'running').length,
+    );
+    expect(running > 0).toBe(pulses);
+    await context.close();
+  }, 60_000);
+
+  it('loads the four font files and saves the specimen page', async () => {
+    for (const theme of ['light', 'dark'] as const) {
+      const { context, page } = await open('#specimen', { colorScheme: theme, viewport: { width: 1280, height: 900 } });
+      const faces = await page.evaluate(async () => {
+        await document.fonts.ready;
+        return [...document.fonts]
+          .filter((face) => face.status === 'loaded')
+          .map((face) => `${face.family} ${face.style}`)
+          .sort();
+      });
+      expect(faces).toEqual(['Inter italic', 'Inter normal', 'Literata italic', 'Literata normal']);
+      await page.screenshot({ path: join(ARTIFACTS, `specimen-${theme}.png`), fullPage: true });
+      await context.close();
+    }
+  }, 60_000);
+});

@@ -1,0 +1,20 @@
+export { cx, formatNumber, initialsOf, pageList, type PageEntry } from './utils';
+export {
+  COVER_COLORS,
+  COVER_TONES,
+  coverColors,
+  type CoverColors,
+  type CoverTone,
+  type LabelIndex,
+  type Person,
+  type PresenceColor,
+  type Status,
+  type SyncState,
+} from './types';
+export { ICONS, ICON_NAMES, type IconName } from './icons';
+export { Icon, type IconProps } from './Icon';
+export * from './base/actions';
+export * from './base/brand';
+export * from './base/display';
+export * from './base/feedback';
+export * from './base/navigation';
