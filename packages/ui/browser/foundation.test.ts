@@ -2,7 +2,7 @@
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { THEME_TOKENS, type Theme } from '@ombrail/tokens';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ARTIFACTS, openGallery, type Gallery } from './gallery';
 
@@ -17,13 +17,6 @@ afterAll(async () => {
   await gallery?.close();
 });
 
-async function open(hash: string, options: Parameters<Gallery['chromium']['newContext']>[0] = {}): Promise<{ context: BrowserContext; page: Page }> {
-  const context = await gallery.chromium.newContext(options);
-  const page = await context.newPage();
-  await page.goto(`${gallery.origin}/index.html${hash}`);
-  await page.waitForSelector('.om-root', { state: 'attached' });
-  return { context, page };
-}
 
 /** A token's value for a theme with its aliases (var(--x)) followed. */
 function expected(token: string, theme: Theme): string {
@@ -61,7 +54,7 @@ describe('the style sheet in Chromium', () => {
     ['light attribute, dark system', 'light', 'dark', 'light'],
     ['dark attribute, light system', 'dark', 'light', 'dark'],
   ] as const)('every colour token resolves to its value: %s', async (_, attribute, system, theme) => {
-    const { context, page } = await open('#specimen', { colorScheme: system });
+    const { context, page } = await gallery.open('#specimen', { colorScheme: system });
     if (attribute !== null) await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), attribute);
     const results = await resolved(page, theme);
     const wrong = results.filter((r) => r.got !== r.want);
@@ -72,7 +65,7 @@ describe('the style sheet in Chromium', () => {
   }, 60_000);
 
   it('width rules follow the root container, not the window', async () => {
-    const { context, page } = await open('#widths', { viewport: { width: 1400, height: 900 } });
+    const { context, page } = await gallery.open('#widths', { viewport: { width: 1400, height: 900 } });
     const shown = await page.evaluate(() =>
       [...document.querySelectorAll<HTMLElement>('[data-width]')].map((root) => ({
         width: root.dataset.width,
@@ -92,7 +85,7 @@ describe('the style sheet in Chromium', () => {
     ['no-preference', true],
     ['reduce', false],
   ] as const)('skeletons pulse only without reduced motion (%s)', async (reducedMotion, pulses) => {
-    const { context, page } = await open('#widths', { reducedMotion });
+    const { context, page } = await gallery.open('#widths', { reducedMotion });
     const running = await page.evaluate(
       () => document.querySelector('.om-skel')!.getAnimations().filter((animation) => animation.playState === 'running').length,
     );
@@ -102,7 +95,7 @@ describe('the style sheet in Chromium', () => {
 
   it('loads the four font files and saves the specimen page', async () => {
     for (const theme of ['light', 'dark'] as const) {
-      const { context, page } = await open('#specimen', { colorScheme: theme, viewport: { width: 1280, height: 900 } });
+      const { context, page } = await gallery.open('#specimen', { colorScheme: theme, viewport: { width: 1280, height: 900 } });
       const faces = await page.evaluate(async () => {
         await document.fonts.ready;
         return [...document.fonts]

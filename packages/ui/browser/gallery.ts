@@ -3,11 +3,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchChromium, serveStatic, type ChromiumSession } from '@ombrail/test-browser';
+import type { BrowserContext, Page } from 'playwright-core';
 import { build } from 'vite';
 
+type ContextOptions = Parameters<ChromiumSession['newContext']>[0];
+
 export interface Gallery {
-  origin: string;
-  chromium: ChromiumSession;
+  /** One page of the gallery (`#specimen`, `#widths`, `#auth`, `#screen`, `#keys`) in a fresh context. */
+  open(hash: string, options?: ContextOptions): Promise<{ context: BrowserContext; page: Page }>;
   close(): Promise<void>;
 }
 
@@ -27,8 +30,13 @@ export async function openGallery(): Promise<Gallery> {
   const server = await serveStatic(out);
   const chromium = await launchChromium();
   return {
-    origin: server.origin,
-    chromium,
+    async open(hash, options = {}) {
+      const context = await chromium.newContext(options);
+      const page = await context.newPage();
+      await page.goto(`${server.origin}/index.html${hash}`);
+      await page.waitForSelector('.om-root', { state: 'attached' });
+      return { context, page };
+    },
     async close() {
       await chromium.close();
       await server.close();

@@ -1,7 +1,9 @@
 import type { ReactElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { Skeleton } from '../../src';
+import { KeysGallery } from './keys';
 import { Specimen } from './specimen';
+import { AuthGallery, ScreenGallery } from './templates';
 import './styles.css';
 
 /** Probes for the width rules: the same markup inside roots of the given widths. */
@@ -22,6 +24,9 @@ function Widths() {
 const PAGES: Record<string, () => ReactElement> = {
   '#specimen': Specimen,
   '#widths': Widths,
+  '#auth': AuthGallery,
+  '#screen': ScreenGallery,
+  '#keys': KeysGallery,
 };
 
 const Page = PAGES[location.hash] ?? Specimen;

@@ -1,5 +1,5 @@
 import { useT } from '@ombrail/i18n/react';
-import { Fragment, useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 import { Icon } from '../Icon';
 import type { IconName } from '../icons';
 import { cx, pageList } from '../utils';
@@ -181,8 +181,8 @@ export function Menu({ items, inline = true, style, label }: MenuProps) {
           );
         }
         return (
-          <Fragment key={index}>
             <button
+              key={index}
               type="button"
               className={cx('om-menu-item', entry.danger && 'om-menu-item--danger', entry.active && 'om-menu-item--active')}
               role={entry.check === undefined ? 'menuitem' : 'menuitemcheckbox'}
@@ -194,7 +194,6 @@ export function Menu({ items, inline = true, style, label }: MenuProps) {
               {entry.kbd !== undefined && <span className="om-menu-kbd">{entry.kbd}</span>}
               {entry.check === true && <Icon name="check" size={16} />}
             </button>
-          </Fragment>
         );
       })}
     </div>
