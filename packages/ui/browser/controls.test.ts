@@ -92,11 +92,21 @@ describe('keyboard use in Chromium', () => {
 
 describe('templates gallery', () => {
   it.each([700, 1000, 1400])('saves the templates at %i px', async (width) => {
-    for (const hash of ['#auth', '#screen']) {
+    const shown = (page: Page, selectors: string[]) =>
+      page.evaluate((list) => list.filter((selector) => document.querySelector(selector)!.checkVisibility()), selectors);
+    for (const hash of ['#auth', '#screen', '#shell']) {
       const { context, page } = await gallery.open(hash, { viewport: { width, height: 900 } });
       await page.evaluate(() => document.fonts.ready);
-      const aside = await page.$$eval('.om-auth-aside', (nodes) => nodes.map((node) => getComputedStyle(node).display));
-      if (hash === '#auth') expect(aside).toEqual([width >= 1000 ? 'flex' : 'none']);
+      if (hash === '#auth') expect(await shown(page, ['.om-auth-aside', '.om-auth-mlogo'])).toEqual(width >= 1000 ? ['.om-auth-aside'] : ['.om-auth-mlogo']);
+      if (hash === '#shell') {
+        const parts = ['.om-rail', '.om-app-binder', '.om-app-inspector', '.om-tabbar', '.om-app-mtop', '.om-app-ptop', '.om-ptop-binder'];
+        const expected = {
+          700: ['.om-tabbar', '.om-app-mtop'],
+          1000: ['.om-rail', '.om-app-binder', '.om-app-ptop', '.om-ptop-binder'],
+          1400: ['.om-rail', '.om-app-binder', '.om-app-inspector', '.om-app-ptop'],
+        }[width];
+        expect(await shown(page, parts)).toEqual(expected);
+      }
       await page.screenshot({ path: join(ARTIFACTS, `${hash.slice(1)}-${width}.png`), fullPage: true });
       await context.close();
     }

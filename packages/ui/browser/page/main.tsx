@@ -3,7 +3,7 @@ import { createRoot } from 'react-dom/client';
 import { Skeleton } from '../../src';
 import { KeysGallery } from './keys';
 import { Specimen } from './specimen';
-import { AuthGallery, ScreenGallery } from './templates';
+import { AuthGallery, ScreenGallery, ShellGallery } from './templates';
 import './styles.css';
 
 /** Probes for the width rules: the same markup inside roots of the given widths. */
@@ -27,6 +27,7 @@ const PAGES: Record<string, () => ReactElement> = {
   '#auth': AuthGallery,
   '#screen': ScreenGallery,
   '#keys': KeysGallery,
+  '#shell': ShellGallery,
 };
 
 const Page = PAGES[location.hash] ?? Specimen;

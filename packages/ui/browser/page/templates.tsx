@@ -88,3 +88,69 @@ export function ScreenGallery() {
     </div>
   );
 }
+
+/** The shell's classes with stand-in content: the three layouts by width. */
+export function ShellGallery() {
+  return (
+    <div className="om-root">
+      <div className="om-app om-app--binder om-app--inspector">
+        <nav className="om-rail">
+          <a className="om-rail-logo" href="#">
+            O
+          </a>
+          <a className="om-rail-a" href="#" aria-current="page">
+            Écrire
+          </a>
+          <a className="om-rail-a" href="#">
+            Plan
+          </a>
+        </nav>
+        <aside className="om-app-binder">
+          <div className="om-binder">
+            <div className="om-binder-head">
+              <span className="om-binder-project">Les Ombres</span>
+            </div>
+            <ul className="om-tree">
+              <li className="om-bnode om-bnode--part">
+                <span className="om-bnode-title">Partie I</span>
+              </li>
+              <li className="om-bnode om-bnode--active">
+                <span className="om-bnode-title">Le port, au petit matin quand la brume se lève</span>
+                <span className="om-bnode-count">1 204</span>
+              </li>
+            </ul>
+          </div>
+        </aside>
+        <main className="om-app-main">
+          <div className="om-app-mtop">
+            <MobileTopBar title="Le port" />
+          </div>
+          <div className="om-app-ptop">
+            <ProjectTopBar crumbs={['Les Ombres', 'Le port']} />
+          </div>
+          <div className="om-app-content">
+            <div className="om-ms">
+              <h2 className="om-ms-scene">Le port</h2>
+              <p>La brume tenait encore les quais quand Anna descendit vers l’eau, son carnet serré contre elle.</p>
+              <p>Personne ne l’attendait ; c’était précisément ce qu’elle avait voulu.</p>
+            </div>
+          </div>
+          <div className="om-statusbar">1 204 mots</div>
+        </main>
+        <aside className="om-app-inspector">
+          <div className="om-inspector">
+            <div className="om-inspector-body">Inspecteur</div>
+          </div>
+        </aside>
+        <nav className="om-tabbar">
+          <a className="om-tab-item" href="#" aria-current="page">
+            Écrire
+          </a>
+          <a className="om-tab-item" href="#">
+            Plan
+          </a>
+        </nav>
+      </div>
+    </div>
+  );
+}

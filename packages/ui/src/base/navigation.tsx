@@ -17,11 +17,12 @@ export interface TabsProps {
   value?: string;
   defaultValue?: string;
   onChange?: (id: string) => void;
+  /** Kept for callers; the sheet draws one tab size. */
   size?: 'sm' | 'md';
   label?: string;
 }
 
-export function Tabs({ items, value, defaultValue, onChange, size = 'sm', label }: TabsProps) {
+export function Tabs({ items, value, defaultValue, onChange, label }: TabsProps) {
   const [own, setOwn] = useState(defaultValue ?? items[0]?.id);
   const current = value ?? own;
   const refs = useRef<(HTMLButtonElement | null)[]>([]);
@@ -42,7 +43,7 @@ export function Tabs({ items, value, defaultValue, onChange, size = 'sm', label 
   // A value that names no tab leaves the first one reachable by Tab.
   const currentIndex = Math.max(0, items.findIndex((item) => item.id === current));
   return (
-    <div className={cx('om-tabs', size === 'md' && 'om-tabs--md')} role="tablist" aria-label={label}>
+    <div className="om-tabs" role="tablist" aria-label={label}>
       {items.map((item, index) => (
         <button
           key={item.id}
