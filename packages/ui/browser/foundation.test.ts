@@ -84,12 +84,30 @@ describe('the style sheet in Chromium', () => {
   it.each([
     ['no-preference', true],
     ['reduce', false],
-  ] as const)('skeletons pulse only without reduced motion (%s)', async (reducedMotion, pulses) => {
+  ] as const)('skeletons pulse and the caret blinks only without reduced motion (%s)', async (reducedMotion, moving) => {
     const { context, page } = await gallery.open('#widths', { reducedMotion });
-    const running = await page.evaluate(
-      () => document.querySelector('.om-skel')!.getAnimations().filter((animation) => animation.playState === 'running').length,
+    const running = await page.evaluate(() =>
+      ['.om-skel', '.om-caret'].map((selector) =>
+        document.querySelector(selector)!.getAnimations().some((animation) => animation.playState === 'running'),
+      ),
     );
-    expect(running > 0).toBe(pulses);
+    expect(running).toEqual([moving, moving]);
+    await context.close();
+  }, 60_000);
+
+  it('draws an option card selected from its checked input and a row selected from aria-selected', async () => {
+    const { context, page } = await gallery.open('#widths');
+    const backgrounds = () =>
+      page.$$eval('.om-option, .om-table tr', (nodes) => nodes.map((node) => getComputedStyle(node).backgroundColor));
+    const soft = await page.evaluate(() => {
+      const probe = document.createElement('div');
+      probe.style.background = 'var(--primary-soft)';
+      document.querySelector('.om-root')!.append(probe);
+      return getComputedStyle(probe).backgroundColor;
+    });
+    await page.click('text=Nouvelles');
+    const [novel, stories, marked, free] = await backgrounds();
+    expect([novel !== soft, stories, marked, free !== soft]).toEqual([true, soft, soft, true]);
     await context.close();
   }, 60_000);
 

@@ -1,6 +1,6 @@
 import type { ReactElement } from 'react';
 import { createRoot } from 'react-dom/client';
-import { Skeleton } from '../../src';
+import { OptionCard, Skeleton } from '../../src';
 import { KeysGallery } from './keys';
 import { Specimen } from './specimen';
 import { AuthGallery, ScreenGallery, ShellGallery } from './templates';
@@ -17,6 +17,21 @@ function Widths() {
         </div>
       ))}
       <Skeleton />
+      <span className="om-caret" />
+      <div className="om-root">
+        <OptionCard name="kind" value="novel" title="Roman" />
+        <OptionCard name="kind" value="stories" title="Nouvelles" />
+        <table className="om-table">
+          <tbody>
+            <tr aria-selected="false">
+              <td>Marquée</td>
+            </tr>
+            <tr>
+              <td>Libre</td>
+            </tr>
+          </tbody>
+        </table>
+      </div>
     </div>
   );
 }
