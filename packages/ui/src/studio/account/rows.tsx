@@ -59,7 +59,7 @@ export function DeviceRow({ icon = 'laptop', name = '', meta, state = 'synced', 
         {caption !== '' && <div className="om-caption om-muted">{caption}</div>}
       </div>
       <SyncIndicator state={state} />
-      {!current && <IconButton icon="log-out" size="sm" label={t('ui.deviceRow.signOut', { name })} onClick={onSignOut} />}
+      {!current && <IconButton icon="log-out" size="sm" label={t('ui.deviceRow.signOut', { name })} onClick={() => onSignOut?.()} />}
     </div>
   );
 }

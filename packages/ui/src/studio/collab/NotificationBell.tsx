@@ -32,7 +32,7 @@ export function NotificationBell({ unread = 0, expanded, controls, onClick, size
       title={name}
       aria-expanded={expanded}
       aria-controls={controls}
-      onClick={onClick}
+      onClick={() => onClick?.()}
     >
       <Icon name="bell" size={size === 'sm' ? 16 : 18} />
       {count > 0 && (

@@ -71,7 +71,7 @@ export function NotificationItem({ kind, children, project, when, dateTime, unre
   const classes = cx('om-notif', unread && 'om-notif--unread');
   if (onOpen === undefined) return <div className={classes}>{inner}</div>;
   return (
-    <button type="button" className={classes} onClick={onOpen}>
+    <button type="button" className={classes} onClick={() => onOpen?.()}>
       {inner}
     </button>
   );

@@ -162,11 +162,11 @@ export function CommentThread({
             <div className="om-thread-actions">
               {canResolve &&
                 (resolved ? (
-                  <button type="button" className="om-linkbtn" onClick={onReopen}>
+                  <button type="button" className="om-linkbtn" onClick={() => onReopen?.()}>
                     {t('ui.commentThread.reopen')}
                   </button>
                 ) : (
-                  <button type="button" className="om-linkbtn" onClick={onResolve}>
+                  <button type="button" className="om-linkbtn" onClick={() => onResolve?.()}>
                     <Icon name="check" size={14} />
                     {t('ui.commentThread.resolve')}
                   </button>
@@ -189,7 +189,7 @@ export function CommentThread({
                 </button>
               )}
               {onSelect !== undefined && (
-                <button type="button" className="om-linkbtn" onClick={onSelect}>
+                <button type="button" className="om-linkbtn" onClick={() => onSelect?.()}>
                   {t('ui.commentThread.show')}
                 </button>
               )}

@@ -28,7 +28,7 @@ function Column({ version, mine, busy, onKeep }: { version: ConflictVersion; min
         </div>
       </div>
       <div className="om-conflict-text">{version.content}</div>
-      <Button variant={mine ? 'primary' : 'secondary'} size="sm" block disabled={busy} onClick={onKeep}>
+      <Button variant={mine ? 'primary' : 'secondary'} size="sm" block disabled={busy} onClick={() => onKeep?.()}>
         {t(mine ? 'ui.conflictCompare.keepMine' : 'ui.conflictCompare.keepTheirs')}
       </Button>
     </section>
@@ -44,7 +44,7 @@ export function ConflictCompare({ local, remote, onKeepLocal, onKeepRemote, onMe
       {remote !== undefined && <Column version={remote} mine={false} busy={busy} onKeep={onKeepRemote} />}
       {onMerge !== undefined && (
         <div className="om-conflict-merge">
-          <Button variant="ghost" size="sm" icon="git-merge" disabled={busy} onClick={onMerge}>
+          <Button variant="ghost" size="sm" icon="git-merge" disabled={busy} onClick={() => onMerge?.()}>
             {t('ui.conflictCompare.merge')}
           </Button>
         </div>

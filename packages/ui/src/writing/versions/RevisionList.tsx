@@ -25,10 +25,10 @@ export function RevisionList({ changes = NONE, onAccept, onReject, onAcceptAll, 
         </h2>
         {!readOnly && changes.length > 0 && (
           <div className="om-row">
-            <Button variant="secondary" size="sm" icon="check-check" onClick={onAcceptAll}>
+            <Button variant="secondary" size="sm" icon="check-check" onClick={() => onAcceptAll?.()}>
               {t('ui.revisionList.acceptAll')}
             </Button>
-            <Button variant="ghost" size="sm" icon="x" onClick={onRejectAll}>
+            <Button variant="ghost" size="sm" icon="x" onClick={() => onRejectAll?.()}>
               {t('ui.revisionList.rejectAll')}
             </Button>
           </div>
