@@ -21,7 +21,7 @@ function Paragraph({ segments, drop }: { segments: readonly DiffSegment[]; drop?
   return (
     <p>
       {segments.map(([text, change], index) =>
-        change === drop ? null : change === 'add' ? (
+        drop !== undefined && change === drop ? null : change === 'add' ? (
           <ins key={index} className="om-d-add">
             {text}
           </ins>

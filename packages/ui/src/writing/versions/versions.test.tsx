@@ -17,6 +17,7 @@ describe('DiffView', () => {
     expect(container.querySelector('ins.om-d-add')?.textContent).toBe('était tombée');
     expect(container.querySelector('del.om-d-del')?.textContent).toBe('tombait');
     expect(container.querySelector('.om-diff-head')?.textContent).toBe('Version actuelle');
+    expect(container.querySelector('.om-diff-body')?.textContent).toBe('La nuit tombaitétait tombée sur le port.');
   });
 
   it('shows each total only when given', () => {
