@@ -1,4 +1,4 @@
-import { CodedError } from '../shared/errors';
+import { fail as failWith } from '../shared/errors';
 // Comment threads of one text, kept in a document of their own
 // ("comments:<docId>") so that a member who may comment but not edit writes
 // there only. Anchors are stored encoded and never read here.
@@ -57,9 +57,7 @@ export interface NewThread {
 
 export type CommentErrorCode = 'invalid_kind' | 'invalid_text' | 'text_too_long' | 'not_found';
 
-function fail(code: CommentErrorCode): never {
-  throw new CodedError(code);
-}
+const fail: (code: CommentErrorCode) => never = failWith;
 
 /** Document name of the comment threads of a text. */
 export function commentsDocName(docId: string): string {

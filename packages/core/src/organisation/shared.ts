@@ -1,4 +1,4 @@
-import { CodedError } from '../shared/errors';
+import { fail as failWith } from '../shared/errors';
 // Conventions shared by the models over a project's structure document
 // (world, collections, research): local transactions, caches dropped before
 // observers run, one listener call per transaction, creation order and the
@@ -75,9 +75,15 @@ export function createItemMap(fields: Readonly<Record<string, unknown>>): Y.Map<
   return map;
 }
 
-export function fail(code: string): never {
-  throw new CodedError(code);
-}
+/** Every code a world or collection operation may throw. */
+export type OrganisationErrorCode =
+  | 'not_found'
+  | 'template_builtin'
+  | 'template_in_use'
+  | 'not_in_trash'
+  | 'invalid_relation';
+
+export const fail: (code: OrganisationErrorCode) => never = failWith;
 
 /**
  * Base of a model over some maps of a live document: writes in local

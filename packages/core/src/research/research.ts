@@ -1,4 +1,4 @@
-import { CodedError } from '../shared/errors';
+import { fail as failWith } from '../shared/errors';
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
 import { MapModel, byCreation } from '../organisation/shared';
@@ -23,9 +23,7 @@ interface QuoteCache {
 
 export type ResearchErrorCode = 'invalid_kind' | 'invalid_title' | 'invalid_text' | 'not_found';
 
-function fail(code: ResearchErrorCode): never {
-  throw new CodedError(code);
-}
+const fail: (code: ResearchErrorCode) => never = failWith;
 
 function newestFirst(a: Source, b: Source): number {
   return byCreation(b, a);

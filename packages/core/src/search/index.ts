@@ -1,6 +1,7 @@
 import MiniSearch, { type Options, type SearchResult } from 'minisearch';
 import { normalizeTerm } from './normalize';
 import { buildSnippet } from './snippet';
+import { fail } from '../shared/errors';
 import { text } from '../shared/readers';
 
 export type SearchKind = 'scene' | 'note' | 'entity' | 'source' | 'quote';
@@ -127,13 +128,13 @@ export class SearchIndex {
   }
 
   static fromObject(value: unknown): SearchIndex {
-    if (!isObject(value) || value.v !== FORMAT || !isObject(value.index)) throw new Error('invalid_index');
+    if (!isObject(value) || value.v !== FORMAT || !isObject(value.index)) fail('invalid_index');
     let mini: MiniSearch<SearchDocument>;
     try {
       mini = MiniSearch.loadJS(value.index as unknown as Parameters<typeof MiniSearch.loadJS>[0], OPTIONS);
     } catch {
       // A damaged or foreign index is rebuilt by the caller, like an old one.
-      throw new Error('invalid_index');
+      fail('invalid_index');
     }
     return new SearchIndex(mini);
   }
