@@ -49,6 +49,11 @@ unsigned number_suffix(std::string_view database_name, std::string_view file_nam
 
 }  // namespace
 
+bool is_backup_file_name(std::string_view database_name, std::string_view file_name) {
+  auto stamp = backup_stamp(database_name, file_name);
+  return stamp && is_backup_stamp(*stamp);
+}
+
 CommandResult<std::filesystem::path> backup_folder(const BackupConfig& config) {
   if (!config.folder) return fail(codes::backup_disabled, "aucun dossier de sauvegarde choisi");
   const std::string& text = *config.folder;
@@ -62,8 +67,7 @@ CommandResult<std::filesystem::path> backup_folder(const BackupConfig& config) {
 std::optional<BackupEntry> backup_entry_from_file(std::string_view database_name, const FolderEntry& entry,
                                                   const std::filesystem::path& folder) {
   if (!is_valid_utf8(entry.file_name)) return std::nullopt;
-  auto stamp = backup_stamp(database_name, entry.file_name);
-  if (!stamp || !is_backup_stamp(*stamp)) return std::nullopt;
+  if (!is_backup_file_name(database_name, entry.file_name)) return std::nullopt;
   if (!entry.regular_file) return std::nullopt;
   BackupEntry backup;
   backup.path = join_path(folder, entry.file_name).string();
@@ -103,8 +107,7 @@ CommandResult<std::vector<BackupEntry>> scan_backups(const std::filesystem::path
     if (item == nullptr) break;
     const std::string_view file_name(item->d_name);
     if (file_name == "." || file_name == "..") continue;
-    auto stamp = backup_stamp(name, file_name);
-    if (!stamp || !is_backup_stamp(*stamp)) continue;
+    if (!is_backup_file_name(name, file_name)) continue;
     struct stat info {};
     if (::fstatat(directory_fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     FolderEntry entry{file_name, S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size), info.st_mtim};

@@ -1,6 +1,7 @@
 // Making a backup: a consistent copy of one database, written by SQLite over
-// a read-only connection of its own into the backup folder under a stamped
-// name, then the rotation of that database's older backups.
+// a read-only connection of its own into the backup folder, first under a
+// hidden partial name, then under its stamped name once it is on the disk;
+// then the rotation of that database's older backups.
 #pragma once
 
 #include <ctime>

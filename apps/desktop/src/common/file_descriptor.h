@@ -23,6 +23,21 @@ class FileDescriptor {
   ~FileDescriptor() { (void)close(); }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      (void)close();
+      fd_ = other.release();
+    }
+    return *this;
+  }
+
+  // Gives the descriptor up to the caller, who closes it.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
