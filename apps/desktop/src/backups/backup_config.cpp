@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "backups/json_text.h"
-#include "database/utf8.h"
+#include "common/utf8.h"
 #include "common/file_descriptor.h"
 #include "error/io_error.h"
 #include "paths/database_files.h"

@@ -9,7 +9,7 @@
 
 #include "backups/backup_stamp.h"
 #include "backups/json_text.h"
-#include "database/utf8.h"
+#include "common/utf8.h"
 #include "common/file_descriptor.h"
 #include "error/io_error.h"
 #include "paths/database_files.h"

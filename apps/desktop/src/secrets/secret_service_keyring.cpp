@@ -7,7 +7,7 @@
 
 #include <libsecret/secret.h>
 
-#include "database/utf8.h"
+#include "common/utf8.h"
 #include "secrets/keyring.h"
 
 namespace ombrail {
