@@ -14,11 +14,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "common/app_identity.h"
+
 namespace ombrail {
 
 namespace {
 
-constexpr const char* APP_IDENTIFIER = "app.ombrail.desktop";
 constexpr char ACK = '1';
 
 void put_u32(std::string& out, std::uint32_t value) {

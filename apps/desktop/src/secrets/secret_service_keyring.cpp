@@ -9,6 +9,7 @@
 
 #include "common/utf8.h"
 #include "secrets/keyring.h"
+#include "secrets/secret_store.h"
 
 namespace ombrail {
 
@@ -17,7 +18,7 @@ namespace {
 const SecretSchema* item_schema() {
   static const SecretSchema schema = [] {
     SecretSchema s{};
-    s.name = "app.ombrail.desktop";
+    s.name = SECRET_SERVICE.data();
     // Items are matched by their attributes alone, so an item written by
     // another tool under the same service and account is the same secret.
     s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
