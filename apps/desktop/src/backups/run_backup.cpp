@@ -11,6 +11,7 @@
 #include "backups/name_locks.h"
 #include "backups/partial_backup.h"
 #include "common/file_descriptor.h"
+#include "database/close_connection.h"
 #include "error/io_error.h"
 #include "paths/database_files.h"
 
@@ -87,7 +88,8 @@ CommandResult<> copy_database(const std::filesystem::path& database_file, const 
   }
   auto copied = vacuum_into(raw, target.string());
   if (!copied) return fail(map_sql_error(std::move(copied).error()));
-  return close_backup_connection(std::move(connection));
+  const int closed = sqlite3_close(connection.get());
+  return map_close_error(closed, std::move(connection));
 }
 
 // Deletes the backups of this database beyond `keep`, never the new one.
@@ -129,21 +131,6 @@ Result<int, SqlError> vacuum_into(sqlite3* connection, std::string target) {
   if (stepped != SQLITE_DONE) return unexpected(sql_error_from(connection, stepped));
   if (reset != SQLITE_OK) return unexpected(sql_error_from(connection, reset));
   return sqlite3_changes(connection);
-}
-
-CommandResult<> map_close_error(int close_result, ConnectionHandle connection) {
-  if (close_result == SQLITE_OK) {
-    (void)connection.release();
-    return {};
-  }
-  CommandError error = map_sql_error(sql_error_from(connection.get(), close_result));
-  connection.reset();
-  return fail(std::move(error));
-}
-
-CommandResult<> close_backup_connection(ConnectionHandle connection) {
-  const int result = sqlite3_close(connection.get());
-  return map_close_error(result, std::move(connection));
 }
 
 CommandResult<BackupEntry> run_backup(const DatabaseRegistry& registry, const std::filesystem::path& config_path,

@@ -22,14 +22,6 @@ namespace ombrail {
 // Answers SQLite's change count, or the SQLite failure unmapped.
 Result<int, SqlError> vacuum_into(sqlite3* connection, std::string target);
 
-// The outcome of an explicit close of a plain connection: success, or the
-// mapped failure, after which the connection is released (a second close,
-// outcome ignored).
-CommandResult<> map_close_error(int close_result, ConnectionHandle connection);
-
-// Closes the copy's connection explicitly and maps the outcome.
-CommandResult<> close_backup_connection(ConnectionHandle connection);
-
 // The body of backup_run.
 CommandResult<BackupEntry> run_backup(const DatabaseRegistry& registry, const std::filesystem::path& config_path,
                                       std::string_view name);
