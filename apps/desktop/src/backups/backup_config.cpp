@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "backups/json_text.h"
+#include "common/json_text.h"
 #include "common/utf8.h"
 #include "common/file_descriptor.h"
 #include "error/io_error.h"
@@ -253,22 +253,20 @@ CommandResult<BackupConfig> set_backup_config(const std::filesystem::path& path,
   return record;
 }
 
-std::string backup_config_file_text(const BackupConfig& config) {
-  std::string text = "{\n  \"folder\": ";
-  if (config.folder) append_json_string(text, *config.folder); else text += "null";
-  text += ",\n  \"everyHours\": " + std::to_string(config.everyHours);
-  text += ",\n  \"keep\": " + std::to_string(config.keep);
-  text += "\n}";
-  return text;
+namespace {
+
+nlohmann::ordered_json config_object(const BackupConfig& config) {
+  nlohmann::ordered_json object;
+  object["folder"] = config.folder ? nlohmann::ordered_json(*config.folder) : nlohmann::ordered_json(nullptr);
+  object["everyHours"] = config.everyHours;
+  object["keep"] = config.keep;
+  return object;
 }
 
-std::string backup_config_to_json(const BackupConfig& config) {
-  std::string text = "{\"folder\":";
-  if (config.folder) append_json_string(text, *config.folder); else text += "null";
-  text += ",\"everyHours\":" + std::to_string(config.everyHours);
-  text += ",\"keep\":" + std::to_string(config.keep);
-  text += "}";
-  return text;
-}
+}  // namespace
+
+std::string backup_config_file_text(const BackupConfig& config) { return write_json(config_object(config), 2); }
+
+std::string backup_config_to_json(const BackupConfig& config) { return write_json(config_object(config)); }
 
 }  // namespace ombrail

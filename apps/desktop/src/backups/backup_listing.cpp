@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "backups/backup_stamp.h"
-#include "backups/json_text.h"
+#include "common/json_text.h"
 #include "common/utf8.h"
 #include "common/file_descriptor.h"
 #include "error/io_error.h"
@@ -128,25 +128,25 @@ CommandResult<std::vector<BackupEntry>> list_backups(const std::filesystem::path
   return scan_backups(std::filesystem::path(*config.folder), *valid);
 }
 
-std::string backup_entry_to_json(const BackupEntry& entry) {
-  std::string text = "{\"path\":";
-  append_json_string(text, entry.path);
-  text += ",\"name\":";
-  append_json_string(text, entry.name);
-  text += ",\"size\":" + std::to_string(entry.size);
-  text += ",\"createdAt\":" + std::to_string(entry.createdAt);
-  text += "}";
-  return text;
+namespace {
+
+nlohmann::ordered_json entry_object(const BackupEntry& entry) {
+  nlohmann::ordered_json object;
+  object["path"] = entry.path;
+  object["name"] = entry.name;
+  object["size"] = entry.size;
+  object["createdAt"] = entry.createdAt;
+  return object;
 }
 
+}  // namespace
+
+std::string backup_entry_to_json(const BackupEntry& entry) { return write_json(entry_object(entry)); }
+
 std::string backup_list_to_json(const std::vector<BackupEntry>& entries) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) text += ",";
-    text += backup_entry_to_json(entries[i]);
-  }
-  text += "]";
-  return text;
+  auto list = nlohmann::ordered_json::array();
+  for (const auto& entry : entries) list.push_back(entry_object(entry));
+  return write_json(list);
 }
 
 }  // namespace ombrail
