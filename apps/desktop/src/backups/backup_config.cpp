@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "common/json_text.h"
+#include "common/replace_file.h"
 #include "common/utf8.h"
 #include "common/file_descriptor.h"
 #include "error/io_error.h"
@@ -180,18 +181,9 @@ bool is_existing_directory(const std::string& path) {
 }
 
 CommandResult<> write_settings_file(const std::filesystem::path& path, const std::string& text) {
-  const std::filesystem::path temporary = path_with_suffix(path, ".tmp");
-  auto write_failure = [](int error_number) {
-    return fail(map_io_error("écriture des réglages", IoError::from_errno(error_number)));
-  };
-  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!file) return write_failure(errno);
-  if (!write_all(file.get(), text.data(), text.size())) return write_failure(errno);
-  // On the disk before the rename, so that a crash never leaves an empty
-  // backup.json behind the new name.
-  if (::fsync(file.get()) != 0) return write_failure(errno);
-  if (!file.close()) return write_failure(errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return write_failure(errno);
+  if (!replace_file(path, text)) {
+    return fail(map_io_error("écriture des réglages", IoError::from_errno(errno)));
+  }
   return {};
 }
 

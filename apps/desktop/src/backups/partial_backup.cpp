@@ -9,6 +9,7 @@
 #include <set>
 
 #include "backups/backup_listing.h"
+#include "common/replace_file.h"
 #include "error/io_error.h"
 #include "paths/database_files.h"
 
@@ -112,9 +113,7 @@ CommandResult<> publish_partial(const std::filesystem::path& partial, const std:
     if (::fsync(file.get()) != 0) return io_failure(errno);
   }
   if (::rename(partial.c_str(), target.c_str()) != 0) return io_failure(errno);
-  FileDescriptor folder(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return io_failure(errno);
-  if (::fsync(folder.get()) != 0) return io_failure(errno);
+  if (!sync_folder(target.parent_path())) return io_failure(errno);
   return {};
 }
 
