@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "common/gobject_ptr.h"
 #include "common/replace_file.h"
 #include "lib/bridge.h"
 #include "lib/navigation.h"
@@ -19,14 +20,6 @@
 namespace ombrail::platform {
 
 namespace {
-
-struct GObjectDeleter {
-  void operator()(gpointer object) const {
-    if (object != nullptr) g_object_unref(object);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
 
 struct GErrorDeleter {
   void operator()(GError* error) const { g_error_free(error); }

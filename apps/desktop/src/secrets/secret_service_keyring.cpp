@@ -7,6 +7,7 @@
 
 #include <libsecret/secret.h>
 
+#include "common/gobject_ptr.h"
 #include "common/utf8.h"
 #include "secrets/keyring.h"
 #include "secrets/secret_store.h"
@@ -39,10 +40,7 @@ Attributes entry_attributes(const KeyringEntry& entry) {
                                             entry.user_name.c_str(), nullptr));
 }
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using Collection = std::unique_ptr<SecretCollection, ObjectUnref>;
+using Collection = GObjectPtr<SecretCollection>;
 
 struct ItemListFree {
   void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
