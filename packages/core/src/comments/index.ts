@@ -5,7 +5,7 @@ import { fail as failWith } from '../shared/errors';
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
 import { LOCAL_ORIGIN } from '../ids/origins';
-import { finiteOr0, finiteOrNull, text } from '../shared/readers';
+import { cleanMentions, finiteOr0, finiteOrNull, text } from '../shared/readers';
 
 /** The longest message, in UTF-16 code units after trimming. */
 export const COMMENT_MAX_LENGTH = 10_000;
@@ -73,11 +73,6 @@ function readAuthor(value: unknown): CommentAuthor {
 function readAnchor(value: unknown): CommentAnchor {
   const record = value !== null && typeof value === 'object' ? (value as Record<string, unknown>) : {};
   return { start: text(record.start), end: text(record.end) };
-}
-
-function cleanMentions(list: unknown): string[] {
-  if (!Array.isArray(list)) return [];
-  return [...new Set(list.filter((item): item is string => typeof item === 'string' && item !== ''))];
 }
 
 function readMessage(map: Y.Map<unknown>): CommentMessage {

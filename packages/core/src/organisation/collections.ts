@@ -3,7 +3,7 @@ import * as Y from 'yjs';
 import { newId } from '../ids/ids';
 import { SCENE_STATUSES, type LabelIndex, type SceneStatus } from '../project/types';
 import { finiteOr0, text } from '../shared/readers';
-import { MapModel, byCreation, createItemMap, fail } from './shared';
+import { MapModel, byCreation, createFieldMap, fail } from './shared';
 
 /** Every key optional; a scene passes when every criterion set holds. */
 export interface SceneFilter {
@@ -89,7 +89,7 @@ export class ProjectCollections extends MapModel {
     const now = Date.now();
     const id = newId(now);
     this.write(() => {
-      this.map.set(id, createItemMap({ id, name: text(name).trim(), filter: cleanFilter(filter), createdAt: now }));
+      this.map.set(id, createFieldMap({ id, name: text(name).trim(), filter: cleanFilter(filter), createdAt: now }));
     });
     return id;
   }

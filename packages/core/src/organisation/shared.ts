@@ -69,7 +69,7 @@ export function observeMaps(maps: readonly Y.Map<unknown>[], listener: () => voi
 }
 
 /** A nested map holding the given fields, in their order. */
-export function createItemMap(fields: Readonly<Record<string, unknown>>): Y.Map<unknown> {
+export function createFieldMap(fields: Readonly<Record<string, unknown>>): Y.Map<unknown> {
   const map = new Y.Map<unknown>();
   for (const [key, value] of Object.entries(fields)) map.set(key, value);
   return map;

@@ -6,7 +6,7 @@ import { generateNKeysBetween } from 'fractional-indexing';
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
 import { LOCAL_ORIGIN } from '../ids/origins';
-import { cleanMentions, createNodeMap, patchNodeMap, readMeta, readNode, sameList } from './codec';
+import { cleanMentions, copyNode as copy, createNodeMap, patchNodeMap, readMeta, readNode, sameList } from './codec';
 import { canPlace, canPlaceBranch } from './rules';
 import { ROOT_TITLES, contentLanguage, projectTemplate, type TemplateNode } from './templates';
 import { branch, buildTreeIndex, isWithin, type TreeIndex } from './tree-index';
@@ -29,10 +29,6 @@ import {
 } from './types';
 
 const META_PATCH_FIELDS = ['title', 'subtitle', 'language', 'wordGoal', 'deadline', 'coverTone'] as const;
-
-function copy(node: BinderNodeData): BinderNodeData {
-  return { ...node, keywords: [...node.keywords], mentions: [...node.mentions] };
-}
 
 function freshNode(type: NodeType, parentId: string | null, order: string, title: string, now: number): BinderNodeData {
   const id = newId(now);

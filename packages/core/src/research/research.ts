@@ -3,7 +3,7 @@ import * as Y from 'yjs';
 import { newId } from '../ids/ids';
 import { MapModel, byCreation } from '../organisation/shared';
 import { writeStringList } from '../project/codec';
-import { cleanList, copyJson, createItemMap, readQuote, readSource, writeValue } from './codec';
+import { cleanList, copyJson, createFieldAndListMap, readQuote, readSource, writeValue } from './codec';
 import {
   SOURCE_KINDS,
   type NewQuote,
@@ -86,7 +86,7 @@ export class ProjectResearch extends MapModel {
     if (title === null) fail('invalid_title');
     const now = Date.now();
     const id = newId(now);
-    const map = createItemMap(
+    const map = createFieldAndListMap(
       {
         id,
         kind: input.kind,
@@ -167,7 +167,7 @@ export class ProjectResearch extends MapModel {
     if (text === null) fail('invalid_text');
     const now = Date.now();
     const id = newId(now);
-    const map = createItemMap(
+    const map = createFieldAndListMap(
       {
         id,
         sourceId: input.sourceId,
