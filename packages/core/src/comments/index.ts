@@ -4,7 +4,7 @@ import { fail as failWith } from '../shared/errors';
 // there only. Anchors are stored encoded and never read here.
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
-import { LOCAL_ORIGIN } from '../ids/origins';
+import { MapModel } from '../shared/map-model';
 import { cleanMentions, finiteOr0, finiteOrNull, text } from '../shared/readers';
 
 /** The longest message, in UTF-16 code units after trimming. */
@@ -147,13 +147,11 @@ function deepCopy(value: unknown): unknown {
   return value;
 }
 
-export class CommentsDoc {
-  readonly doc: Y.Doc;
+export class CommentsDoc extends MapModel {
   private readonly map: Y.Map<unknown>;
-  private readonly listeners = new Set<() => void>();
 
   constructor(doc: Y.Doc) {
-    this.doc = doc;
+    super(doc, [doc.getMap('threads')]);
     this.map = doc.getMap('threads');
   }
 
@@ -161,10 +159,6 @@ export class CommentsDoc {
     const map = typeof id === 'string' ? this.map.get(id) : undefined;
     if (!(map instanceof Y.Map)) fail('not_found');
     return map;
-  }
-
-  private write(change: () => void): void {
-    this.doc.transact(change, LOCAL_ORIGIN);
   }
 
   /** All threads, oldest first (then by identifier); only resolved or only open ones when asked. */
@@ -285,22 +279,6 @@ export class CommentsDoc {
     copy.set('anchor', readAnchor(anchor));
     target.write(() => target.map.set(threadId, copy));
     this.write(() => this.map.delete(threadId));
-  }
-
-  /** Calls the listener once per transaction that changed the threads, whatever its origin. */
-  observe(listener: () => void): () => void {
-    const handler = () => listener();
-    this.map.observeDeep(handler);
-    const unsubscribe = () => {
-      this.map.unobserveDeep(handler);
-      this.listeners.delete(unsubscribe);
-    };
-    this.listeners.add(unsubscribe);
-    return unsubscribe;
-  }
-
-  dispose(): void {
-    for (const unsubscribe of [...this.listeners]) unsubscribe();
   }
 }
 

@@ -4,8 +4,8 @@
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
 import { finiteOr0, finiteOrNull, isRecord, text } from '../shared/readers';
+import { MapModel } from '../shared/map-model';
 import {
-  MapModel,
   byCreation,
   collator,
   createFieldMap,
@@ -167,7 +167,7 @@ export class ProjectWorld extends MapModel {
     this.relationsMap = relations;
   }
 
-  protected dropCaches(): void {
+  protected override dropCaches(): void {
     this.sorted = null;
   }
 

@@ -1,7 +1,8 @@
 import { fail as failWith } from '../shared/errors';
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
-import { MapModel, byCreation } from '../organisation/shared';
+import { byCreation } from '../organisation/shared';
+import { MapModel } from '../shared/map-model';
 import { writeStringList } from '../project/codec';
 import { cleanList, copyJson, createFieldAndListMap, readQuote, readSource, writeValue } from './codec';
 import {
@@ -57,7 +58,7 @@ export class ProjectResearch extends MapModel {
     this.quotesMap = quotes;
   }
 
-  protected dropCaches(): void {
+  protected override dropCaches(): void {
     this.quoteCache = null;
   }
 
