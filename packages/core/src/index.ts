@@ -104,3 +104,31 @@ export type {
   VersionInput,
   VersionKind,
 } from './sync/types';
+export {
+  CONTENT_FIELD,
+  blockId,
+  blockToJson,
+  contentOf,
+  locate,
+  nodeFromJson,
+  nodeText,
+  plainText,
+  readBlocks,
+  rewriteElement,
+  setBlock,
+  visibleNodeText,
+  visiblePlainText,
+  type Located,
+} from './sync/blocks';
+export {
+  FORBIDDEN_KEYS,
+  MAX_DEPTH,
+  MAX_NODES,
+  SAFE_TYPE,
+  TEXT_BLOCK,
+  canonical,
+  isPmNodeJson,
+  isSafeJson,
+  sameJson,
+  stableKey,
+} from './sync/json';

@@ -1,0 +1,282 @@
+// The rich text of a text document, block by block, without the editor's
+// schema: ids that are the same on every device, a schema-free JSON form of
+// each block, and the one way to make a block equal to such a node. Keys and
+// attributes are read and written in sorted order, so the same content gives
+// the same JSON and the same replicated operations everywhere.
+import * as Y from 'yjs';
+import { fail } from '../shared/errors';
+import { TEXT_BLOCK, canonical, isPmNodeJson, sameJson } from './json';
+import type { PmNodeJson } from './types';
+
+/** The XML fragment in which a text document holds its text. */
+export const CONTENT_FIELD = 'content';
+
+type Mark = NonNullable<PmNodeJson['marks']>[number];
+type Block = Y.XmlElement | Y.XmlText;
+
+// Maps, not objects: a node type such as "constructor" must find nothing.
+const LEAF_TEXT: ReadonlyMap<string, string> = new Map([
+  ['sceneBreak', '\u2042'],
+  ['footnote', ''],
+  ['hardBreak', '\n'],
+]);
+const INLINE_TYPES: ReadonlySet<string> = new Set(['text', 'footnote', 'hardBreak']);
+const BLOCK_SEPARATOR = '\n\n';
+const DELETION_MARK = 'deletion';
+
+export function contentOf(doc: Y.Doc): Y.XmlFragment {
+  return doc.getXmlFragment(CONTENT_FIELD);
+}
+
+function isBlock(value: unknown): value is Block {
+  return value instanceof Y.XmlElement || value instanceof Y.XmlText;
+}
+
+function idOf(item: Y.Item): string {
+  return `${item.id.client}:${item.id.clock}`;
+}
+
+/** The id of an integrated block: its item's client and clock. */
+export function blockId(block: Block): string | null {
+  return block._item ? idOf(block._item) : null;
+}
+
+function isSet(value: unknown): boolean {
+  return value !== null && value !== undefined;
+}
+
+function isNonEmptyObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value) && Object.keys(value).length > 0;
+}
+
+function textRuns(text: Y.XmlText): PmNodeJson[] {
+  const runs: PmNodeJson[] = [];
+  for (const op of text.toDelta() as { insert: unknown; attributes?: Record<string, unknown> }[]) {
+    if (typeof op.insert !== 'string' || op.insert.length === 0) continue;
+    const node: PmNodeJson = { type: 'text', text: op.insert };
+    const attributes = op.attributes ?? {};
+    const marks: Mark[] = [];
+    for (const key of Object.keys(attributes).sort()) {
+      const value = attributes[key];
+      if (!isSet(value)) continue;
+      // An overlapping mark is stored under its type, "--" and a suffix.
+      const mark: Mark = { type: key.split('--')[0]! };
+      if (isNonEmptyObject(value)) mark.attrs = canonical(value);
+      marks.push(mark);
+    }
+    if (marks.length > 0) node.marks = marks;
+    runs.push(node);
+  }
+  return runs;
+}
+
+function childrenJson(parent: Y.XmlElement): PmNodeJson[] {
+  const out: PmNodeJson[] = [];
+  for (const child of parent.toArray()) {
+    if (child instanceof Y.XmlElement) out.push(elementJson(child));
+    else if (child instanceof Y.XmlText) out.push(...textRuns(child));
+  }
+  return out;
+}
+
+function elementJson(element: Y.XmlElement): PmNodeJson {
+  const node: PmNodeJson = { type: element.nodeName };
+  const attributes = element.getAttributes() as Record<string, unknown>;
+  // Prototype-free: a replicated key is copied as it is, and canonical then
+  // refuses the forbidden ones instead of letting them reach a prototype.
+  const attrs: Record<string, unknown> = Object.create(null);
+  for (const key of Object.keys(attributes).sort()) {
+    if (isSet(attributes[key])) attrs[key] = attributes[key];
+  }
+  if (Object.keys(attrs).length > 0) node.attrs = canonical(attrs);
+  const content = childrenJson(element);
+  if (content.length > 0) node.content = content;
+  return node;
+}
+
+/** The JSON of one block; a bare top-level text is a "#text" node. */
+export function blockToJson(block: Block): PmNodeJson {
+  if (block instanceof Y.XmlElement) return elementJson(block);
+  const node: PmNodeJson = { type: TEXT_BLOCK };
+  const content = textRuns(block);
+  if (content.length > 0) node.content = content;
+  return node;
+}
+
+/** Live blocks in document order, by id. */
+export function readBlocks(doc: Y.Doc): Map<string, PmNodeJson> {
+  const blocks = new Map<string, PmNodeJson>();
+  for (const child of contentOf(doc).toArray()) {
+    if (isBlock(child) && child._item) blocks.set(idOf(child._item), blockToJson(child));
+  }
+  return blocks;
+}
+
+function textFrom(nodes: readonly PmNodeJson[]): Y.XmlText {
+  const text = new Y.XmlText();
+  const delta: { insert: string; attributes: Record<string, unknown> }[] = [];
+  for (const node of nodes) {
+    if (typeof node.text !== 'string' || node.text.length === 0) continue;
+    const attributes: Record<string, unknown> = {};
+    // Two marks of one type share one attribute: the last one stays.
+    for (const mark of node.marks ?? []) attributes[mark.type] = mark.attrs ?? {};
+    delta.push({ insert: node.text, attributes });
+  }
+  if (delta.length > 0) text.applyDelta(delta);
+  return text;
+}
+
+function childrenFrom(content: readonly PmNodeJson[]): Block[] {
+  const out: Block[] = [];
+  let run: PmNodeJson[] = [];
+  const flush = () => {
+    if (run.length > 0) out.push(textFrom(run));
+    run = [];
+  };
+  for (const node of content) {
+    if (node.type === 'text') {
+      run.push(node);
+    } else {
+      flush();
+      out.push(build(node));
+    }
+  }
+  flush();
+  return out;
+}
+
+function build(node: PmNodeJson): Block {
+  if (node.type === TEXT_BLOCK) return textFrom(node.content ?? []);
+  const element = new Y.XmlElement(node.type);
+  const attrs = node.attrs ?? {};
+  for (const key of Object.keys(attrs).sort()) {
+    const value = attrs[key];
+    if (isSet(value)) element.setAttribute(key, canonical(value) as string);
+  }
+  const children = childrenFrom(node.content ?? []);
+  if (children.length > 0) element.insert(0, children);
+  return element;
+}
+
+/** A new block, not yet in any document; throws "invalid_conflict" for a node outside the limits. */
+export function nodeFromJson(node: PmNodeJson): Block {
+  if (!isPmNodeJson(node)) fail('invalid_conflict');
+  return build(node);
+}
+
+/** Makes an integrated element equal to a node of its type, keeping its identity. */
+export function rewriteElement(element: Y.XmlElement, node: PmNodeJson): void {
+  if (!isPmNodeJson(node) || node.type !== element.nodeName) fail('invalid_conflict');
+  const current = element.getAttributes() as Record<string, unknown>;
+  const wanted = node.attrs ?? {};
+  for (const key of Object.keys(current).sort()) {
+    if (!isSet(wanted[key])) element.removeAttribute(key);
+  }
+  for (const key of Object.keys(wanted).sort()) {
+    const value = wanted[key];
+    if (isSet(value) && !sameJson(current[key], value)) element.setAttribute(key, canonical(value) as string);
+  }
+  const content = node.content ?? [];
+  if (sameJson(childrenJson(element), content)) return;
+  if (element.length > 0) element.delete(0, element.length);
+  const children = childrenFrom(content);
+  if (children.length > 0) element.insert(0, children);
+}
+
+export interface Located {
+  item: Y.Item;
+  /** The block's place among the live blocks; for a deleted one, where it stood. */
+  index: number;
+}
+
+/** Finds the item of a block id, deleted ones included. */
+export function locate(fragment: Y.XmlFragment, id: string): Located | null {
+  const match = /^(\d+):(\d+)$/.exec(id);
+  if (!match) return null;
+  const client = Number(match[1]);
+  const clock = Number(match[2]);
+  let index = 0;
+  for (let item = fragment._start; item !== null; item = item.right) {
+    if (item.id.client === client && item.id.clock <= clock && clock < item.id.clock + item.length) {
+      return { item, index };
+    }
+    if (!item.deleted && item.countable) index += item.length;
+  }
+  return null;
+}
+
+function liveBlock(item: Y.Item): Block | null {
+  if (item.deleted || !(item.content instanceof Y.ContentType)) return null;
+  const type = item.content.type;
+  return isBlock(type) ? type : null;
+}
+
+function insertAt(fragment: Y.XmlFragment, index: number, node: PmNodeJson): string {
+  const block = nodeFromJson(node);
+  fragment.insert(index, [block]);
+  return blockId(block)!;
+}
+
+/**
+ * Makes the block of `id` equal to `target` (null deletes it) and answers the
+ * block's id afterwards. Runs inside the caller's transaction.
+ */
+export function setBlock(fragment: Y.XmlFragment, id: string, target: PmNodeJson | null): string {
+  const found = locate(fragment, id);
+  const block = found ? liveBlock(found.item) : null;
+  if (found && block) {
+    if (target === null) {
+      fragment.delete(found.index, 1);
+      return id;
+    }
+    if (sameJson(blockToJson(block), target)) return id;
+    if (block instanceof Y.XmlElement && block.nodeName === target.type) {
+      rewriteElement(block, target);
+      return id;
+    }
+    // Validate before deleting, so a refused target leaves the block.
+    const replacement = nodeFromJson(target);
+    fragment.delete(found.index, 1);
+    fragment.insert(found.index, [replacement]);
+    return blockId(replacement)!;
+  }
+  if (target === null) return id;
+  // A deleted block comes back where it stood, under a new id.
+  return insertAt(fragment, found ? found.index : fragment.length, target);
+}
+
+function textOf(node: PmNodeJson, skipDeletions: boolean): string {
+  if (node.type === 'text') {
+    if (skipDeletions && node.marks?.some((mark) => mark.type === DELETION_MARK)) return '';
+    return node.text ?? '';
+  }
+  const leaf = LEAF_TEXT.get(node.type);
+  if (leaf !== undefined) return leaf;
+  const children = node.content ?? [];
+  const inline = children.some((child) => INLINE_TYPES.has(child.type));
+  return children.map((child) => textOf(child, skipDeletions)).join(inline ? '' : BLOCK_SEPARATOR);
+}
+
+/** The plain text of a node, tracked deletions kept. */
+export function nodeText(node: PmNodeJson): string {
+  return textOf(node, false);
+}
+
+/** The plain text of a node without tracked deletions. */
+export function visibleNodeText(node: PmNodeJson): string {
+  return textOf(node, true);
+}
+
+function documentText(doc: Y.Doc, skipDeletions: boolean): string {
+  return [...readBlocks(doc).values()].map((node) => textOf(node, skipDeletions)).join(BLOCK_SEPARATOR);
+}
+
+/** The plain text of a text document, tracked deletions kept. */
+export function plainText(doc: Y.Doc): string {
+  return documentText(doc, false);
+}
+
+/** The plain text of a text document without tracked deletions. */
+export function visiblePlainText(doc: Y.Doc): string {
+  return documentText(doc, true);
+}
