@@ -1,8 +1,6 @@
 #include "backups/run_backup.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -10,7 +8,6 @@
 #include "backups/backup_stamp.h"
 #include "backups/name_locks.h"
 #include "backups/partial_backup.h"
-#include "common/file_descriptor.h"
 #include "database/close_connection.h"
 #include "error/io_error.h"
 #include "paths/database_files.h"
