@@ -102,6 +102,17 @@ export interface ListAssetsOptions {
   pendingUpload?: boolean;
 }
 
+/**
+ * The codes of the stores' own refusals; the message keeps the store's sentence
+ * ("SqliteStorage fermé", …), the code is what callers match.
+ */
+export type StorageErrorCode =
+  | 'store_closed'
+  | 'store_destroyed'
+  | 'schema_too_new'
+  | 'bad_column'
+  | 'compaction_abandoned';
+
 /** The local store of one account. */
 export interface StorageAdapter {
   loadDoc(docName: string): Promise<StoredDoc>;
