@@ -23,6 +23,7 @@ describe('mentionParts', () => {
     ['no boundary needed after the name, mentions side by side', '@Anne@Lou!', ['Lou', 'Anne'], [
       { text: '@Anne', mention: true }, { text: '@Lou', mention: true }, { text: '!' },
     ]],
+    ['a name cut short by the end of the text', 'Merci @Ann', ['Anne', 'An'], [{ text: 'Merci ' }, { text: '@An', mention: true }, { text: 'n' }]],
     ['a doubled "@" mentions after the second', '@@Lou', ['Lou'], [{ text: '@' }, { text: '@Lou', mention: true }]],
   ];
   it.each(cases)('%s', (_, text, names, parts) => {

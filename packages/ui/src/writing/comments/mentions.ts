@@ -11,12 +11,22 @@ export interface MessagePart {
  * as text, never as patterns.
  */
 export function mentionParts(text: string, names: readonly string[]): MessagePart[] {
-  const known = names.filter((name) => name !== '').sort((a, b) => b.length - a.length);
+  const known = new Set(names.filter((name) => name !== ''));
+  // Trying each length a name has, longest first, finds the longest name at a
+  // place with one look-up per length instead of one comparison per name.
+  const lengths = [...new Set([...known].map((name) => name.length))].sort((a, b) => b - a);
+  const nameAt = (start: number): string | undefined => {
+    for (const length of lengths) {
+      const candidate = text.slice(start, start + length);
+      if (known.has(candidate)) return candidate;
+    }
+    return undefined;
+  };
   const parts: MessagePart[] = [];
   let plainStart = 0;
-  let at = known.length === 0 ? -1 : text.indexOf('@');
+  let at = known.size === 0 ? -1 : text.indexOf('@');
   while (at !== -1) {
-    const name = known.find((candidate) => text.startsWith(candidate, at + 1));
+    const name = nameAt(at + 1);
     if (name === undefined) {
       at = text.indexOf('@', at + 1);
       continue;
