@@ -132,10 +132,10 @@ describe('two devices over the account server', () => {
     expect((await a.storage.listActions()).map((action) => action.type)).toEqual([]);
   });
 
-  async function conflictIds(kill: boolean) {
+  async function settledIds(strategy: 'lww' | 'manual', kill: boolean) {
     const on = await server();
-    const a = await device(on, { name: 'Bureau', strategy: 'lww' });
-    const b = await device(on, { name: 'Portable', strategy: 'lww', time: 1_700_000_009_000 });
+    const a = await device(on, { name: 'Bureau', strategy });
+    const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
     const block = await shared(on, a, b);
     a.engine.setOnline(false);
     await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('A')));
@@ -158,13 +158,18 @@ describe('two devices over the account server', () => {
     await a.engine.syncNow();
     // The next cycle sends the kept version, which this server refuses for now.
     await a.engine.syncNow();
-    return { versions, actions: (await a.storage.listActions()).map((action) => action.id) };
+    return {
+      versions,
+      actions: (await a.storage.listActions()).map((action) => action.id),
+      conflicts: (await a.storage.listConflicts(PROJECT)).map((conflict) => conflict.id),
+    };
   }
 
-  it('settles a divergence interrupted between push and settlement with the same ids', async () => {
-    const straight = await conflictIds(false);
-    const killed = await conflictIds(true);
-    expect(straight.versions).toHaveLength(1);
+  it.each(['lww', 'manual'] as const)('settles a divergence interrupted between push and settlement with the same ids under %s', async (strategy) => {
+    const straight = await settledIds(strategy, false);
+    const killed = await settledIds(strategy, true);
+    expect(straight.versions.length + straight.conflicts.length).toBe(1);
+    expect(straight.actions).toHaveLength(strategy === 'lww' ? 1 : 0);
     expect(killed).toEqual(straight);
   });
 
