@@ -1,4 +1,4 @@
-.PHONY: setup build run test bench
+.PHONY: setup build run test bench package
 
 setup:
 	bash scripts/setup.sh
@@ -14,3 +14,7 @@ test:
 
 bench: build
 	bash scripts/bench.sh
+
+# The program's Debian package, in build/desktop.
+package: build
+	cmake --build build/desktop --target package

@@ -7,9 +7,10 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3
   libsqlite3-dev sqlite3 libbrotli-dev brotli nlohmann-json3-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libsodium-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libsodium-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev
-  xvfb xauth imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
+  xvfb xauth xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
+  minisign openssl
   xdg-utils desktop-file-utils libglib2.0-bin
   citation-style-language-styles citation-style-language-locales
   chromium

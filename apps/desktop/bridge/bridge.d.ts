@@ -78,6 +78,73 @@ export type FacilityCommand =
   | "plugin:menu|set_as_app_menu"
   | "plugin:window|destroy";
 
+/**
+ * `plugin:menu|new` takes one description and answers its handle. Items of a
+ * menu or submenu are descriptions too, or `{ rid }` of an item made before.
+ * Choosing an item sends the event `menu` with `{ id }`; predefined items act
+ * on the web view's focused field (or close the window, for Quit) and send
+ * nothing. Accelerators are written "CmdOrCtrl+Shift+N"; the page sees every
+ * key first, and an accelerator acts only on a key the page left unhandled
+ * (not `preventDefault`-ed). The edit items' keys are shown, never bound.
+ */
+export type MenuItemDescription =
+  | { kind: "Menu"; options?: { id?: string; items?: MenuItemInput[] } }
+  | { kind: "Submenu"; options: { id?: string; text: string; enabled?: boolean; items?: MenuItemInput[] } }
+  | { kind: "MenuItem"; options: { id?: string; text: string; enabled?: boolean; accelerator?: string } }
+  | {
+      kind: "Predefined";
+      options: { item: "Undo" | "Redo" | "Cut" | "Copy" | "Paste" | "SelectAll" | "Quit" | "Separator"; text?: string };
+    };
+export type MenuItemInput = MenuItemDescription | { rid: number };
+
+/**
+ * The answer of `plugin:menu|new`. Its `rid` goes to `plugin:menu|append`
+ * {rid, items: MenuItemInput[]}, `plugin:menu|set_as_app_menu` {rid} (a
+ * "Menu" only; the bar shows the menu as it is then) and
+ * `plugin:resources|close` {rid}; each answers null.
+ */
+export interface MenuHandle {
+  rid: number;
+  id: string;
+}
+
+/** The payload of the event `menu`: the chosen item's id. */
+export interface MenuEventPayload {
+  id: string;
+}
+
+/**
+ * The answer of `plugin:updater|check` (null when no newer release); its
+ * `rid` goes to `plugin:updater|download_and_install` {rid} and, once done
+ * with, to `plugin:resources|close`. A failure rejects with a
+ * `CommandErrorObject` whose code is one of `UpdateErrorCode`.
+ */
+export interface UpdateHandle {
+  rid: number;
+  currentVersion: string;
+  version: string;
+  notes: string | null;
+  date: string | null;
+}
+
+export type UpdateErrorCode =
+  | "update_unreachable"
+  | "update_invalid"
+  | "update_refused"
+  | "update_download_failed"
+  | "update_install_failed";
+
+/**
+ * The event `updater-progress` while `download_and_install` runs, in order:
+ * Started (the announced length, or null), Progress per chunk, Finished.
+ * Listen before calling. A successful install answers null, then the program
+ * ends and starts again as the installed version.
+ */
+export type UpdaterProgressPayload =
+  | { rid: number; event: "Started"; data: { contentLength: number | null } }
+  | { rid: number; event: "Progress"; data: { chunkLength: number } }
+  | { rid: number; event: "Finished" };
+
 /** Events the native side sends: `deep-link` carries one link. */
 export interface BridgeEvent<T> {
   event: string;

@@ -12,6 +12,8 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0 libsou
 set(OMBRAIL_ACCOUNT_ORIGIN "https://127.0.0.1:8787" CACHE STRING
     "HTTPS origin of the account server (connect-src and the updater's endpoint)")
 set(OMBRAIL_UPDATER_PUBKEY "" CACHE STRING "minisign public key (base64) that update packages must be signed with")
+set(OMBRAIL_UPDATER_INSTALLER "pkexec apt-get install --yes" CACHE STRING
+    "Command (words separated by blanks, no shell) given the verified update package's path as its last argument")
 option(OMBRAIL_DEVELOPMENT "Development build: the development page server is allowed, developer tools are on" OFF)
 
 set(OMBRAIL_GENERATED ${CMAKE_BINARY_DIR}/generated)
@@ -24,6 +26,7 @@ set(config_args
     --capabilities ${OMBRAIL_CAPABILITIES}
     --account-origin ${OMBRAIL_ACCOUNT_ORIGIN}
     "--updater-pubkey=${OMBRAIL_UPDATER_PUBKEY}"
+    "--updater-installer=${OMBRAIL_UPDATER_INSTALLER}"
     --output ${OMBRAIL_GENERATED}/app_config.cpp)
 if(OMBRAIL_DEVELOPMENT)
   list(APPEND config_args --development)

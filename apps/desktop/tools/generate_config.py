@@ -72,6 +72,7 @@ def main():
     parser.add_argument("--capabilities", required=True, nargs="+")
     parser.add_argument("--account-origin", required=True)
     parser.add_argument("--updater-pubkey", default="")
+    parser.add_argument("--updater-installer", default="pkexec apt-get install --yes")
     parser.add_argument("--development", action="store_true")
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
@@ -80,7 +81,8 @@ def main():
     if origin.scheme != "https" or not origin.hostname or origin.path not in ("", "/") or origin.query:
         fail(f"the account server's origin must be an https origin: {args.account_origin}")
     account_origin = f"https://{origin.netloc}"
-    settings = {"ACCOUNT_ORIGIN": account_origin, "UPDATER_PUBKEY": args.updater_pubkey}
+    settings = {"ACCOUNT_ORIGIN": account_origin, "UPDATER_PUBKEY": args.updater_pubkey,
+                "UPDATER_INSTALLER": args.updater_installer}
     config = substitute(json.loads(Path(args.config).read_text(encoding="utf-8")), settings)
     app_commands = set(config["commands"])
 
@@ -152,6 +154,7 @@ def main():
         f"      {cpp_string(account_origin)},",
         f"      {cpp_string(updater['endpoints'][0])},",
         f"      {cpp_string(updater['pubkey'])},",
+        f"      {cpp_string(updater['linux']['installer'])},",
         f"      {cpp_string(dev_url)},",
         "      grants,",
         "  };",

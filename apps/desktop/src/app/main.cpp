@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,7 +14,10 @@
 #include "lib/asset_server.h"
 #include "lib/blocking_pool.h"
 #include "lib/deep_links_host.h"
+#include "lib/menu_facility.h"
+#include "lib/resource_table.h"
 #include "lib/setup.h"
+#include "lib/updater_facility.h"
 #include "platform/shell.h"
 
 namespace ombrail {
@@ -51,16 +55,47 @@ const AppConfig& generate_context_on_large_stack() {
   return *config;
 }
 
+// The program's file as it was started. Starting again from this path (not
+// from /proc/self/exe, which keeps naming the old file) runs the version an
+// update has just installed.
+std::string program_file() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("/proc/self/exe") : path.string();
+}
+
 // Replaces this process by a fresh start of the program, with no arguments.
-[[noreturn]] void start_again(const char* own_name) {
+[[noreturn]] void start_again(const std::string& program, const char* own_name) {
   char* arguments[] = {const_cast<char*>(own_name), nullptr};
-  execv("/proc/self/exe", arguments);
+  execv(program.c_str(), arguments);
   std::cerr << "échec du redémarrage d'Ombrail" << std::endl;
   std::exit(101);
 }
 
+#ifdef OMBRAIL_TEST_HOOKS
+// Test builds: external addresses are printed instead of opened, and dialogs
+// are answered from OMBRAIL_TEST_DIALOG_ANSWERS ("yes,no,…", then yes).
+void install_test_hooks(platform::PlatformOptions& options) {
+  options.open_external = [](std::string_view url) {
+    std::cout << "OPENER " << url << std::endl;
+    return true;
+  };
+  const char* scripted = std::getenv("OMBRAIL_TEST_DIALOG_ANSWERS");
+  auto answers = std::make_shared<std::string>(scripted ? scripted : "");
+  options.answer_dialog = [answers](std::string_view kind, std::string_view message) {
+    auto comma = answers->find(',');
+    std::string next = answers->substr(0, comma);
+    answers->erase(0, comma == std::string::npos ? std::string::npos : comma + 1);
+    bool answer = next != "no";
+    std::cout << "DIALOG " << kind << " " << message << " -> " << (answer ? "yes" : "no") << std::endl;
+    return answer;
+  };
+}
+#endif
+
 int run(int argc, char** argv) {
   const char* own_name = argv[0];
+  const std::string program = program_file();
   const std::vector<std::string> arguments(argv, argv + argc);
   // A later launch hands its arguments over and ends here, before any window
   // or database exists.
@@ -74,6 +109,9 @@ int run(int argc, char** argv) {
   options.developer_tools = OMBRAIL_DEVELOPER_TOOLS;
   options.console_to_stdout = OMBRAIL_CONSOLE_TO_STDOUT;
   options.serve_asset = [&config, &assets](std::string_view path) { return serve_asset(config, assets, path); };
+#ifdef OMBRAIL_TEST_HOOKS
+  install_test_hooks(options);
+#endif
 
   std::string error;
   auto shell = platform::Shell::create(argc, argv, std::move(options), error);
@@ -88,13 +126,18 @@ int run(int argc, char** argv) {
     // bodies still running), then the shell they post their answers to.
     std::unique_ptr<platform::Shell> host = std::move(shell);
     BlockingPool pool;
+    ResourceTable resources;
     std::unique_ptr<Bridge> bridge;
+    std::unique_ptr<UpdaterFacility> updater;
     std::unique_ptr<DeepLinksHost> deep_links;
     std::unique_ptr<InstanceListener> launches;
     auto ran = host->run([&]() -> Result<void, std::string> {
       auto ready = setup_app(config, *host, pool, resolve_folders());
       if (!ready) return unexpected(std::move(ready).error());
       bridge = std::move(ready).value();
+      add_resources_facility(*bridge, resources);
+      add_menu_facility(*bridge, *host, resources);
+      updater = std::make_unique<UpdaterFacility>(*bridge, *host, pool, resources, updater_settings(config));
       deep_links = std::make_unique<DeepLinksHost>(*host, *bridge, arguments);
       // Later launches are taken once the window exists; until then they
       // wait on the socket.
@@ -117,7 +160,7 @@ int run(int argc, char** argv) {
     // The program that starts again must find the place free, and must not
     // see the old arguments (a sign-in link is used once).
     if (claim.instance) claim.instance->release();
-    start_again(own_name);
+    start_again(program, own_name);
   }
   return 0;
 }

@@ -48,6 +48,11 @@ inline constexpr const char* invalid_config = "invalid_config";
 inline constexpr const char* invalid_key = "invalid_key";
 inline constexpr const char* invalid_value = "invalid_value";
 inline constexpr const char* keyring_error = "keyring_error";
+inline constexpr const char* update_unreachable = "update_unreachable";
+inline constexpr const char* update_invalid = "update_invalid";
+inline constexpr const char* update_refused = "update_refused";
+inline constexpr const char* update_download_failed = "update_download_failed";
+inline constexpr const char* update_install_failed = "update_install_failed";
 }  // namespace codes
 
 // "tâche interrompue": the answer of a command whose body ended without a result.

@@ -50,6 +50,7 @@ struct AppConfig {
   std::string_view account_origin;  // https origin of the account server
   std::string_view updater_endpoint;
   std::string_view updater_pubkey;
+  std::string_view updater_installer;  // command words; the package's path is added last
   std::string_view dev_url;  // the development page server; empty in a released build
   std::span<const CommandGrant> grants;  // ascending command key
 };

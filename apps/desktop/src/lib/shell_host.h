@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "commands/command_answer.h"
 #include "lib/access_control.h"
 #include "lib/app_config.h"
+#include "menu/menu_model.h"
 
 namespace ombrail {
 
@@ -61,6 +63,9 @@ class ShellHost {
   virtual bool open_external(std::string_view url) = 0;
   // The system's folder picker; `done` gets the chosen path or nothing.
   virtual void pick_folder(std::string_view title, std::function<void(std::optional<std::string>)> done) = 0;
+  // Shows `menu` as the window's menu bar in place of the one shown;
+  // `activated` gets the id of each item the user chooses.
+  virtual void set_menu_bar(std::shared_ptr<const MenuNode> menu, std::function<void(const std::string& id)> activated) = 0;
 };
 
 }  // namespace ombrail

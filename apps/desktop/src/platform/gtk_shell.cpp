@@ -13,6 +13,9 @@
 #include "lib/navigation.h"
 #include "lib/window_state.h"
 #include "platform/bootstrap_script.h"
+#include "platform/gtk_menu_bar.h"
+#include "platform/gtk_page_dialogs.h"
+#include "platform/page_scripts.h"
 #include "platform/shell.h"
 
 namespace ombrail::platform {
@@ -130,11 +133,15 @@ class GtkShell final : public Shell {
     std::vector<const char*> allow_list;
     for (const auto& pattern : patterns) allow_list.push_back(pattern.c_str());
     allow_list.push_back(nullptr);
-    WebKitUserScript* script =
-        webkit_user_script_new(BOOTSTRAP_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
-    webkit_user_content_manager_add_script(content.get(), script);
-    webkit_user_script_unref(script);
+    // The bridge first: the facilities' scripts use it.
+    for (const char* source : {BOOTSTRAP_SCRIPT, DIALOGS_SCRIPT, OPENER_SCRIPT}) {
+      WebKitUserScript* script =
+          webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
+      webkit_user_content_manager_add_script(content.get(), script);
+      webkit_user_script_unref(script);
+    }
+    dialogs_ = std::make_unique<PageDialogs>(content.get(), [this] { return shows_own_page(); }, options_.answer_dialog);
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), MESSAGE_HANDLER, nullptr);
     g_signal_connect(content.get(), "script-message-with-reply-received::ombrail", G_CALLBACK(&GtkShell::on_message),
                      this);
@@ -158,7 +165,11 @@ class GtkShell final : public Shell {
     hints.min_height = entry.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
     restore_state(entry);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), column);
+    menu_bar_ = std::make_unique<MenuBarView>(GTK_WINDOW(window_), GTK_BOX(column), view_);
+    dialogs_->set_parent(GTK_WINDOW(window_));
     g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
     g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkShell::on_configure), this);
@@ -202,7 +213,12 @@ class GtkShell final : public Shell {
     }
   }
 
+  void set_menu_bar(std::shared_ptr<const MenuNode> menu, std::function<void(const std::string&)> activated) override {
+    if (menu_bar_) menu_bar_->show(*menu, std::move(activated));
+  }
+
   bool open_external(std::string_view url) override {
+    if (options_.open_external) return options_.open_external(url);
     GError* raw = nullptr;
     bool launched = g_app_info_launch_default_for_uri(std::string(url).c_str(), nullptr, &raw);
     GErrorPtr error(raw);
@@ -318,6 +334,8 @@ class GtkShell final : public Shell {
     auto* shell = static_cast<GtkShell*>(self);
     shell->window_ = nullptr;
     shell->view_ = nullptr;
+    shell->menu_bar_.reset();
+    if (shell->dialogs_) shell->dialogs_->set_parent(nullptr);
     if (gtk_main_level() > 0) gtk_main_quit();
   }
 
@@ -340,6 +358,15 @@ class GtkShell final : public Shell {
     shell->state_.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     shell->state_.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     return FALSE;
+  }
+
+  bool shows_own_page() const {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    auto origin = url_origin(uri ? uri : "");
+    for (const auto& own : plan_.page_origins) {
+      if (origin == own) return true;
+    }
+    return false;
   }
 
   // Wayland does not tell a window where it is.
@@ -399,6 +426,8 @@ class GtkShell final : public Shell {
   std::function<Result<void, std::string>()> on_ready_;
   std::optional<std::string> setup_error_;
   bool restart_ = false;
+  std::unique_ptr<MenuBarView> menu_bar_;
+  std::unique_ptr<PageDialogs> dialogs_;
 };
 
 }  // namespace

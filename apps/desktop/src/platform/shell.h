@@ -13,9 +13,17 @@
 
 namespace ombrail::platform {
 
+// Tests answer the page's dialogs instead of a user: given the dialog's kind
+// ("alert" or "confirm") and message, the answer, given once it shows.
+using DialogAnswerHook = std::function<bool(std::string_view kind, std::string_view message)>;
+
 struct PlatformOptions {
   bool developer_tools = false;    // the web inspector; development builds only
   bool console_to_stdout = false;  // the page's console lines on stdout (test builds)
+  // Test builds: what stands for the system's handler of external addresses,
+  // and the hook that answers dialogs. Empty: the real ones.
+  std::function<bool(std::string_view url)> open_external;
+  DialogAnswerHook answer_dialog;
   // Answers every request of the web view to the program's asset origin.
   std::function<Result<AssetResponse, std::string>(std::string_view path)> serve_asset;
 };

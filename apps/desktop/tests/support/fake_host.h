@@ -49,11 +49,17 @@ class FakeHost : public ShellHost {
   void pick_folder(std::string_view, std::function<void(std::optional<std::string>)> done) override {
     done(picked_folder);
   }
+  void set_menu_bar(std::shared_ptr<const MenuNode> menu, std::function<void(const std::string&)> activated) override {
+    menu_bar = std::move(menu);
+    menu_activated = std::move(activated);
+  }
 
   std::vector<WindowPlan> opened;
   std::vector<std::string> events;
   std::vector<std::string> opened_urls;
   std::optional<std::string> picked_folder;
+  std::shared_ptr<const MenuNode> menu_bar;
+  std::function<void(const std::string&)> menu_activated;
   int focused = 0;
   int destroyed = 0;
   int restarts = 0;

@@ -1,0 +1,123 @@
+// A page for driving the editor in a real browser: the browser tests type
+// into it with real keys, and the keystroke benchmark measures it beside a
+// bare editor built from the same Tiptap members.
+import { CONTENT_FIELD } from '@ombrail/core';
+import { Editor, type AnyExtension } from '@tiptap/core';
+import { Collaboration } from '@tiptap/extension-collaboration';
+import { StarterKit } from '@tiptap/starter-kit';
+import * as Y from 'yjs';
+import { ombrailExtensions } from '../src';
+import '../src/extensions/editor.css';
+
+export type EditorKind = 'ombrail' | 'bare';
+
+export interface PageState {
+  blocks: string[];
+  text: string;
+  caretBlock: number;
+  caretOffset: number;
+}
+
+export interface KeystrokeFigures {
+  p50: number;
+  p95: number;
+  p99: number;
+}
+
+let current: Editor | null = null;
+
+function extensionsFor(kind: EditorKind, doc: Y.Doc, language: string): AnyExtension[] {
+  if (kind === 'ombrail') return ombrailExtensions({ doc, language });
+  return [StarterKit.configure({ undoRedo: false }), Collaboration.configure({ document: doc, field: CONTENT_FIELD })];
+}
+
+function mount(kind: EditorKind = 'ombrail', language = 'fr'): void {
+  current?.destroy();
+  const host = document.getElementById('host')!;
+  host.replaceChildren();
+  current = new Editor({
+    element: host,
+    extensions: extensionsFor(kind, new Y.Doc(), language),
+    enableContentCheck: true,
+    onContentError: () => {},
+  });
+  // Focused at once: Tiptap's focus command waits for the next frame.
+  current.view.focus();
+}
+
+function state(): PageState {
+  const editor = current!;
+  const blocks: string[] = [];
+  editor.state.doc.forEach((node) => {
+    const style = node.type.name === 'paragraph' ? `.${node.attrs.style}` : '';
+    blocks.push(`${node.type.name}${style}:${node.textContent}`);
+  });
+  const { $from } = editor.state.selection;
+  return { blocks, text: editor.getText({ blockSeparator: '\n\n' }), caretBlock: $from.index(0), caretOffset: $from.parentOffset };
+}
+
+// French prose with the punctuation that the typing rules look at.
+const SENTENCES = [
+  'Il pleuvait depuis le matin sur les toits de la ville, et personne ne semblait pressé de sortir.',
+  'Elle dit : « Nous partirons demain, quoi qu\u2019il arrive ! »',
+  'Le vieux libraire rangeait ses volumes un à un, sans hâte, comme on range des souvenirs.',
+  'Pourquoi revenir ici ? Il ne savait plus très bien ; peut-être pour la lumière.',
+  '— Tu viens ? demanda-t-il en ouvrant la porte.',
+];
+
+function scene(words: number): string[] {
+  const paragraphs: string[] = [];
+  let count = 0;
+  let i = 0;
+  while (count < words) {
+    const parts: string[] = [];
+    for (let s = 0; s < 6; s++, i++) parts.push(SENTENCES[i % SENTENCES.length]!);
+    const paragraph = parts.join(' ');
+    count += paragraph.split(/\s+/).length;
+    paragraphs.push(paragraph);
+  }
+  return paragraphs;
+}
+
+function percentile(sorted: number[], p: number): number {
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))]!;
+}
+
+/**
+ * One keystroke is the editor's own text input handling (input rules
+ * included) and then a caret position query, so that layout is counted.
+ */
+function measureKeystrokes(kind: EditorKind, words: number, warmUp: number, keys: number): KeystrokeFigures {
+  mount(kind);
+  const editor = current!;
+  editor.commands.setContent(scene(words).map((text) => ({ type: 'paragraph', content: [{ type: 'text', text }] })));
+  const middle = editor.state.doc.child(editor.state.doc.childCount >> 1);
+  let pos = 0;
+  editor.state.doc.forEach((node, offset) => {
+    if (node === middle) pos = offset + 1 + (node.content.size >> 1);
+  });
+  editor.commands.setTextSelection(pos);
+  const typed = 'Alors il dit : « oui ! » puis l\'homme s\'en alla... ';
+  const view = editor.view;
+  const times: number[] = [];
+  for (let k = 0; k < warmUp + keys; k++) {
+    const ch = typed[k % typed.length]!;
+    const start = performance.now();
+    const { from, to } = view.state.selection;
+    const deflt = () => view.state.tr.insertText(ch, from, to);
+    if (!view.someProp('handleTextInput', (f) => f(view, from, to, ch, deflt))) view.dispatch(deflt());
+    view.coordsAtPos(view.state.selection.head);
+    const spent = performance.now() - start;
+    if (k >= warmUp) times.push(spent);
+  }
+  times.sort((a, b) => a - b);
+  return { p50: percentile(times, 50), p95: percentile(times, 95), p99: percentile(times, 99) };
+}
+
+const api = { mount, state, measureKeystrokes };
+declare global {
+  interface Window {
+    editorPage: typeof api;
+  }
+}
+window.editorPage = api;

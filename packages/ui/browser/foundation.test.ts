@@ -1,0 +1,129 @@
+// @vitest-environment node
+import { mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
+import { THEME_TOKENS, type Theme } from '@ombrail/tokens';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { ARTIFACTS, openGallery, type Gallery } from './gallery';
+
+let gallery: Gallery;
+
+beforeAll(async () => {
+  gallery = await openGallery();
+  await mkdir(ARTIFACTS, { recursive: true });
+}, 120_000);
+
+afterAll(async () => {
+  await gallery?.close();
+});
+
+
+/** A token's value for a theme with its aliases (var(--x)) followed. */
+function expected(token: string, theme: Theme): string {
+  const value = THEME_TOKENS[token]![theme];
+  const alias = /^var\((--[a-z0-9-]+)\)$/.exec(value);
+  return alias ? expected(alias[1]!, theme) : value;
+}
+
+/**
+ * What each token resolves to on a probe, next to what the literal value
+ * resolves to: both go through the browser's own colour and shadow parsing.
+ */
+async function resolved(page: Page, theme: Theme): Promise<{ token: string; got: string; want: string }[]> {
+  const cases = Object.keys(THEME_TOKENS).map((token) => ({
+    token,
+    want: expected(token, theme),
+    property: token.startsWith('--shadow') ? 'box-shadow' : 'background-color',
+  }));
+  return page.evaluate((list) => {
+    const probe = document.createElement('div');
+    const reference = document.createElement('div');
+    document.querySelector('.om-root')!.append(probe, reference);
+    return list.map(({ token, want, property }) => {
+      probe.style.setProperty(property, `var(${token})`);
+      reference.style.setProperty(property, want);
+      return { token, got: getComputedStyle(probe).getPropertyValue(property), want: getComputedStyle(reference).getPropertyValue(property) };
+    });
+  }, cases);
+}
+
+describe('the style sheet in Chromium', () => {
+  it.each([
+    ['no attribute, light system', null, 'light', 'light'],
+    ['no attribute, dark system', null, 'dark', 'dark'],
+    ['light attribute, dark system', 'light', 'dark', 'light'],
+    ['dark attribute, light system', 'dark', 'light', 'dark'],
+  ] as const)('every colour token resolves to its value: %s', async (_, attribute, system, theme) => {
+    const { context, page } = await gallery.open('#specimen', { colorScheme: system });
+    if (attribute !== null) await page.evaluate((value) => document.documentElement.setAttribute('data-theme', value), attribute);
+    const results = await resolved(page, theme);
+    const wrong = results.filter((r) => r.got !== r.want);
+    expect(wrong).toEqual([]);
+    expect(results).toHaveLength(Object.keys(THEME_TOKENS).length);
+    expect(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme)).toBe(theme);
+    await context.close();
+  }, 60_000);
+
+  it('width rules follow the root container, not the window', async () => {
+    const { context, page } = await gallery.open('#widths', { viewport: { width: 1400, height: 900 } });
+    const shown = await page.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>('[data-width]')].map((root) => ({
+        width: root.dataset.width,
+        sm: getComputedStyle(root.querySelector('.om-hide-sm')!).display !== 'none',
+        md: getComputedStyle(root.querySelector('.om-hide-md')!).display !== 'none',
+      })),
+    );
+    expect(shown).toEqual([
+      { width: '700', sm: false, md: false },
+      { width: '1000', sm: true, md: false },
+      { width: '1300', sm: true, md: true },
+    ]);
+    await context.close();
+  }, 60_000);
+
+  it.each([
+    ['no-preference', true],
+    ['reduce', false],
+  ] as const)('skeletons pulse and the caret blinks only without reduced motion (%s)', async (reducedMotion, moving) => {
+    const { context, page } = await gallery.open('#widths', { reducedMotion });
+    const running = await page.evaluate(() =>
+      ['.om-skel', '.om-caret'].map((selector) =>
+        document.querySelector(selector)!.getAnimations().some((animation) => animation.playState === 'running'),
+      ),
+    );
+    expect(running).toEqual([moving, moving]);
+    await context.close();
+  }, 60_000);
+
+  it('draws an option card selected from its checked input and a row selected from aria-selected', async () => {
+    const { context, page } = await gallery.open('#widths');
+    const backgrounds = () =>
+      page.$$eval('.om-option, .om-table tr', (nodes) => nodes.map((node) => getComputedStyle(node).backgroundColor));
+    const soft = await page.evaluate(() => {
+      const probe = document.createElement('div');
+      probe.style.background = 'var(--primary-soft)';
+      document.querySelector('.om-root')!.append(probe);
+      return getComputedStyle(probe).backgroundColor;
+    });
+    await page.click('text=Nouvelles');
+    const [novel, stories, marked, free] = await backgrounds();
+    expect([novel !== soft, stories, marked, free !== soft]).toEqual([true, soft, soft, true]);
+    await context.close();
+  }, 60_000);
+
+  it('loads the four font files and saves the specimen page', async () => {
+    for (const theme of ['light', 'dark'] as const) {
+      const { context, page } = await gallery.open('#specimen', { colorScheme: theme, viewport: { width: 1280, height: 900 } });
+      const faces = await page.evaluate(async () => {
+        await document.fonts.ready;
+        return [...document.fonts]
+          .filter((face) => face.status === 'loaded')
+          .map((face) => `${face.family} ${face.style}`)
+          .sort();
+      });
+      expect(faces).toEqual(['Inter italic', 'Inter normal', 'Literata italic', 'Literata normal']);
+      await page.screenshot({ path: join(ARTIFACTS, `specimen-${theme}.png`), fullPage: true });
+      await context.close();
+    }
+  }, 60_000);
+});

@@ -1,0 +1,46 @@
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchChromium, serveStatic, type ChromiumSession } from '@ombrail/test-browser';
+import type { BrowserContext, Page } from 'playwright-core';
+import { build } from 'vite';
+
+type ContextOptions = Parameters<ChromiumSession['newContext']>[0];
+
+export interface Gallery {
+  /** One page of the gallery (`#specimen`, `#widths`, `#auth`, `#screen`, `#keys`) in a fresh context. */
+  open(hash: string, options?: ContextOptions): Promise<{ context: BrowserContext; page: Page }>;
+  close(): Promise<void>;
+}
+
+/** Where the run's screenshots go (git-ignored). */
+export const ARTIFACTS = fileURLToPath(new URL('../artifacts/', import.meta.url));
+
+/** Builds the gallery page with the real style sheet and fonts, serves it and starts Chromium. */
+export async function openGallery(): Promise<Gallery> {
+  const out = await mkdtemp(join(tmpdir(), 'ombrail-ui-gallery-'));
+  await build({
+    root: fileURLToPath(new URL('./page/', import.meta.url)),
+    base: './',
+    logLevel: 'error',
+    configFile: false,
+    build: { outDir: out, emptyOutDir: true },
+  });
+  const server = await serveStatic(out);
+  const chromium = await launchChromium();
+  return {
+    async open(hash, options = {}) {
+      const context = await chromium.newContext(options);
+      const page = await context.newPage();
+      await page.goto(`${server.origin}/index.html${hash}`);
+      await page.waitForSelector('.om-root', { state: 'attached' });
+      return { context, page };
+    },
+    async close() {
+      await chromium.close();
+      await server.close();
+      await rm(out, { recursive: true, force: true });
+    },
+  };
+}

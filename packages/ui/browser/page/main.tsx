@@ -1,0 +1,49 @@
+import type { ReactElement } from 'react';
+import { createRoot } from 'react-dom/client';
+import { OptionCard, Skeleton } from '../../src';
+import { KeysGallery } from './keys';
+import { Specimen } from './specimen';
+import { AuthGallery, ScreenGallery, ShellGallery } from './templates';
+import './styles.css';
+
+/** Probes for the width rules: the same markup inside roots of the given widths. */
+function Widths() {
+  return (
+    <div>
+      {[700, 1000, 1300].map((width) => (
+        <div key={width} className="om-root" style={{ width }} data-width={width}>
+          <span className="om-hide-sm">narrow hides</span>
+          <span className="om-hide-md">medium hides</span>
+        </div>
+      ))}
+      <Skeleton />
+      <span className="om-caret" />
+      <div className="om-root">
+        <OptionCard name="kind" value="novel" title="Roman" />
+        <OptionCard name="kind" value="stories" title="Nouvelles" />
+        <table className="om-table">
+          <tbody>
+            <tr aria-selected="false">
+              <td>Marquée</td>
+            </tr>
+            <tr>
+              <td>Libre</td>
+            </tr>
+          </tbody>
+        </table>
+      </div>
+    </div>
+  );
+}
+
+const PAGES: Record<string, () => ReactElement> = {
+  '#specimen': Specimen,
+  '#widths': Widths,
+  '#auth': AuthGallery,
+  '#screen': ScreenGallery,
+  '#keys': KeysGallery,
+  '#shell': ShellGallery,
+};
+
+const Page = PAGES[location.hash] ?? Specimen;
+createRoot(document.getElementById('root')!).render(<Page />);
