@@ -94,10 +94,11 @@ export function wireTransport(api: ApiClient): SyncTransport {
         project_id: projectId,
         docs: docs.map((doc) => ({
           name: doc.docName,
-          updates: doc.updates.map((update) => ({ id: update.id as unknown as number, data: bytesToBase64(update.data), hlc: update.hlc })),
+          updates: doc.updates.map((update) => ({ id: update.id, data: bytesToBase64(update.data), hlc: update.hlc })),
         })),
       });
-      const accepted: Record<string, number> = {};
+      // Prototype-free: the keys are ids the server sends back.
+      const accepted: Record<string, number> = Object.create(null);
       for (const doc of answer.docs) for (const pair of doc.accepted) accepted[String(pair.id)] = pair.seq;
       return { seq: answer.seq, previousSeq: answer.previous_seq ?? -1, accepted };
     },
