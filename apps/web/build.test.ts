@@ -31,7 +31,7 @@ test('the web build carries no desktop code and lives under /app', () => {
   expect(out.web.html).toMatch(/src="\/app\/assets\/index-[\w-]+\.js"/);
 });
 
-test('the web build runs in Chromium under /app, on the browser platform, on any route', async () => {
+test('the web build runs in Chromium under /app: an unknown route is not found, sign-in opens without a server', async () => {
   const server = await preview({
     root: import.meta.dirname,
     logLevel: 'silent',
@@ -44,7 +44,12 @@ test('the web build runs in Chromium under /app, on the browser platform, on any
     const errors: string[] = [];
     page.on('pageerror', (error) => errors.push(error.message));
     await page.goto(new URL('app/some/route', server.resolvedUrls!.local[0]).href);
-    await page.waitForSelector('main[data-platform="web"][data-version="0.0.0"]', { state: 'attached' });
+    await page.waitForSelector('.om-auth h1');
+    expect(await page.title()).toMatch(/^(Page introuvable|Page not found) — Ombrail$/);
+    // No account server answers here: the guest guard counts that as nobody.
+    await page.goto(new URL('app/login?redirect=%2F%2Fevil.example', server.resolvedUrls!.local[0]).href);
+    await page.waitForSelector('main[data-page="LoginPage"]');
+    expect(await page.locator('main[data-page="LoginPage"] dd').count()).toBe(0);
     expect(await page.evaluate(() => '__OMBRAIL__' in window)).toBe(false);
     expect(errors).toEqual([]);
   } finally {

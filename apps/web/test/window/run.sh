@@ -30,7 +30,7 @@ if [ "${2:-}" != "--inside" ]; then
   expect 'WINDOW refused {"error":["IpcError","ipc_error","Command plugin:process|exit not allowed by ACL"]}'
   expect 'WINDOW secret "clé secrète é"'
   expect 'WINDOW secret_deleted null'
-  expect 'WINDOW update_check null'
+  expect 'WINDOW update_check ["IpcError","update_unreachable"]'
   expect 'WINDOW update_install ["IpcError","update_unreachable"]'
   expect 'WINDOW menu_installed true'
   expect 'WINDOW menu_command "new-project"'

@@ -5,7 +5,7 @@
 // "ombrail://open/check" reports each check as one console line
 // "WINDOW <check> <json>", "ombrail://open/bench" prints "BENCH <figure>
 // <value>" lines, any other link nothing more. The window then closes itself.
-import { startApp } from '../../src/main/start';
+import { startApp } from '../../src/main';
 import { call, createIpcDriver, type DeepLink, type Platform } from '../../src/lib/platform';
 
 const now = () => performance.timeOrigin + performance.now();
@@ -44,9 +44,9 @@ async function checks(platform: Platform): Promise<void> {
   await secrets.delete('window-key');
   report('secret_deleted', await secrets.get('window-key'));
 
-  // The updater at the built-in address, where no server answers: no update,
-  // and an install that says why.
-  report('update_check', await platform.updater!.check());
+  // The updater at the built-in address, where no server answers: a check
+  // and an install that both say why.
+  report('update_check', await outcome(platform.updater!.check()).then((r) => 'error' in r && r.error.slice(0, 2)));
   report('update_install', await outcome(platform.updater!.install()).then((r) => 'error' in r && r.error.slice(0, 2)));
 
   // The menu bar from the page's description; the runner presses the new
@@ -58,7 +58,7 @@ async function checks(platform: Platform): Promise<void> {
 }
 
 async function main(): Promise<void> {
-  const platform = await startApp(document.getElementById('root')!);
+  const { platform } = await startApp(document.getElementById('root'));
   await new Promise((resolve) => requestAnimationFrame(resolve));
   console.log(`BENCH first_frame_epoch_ms ${now().toFixed(3)}`);
   const link = await new Promise<DeepLink>((resolve) => platform.onDeepLink(resolve));
