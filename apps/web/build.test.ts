@@ -47,7 +47,7 @@ test('the web build runs in Chromium under /app: an unknown route is not found, 
     await page.waitForSelector('.om-auth h1');
     expect(await page.title()).toMatch(/^(Page introuvable|Page not found) — Ombrail$/);
     // No account server answers here: the guest guard counts that as nobody.
-    await page.goto(new URL('app/login?redirect=%2F%2Fevil.example', server.resolvedUrls!.local[0]).href);
+    await page.goto(new URL('/app/login?redirect=%2F%2Fevil.example', server.resolvedUrls!.local[0]).href);
     await page.waitForSelector('main[data-page="LoginPage"]');
     expect(await page.locator('main[data-page="LoginPage"] dd').count()).toBe(0);
     expect(await page.evaluate(() => '__OMBRAIL__' in window)).toBe(false);
