@@ -56,7 +56,9 @@ function onDemand<P extends object>(
     const search = useSearch({ strict: false }) as Found;
     return <Page {...props(params, search)} />;
   }
-  RoutePage.preload = () => Page.preload();
+  // The loader drops its own `preload` once loaded; a later preload loads again from the module cache.
+  const loadPage = Page.preload;
+  RoutePage.preload = () => loadPage();
   return RoutePage;
 }
 
