@@ -46,6 +46,12 @@ export default defineConfig(({ mode }) => {
       assetsInlineLimit: 0,
       sourcemap: false,
       target: 'es2022',
+      rolldownOptions: {
+        // The router's and the query cache's "use client" marks mean nothing to a page without server rendering.
+        onwarn(warning, warn) {
+          if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);
+        },
+      },
     },
     server: { port: 5173, strictPort: true },
   };

@@ -8,6 +8,10 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   add_test(NAME web_window COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/run.sh
                                    $<TARGET_FILE:ombrail_window_test>)
   set_tests_properties(web_window PROPERTIES TIMEOUT 200)
+  # Starts against the local account server: signed out, signed in, offline, by a link.
+  add_test(NAME web_window_sessions COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/sessions.sh
+                                            $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
+  set_tests_properties(web_window_sessions PROPERTIES TIMEOUT 200)
   # `make bench` runs every build/desktop/bench_* program: this one prints the
   # web application's figures in the window under a virtual display.
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_web_window

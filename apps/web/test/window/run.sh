@@ -22,7 +22,7 @@ if [ "${2:-}" != "--inside" ]; then
     fi
   }
   expect 'WINDOW platform ["desktop","linux","0.6.0"]'
-  expect 'WINDOW rendered "desktop"'
+  expect 'WINDOW rendered ["home","Pas de connexion"]'
   expect 'WINDOW setting {"texte":"écrit","n":3}'
   expect 'WINDOW asset [0,255,7]'
   expect 'WINDOW user_version true'
