@@ -6,7 +6,10 @@ import type {
   ProjectType,
   StoredConflict,
   SyncAction,
+  SyncCursor,
 } from '@ombrail/core';
+
+export type { SyncCursor };
 
 /** A document as stored: its compacted snapshot and the updates written since. */
 export interface StoredDoc {
@@ -88,11 +91,6 @@ export interface AppendOptions {
 
 export interface CompactOptions {
   upToSeq?: number;
-}
-
-export interface SyncCursor {
-  seq: number;
-  etag: string | null;
 }
 
 export interface ListAssetsOptions {
