@@ -181,7 +181,7 @@ describe('tracking on', () => {
 describe('tracking off', () => {
   test.each([
     ['x', 'x'],
-    ["l'", 'l\u2019'],
+    ["'", '\u2019'],
   ])('%s typed inside struck text comes in plain (typography included)', (typed, text) => {
     const { editor } = tracked({ enabled: false });
     load(editor, [para(del('abcd', 'r1'))]);
