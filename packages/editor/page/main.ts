@@ -6,7 +6,8 @@ import { Editor, type AnyExtension } from '@tiptap/core';
 import { Collaboration } from '@tiptap/extension-collaboration';
 import { StarterKit } from '@tiptap/starter-kit';
 import * as Y from 'yjs';
-import { ombrailExtensions } from '../src';
+import { yUndoPluginKey } from '@tiptap/y-tiptap';
+import { collectChanges, ombrailExtensions, trackChangesKey } from '../src';
 import '../src/extensions/editor.css';
 
 export type EditorKind = 'ombrail' | 'bare';
@@ -16,6 +17,19 @@ export interface PageState {
   text: string;
   caretBlock: number;
   caretOffset: number;
+  /** The blocks with their revisions: [+author:text] inserted, [-author:text] struck. */
+  revisions: string[];
+  /** The number of revisions. */
+  changes: number;
+  /** What the page shows, block by block. */
+  shown: string[];
+}
+
+export interface MountOptions {
+  tracking?: boolean;
+  locked?: boolean;
+  /** A co-author's editor on a second document kept in step. */
+  coauthor?: boolean;
 }
 
 export interface KeystrokeFigures {
@@ -25,22 +39,50 @@ export interface KeystrokeFigures {
 }
 
 let current: Editor | null = null;
+// A co-author's editor on a document kept in step with the page's one.
+let coauthor: Editor | null = null;
 
-function extensionsFor(kind: EditorKind, doc: Y.Doc, language: string): AnyExtension[] {
-  if (kind === 'ombrail') return ombrailExtensions({ doc, language });
+function extensionsFor(kind: EditorKind, doc: Y.Doc, language: string, options: MountOptions = {}): AnyExtension[] {
+  if (kind === 'ombrail') {
+    return ombrailExtensions({
+      doc,
+      language,
+      trackChanges: { isEnabled: () => options.tracking ?? false, author: () => ({ id: 'anne', name: 'Anne' }) },
+      locked: () => options.locked ?? false,
+    });
+  }
   return [StarterKit.configure({ undoRedo: false }), Collaboration.configure({ document: doc, field: CONTENT_FIELD })];
 }
 
-function mount(kind: EditorKind = 'ombrail', language = 'fr'): void {
+function syncedDocs(): [Y.Doc, Y.Doc] {
+  const a = new Y.Doc();
+  const b = new Y.Doc();
+  a.on('update', (update: Uint8Array, origin: unknown) => origin !== b && Y.applyUpdate(b, update, a));
+  b.on('update', (update: Uint8Array, origin: unknown) => origin !== a && Y.applyUpdate(a, update, b));
+  return [a, b];
+}
+
+function mount(kind: EditorKind = 'ombrail', language = 'fr', options: MountOptions = {}): void {
   current?.destroy();
+  coauthor?.destroy();
+  coauthor = null;
   const host = document.getElementById('host')!;
   host.replaceChildren();
+  const [mine, theirs] = options.coauthor ? syncedDocs() : [new Y.Doc(), new Y.Doc()];
   current = new Editor({
     element: host,
-    extensions: extensionsFor(kind, new Y.Doc(), language),
+    extensions: extensionsFor(kind, mine, language, options),
     enableContentCheck: true,
     onContentError: () => {},
   });
+  if (options.coauthor) {
+    coauthor = new Editor({
+      element: document.createElement('div'),
+      extensions: extensionsFor(kind, theirs, language),
+      enableContentCheck: true,
+      onContentError: () => {},
+    });
+  }
   // Focused at once: Tiptap's focus command waits for the next frame.
   current.view.focus();
 }
@@ -53,7 +95,54 @@ function state(): PageState {
     blocks.push(`${node.type.name}${style}:${node.textContent}`);
   });
   const { $from } = editor.state.selection;
-  return { blocks, text: editor.getText({ blockSeparator: '\n\n' }), caretBlock: $from.index(0), caretOffset: $from.parentOffset };
+  const revisions: string[] = [];
+  editor.state.doc.forEach((block) => {
+    let out = '';
+    block.forEach((node) => {
+      const ins = node.marks.find((m) => m.type.name === 'insertion');
+      const del = node.marks.find((m) => m.type.name === 'deletion');
+      if (!ins && !del) out += node.text ?? `<${node.type.name}>`;
+      else out += `[${ins ? `+${ins.attrs.authorId}` : ''}${del ? `-${del.attrs.authorId}` : ''}:${node.text}]`;
+    });
+    revisions.push(out);
+  });
+  return {
+    blocks,
+    text: editor.getText({ blockSeparator: '\n\n' }),
+    caretBlock: $from.index(0),
+    caretOffset: $from.parentOffset,
+    revisions,
+    changes: collectChanges(editor.state.doc).length,
+    shown: [...editor.view.dom.children].map((child) => child.textContent ?? ''),
+  };
+}
+
+/** Paragraphs loaded as a text (not as an edit), outside the undo history's last step, the caret at the end. */
+function load(paragraphs: string[]): void {
+  const editor = current!;
+  editor
+    .chain()
+    .setMeta(trackChangesKey, true)
+    .setContent(paragraphs.map((text) => ({ type: 'paragraph', content: text ? [{ type: 'text', text }] : [] })))
+    .focus('end')
+    .run();
+  yUndoPluginKey.getState(editor.state)?.undoManager.stopCapturing();
+  editor.view.focus();
+}
+
+function setCaret(block: number, offset: number): void {
+  const editor = current!;
+  let pos = 0;
+  editor.state.doc.forEach((node, at, index) => {
+    if (index === block) pos = at + 1 + offset;
+  });
+  editor.commands.setTextSelection(pos);
+  editor.view.focus();
+}
+
+/** A co-author writes at the start of the text. */
+function coauthorWrites(text: string): void {
+  coauthor!.commands.insertContentAt(1, text);
 }
 
 // French prose with the punctuation that the typing rules look at.
@@ -114,7 +203,7 @@ function measureKeystrokes(kind: EditorKind, words: number, warmUp: number, keys
   return { p50: percentile(times, 50), p95: percentile(times, 95), p99: percentile(times, 99) };
 }
 
-const api = { mount, state, measureKeystrokes };
+const api = { mount, state, load, setCaret, coauthorWrites, measureKeystrokes };
 declare global {
   interface Window {
     editorPage: typeof api;

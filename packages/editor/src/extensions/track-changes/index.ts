@@ -130,11 +130,27 @@ export const TrackChanges = Extension.create<TrackChangesOptions>({
 
   addProseMirrorPlugins() {
     const options = this.options;
+    const editor = this.editor;
     return [
       new Plugin({
         key: trackChangesKey,
         appendTransaction: (transactions, oldState, newState) =>
-          trackBatch(transactions, oldState, newState, { enabled: options.isEnabled(), author: options.author() }),
+          trackBatch(transactions, oldState, newState, {
+            enabled: options.isEnabled(),
+            author: options.author(),
+            composing: editor.view?.composing ?? false,
+          }),
+        props: {
+          handleDOMEvents: {
+            // The caret marks held back during the composition follow now.
+            compositionend: (view) => {
+              setTimeout(() => {
+                if (!view.isDestroyed) view.dispatch(view.state.tr.setMeta('addToHistory', false));
+              });
+              return false;
+            },
+          },
+        },
       }),
     ];
   },

@@ -167,7 +167,13 @@ function textRanges(doc: PmNode, from: number, to: number): { node: PmNode; from
   return out;
 }
 
-function trackingPass(state: EditorState, operations: Operation[], types: RevisionTypes, author: RevisionAuthor): Transaction | null {
+function trackingPass(
+  state: EditorState,
+  operations: Operation[],
+  types: RevisionTypes,
+  author: RevisionAuthor,
+  caretMarks: boolean,
+): Transaction | null {
   const tr = state.tr;
   // The caret after a deletion, as a position and the step count it belongs to.
   let caret: { pos: number; steps: number } | null = null;
@@ -221,17 +227,17 @@ function trackingPass(state: EditorState, operations: Operation[], types: Revisi
     const pos = tr.mapping.slice(caret.steps).map(caret.pos);
     tr.setSelection(TextSelection.create(tr.doc, pos));
   }
-  settleCaretMarks(tr, types, true, author);
+  if (caretMarks) settleCaretMarks(tr, types, true, author);
   return tr;
 }
 
-function strippingPass(state: EditorState, operations: Operation[], types: RevisionTypes): Transaction | null {
+function strippingPass(state: EditorState, operations: Operation[], types: RevisionTypes, caretMarks: boolean): Transaction | null {
   const tr = state.tr;
   for (const op of operations) {
     if (op.inserted && op.inserted.from < op.inserted.to) tr.removeMark(op.inserted.from, op.inserted.to, types.deletion);
   }
   if (!tr.docChanged) return null;
-  settleCaretMarks(tr, types, false, null);
+  if (caretMarks) settleCaretMarks(tr, types, false, null);
   return tr;
 }
 
@@ -265,6 +271,11 @@ function settleCaretMarks(tr: Transaction, types: RevisionTypes, enabled: boolea
 export interface TrackerSettings {
   enabled: boolean;
   author: RevisionAuthor;
+  /**
+   * An input method composition is under way: the view would end it on
+   * seeing stored marks, so the caret marks wait for its end.
+   */
+  composing?: boolean;
 }
 
 const isFromBinding = (tr: Transaction) => tr.getMeta(ySyncPluginKey) !== undefined;
@@ -283,13 +294,16 @@ export function trackBatch(
   if (transactions.some(local)) {
     const author = settings.enabled ? settings.author : null;
     const operations = operationsOf(transactions, local, oldState, types, author);
-    result = author ? trackingPass(newState, operations, types, author) : strippingPass(newState, operations, types);
+    const caretMarks = !settings.composing;
+    result = author
+      ? trackingPass(newState, operations, types, author, caretMarks)
+      : strippingPass(newState, operations, types, caretMarks);
     // The binding records a batch as one update and its last document
     // change decides whether it is recorded: an edit and its tracking must
     // undo together, so a document change stays in the history.
     if (result) return result.setMeta(trackChangesKey, true);
   }
   const tr = newState.tr;
-  if (!settleCaretMarks(tr, types, settings.enabled, settings.author)) return null;
+  if (settings.composing || !settleCaretMarks(tr, types, settings.enabled, settings.author)) return null;
   return tr.setMeta(trackChangesKey, true).setMeta('addToHistory', false);
 }
