@@ -149,9 +149,13 @@ describe('locked text in Chromium', () => {
   });
 
   test('a composition is drawn back shortly after it ends', async () => {
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Input.imeSetComposition', { text: 'ü', selectionStart: 1, selectionEnd: 1 });
-    await cdp.send('Input.insertText', { text: 'ü' });
+    // Where the browser writes the composed text before the editor can refuse it.
+    await page.evaluate(() => {
+      const paragraph = document.querySelector('.ProseMirror p')!;
+      paragraph.dispatchEvent(new CompositionEvent('compositionstart', { bubbles: true }));
+      paragraph.firstChild!.textContent = 'Teüxte';
+      paragraph.dispatchEvent(new CompositionEvent('compositionend', { bubbles: true, data: 'ü' }));
+    });
     await expect.poll(async () => (await state()).shown).toEqual(['Texte']);
     expect((await state()).text).toBe('Texte');
   });
