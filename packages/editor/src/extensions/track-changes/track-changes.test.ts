@@ -105,6 +105,16 @@ describe('tracking on', () => {
     expect(runs(editor)).toBe('a[-anne:bc]d');
   });
 
+  test('a deletion across two paragraphs strikes both parts and keeps the paragraphs apart', () => {
+    const { editor } = tracked();
+    load(editor, [paragraph('un deux'), paragraph('trois quatre')]);
+    editor.commands.setTextSelection({ from: 4, to: 16 });
+    editor.commands.deleteSelection();
+    expect(runs(editor)).toBe('un [-anne:deux]|[-anne:trois ]quatre');
+    expect(collectChanges(editor.state.doc)).toHaveLength(1);
+    expect(editor.state.selection.from).toBe(4);
+  });
+
   test('pasted tracked text loses its revisions and carries the paster insertion only', () => {
     const { editor } = tracked();
     editor.view.pasteHTML(
