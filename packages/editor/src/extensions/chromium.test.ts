@@ -106,8 +106,11 @@ describe('tracked changes in Chromium', () => {
     await cdp.send('Input.imeSetComposition', { text: 'e', selectionStart: 1, selectionEnd: 1 });
     await cdp.send('Input.imeSetComposition', { text: 'é', selectionStart: 1, selectionEnd: 1 });
     await cdp.send('Input.insertText', { text: 'é' });
-    await page.keyboard.type('té');
-    await expect.poll(async () => (await state()).revisions).toEqual(['mot [+anne:été]']);
+    // A second composition at once, then plain keys.
+    await cdp.send('Input.imeSetComposition', { text: 't', selectionStart: 1, selectionEnd: 1 });
+    await cdp.send('Input.insertText', { text: 't' });
+    await page.keyboard.type('és');
+    await expect.poll(async () => (await state()).revisions).toEqual(['mot [+anne:étés]']);
     expect((await state()).changes).toBe(1);
   });
 });
