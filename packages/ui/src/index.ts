@@ -29,3 +29,6 @@ export * from './layout/charts';
 export * from './layout/stats';
 export * from './templates/auth';
 export { richText } from './templates/rich';
+export * from './layout/shell';
+export * from './organize/binder';
+export { MenuButton, type MenuButtonProps } from './organize/MenuButton';
