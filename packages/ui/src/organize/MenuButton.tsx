@@ -1,5 +1,5 @@
 import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
-import { createPortal } from 'react-dom';
+import { createPortal, flushSync } from 'react-dom';
 import { IconButton } from '../base/actions';
 import { Menu, type MenuEntry } from '../base/navigation';
 import type { IconName } from '../icons';
@@ -106,7 +106,8 @@ export function MenuButton({ icon, label, items, size = 'sm', align = 'start', p
       ? {
           ...entry,
           onSelect: () => {
-            close(true);
+            // The menu is gone before the action runs, so what the action opens or focuses stays.
+            flushSync(() => close(true));
             entry.onSelect?.();
           },
         }
