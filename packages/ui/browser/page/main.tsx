@@ -3,6 +3,8 @@ import { createRoot } from 'react-dom/client';
 import { OptionCard, Skeleton } from '../../src';
 import { KeysGallery } from './keys';
 import { Specimen } from './specimen';
+import { BinderGallery, MenusGallery, ShellsGallery } from './studio';
+import { BinderBench } from './bench';
 import { AuthGallery, ScreenGallery, ShellGallery } from './templates';
 import './styles.css';
 
@@ -43,6 +45,10 @@ const PAGES: Record<string, () => ReactElement> = {
   '#screen': ScreenGallery,
   '#keys': KeysGallery,
   '#shell': ShellGallery,
+  '#binder': BinderGallery,
+  '#shells': ShellsGallery,
+  '#menus': MenusGallery,
+  '#bench': BinderBench,
 };
 
 const Page = PAGES[location.hash] ?? Specimen;

@@ -98,26 +98,38 @@ interface RowProps {
   onRenameDone: (id: string, value: string | null) => void;
 }
 
-// A row depends on its own flags only: a focus move, a selection or a drop
-// indicator redraws the rows whose flags change, not the whole tree.
-const Row = memo(function Row({ node, depth, open, current, selected, tabbable, dragging, drop, renaming, draggable, describedBy, onRenameDone }: RowProps) {
+type BodyProps = Pick<RowProps, 'node' | 'open' | 'renaming' | 'onRenameDone'>;
+
+/** Whether two nodes draw the same row: a tree rebuilt after a change keeps equal rows as they are. */
+function sameRow(a: BinderNode, b: BinderNode): boolean {
+  return (
+    a === b ||
+    (a.id === b.id &&
+      a.title === b.title &&
+      a.type === b.type &&
+      a.icon === b.icon &&
+      a.words === b.words &&
+      a.label === b.label &&
+      a.conflict === b.conflict &&
+      a.comments === b.comments &&
+      hasChildren(a) === hasChildren(b))
+  );
+}
+
+function sameProps<P extends { node: BinderNode }>(a: P, b: P): boolean {
+  for (const key of Object.keys(a) as (keyof P)[]) {
+    if (key === 'node' ? !sameRow(a.node, b.node) : a[key] !== b[key]) return false;
+  }
+  return true;
+}
+
+/** A row's contents: they change with the node itself, never with focus, selection or a drag. */
+const RowBody = memo(function RowBody({ node, open, renaming, onRenameDone }: BodyProps) {
   const t = useT();
   const format = useFormat();
-  const branch = hasChildren(node);
   return (
-    <li
-      role="treeitem"
-      data-id={node.id}
-      className={cx('om-bnode', current && 'om-bnode--active', node.type === 'part' && 'om-bnode--part', dragging && 'om-bnode--dragging', drop !== null && DROP_LOOK[drop])}
-      style={{ paddingLeft: 6 + 14 * depth }}
-      aria-level={depth + 1}
-      aria-expanded={branch ? open : undefined}
-      aria-selected={selected ? 'true' : 'false'}
-      aria-describedby={describedBy}
-      tabIndex={tabbable ? 0 : -1}
-      draggable={draggable || undefined}
-    >
-      {branch ? (
+    <>
+      {hasChildren(node) ? (
         <button type="button" className="om-bnode-twist" tabIndex={-1} aria-label={t(open ? 'ui.binder.collapse' : 'ui.binder.expand')}>
           <Icon name={open ? 'chevron-down' : 'chevron-right'} size={14} />
         </button>
@@ -147,9 +159,30 @@ const Row = memo(function Row({ node, depth, open, current, selected, tabbable, 
       {node.words !== undefined && node.type !== 'part' && (
         <span className="om-bnode-count om-num">{node.words === 0 ? '—' : format.number(node.words)}</span>
       )}
+    </>
+  );
+}, sameProps);
+
+// A row depends on its own flags only: a focus move, a selection or a drop
+// indicator redraws the rows whose flags change, and only their outer element.
+const Row = memo(function Row({ node, depth, open, current, selected, tabbable, dragging, drop, renaming, draggable, describedBy, onRenameDone }: RowProps) {
+  return (
+    <li
+      role="treeitem"
+      data-id={node.id}
+      className={cx('om-bnode', current && 'om-bnode--active', node.type === 'part' && 'om-bnode--part', dragging && 'om-bnode--dragging', drop !== null && DROP_LOOK[drop])}
+      style={{ paddingLeft: 6 + 14 * depth }}
+      aria-level={depth + 1}
+      aria-expanded={hasChildren(node) ? open : undefined}
+      aria-selected={selected ? 'true' : 'false'}
+      aria-describedby={describedBy}
+      tabIndex={tabbable ? 0 : -1}
+      draggable={draggable || undefined}
+    >
+      <RowBody node={node} open={open} renaming={renaming} onRenameDone={onRenameDone} />
     </li>
   );
-});
+}, sameProps);
 
 const EMPTY: readonly BinderNode[] = [];
 const NONE: readonly string[] = [];
