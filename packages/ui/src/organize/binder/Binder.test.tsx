@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Binder, type BinderProps } from './Binder';
 import type { BinderNode } from './binder-tree';
@@ -88,11 +88,12 @@ describe('Binder renaming', () => {
     const field = screen.getByRole('textbox', { name: /^Nouveau titre de «.Zéro.»$/ });
     expect(document.activeElement).toBe(field);
     fireEvent.change(field, { target: { value: typed } });
-    if (how === 'blur') fireEvent.blur(field);
+    if (how === 'blur') act(() => field.blur());
     else fireEvent.keyDown(field, { key: how });
     fireEvent.blur(field);
     expect(calls.onRename.mock.calls).toEqual(reported);
     expect(screen.queryByRole('textbox')).toBeNull();
+    expect(document.activeElement === row('Zéro')).toBe(how !== 'blur');
     expect(live()).toBe(reported.length > 0 ? `Renommé en « ${reported[0]![1]} ».` : '');
   });
 

@@ -375,9 +375,12 @@ export function Binder({
   latest.current = { tree, onRename, onRenamingChange, t, focusRow };
   const onRenameDone = useCallback((id: string, value: string | null) => {
     const { tree: nodes, onRename: report, onRenamingChange: change, t: translate, focusRow: refocus } = latest.current;
+    // Enter and Escape give the focus back to the row; leaving the field for
+    // another control leaves the focus where the writer put it.
+    const fromKeyboard = list.current?.contains(document.activeElement) === true;
     setOwnRenaming(null);
     change?.(null);
-    refocus(id);
+    if (fromKeyboard) refocus(id);
     const title = value?.trim() ?? '';
     if (title === '' || title === locate(nodes, id)?.node.title) return;
     report?.(id, title);
