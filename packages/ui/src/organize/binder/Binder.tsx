@@ -564,8 +564,8 @@ export function Binder({
     <nav className="om-binder" aria-label={t('ui.binder.label')}>
       {header && (
         <div className="om-binder-head">
-          <div className="om-binder-project">
-            {project !== undefined && <div>{project}</div>}
+          <div className="om-grow">
+            {project !== undefined && <div className="om-binder-project">{project}</div>}
             {words !== undefined && <div className="om-caption om-muted">{t('common.words', { n: words })}</div>}
           </div>
           <div style={{ display: 'flex', flexWrap: 'nowrap', gap: 2 }}>
