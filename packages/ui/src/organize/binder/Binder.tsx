@@ -1,7 +1,9 @@
 import { useFormat, useT } from '@ombrail/i18n/react';
 import {
   memo,
+  startTransition,
   useCallback,
+  useEffect,
   useId,
   useLayoutEffect,
   useMemo,
@@ -116,12 +118,19 @@ function sameRow(a: BinderNode, b: BinderNode): boolean {
   );
 }
 
-function sameProps<P extends { node: BinderNode }>(a: P, b: P): boolean {
-  for (const key of Object.keys(a) as (keyof P)[]) {
-    if (key === 'node' ? !sameRow(a.node, b.node) : a[key] !== b[key]) return false;
-  }
-  return true;
-}
+const sameBody = (a: BodyProps, b: BodyProps): boolean =>
+  a.open === b.open && a.renaming === b.renaming && a.onRenameDone === b.onRenameDone && sameRow(a.node, b.node);
+
+const sameFlags = (a: RowProps, b: RowProps): boolean =>
+  a.depth === b.depth &&
+  a.current === b.current &&
+  a.selected === b.selected &&
+  a.tabbable === b.tabbable &&
+  a.dragging === b.dragging &&
+  a.drop === b.drop &&
+  a.draggable === b.draggable &&
+  a.describedBy === b.describedBy &&
+  sameBody(a, b);
 
 /** A row's contents: they change with the node itself, never with focus, selection or a drag. */
 const RowBody = memo(function RowBody({ node, open, renaming, onRenameDone }: BodyProps) {
@@ -161,7 +170,7 @@ const RowBody = memo(function RowBody({ node, open, renaming, onRenameDone }: Bo
       )}
     </>
   );
-}, sameProps);
+}, sameBody);
 
 // A row depends on its own flags only: a focus move, a selection or a drop
 // indicator redraws the rows whose flags change, and only their outer element.
@@ -182,9 +191,14 @@ const Row = memo(function Row({ node, depth, open, current, selected, tabbable, 
       <RowBody node={node} open={open} renaming={renaming} onRenameDone={onRenameDone} />
     </li>
   );
-}, sameProps);
+}, sameFlags);
 
 const EMPTY: readonly BinderNode[] = [];
+
+// A large binder draws its first rows at once and the others right after,
+// in an interruptible render, so the column shows without waiting for rows
+// far below the fold.
+const FIRST_ROWS = 120;
 const NONE: readonly string[] = [];
 
 interface Drag {
@@ -244,6 +258,10 @@ export function Binder({
   const visible = useMemo(() => visibleNodes(tree, expandedSet), [tree, expandedSet]);
   const displayed = useMemo(() => visible.map((entry) => entry.node.id), [visible]);
   const rowOf = useMemo(() => new Map(displayed.map((id, index) => [id, index])), [displayed]);
+  const [drawn, setDrawn] = useState(FIRST_ROWS);
+  useEffect(() => {
+    if (drawn < visible.length) startTransition(() => setDrawn(Infinity));
+  }, [drawn, visible.length]);
 
   const current = active ?? ownActive;
   const renamingId = renaming !== undefined ? renaming : ownRenaming;
@@ -600,7 +618,7 @@ export function Binder({
           onDrop={onDrop}
           onDragEnd={endDrag}
         >
-          {visible.map(({ node, depth }) => {
+          {(drawn < visible.length ? visible.slice(0, drawn) : visible).map(({ node, depth }) => {
             const id = node.id;
             const isCurrent = id === current;
             return (
