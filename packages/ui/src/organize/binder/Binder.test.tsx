@@ -139,3 +139,14 @@ describe('Binder keyboard moves', () => {
     expect(live()).toBe('2 éléments déplacés dans « Manuscrit ».');
   });
 });
+
+describe('Binder of many rows', () => {
+  it('draws every row after the first ones, and End reaches the last', async () => {
+    const scenes = Array.from({ length: 400 }, (_, i): BinderNode => ({ id: `s${i}`, title: `Scène ${i}`, type: 'scene' }));
+    render(<Binder tree={[{ id: 'M', title: 'Manuscrit', type: 'manuscript', open: true, children: scenes }]} />);
+    expect(await screen.findByText('Scène 399')).toBeTruthy();
+    expect(screen.getAllByRole('treeitem')).toHaveLength(401);
+    fireEvent.keyDown(row('Manuscrit'), { key: 'End' });
+    expect(document.activeElement).toBe(row('Scène 399'));
+  });
+});

@@ -575,7 +575,7 @@ export function Binder({
   const helpText = [onMove !== undefined ? t('ui.binder.help') : onRename !== undefined ? t('ui.binder.helpRename') : '', multi ? t('ui.binder.helpSelect') : '']
     .filter((text) => text !== '')
     .join(' ');
-  const describedBy = onMove !== undefined || onRename !== undefined || multi ? helpId : undefined;
+  const describedBy = onMove !== undefined || onMoveMany !== undefined || onRename !== undefined || multi ? helpId : undefined;
   const several = multi && picked.length > 1;
 
   return (
