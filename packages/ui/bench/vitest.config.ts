@@ -1,10 +1,12 @@
 import { defineConfig } from 'vitest/config';
 
-// The binder benchmark: the gallery page in Chromium, run on demand only.
+// The benchmarks, run on demand only: the panels' page and the binder's
+// gallery page in Chromium, and the mention splitter under vitest bench.
 export default defineConfig({
   test: {
     environment: 'node',
-    include: ['bench/binder.ts'],
+    include: ['bench/panels.ts', 'bench/binder.ts'],
     testTimeout: 600_000,
+    benchmark: { include: ['bench/*.bench.ts'] },
   },
 });

@@ -2,6 +2,7 @@ import type { ReactElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { OptionCard, Skeleton } from '../../src';
 import { KeysGallery } from './keys';
+import { PanelsGallery } from './panels';
 import { Specimen } from './specimen';
 import { BinderGallery, MenusGallery, ShellsGallery } from './studio';
 import { BinderBench } from './bench';
@@ -49,6 +50,7 @@ const PAGES: Record<string, () => ReactElement> = {
   '#shells': ShellsGallery,
   '#menus': MenusGallery,
   '#bench': BinderBench,
+  '#panels': PanelsGallery,
 };
 
 const Page = PAGES[location.hash] ?? Specimen;
