@@ -66,6 +66,14 @@ describe('Binder rows', () => {
     expect(calls.onSelectionChange).toHaveBeenCalledExactlyOnceWith([]);
   });
 
+  it('Shift+click selects the displayed run from the anchor, roots left out', () => {
+    const calls = renderBinder();
+    fireEvent.click(row('Partie'));
+    fireEvent.click(row('Note'), { shiftKey: true });
+    fireEvent.click(row('Manuscrit'), { shiftKey: true });
+    expect(calls.onSelectionChange.mock.calls.map(([ids]) => ids)).toEqual([['P', 'z', 'n'], ['P']]);
+  });
+
   it('an empty tree shows the empty text and keeps the header', () => {
     render(<Binder project="Les Ombres" />);
     expect(screen.queryByRole('tree')).toBeNull();
