@@ -12,6 +12,9 @@ const CALLS = 500;
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1]!;
 
 test('binder cost', async () => {
+  // Vitest sets NODE_ENV to "test", which makes Vite bundle React's development
+  // build; the figures are those of the production build the program ships.
+  process.env.NODE_ENV = 'production';
   const gallery = await openGallery();
   try {
     const { page } = await gallery.open('#bench', { viewport: { width: 1400, height: 900 } });

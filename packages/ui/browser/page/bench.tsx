@@ -169,7 +169,7 @@ const bench = {
     return times;
   },
 
-  /** A click on the first row, then Shift+click on the last: a selection of every row. */
+  /** A click on the first row under the root, then Shift+click on the last: a selection of every row but the root. */
   async shiftRange(kind: Kind, samples: number): Promise<number[]> {
     const element = host();
     const tree = benchTree();
@@ -180,6 +180,9 @@ const bench = {
       if (kind === 'binder') {
         const rows = rowsOf(element);
         flushSync(() => click(rows[1]!));
+        // The writer scrolls to the last row before clicking it.
+        rows[rows.length - 1]!.scrollIntoView();
+        void element.offsetHeight;
         times.push(timed(() => click(rows[rows.length - 1]!, { shiftKey: true }), element));
       } else {
         flushSync(() => root.render(<BareList tree={tree} />));

@@ -9,6 +9,7 @@ import {
   useMemo,
   useRef,
   useState,
+  type CSSProperties,
   type DragEvent,
   type FocusEvent,
   type KeyboardEvent,
@@ -172,6 +173,10 @@ const RowBody = memo(function RowBody({ node, open, renaming, onRenameDone }: Bo
   );
 }, sameBody);
 
+// One style object per depth: a redrawn row then leaves its style untouched.
+const indents: CSSProperties[] = [];
+const indent = (depth: number): CSSProperties => (indents[depth] ??= { paddingLeft: 6 + 14 * depth });
+
 // A row depends on its own flags only: a focus move, a selection or a drop
 // indicator redraws the rows whose flags change, and only their outer element.
 const Row = memo(function Row({ node, depth, open, current, selected, tabbable, dragging, drop, renaming, draggable, describedBy, onRenameDone }: RowProps) {
@@ -180,7 +185,7 @@ const Row = memo(function Row({ node, depth, open, current, selected, tabbable, 
       role="treeitem"
       data-id={node.id}
       className={cx('om-bnode', current && 'om-bnode--active', node.type === 'part' && 'om-bnode--part', dragging && 'om-bnode--dragging', drop !== null && DROP_LOOK[drop])}
-      style={{ paddingLeft: 6 + 14 * depth }}
+      style={indent(depth)}
       aria-level={depth + 1}
       aria-expanded={hasChildren(node) ? open : undefined}
       aria-selected={selected ? 'true' : 'false'}
