@@ -437,7 +437,7 @@ export function Binder({
       event.stopPropagation();
     };
     const arrows: Record<string, KeyMove> = { ArrowUp: 'up', ArrowDown: 'down', ArrowRight: 'in', ArrowLeft: 'out' };
-    if (event.altKey && event.key in arrows) {
+    if (event.altKey && Object.hasOwn(arrows, event.key)) {
       consume();
       if (onMove !== undefined || onMoveMany !== undefined) moveByKey(id, arrows[event.key]!);
       return;
