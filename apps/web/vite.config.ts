@@ -1,3 +1,4 @@
+import react from '@vitejs/plugin-react';
 import { defineConfig, loadEnv } from 'vite';
 
 const LOOPBACK = new Set(['127.0.0.1', 'localhost', '[::1]']);
@@ -33,6 +34,7 @@ export default defineConfig(({ mode }) => {
   if (desktop) desktopServerBase(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL']);
   return {
     ...(windowTest ? { root: 'test/window', envDir: '../..' } : {}),
+    plugins: [react()],
     base: desktop ? './' : '/app/',
     define: {
       'import.meta.env.VITE_PLATFORM': JSON.stringify(desktop ? 'desktop' : 'web'),

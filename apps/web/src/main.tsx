@@ -1,3 +1,5 @@
+import '@ombrail/tokens/tokens.css';
+import '@ombrail/ui/ombrail.css';
 import { createApiClient, type ApiClient } from '@ombrail/api-client';
 import { DEFAULT_LOCALE, negotiateLocale } from '@ombrail/i18n';
 import { createHashHistory, type RouterHistory } from '@tanstack/react-router';

@@ -96,7 +96,10 @@ async function main(): Promise<void> {
     else if (task === 'bench') await (await import('./bench')).runBench();
     else if (task === 'check') await checks(started);
     else if (task === 'route') {
-      report('landed', await resolved(started, true));
+      const landed = await resolved(started, true);
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      console.log(`BENCH landed_epoch_ms ${now().toFixed(3)}`);
+      report('landed', landed);
       report('offline', isOfflineUser(queryClient.getQueryData(ME_KEY)));
     } else {
       await resolved(started, true);
