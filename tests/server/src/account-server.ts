@@ -18,6 +18,8 @@ import {
 } from './sign-in';
 
 const API = '/api/v1';
+/** The desktop program's page origin. */
+const DESKTOP_ORIGIN = 'ombrail-app://localhost';
 const PROJECT_ID = /^[0-9a-z]{26}$/;
 const DOC_NAME = /^(project|doc|comments):([0-9a-z]{26})$/;
 /** The largest update of a comments document. */
@@ -323,9 +325,13 @@ export class AccountServer {
     return session?.cookie ? session : null;
   }
 
-  /** A change sent without a bearer token rides on cookies: it must carry the CSRF token. */
-  private csrfRefused(request: RecordedRequest): boolean {
-    if (request.method === 'GET') return false;
+  /**
+   * A browser's change rides on its cookies: it must carry the CSRF token.
+   * The desktop's calls carry a bearer token or name their device, or come
+   * from the program's own page, which no other site can send from.
+   */
+  private csrfRefused(request: RecordedRequest, fromDevice: boolean): boolean {
+    if (request.method === 'GET' || fromDevice || request.headers.origin === DESKTOP_ORIGIN) return false;
     const header = request.headers.authorization;
     if (typeof header === 'string' && header.startsWith('Bearer ')) return false;
     return request.headers['x-xsrf-token'] !== this.http.csrfToken;
@@ -392,9 +398,7 @@ export class AccountServer {
 
   private route(method: string, path: string, handler: (request: RecordedRequest, session: Session) => ScriptedAnswer, open = false): void {
     const run = (request: RecordedRequest): ScriptedAnswer => {
-      // A desktop's sign-in names its device and gets a bearer token: no cookie is involved.
-      const fromDevice = open && this.deviceOf(request) !== null;
-      if (!fromDevice && this.csrfRefused(request)) return failure(419, { code: 'csrf_mismatch' });
+      if (this.csrfRefused(request, open && this.deviceOf(request) !== null)) return failure(419, { code: 'csrf_mismatch' });
       const session = this.session(request);
       if (!session && !open) return failure(401, { code: 'unauthenticated' });
       const answer = handler(request, session!);
