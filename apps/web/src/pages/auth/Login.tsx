@@ -26,7 +26,7 @@ export function LoginPage({ redirect, oauthError }: { redirect?: string; oauthEr
 
   const login = useMutation({
     mutationFn: () => api.login({ email, password, remember }),
-    onSuccess: (result) => completeLogin(result, redirect),
+    onSuccess: (result) => completeLogin(result, redirect, remember),
   });
   const magic = useMutation({
     mutationFn: () => api.requestMagicLink({ email }),

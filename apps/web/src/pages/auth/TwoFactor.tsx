@@ -5,7 +5,7 @@ import { useMutation } from '@tanstack/react-query';
 import { useState, type FormEvent } from 'react';
 import { FormAlert, useFormErrors, type ErrorMapping } from '../../lib/errors';
 import { useApi } from '../../lib/services';
-import { useCompleteLogin } from '../../lib/session';
+import { choiceFor, useCompleteLogin } from '../../lib/session';
 import { usePageTitle } from '../../lib/title';
 import { AuthPage, FootLine, LinkButton } from './frame';
 
@@ -29,7 +29,7 @@ export function TwoFactorPage({ challenge, redirect }: { challenge?: string; red
         trust_device: trust,
       });
     },
-    onSuccess: (result) => completeLogin(result, redirect),
+    onSuccess: (result) => completeLogin(result, redirect, choiceFor(challenge)),
   });
   const errors = useFormErrors(verify.error, MAPPING);
   const expired = !challenge || (isApiError(verify.error) && verify.error.code === 'auth.challenge_expired');

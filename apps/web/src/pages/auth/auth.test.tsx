@@ -6,6 +6,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { App, createAppContext } from '../../App';
 import { createLocaleStore } from '../../lib/locale';
 import { browserServices } from '../../lib/services';
+import { LAST_USER_KEY, keepLastUser, rememberLastUser } from '../../lib/session';
 import { countdownText } from './frame';
 
 const { t } = createTranslator('en');
@@ -30,6 +31,7 @@ const type = (label: string, value: string) => fireEvent.change(screen.getByLabe
 const click = (name: string) => fireEvent.click(screen.getByRole('button', { name }));
 
 afterEach(() => {
+  keepLastUser(true);
   vi.useRealTimers();
   cleanup();
   localStorage.clear();
@@ -50,6 +52,21 @@ describe('sign-in page', () => {
     click(t('auth.login.submit'));
     await vi.waitFor(() => expect(router.state.location.pathname).toBe(landing));
     expect(login).toHaveBeenCalledWith({ email: 'ada@example.test', password: ' secret ', remember: true });
+  });
+
+  test.each([
+    [true, true],
+    [false, false],
+  ])('"stay signed in" %s keeps the account for offline starts: %s', async (remember, kept) => {
+    const login = vi.fn(async () => signedIn);
+    const { router } = start('/login', { login });
+    await heading(t('auth.login.title'));
+    rememberLastUser(user);
+    if (!remember) fireEvent.click(screen.getByLabelText(t('auth.login.remember')));
+    click(t('auth.login.submit'));
+    await vi.waitFor(() => expect(router.state.location.pathname).toBe('/'));
+    expect(login).toHaveBeenCalledWith({ email: '', password: '', remember });
+    expect(localStorage.getItem(LAST_USER_KEY) !== null).toBe(kept);
   });
 
   test.each([
