@@ -1,4 +1,4 @@
-import { expect, test, vi } from 'vitest';
+import { expect, onTestFinished, test, vi } from 'vitest';
 import type { Platform, UpdateInfo } from '../lib/platform';
 import { BACKUP_START_MS, UPDATE_CHECK_KEY, backupDue, updateCheckDue } from './actions';
 import { bridgeActions, externalTarget, type BridgeToast } from './DesktopBridge';
@@ -84,7 +84,12 @@ test('a backup tick runs only when due, and a settings read that fails shows the
 });
 
 test('the next reminder: later today, else the next day, across a change of summer time', () => {
+  const zone = process.env.TZ;
   process.env.TZ = 'Europe/Paris';
+  onTestFinished(() => {
+    if (zone === undefined) delete process.env.TZ;
+    else process.env.TZ = zone;
+  });
   const local = (y: number, m: number, d: number, h: number, min: number) => new Date(y, m, d, h, min);
   expect(msUntil('19:00', local(2026, 5, 1, 18, 0))).toBe(HOUR);
   // Asleep from 18:50 to 19:20: the time has passed, the next is tomorrow at 19:00.
