@@ -97,11 +97,9 @@ target_link_libraries(ombrail_bare_window PRIVATE PkgConfig::WEBKIT)
 # The tests reach the program's code and the smoke page's asset table; the
 # smoke test runs the real window under a virtual display.
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
-cmake_language(DEFER DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} CALL
-               target_link_libraries ombrail_tests PRIVATE ombrail_shell ombrail_assets_smoke PkgConfig::GLIB)
-cmake_language(DEFER DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} CALL
-               add_test NAME shell_smoke COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/smoke/run_smoke.sh
-               $<TARGET_FILE:ombrail_smoke>)
+target_link_libraries(ombrail_tests PRIVATE ombrail_shell ombrail_assets_smoke PkgConfig::GLIB)
+add_test(NAME shell_smoke COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/smoke/run_smoke.sh
+         $<TARGET_FILE:ombrail_smoke>)
 
 # `make bench` runs every build/desktop/bench_* program: this one prints the
 # shell's figures under a virtual display.

@@ -1,8 +1,6 @@
 # The program's Debian package (`make package`): the program in /usr/bin and
 # its desktop entry, which makes it the handler of ombrail:// links. It is the
 # package the updater installs; its version is the program's own.
-file(READ ${CMAKE_CURRENT_SOURCE_DIR}/ombrail.conf.json OMBRAIL_CONF)
-string(JSON OMBRAIL_VERSION GET "${OMBRAIL_CONF}" version)
 string(JSON OMBRAIL_PACKAGE_NAME GET "${OMBRAIL_CONF}" packageName)
 string(JSON OMBRAIL_DESCRIPTION GET "${OMBRAIL_CONF}" description)
 
@@ -11,7 +9,7 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/app.ombrail.desktop.desktop 
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${OMBRAIL_PACKAGE_NAME})
-set(CPACK_PACKAGE_VERSION ${OMBRAIL_VERSION})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Ombrail")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${OMBRAIL_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/app_identity.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -20,7 +22,7 @@ TEST(AppConfig, IdentityAndWindowComeFromTheConfigurationFile) {
   const auto& config = app_config();
   EXPECT_EQ(config.product_name, "Ombrail");
   EXPECT_EQ(config.version, "0.6.0");
-  EXPECT_EQ(config.identifier, "app.ombrail.desktop");
+  EXPECT_EQ(config.identifier, APP_IDENTIFIER);  // the folders and the keyring use the constant
   EXPECT_EQ(config.package_name, "ombrail-desktop");
   ASSERT_EQ(config.windows.size(), 1u);
   const WindowEntry* main = find_window_entry(config, "main");

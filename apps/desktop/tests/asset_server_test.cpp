@@ -64,6 +64,18 @@ TEST(AssetServer, TypesAndFallback) {
   for (auto [key, type] : types) EXPECT_EQ(mime_type_for(key), type) << key;
 }
 
+TEST(AssetServer, AnEntryPageThatIsNotUtf8IsRepairedLikeColumnText) {
+  // "<p>\xE2\x82A</p>" as one brotli stream: a three-byte sequence cut short.
+  static constexpr unsigned char page[] = {0x8f, 0x04, 0x80, 0x3c, 0x70, 0x3e, 0xe2,
+                                           0x82, 0x41, 0x3c, 0x2f, 0x70, 0x3e, 0x03};
+  const AssetEntry entries[] = {{"/index.html", page}};
+  const AssetTable cut_short{entries, {}};
+  auto response = serve_asset(app_config(), cut_short, "/");
+  ASSERT_TRUE(response.has_value());
+  // One U+FFFD for the maximal invalid subpart, as the page's own decoder reads it.
+  EXPECT_EQ(response->body, "<p>\xEF\xBF\xBD" "A</p>");
+}
+
 TEST(AssetServer, WithoutAnEntryPageTheRequestFails) {
   const AssetTable empty{};
   auto response = serve_asset(app_config(), empty, "/nowhere.js");

@@ -32,8 +32,7 @@ class BackupCommandsTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  AppState state_{std::make_shared<DatabaseRegistry>(dir_ / "db"),
-                  std::make_shared<const std::filesystem::path>(dir_ / "config" / "backup.json")};
+  AppState state_ = make_app_state(dir_.path(), dir_ / "config");
 };
 
 TEST_F(BackupCommandsTest, SettingsListRunRestore) {

@@ -1,3 +1,5 @@
+#include "database/close_connection.h"
+#include "database/database_registry.h"
 #include "paths/database_files.h"
 
 #include <sys/stat.h>

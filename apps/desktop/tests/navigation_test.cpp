@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
+
 namespace ombrail {
 namespace {
 
@@ -34,11 +37,28 @@ TEST(Navigation, OnlyTheOwnSchemeOriginIsAllowed) {
   }
 }
 
-TEST(Navigation, RefusalLineLeavesTheQueryOut) {
-  EXPECT_EQ(refused_navigation_line("https://example.org/auth/callback?token=s3cret#fin", ""),
-            "navigation refusée : https://example.org/auth/callback#fin");
-  EXPECT_EQ(refused_navigation_line("about:blank", ""), "navigation refusée : about:blank");
-  EXPECT_EQ(refused_navigation_line("https://example.org/#a?b", ""), "navigation refusée : https://example.org/#a?b");
+TEST(Navigation, RefusalLineLeavesSecretsOut) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://example.org/auth/callback?token=SECRET#fin", "https://example.org/auth/callback"},
+      {"https://example.org/#access_token=SECRET", "https://example.org/"},
+      {"https://example.org/#x?token=SECRET", "https://example.org/"},
+      {"https://user:SECRET@example.org:8443/p", "https://example.org:8443/p"},
+      {"https://SECRET@example.org", "https://example.org"},
+      {"https://a@b:SECRET@example.org/x@y", "https://example.org/x@y"},
+      {"about:blank", "about:blank"},
+      {"javascript:alert(1)#SECRET", "javascript:alert(1)"},
+  };
+  for (auto [address, printed] : cases) {
+    EXPECT_EQ(refused_navigation_line(address, ""), std::string("navigation refusée : ") + printed) << address;
+    // What reaches the error stream.
+    std::ostringstream captured;
+    auto* previous = std::cerr.rdbuf(captured.rdbuf());
+    const bool allowed = navigation_filter(address);
+    std::cerr.rdbuf(previous);
+    EXPECT_FALSE(allowed) << address;
+    EXPECT_EQ(captured.str(), std::string("navigation refusée : ") + printed + "\n");
+    EXPECT_EQ(captured.str().find("SECRET"), std::string::npos) << address;
+  }
 }
 
 TEST(Navigation, OriginOfAnAddress) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "database/batch.h"
+#include "database/close_connection.h"
 #include "paths/database_files.h"
 #include "support/backup_support.h"
 #include "support/temp_dir.h"
@@ -221,7 +222,7 @@ TEST(VacuumInto, RefusesANonEmptyTarget) {
   EXPECT_STREQ(map_sql_error(std::move(refused).error()).code, "sql_error");
   EXPECT_EQ(testing::read_file(dir / "cible.sqlite"), "occupé");
   ASSERT_TRUE(vacuum_into(raw, (dir / "l'autre cible.sqlite").string()));
-  EXPECT_TRUE(close_backup_connection(std::move(connection)));
+  EXPECT_TRUE(map_close_error(sqlite3_close(raw), std::move(connection)));
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ const ENDPOINTS: [Call, string, string, [string, string][], unknown][] = [
   [(c) => c.regenerateRecoveryCodes({ password: 'pw' }), 'POST', '/api/v1/me/two-factor/recovery-codes', [], { password: 'pw' }],
   [(c) => c.devices(), 'GET', '/api/v1/me/devices', [], undefined],
   [(c) => c.auditLogs(), 'GET', '/api/v1/me/audit-logs', [], undefined],
-  [(c) => c.syncPush({ project_id: 'p', docs: [{ name: 'doc:a', updates: [{ id: 1, data: 'AA==', hlc: 'h' }] }] }), 'POST', '/api/v1/sync/push', [], { project_id: 'p', docs: [{ name: 'doc:a', updates: [{ id: 1, data: 'AA==', hlc: 'h' }] }] }],
+  [(c) => c.syncPush({ project_id: 'p', docs: [{ name: 'doc:a', updates: [{ id: 'o1', data: 'AA==', hlc: 'h' }] }] }), 'POST', '/api/v1/sync/push', [], { project_id: 'p', docs: [{ name: 'doc:a', updates: [{ id: 'o1', data: 'AA==', hlc: 'h' }] }] }],
   [(c) => c.syncSnapshot({ project_id: 'p', name: 'doc:a', data: 'AA==', seq: 3, hlc: null }), 'POST', '/api/v1/sync/snapshot', [], { project_id: 'p', name: 'doc:a', data: 'AA==', seq: 3, hlc: null }],
   [(c) => c.createVersion('p1', { id: 'v', doc_name: 'doc:a', kind: 'named', label: 'L', words: 3, snapshot: 'AA==', taken_at: 't' }), 'POST', '/api/v1/projects/p1/versions', [], { id: 'v', doc_name: 'doc:a', kind: 'named', label: 'L', words: 3, snapshot: 'AA==', taken_at: 't' }],
   [(c) => c.getVersion('v1'), 'GET', '/api/v1/versions/v1', [], undefined],

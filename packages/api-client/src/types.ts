@@ -135,13 +135,14 @@ export interface WireStatus {
 
 export interface WirePushBody {
   project_id: string;
-  docs: { name: string; updates: { id: number; data: string; hlc: string }[] }[];
+  /** `id` is the outbox id, which makes a push sent again the same push. */
+  docs: { name: string; updates: { id: string; data: string; hlc: string }[] }[];
 }
 
 export interface WirePushResult {
   seq: number;
   previous_seq?: number;
-  docs: { accepted: { id: number; seq: number }[] }[];
+  docs: { accepted: { id: string; seq: number }[] }[];
 }
 
 export interface WirePull {

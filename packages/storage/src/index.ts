@@ -9,6 +9,7 @@ export type {
   OutboxOptions,
   ProjectRecord,
   StorageAdapter,
+  StorageErrorCode,
   StoredDoc,
   SyncCursor,
   WritingDayRecord,

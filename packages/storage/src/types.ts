@@ -6,7 +6,10 @@ import type {
   ProjectType,
   StoredConflict,
   SyncAction,
+  SyncCursor,
 } from '@ombrail/core';
+
+export type { SyncCursor };
 
 /** A document as stored: its compacted snapshot and the updates written since. */
 export interface StoredDoc {
@@ -90,17 +93,23 @@ export interface CompactOptions {
   upToSeq?: number;
 }
 
-export interface SyncCursor {
-  seq: number;
-  etag: string | null;
-}
-
 export interface ListAssetsOptions {
   /** One project's files; "" selects the files attached to no project. */
   projectId?: string;
   /** true: not yet uploaded; false: uploaded; absent: all. */
   pendingUpload?: boolean;
 }
+
+/**
+ * The codes of the stores' own refusals; the message keeps the store's sentence
+ * ("SqliteStorage fermé", …), the code is what callers match.
+ */
+export type StorageErrorCode =
+  | 'store_closed'
+  | 'store_destroyed'
+  | 'schema_too_new'
+  | 'bad_column'
+  | 'compaction_abandoned';
 
 /** The local store of one account. */
 export interface StorageAdapter {

@@ -6,7 +6,8 @@ import type { AssetRecord, ProjectRecord, StorageAdapter } from '../src/types';
 /** How a store under test is made and how it reports use after close. */
 export interface StoreHarness {
   open(): Promise<StorageAdapter> | StorageAdapter;
-  closedError: RegExp;
+  /** The message that goes with the code "store_closed". */
+  closedMessage: string;
   /** Whether operations already started when `close` is called still finish. */
   queuedFinishAfterClose: boolean;
   /** A new store over the same database, for stores whose data outlive them. */
@@ -114,6 +115,50 @@ export function describeStorageContract(name: string, harness: StoreHarness): vo
       expect((await store.outboxEntries())[0]!.update).toEqual(bytes(1, 2, 3));
       expect(await store.docStats('doc:a')).toEqual({ updates: 2, bytes: 5 });
       expect(await store.docStats('doc:none')).toEqual({ updates: 0, bytes: 0 });
+    });
+
+    it('stores what it was given at the call, even when the caller reuses it before the write ends', async () => {
+      const store = await open();
+      const update = bytes(1, 2, 3);
+      const snapshot = setKey('a', 'x');
+      const base = bytes(4, 5);
+      const data = bytes(6, 7, 8);
+      const card = project('p', 1);
+      const setting = { list: [1] };
+      const input = { id: 'p', title: 'Avant', wordGoal: null };
+      const action: SyncAction = { id: 'a1', type: 'project.put', projectId: 'p', createdAt: 1, input };
+      const day = { day: '2026-01-02', projectId: 'p', words: 10, seconds: 60 };
+      // Nothing is awaited before the buffers and values change: a store that
+      // reads them later (a queue, a database still opening) stores the wrong ones.
+      const writes = [
+        store.appendUpdate('doc:a', update),
+        store.compactDoc('doc:b', snapshot),
+        store.setBase('doc:a', base),
+        store.putAsset(asset('f', 'p', 1, data)),
+        store.putProject(card),
+        store.setSetting('k', setting),
+        store.addAction(action),
+        store.addWritingDay(day),
+      ];
+      update.fill(0);
+      snapshot.fill(0);
+      base.fill(0);
+      data.fill(0);
+      card.title = 'changé';
+      setting.list.push(2);
+      input.title = 'Après';
+      day.words = 0;
+      await Promise.all(writes);
+
+      expect((await store.loadDoc('doc:a')).updates).toEqual([bytes(1, 2, 3)]);
+      expect((await store.outboxEntries()).map((entry) => entry.update)).toEqual([bytes(1, 2, 3)]);
+      expect(keysOf((await store.loadDoc('doc:b')).snapshot)).toEqual(['a']);
+      expect(await store.getBase('doc:a')).toEqual(bytes(4, 5));
+      expect((await store.getAsset('f'))?.data).toEqual(bytes(6, 7, 8));
+      expect((await store.getProject('p'))?.title).toBe('Titre p');
+      expect(await store.getSetting('k')).toEqual({ list: [1] });
+      expect(await store.listActions()).toEqual([{ ...action, input: { id: 'p', title: 'Avant', wordGoal: null } }]);
+      expect((await store.writingDays('2026-01-01', '2026-01-31')).map((d) => d.words)).toEqual([10]);
     });
 
     it('compacts up to a write number, keeping later and interleaved updates and merging snapshots', async () => {
@@ -373,8 +418,9 @@ export function describeStorageContract(name: string, harness: StoreHarness): vo
       store.close();
       if (harness.queuedFinishAfterClose) await expect(queued).resolves.toBeUndefined();
       else await queued.catch(() => {});
-      await expect(store.loadDoc('doc:a')).rejects.toThrow(harness.closedError);
-      await expect(store.getSetting('k')).rejects.toThrow(harness.closedError);
+      const closed = { code: 'store_closed', message: harness.closedMessage };
+      await expect(store.loadDoc('doc:a')).rejects.toMatchObject(closed);
+      await expect(store.getSetting('k')).rejects.toMatchObject(closed);
       store.close();
     });
 

@@ -152,6 +152,9 @@ export class TestServer {
     this.allowedOrigins = new Set(options.allowedOrigins ?? DEFAULT_ALLOWED_ORIGINS);
     this.csrfToken = options.csrfToken ?? 'csrf-token-1';
     this.server = createServer((request, response) => void this.handle(request, response));
+    // Idle connections stay open until close: Node's client may otherwise
+    // reuse a socket the server is just closing after a long pause in a test.
+    this.server.keepAliveTimeout = 0;
   }
 
   static async start(options: TestServerOptions = {}): Promise<TestServer> {

@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <mutex>
 
-#include "backups/json_text.h"
-#include "database/utf8.h"
+#include "common/json_text.h"
+#include "common/replace_file.h"
+#include "common/utf8.h"
 #include "common/file_descriptor.h"
 #include "error/io_error.h"
 #include "paths/database_files.h"
@@ -180,18 +181,9 @@ bool is_existing_directory(const std::string& path) {
 }
 
 CommandResult<> write_settings_file(const std::filesystem::path& path, const std::string& text) {
-  const std::filesystem::path temporary = path_with_suffix(path, ".tmp");
-  auto write_failure = [](int error_number) {
-    return fail(map_io_error("écriture des réglages", IoError::from_errno(error_number)));
-  };
-  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!file) return write_failure(errno);
-  if (!write_all(file.get(), text.data(), text.size())) return write_failure(errno);
-  // On the disk before the rename, so that a crash never leaves an empty
-  // backup.json behind the new name.
-  if (::fsync(file.get()) != 0) return write_failure(errno);
-  if (!file.close()) return write_failure(errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return write_failure(errno);
+  if (!replace_file(path, text)) {
+    return fail(map_io_error("écriture des réglages", IoError::from_errno(errno)));
+  }
   return {};
 }
 
@@ -253,22 +245,20 @@ CommandResult<BackupConfig> set_backup_config(const std::filesystem::path& path,
   return record;
 }
 
-std::string backup_config_file_text(const BackupConfig& config) {
-  std::string text = "{\n  \"folder\": ";
-  if (config.folder) append_json_string(text, *config.folder); else text += "null";
-  text += ",\n  \"everyHours\": " + std::to_string(config.everyHours);
-  text += ",\n  \"keep\": " + std::to_string(config.keep);
-  text += "\n}";
-  return text;
+namespace {
+
+nlohmann::ordered_json config_object(const BackupConfig& config) {
+  nlohmann::ordered_json object;
+  object["folder"] = config.folder ? nlohmann::ordered_json(*config.folder) : nlohmann::ordered_json(nullptr);
+  object["everyHours"] = config.everyHours;
+  object["keep"] = config.keep;
+  return object;
 }
 
-std::string backup_config_to_json(const BackupConfig& config) {
-  std::string text = "{\"folder\":";
-  if (config.folder) append_json_string(text, *config.folder); else text += "null";
-  text += ",\"everyHours\":" + std::to_string(config.everyHours);
-  text += ",\"keep\":" + std::to_string(config.keep);
-  text += "}";
-  return text;
-}
+}  // namespace
+
+std::string backup_config_file_text(const BackupConfig& config) { return write_json(config_object(config), 2); }
+
+std::string backup_config_to_json(const BackupConfig& config) { return write_json(config_object(config)); }
 
 }  // namespace ombrail

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "backups/backup_stamp.h"
-#include "backups/json_text.h"
-#include "database/utf8.h"
+#include "common/json_text.h"
+#include "common/utf8.h"
 #include "common/file_descriptor.h"
 #include "error/io_error.h"
 #include "paths/database_files.h"
@@ -49,6 +49,11 @@ unsigned number_suffix(std::string_view database_name, std::string_view file_nam
 
 }  // namespace
 
+bool is_backup_file_name(std::string_view database_name, std::string_view file_name) {
+  auto stamp = backup_stamp(database_name, file_name);
+  return stamp && is_backup_stamp(*stamp);
+}
+
 CommandResult<std::filesystem::path> backup_folder(const BackupConfig& config) {
   if (!config.folder) return fail(codes::backup_disabled, "aucun dossier de sauvegarde choisi");
   const std::string& text = *config.folder;
@@ -62,8 +67,7 @@ CommandResult<std::filesystem::path> backup_folder(const BackupConfig& config) {
 std::optional<BackupEntry> backup_entry_from_file(std::string_view database_name, const FolderEntry& entry,
                                                   const std::filesystem::path& folder) {
   if (!is_valid_utf8(entry.file_name)) return std::nullopt;
-  auto stamp = backup_stamp(database_name, entry.file_name);
-  if (!stamp || !is_backup_stamp(*stamp)) return std::nullopt;
+  if (!is_backup_file_name(database_name, entry.file_name)) return std::nullopt;
   if (!entry.regular_file) return std::nullopt;
   BackupEntry backup;
   backup.path = join_path(folder, entry.file_name).string();
@@ -103,8 +107,7 @@ CommandResult<std::vector<BackupEntry>> scan_backups(const std::filesystem::path
     if (item == nullptr) break;
     const std::string_view file_name(item->d_name);
     if (file_name == "." || file_name == "..") continue;
-    auto stamp = backup_stamp(name, file_name);
-    if (!stamp || !is_backup_stamp(*stamp)) continue;
+    if (!is_backup_file_name(name, file_name)) continue;
     struct stat info {};
     if (::fstatat(directory_fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     FolderEntry entry{file_name, S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size), info.st_mtim};
@@ -125,25 +128,25 @@ CommandResult<std::vector<BackupEntry>> list_backups(const std::filesystem::path
   return scan_backups(std::filesystem::path(*config.folder), *valid);
 }
 
-std::string backup_entry_to_json(const BackupEntry& entry) {
-  std::string text = "{\"path\":";
-  append_json_string(text, entry.path);
-  text += ",\"name\":";
-  append_json_string(text, entry.name);
-  text += ",\"size\":" + std::to_string(entry.size);
-  text += ",\"createdAt\":" + std::to_string(entry.createdAt);
-  text += "}";
-  return text;
+namespace {
+
+nlohmann::ordered_json entry_object(const BackupEntry& entry) {
+  nlohmann::ordered_json object;
+  object["path"] = entry.path;
+  object["name"] = entry.name;
+  object["size"] = entry.size;
+  object["createdAt"] = entry.createdAt;
+  return object;
 }
 
+}  // namespace
+
+std::string backup_entry_to_json(const BackupEntry& entry) { return write_json(entry_object(entry)); }
+
 std::string backup_list_to_json(const std::vector<BackupEntry>& entries) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) text += ",";
-    text += backup_entry_to_json(entries[i]);
-  }
-  text += "]";
-  return text;
+  auto list = nlohmann::ordered_json::array();
+  for (const auto& entry : entries) list.push_back(entry_object(entry));
+  return write_json(list);
 }
 
 }  // namespace ombrail

@@ -34,6 +34,10 @@ struct FolderEntry {
   struct timespec last_write {};
 };
 
+// Whether a file name is one of the names a backup of `database_name` takes:
+// the name, "-", a stamp, an optional "-" and number, ".sqlite".
+bool is_backup_file_name(std::string_view database_name, std::string_view file_name);
+
 // The entry of a backup of `database_name`, or nothing for any other file.
 std::optional<BackupEntry> backup_entry_from_file(std::string_view database_name, const FolderEntry& entry,
                                                   const std::filesystem::path& folder);

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "database/utf8.h"
+#include "common/utf8.h"
 #include "common/file_descriptor.h"
 #include "database/open_database.h"
 #include "error/io_error.h"

@@ -50,33 +50,6 @@ CommandResult<> stage(const std::string& backup, const std::filesystem::path& st
   return {};
 }
 
-// Stops all database work: no command may use a connection from here on.
-CommandResult<> shut_registry(DatabaseRegistry& registry) {
-  std::vector<OpenDatabase> leftovers;
-  CommandResult<> result;
-  {
-    std::lock_guard lock(registry.mutex);
-    registry.closing.store(true, std::memory_order_seq_cst);
-    std::vector<OpenDatabase> connections;
-    connections.reserve(registry.databases.size());
-    for (auto& [name, database] : registry.databases) connections.push_back(std::move(database));
-    registry.databases.clear();
-    std::size_t i = 0;
-    for (; i < connections.size(); ++i) {
-      auto closed = close_connection(std::move(connections[i]));
-      if (!closed) {
-        result = std::move(closed);
-        ++i;
-        break;
-      }
-    }
-    for (; i < connections.size(); ++i) leftovers.push_back(std::move(connections[i]));
-  }
-  // Released after the mutex: each release closes its connection, outcome ignored.
-  leftovers.clear();
-  return result;
-}
-
 }  // namespace
 
 CommandResult<> restore_backup(DatabaseRegistry& registry, const std::filesystem::path& config_path,
@@ -113,7 +86,7 @@ CommandResult<> restore_backup(DatabaseRegistry& registry, const std::filesystem
     remove_database_files(staging);
     if (!staged) return staged;
   }
-  return shut_registry(registry);
+  return close_for_restore(registry);
 }
 
 CommandResult<> apply_pending_restore(const std::filesystem::path& databases_folder, std::string_view stem,

@@ -1,14 +1,14 @@
 #include "backups/run_backup.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "backups/backup_stamp.h"
 #include "backups/name_locks.h"
-#include "common/file_descriptor.h"
+#include "backups/partial_backup.h"
+#include "database/close_connection.h"
 #include "error/io_error.h"
 #include "paths/database_files.h"
 
@@ -25,34 +25,41 @@ NameLocks run_locks;
 struct Target {
   std::filesystem::path path;
   std::string file_name;
-  bool claimed;  // this run created the (empty) file, so it may remove it
+  std::filesystem::path partial;        // where the copy is written first
+  std::optional<FileDescriptor> claim;  // held while this run owns `partial`
 };
 
-enum class Claim { taken, claimed, unclaimed };
-
-// Creates the file only if nothing is at the path, so that two runs (in
-// this process or another) never write the same name. VACUUM INTO accepts
-// an empty existing file. A creation that fails for another reason leaves
-// the name to SQLite, whose own failure then tells what went wrong.
-Claim claim(const std::filesystem::path& path) {
-  if (FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644))) return Claim::claimed;
-  if (errno == EEXIST) return Claim::taken;
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? Claim::taken : Claim::unclaimed;
-}
-
+// A name is free when nothing is at its path (a link, even a broken one,
+// takes it) and this run could claim its partial file. A run of another
+// process writing the same name holds that partial file, so two runs never
+// share a name. A partial file that cannot be created for another reason
+// leaves the name to SQLite, whose own failure then tells what went wrong.
 CommandResult<Target> choose_target(const std::filesystem::path& folder, const std::string& name,
                                     const std::string& stamp) {
+  auto exists = [](const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+  };
   for (int number = 0; number <= MAX_NUMBER_SUFFIX; ++number) {
     std::string file_name = name + "-" + stamp;
     if (number > 0) file_name += "-" + std::to_string(number);
     file_name += ".sqlite";
     std::filesystem::path path = join_path(folder, file_name);
-    switch (claim(path)) {
-      case Claim::taken: continue;
-      case Claim::claimed: return Target{std::move(path), std::move(file_name), true};
-      case Claim::unclaimed: return Target{std::move(path), std::move(file_name), false};
+    if (exists(path)) continue;
+    std::filesystem::path partial = join_path(folder, partial_file_name(file_name));
+    std::optional<FileDescriptor> claim;
+    switch (claim_partial(partial, claim)) {
+      case PartialClaim::taken: continue;
+      case PartialClaim::unclaimed: break;
+      case PartialClaim::claimed:
+        // Another run may have published this name between the first look and the claim.
+        if (exists(path)) {
+          remove_partial(partial);
+          continue;
+        }
+        break;
     }
+    return Target{std::move(path), std::move(file_name), std::move(partial), std::move(claim)};
   }
   return fail(codes::backup_failed, "trop de sauvegardes à la même seconde");
 }
@@ -78,7 +85,8 @@ CommandResult<> copy_database(const std::filesystem::path& database_file, const 
   }
   auto copied = vacuum_into(raw, target.string());
   if (!copied) return fail(map_sql_error(std::move(copied).error()));
-  return close_backup_connection(std::move(connection));
+  const int closed = sqlite3_close(connection.get());
+  return map_close_error(closed, std::move(connection));
 }
 
 // Deletes the backups of this database beyond `keep`, never the new one.
@@ -122,21 +130,6 @@ Result<int, SqlError> vacuum_into(sqlite3* connection, std::string target) {
   return sqlite3_changes(connection);
 }
 
-CommandResult<> map_close_error(int close_result, ConnectionHandle connection) {
-  if (close_result == SQLITE_OK) {
-    (void)connection.release();
-    return {};
-  }
-  CommandError error = map_sql_error(sql_error_from(connection.get(), close_result));
-  connection.reset();
-  return fail(std::move(error));
-}
-
-CommandResult<> close_backup_connection(ConnectionHandle connection) {
-  const int result = sqlite3_close(connection.get());
-  return map_close_error(result, std::move(connection));
-}
-
 CommandResult<BackupEntry> run_backup(const DatabaseRegistry& registry, const std::filesystem::path& config_path,
                                       std::string_view name) {
   struct timespec now {};
@@ -157,6 +150,7 @@ CommandResult<BackupEntry> run_backup_at(const DatabaseRegistry& registry, const
   if (!folder) return fail(std::move(folder).error());
 
   auto serial = run_locks.lock(*valid);
+  remove_abandoned_partials(*folder, *valid);
   auto target = choose_target(*folder, *valid, *stamp);
   if (!target) return fail(std::move(target).error());
 
@@ -164,13 +158,16 @@ CommandResult<BackupEntry> run_backup_at(const DatabaseRegistry& registry, const
     auto database_file = database_path(registry, *valid);
     if (!database_file) return fail(std::move(database_file).error());
     if (!is_database_file(*database_file)) return fail(codes::db_not_found, "aucune base locale à sauvegarder");
-    return copy_database(*database_file, target->path);
+    auto made = copy_database(*database_file, target->partial);
+    if (!made) return made;
+    return publish_partial(target->partial, target->path);
   }();
   if (!copied) {
     // Only a file that this run created is taken away again.
-    if (target->claimed) (void)remove_file_if_exists(target->path);
+    if (target->claim) remove_partial(target->partial);
     return fail(std::move(copied).error());
   }
+  target->claim.reset();
 
   struct stat info {};
   if (::stat(target->path.c_str(), &info) != 0) {

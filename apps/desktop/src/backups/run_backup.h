@@ -1,6 +1,7 @@
 // Making a backup: a consistent copy of one database, written by SQLite over
-// a read-only connection of its own into the backup folder under a stamped
-// name, then the rotation of that database's older backups.
+// a read-only connection of its own into the backup folder, first under a
+// hidden partial name, then under its stamped name once it is on the disk;
+// then the rotation of that database's older backups.
 #pragma once
 
 #include <ctime>
@@ -20,14 +21,6 @@ namespace ombrail {
 // "VACUUM INTO ?1" on a borrowed connection, the target bound as text.
 // Answers SQLite's change count, or the SQLite failure unmapped.
 Result<int, SqlError> vacuum_into(sqlite3* connection, std::string target);
-
-// The outcome of an explicit close of a plain connection: success, or the
-// mapped failure, after which the connection is released (a second close,
-// outcome ignored).
-CommandResult<> map_close_error(int close_result, ConnectionHandle connection);
-
-// Closes the copy's connection explicitly and maps the outcome.
-CommandResult<> close_backup_connection(ConnectionHandle connection);
 
 // The body of backup_run.
 CommandResult<BackupEntry> run_backup(const DatabaseRegistry& registry, const std::filesystem::path& config_path,

@@ -14,4 +14,8 @@ struct AppState {
   std::shared_ptr<const std::filesystem::path> backup_config_path;
 };
 
+// The state of a program whose databases live in <data>/db and whose backup
+// settings are <config>/backup.json.
+AppState make_app_state(const std::filesystem::path& data_folder, const std::filesystem::path& config_folder);
+
 }  // namespace ombrail

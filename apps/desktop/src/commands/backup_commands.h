@@ -14,7 +14,4 @@ namespace ombrail {
 // successful backup_restore.
 bool answer_requests_restart(std::string_view command, const CommandAnswer& answer);
 
-// The exit code with which the shell asks to be started again.
-inline constexpr int RESTART_EXIT_CODE = 2147483647;
-
 }  // namespace ombrail

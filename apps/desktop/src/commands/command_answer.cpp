@@ -2,14 +2,6 @@
 
 namespace ombrail {
 
-std::string write_json(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string write_json(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 CommandAnswer CommandAnswer::success(const nlohmann::json& value) { return {true, write_json(value)}; }
 
 CommandAnswer CommandAnswer::success(const nlohmann::ordered_json& value) { return {true, write_json(value)}; }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_text.h"
 #include "error/command_error.h"
 
 namespace ombrail {
@@ -21,9 +22,5 @@ struct CommandAnswer {
   static CommandAnswer error(CommandError error);
   static CommandAnswer refusal(const std::string& text);
 };
-
-// Compact JSON; bytes that are not UTF-8 become U+FFFD instead of failing.
-std::string write_json(const nlohmann::json& value);
-std::string write_json(const nlohmann::ordered_json& value);
 
 }  // namespace ombrail

@@ -1,13 +1,15 @@
-// A file descriptor owned by one scope, and the write loop that the copies
-// and the settings file share.
+// A file descriptor owned by one scope, and the write loop that the copies,
+// the settings file and the instance hand-over share.
 #pragma once
 
 #include <dirent.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 namespace ombrail {
 
@@ -23,6 +25,21 @@ class FileDescriptor {
   ~FileDescriptor() { (void)close(); }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      (void)close();
+      fd_ = other.release();
+    }
+    return *this;
+  }
+
+  // Gives the descriptor up to the caller, who closes it.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
@@ -41,10 +58,16 @@ class FileDescriptor {
 };
 
 // Writes every byte, repeating partial and interrupted writes; on failure
-// errno tells why.
+// errno tells why. On a socket whose peer has gone the failure is EPIPE,
+// never the signal that would end the program.
 inline bool write_all(int fd, const char* data, std::size_t size) {
+  bool socket = true;
   while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
+    ssize_t put = socket ? ::send(fd, data, size, MSG_NOSIGNAL) : ::write(fd, data, size);
+    if (put < 0 && socket && errno == ENOTSOCK) {
+      socket = false;
+      continue;
+    }
     if (put < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -54,5 +77,7 @@ inline bool write_all(int fd, const char* data, std::size_t size) {
   }
   return true;
 }
+
+inline bool write_all(int fd, std::string_view bytes) { return write_all(fd, bytes.data(), bytes.size()); }
 
 }  // namespace ombrail

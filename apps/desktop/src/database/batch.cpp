@@ -3,7 +3,7 @@
 #include <array>
 
 #include "database/statement.h"
-#include "database/utf8.h"
+#include "common/utf8.h"
 #include "error/sql_error.h"
 #include "paths/database_files.h"
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "error/io_error.h"
+#include "database/close_connection.h"
 #include "paths/database_files.h"
 
 namespace ombrail {

@@ -1,5 +1,9 @@
 #include "database/database_registry.h"
 
+#include <vector>
+
+#include "database/close_connection.h"
+
 namespace ombrail {
 
 bool is_registered(const std::map<std::string, OpenDatabase, std::less<>>& databases, std::string_view name) {
@@ -23,6 +27,32 @@ std::optional<OpenDatabase> unregister_connection(std::map<std::string, OpenData
   std::optional<OpenDatabase> removed(std::move(it->second));
   databases.erase(it);
   return removed;
+}
+
+CommandResult<> close_for_restore(DatabaseRegistry& registry) {
+  std::vector<OpenDatabase> leftovers;
+  CommandResult<> result;
+  {
+    std::lock_guard lock(registry.mutex);
+    registry.closing.store(true, std::memory_order_seq_cst);
+    std::vector<OpenDatabase> connections;
+    connections.reserve(registry.databases.size());
+    for (auto& [name, database] : registry.databases) connections.push_back(std::move(database));
+    registry.databases.clear();
+    std::size_t i = 0;
+    for (; i < connections.size(); ++i) {
+      auto closed = close_connection(std::move(connections[i]));
+      if (!closed) {
+        result = std::move(closed);
+        ++i;
+        break;
+      }
+    }
+    for (; i < connections.size(); ++i) leftovers.push_back(std::move(connections[i]));
+  }
+  // Released after the mutex: each release closes its connection, outcome ignored.
+  leftovers.clear();
+  return result;
 }
 
 CommandResult<ConnectionLease> acquire_connection(DatabaseRegistry& registry, std::string_view name,

@@ -6,8 +6,8 @@
 // For other modules:
 //   - a command that needs a connection calls acquire_connection and keeps
 //     the returned lease (it holds the mutex) until its answer is built;
-//   - a restore locks `mutex`, stores `closing` = true, takes every entry out
-//     of `databases` and closes each with close_connection (paths/database_files.h);
+//   - a restore calls close_for_restore, after which no command gets a
+//     connection again;
 //   - nothing else opens connections into the map.
 #pragma once
 
@@ -22,6 +22,7 @@
 
 #include "database/open_database.h"
 #include "error/command_error.h"
+#include "paths/database_files.h"
 
 namespace ombrail {
 
@@ -44,6 +45,11 @@ struct DatabaseRegistry {
 
 using SharedRegistry = std::shared_ptr<DatabaseRegistry>;
 
+// <databases folder of the registry>/<name>.sqlite; nothing on disk is touched.
+inline CommandResult<std::filesystem::path> database_path(const DatabaseRegistry& registry, std::string_view name) {
+  return database_path(registry.databases_folder, name);
+}
+
 // The map operations; the caller holds the registry mutex.
 bool is_registered(const std::map<std::string, OpenDatabase, std::less<>>& databases, std::string_view name);
 // Inserts or replaces; a replaced entry is handed back for the caller to release.
@@ -59,6 +65,11 @@ std::optional<OpenDatabase> unregister_connection(std::map<std::string, OpenData
 // untrusted schema, and installs sql_authorizer. A connection that fails any
 // step is closed before the error comes back.
 CommandResult<OpenDatabase> open_connection(const std::filesystem::path& folder, const std::filesystem::path& path);
+
+// Under the mutex: sets `closing`, takes every entry out and closes each. The
+// first failed close is the answer; the connections after it are released
+// once the mutex is free, their outcome ignored.
+CommandResult<> close_for_restore(DatabaseRegistry& registry);
 
 // A command's hold on one registered connection: the registry mutex stays
 // locked for as long as the lease lives.

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "database/base64.h"
-#include "database/utf8.h"
+#include "common/utf8.h"
 
 namespace ombrail {
 

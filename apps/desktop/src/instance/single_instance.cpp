@@ -14,11 +14,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "common/app_identity.h"
+#include "common/file_descriptor.h"
+
 namespace ombrail {
 
 namespace {
 
-constexpr const char* APP_IDENTIFIER = "app.ombrail.desktop";
 constexpr char ACK = '1';
 
 void put_u32(std::string& out, std::uint32_t value) {
@@ -41,21 +43,6 @@ bool get_text(std::string_view& in, std::string& text) {
   return true;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int take() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 bool socket_address(const std::filesystem::path& path, sockaddr_un& address) {
   std::memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
@@ -72,24 +59,14 @@ void set_timeout(int fd, int option, std::chrono::milliseconds limit) {
   ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 enum class HandOver { Done, NobodyListening, Failed };
 
 HandOver hand_over(const std::filesystem::path& socket_path, const std::string& frame,
                    std::chrono::milliseconds patience) {
   sockaddr_un address;
   if (!socket_address(socket_path, address)) return HandOver::Failed;
-  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return HandOver::Failed;
+  FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return HandOver::Failed;
   if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     return (errno == ENOENT || errno == ECONNREFUSED) ? HandOver::NobodyListening : HandOver::Failed;
   }
@@ -170,23 +147,23 @@ SingleInstance SingleInstance::acquire(const std::filesystem::path& folder, cons
   const auto deadline = std::chrono::steady_clock::now() + patience;
 
   for (;;) {
-    Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (lock.get() < 0) {
+    FileDescriptor lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock) {
       instance.problem_ = std::string("verrou d'instance : ") + std::strerror(errno);
       return instance;
     }
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
       // First instance: a socket left by a program that ended abruptly goes.
       ::unlink(instance.socket_path_.c_str());
-      Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-      if (listener.get() < 0 || ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+      if (!listener || ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
           ::listen(listener.get(), 64) != 0) {
         instance.problem_ = std::string("socket d'instance : ") + std::strerror(errno);
         return instance;
       }
       instance.role_ = Role::First;
-      instance.lock_fd_ = lock.take();
-      instance.listen_fd_ = listener.take();
+      instance.lock_ = std::move(lock);
+      instance.listener_ = std::move(listener);
       return instance;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -214,9 +191,9 @@ SingleInstance SingleInstance::acquire(const std::filesystem::path& folder, cons
 }
 
 std::optional<InstanceMessage> SingleInstance::accept_launch() {
-  if (listen_fd_ < 0) return std::nullopt;
-  Fd peer(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
-  if (peer.get() < 0) return std::nullopt;
+  if (!listener_) return std::nullopt;
+  FileDescriptor peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  if (!peer) return std::nullopt;
   ucred credentials{};
   socklen_t size = sizeof credentials;
   if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.uid != ::geteuid()) {
@@ -240,24 +217,20 @@ std::optional<InstanceMessage> SingleInstance::accept_launch() {
 }
 
 void SingleInstance::release() {
-  if (listen_fd_ >= 0) {
-    ::close(listen_fd_);
-    listen_fd_ = -1;
+  if (listener_) {
+    (void)listener_.close();
     // The socket goes while the lock is still held, so that it cannot take
     // away the socket of a program that starts next.
     ::unlink(socket_path_.c_str());
   }
-  if (lock_fd_ >= 0) {
-    ::close(lock_fd_);
-    lock_fd_ = -1;
-  }
+  (void)lock_.close();
 }
 
 SingleInstance::SingleInstance(SingleInstance&& other) noexcept
     : role_(other.role_),
       problem_(std::move(other.problem_)),
-      lock_fd_(std::exchange(other.lock_fd_, -1)),
-      listen_fd_(std::exchange(other.listen_fd_, -1)),
+      lock_(std::move(other.lock_)),
+      listener_(std::move(other.listener_)),
       socket_path_(std::move(other.socket_path_)) {}
 
 SingleInstance& SingleInstance::operator=(SingleInstance&& other) noexcept {
@@ -265,8 +238,8 @@ SingleInstance& SingleInstance::operator=(SingleInstance&& other) noexcept {
     release();
     role_ = other.role_;
     problem_ = std::move(other.problem_);
-    lock_fd_ = std::exchange(other.lock_fd_, -1);
-    listen_fd_ = std::exchange(other.listen_fd_, -1);
+    lock_ = std::move(other.lock_);
+    listener_ = std::move(other.listener_);
     socket_path_ = std::move(other.socket_path_);
   }
   return *this;

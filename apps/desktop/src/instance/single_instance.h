@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_descriptor.h"
+
 namespace ombrail {
 
 struct InstanceMessage {
@@ -57,7 +59,7 @@ class SingleInstance {
   const std::string& problem() const { return problem_; }  // why Unreachable or Unguarded
 
   // The listening socket (non-blocking), to watch for readability; -1 if none.
-  int listen_fd() const { return listen_fd_; }
+  int listen_fd() const { return listener_.get(); }
 
   // Accepts one waiting launch and reads its message; nothing when no launch
   // waits or the peer is not this user or sends a bad frame.
@@ -72,8 +74,8 @@ class SingleInstance {
 
   Role role_ = Role::Unguarded;
   std::string problem_;
-  int lock_fd_ = -1;
-  int listen_fd_ = -1;
+  FileDescriptor lock_{-1};
+  FileDescriptor listener_{-1};
   std::filesystem::path socket_path_;
 };
 

@@ -6,6 +6,8 @@
 
 #include <brotli/decode.h>
 
+#include "common/utf8.h"
+
 namespace ombrail {
 
 namespace {
@@ -57,33 +59,6 @@ std::string percent_decode(std::string_view path) {
       }
     }
     out.push_back(path[i]);
-  }
-  return out;
-}
-
-// Invalid UTF-8 becomes U+FFFD, as the page is read as text.
-std::string replace_invalid_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool valid = length > 0 && i + length <= text.size();
-    for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (valid && length > 1) {
-      uint32_t cp = c & (0xFF >> (length + 1));
-      for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-      const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-      valid = cp >= minimum[length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (!valid) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(text.substr(i, length));
-    i += length;
   }
   return out;
 }

@@ -9,8 +9,6 @@ namespace ombrail {
 
 namespace {
 
-std::string not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }
-
 // One call on the blocking pool. If its job ends without giving an answer
 // (dropped, or its thread never started), the answer is "tâche interrompue".
 class PendingCall {
@@ -46,11 +44,6 @@ class PendingCall {
 
 }  // namespace
 
-std::string reply_envelope(const CommandAnswer& answer) {
-  return (answer.ok ? std::string(R"({"ok":true,"value":)") : std::string(R"({"ok":false,"error":)")) + answer.json +
-         "}";
-}
-
 CommandAnswer app_info(const AppConfig& config) {
   nlohmann::ordered_json info;
   info["os"] = "linux";
@@ -64,13 +57,12 @@ Bridge::Bridge(const AppConfig& config, ShellHost& host, AppState state, Blockin
 }
 
 void Bridge::handle_message(std::string_view message, const Caller& caller, Reply reply) {
-  auto parsed = nlohmann::json::parse(message, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
-    reply(CommandAnswer::refusal("invalid call: expected {\"cmd\": <name>, \"args\": {…}}"));
+  auto page_call = read_page_call(message);
+  if (!page_call) {
+    reply(CommandAnswer::refusal(page_call.error()));
     return;
   }
-  nlohmann::json args = parsed.contains("args") ? parsed["args"] : nlohmann::json::object();
-  call({parsed["cmd"].get<std::string>(), std::move(args), caller, std::move(reply)});
+  call({std::move(page_call->command), std::move(page_call->args), caller, std::move(reply)});
 }
 
 void Bridge::call(InvokeRequest request) {
@@ -82,13 +74,13 @@ void Bridge::call(InvokeRequest request) {
   if (request.command.starts_with("plugin:")) {
     auto facility = facilities_.find(request.command);
     if (facility == facilities_.end()) {
-      request.reply(CommandAnswer::refusal(not_found(request.command)));
+      request.reply(CommandAnswer::refusal(command_not_found(request.command)));
       return;
     }
     facility->second(request.args, *access, std::move(request.reply));
     return;
   }
-  if (!invoke_handler(request)) request.reply(CommandAnswer::refusal(not_found(request.command)));
+  if (!invoke_handler(request)) request.reply(CommandAnswer::refusal(command_not_found(request.command)));
 }
 
 bool Bridge::invoke_handler(InvokeRequest& request) {

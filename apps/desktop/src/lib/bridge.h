@@ -17,6 +17,7 @@
 #include "commands/app_state.h"
 #include "commands/command_answer.h"
 #include "commands/command_table.h"
+#include "commands/page_call.h"
 #include "lib/access_control.h"
 #include "lib/app_config.h"
 #include "lib/blocking_pool.h"
@@ -36,11 +37,6 @@ using FacilityHandler = std::function<void(const nlohmann::json& args, GrantScop
 
 // The event the page listens to when it wants a say before the window closes.
 inline constexpr std::string_view CLOSE_REQUESTED_EVENT = "close-requested";
-
-// The one JSON text the page receives per call: {"ok":true,"value":…} or
-// {"ok":false,"error":…}, the error being a command's CommandError object or
-// the shell's plain-text refusal.
-std::string reply_envelope(const CommandAnswer& answer);
 
 // {"os":"linux","version":"<version>"}
 CommandAnswer app_info(const AppConfig& config);

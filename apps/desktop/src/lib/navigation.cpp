@@ -76,14 +76,15 @@ std::string url_origin(std::string_view address) {
   return origin;
 }
 
-std::string without_query(std::string_view address) {
-  auto query = address.find('?');
-  if (query == std::string_view::npos) return std::string(address);
-  auto fragment = address.find('#');
-  if (fragment != std::string_view::npos && fragment < query) return std::string(address);
-  std::string out(address.substr(0, query));
-  if (fragment != std::string_view::npos) out += address.substr(fragment);
-  return out;
+std::string address_for_log(std::string_view address) {
+  std::string_view kept = address.substr(0, address.find_first_of("?#"));
+  const auto scheme_end = kept.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(kept);
+  const auto authority_start = scheme_end + 3;
+  const auto authority_end = std::min(kept.find_first_of("/\\", authority_start), kept.size());
+  const auto at = kept.substr(authority_start, authority_end - authority_start).rfind('@');
+  if (at == std::string_view::npos) return std::string(kept);
+  return std::string(kept.substr(0, authority_start)) + std::string(kept.substr(authority_start + at + 1));
 }
 
 bool is_allowed_origin(const ParsedUrl& url, std::string_view dev_url) {
@@ -96,7 +97,7 @@ bool is_allowed_origin(const ParsedUrl& url, std::string_view dev_url) {
 std::optional<std::string> refused_navigation_line(std::string_view address, std::string_view dev_url) {
   auto url = parse_url(address);
   if (url && is_allowed_origin(*url, dev_url)) return std::nullopt;
-  return "navigation refusée : " + without_query(address);
+  return "navigation refusée : " + address_for_log(address);
 }
 
 bool navigation_filter(std::string_view address) {

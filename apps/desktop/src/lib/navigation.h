@@ -25,15 +25,17 @@ std::optional<ParsedUrl> parse_url(std::string_view address);
 // The origin "<scheme>://<host>[:port]" of an address; empty when it has none.
 std::string url_origin(std::string_view address);
 
-// The address less its query, for printing: a sign-in token travels there.
-std::string without_query(std::string_view address);
+// The address for printing: scheme, host, port and path. The query, the
+// fragment and a "user:password@" part are left out, since sign-in tokens and
+// passwords travel there.
+std::string address_for_log(std::string_view address);
 
 // `dev_url` is the development server ("http://localhost:5173/"), empty in a
 // released build.
 bool is_allowed_origin(const ParsedUrl& url, std::string_view dev_url);
 
 // Nothing when the address may be shown in window main, else the line
-// "navigation refusée : <address less its query>" for the error stream.
+// "navigation refusée : <address for printing>" for the error stream.
 std::optional<std::string> refused_navigation_line(std::string_view address, std::string_view dev_url);
 
 // The navigation callback of window main: true lets the navigation proceed;

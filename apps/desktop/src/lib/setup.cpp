@@ -23,9 +23,7 @@ Result<std::unique_ptr<Bridge>, std::string> setup_app(const AppConfig& config, 
   // No connection can exist yet, so the swap never races one of ours.
   finish_pending_restores(databases_folder, std::cerr);
 
-  AppState state{std::make_shared<DatabaseRegistry>(databases_folder),
-                 std::make_shared<const std::filesystem::path>(folders->config / "backup.json")};
-  auto bridge = std::make_unique<Bridge>(config, host, std::move(state), pool);
+  auto bridge = std::make_unique<Bridge>(config, host, make_app_state(folders->data, folders->config), pool);
 
   const WindowEntry* entry = find_window_entry(config, "main");
   if (entry == nullptr) return unexpected(std::string("window not found"));

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_text.h"
+
 namespace ombrail {
 
 namespace {
@@ -46,7 +48,7 @@ std::string write_window_state(const WindowState& state) {
   }
   json["maximized"] = state.maximized;
   json["fullscreen"] = state.fullscreen;
-  return json.dump(2) + "\n";
+  return write_json(json, 2) + "\n";
 }
 
 WindowState fit_to_monitor(WindowState state, Area monitor, int min_width, int min_height) {

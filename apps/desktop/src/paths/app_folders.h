@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-namespace ombrail {
+#include "common/app_identity.h"
 
-inline constexpr std::string_view APP_IDENTIFIER = "app.ombrail.desktop";
+namespace ombrail {
 
 // Empty when neither the XDG variable nor a home folder can be found.
 std::optional<std::filesystem::path> app_data_folder();

@@ -1,6 +1,6 @@
 #include "paths/app_link.h"
 
-#include "database/utf8.h"
+#include "common/utf8.h"
 
 namespace ombrail {
 

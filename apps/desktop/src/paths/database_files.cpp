@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "error/io_error.h"
-#include "error/sql_error.h"
 
 namespace ombrail {
 
@@ -39,11 +38,12 @@ CommandResult<std::string> validate_db_name(std::string_view name) {
   return std::string(name);
 }
 
-CommandResult<std::filesystem::path> database_path(const DatabaseRegistry& registry, std::string_view name) {
+CommandResult<std::filesystem::path> database_path(const std::filesystem::path& databases_folder,
+                                                   std::string_view name) {
   auto valid = validate_db_name(name);
   if (!valid) return fail(std::move(valid).error());
   std::string file_name = *valid + "." + std::string(DATABASE_EXTENSION);
-  return join_path(registry.databases_folder, file_name);
+  return join_path(databases_folder, file_name);
 }
 
 std::filesystem::path join_path(const std::filesystem::path& folder, std::string_view file_name) {
@@ -74,18 +74,6 @@ void remove_database_files(const std::filesystem::path& database_file) {
   for (const auto& path : database_file_set(database_file)) {
     (void)remove_file_if_exists(path);
   }
-}
-
-CommandResult<> close_connection(OpenDatabase database) {
-  sqlite3* db = database.connection.get();
-  if (db == nullptr) return {};
-  const int rc = sqlite3_close(db);
-  if (rc == SQLITE_OK) {
-    (void)database.connection.release();
-    return {};
-  }
-  // The handle stays with `database`, whose release tries the close once more.
-  return fail(map_sql_error(sql_error_from(db, rc)));
 }
 
 }  // namespace ombrail

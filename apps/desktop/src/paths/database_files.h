@@ -1,5 +1,5 @@
-// How a database name becomes files on disk, and how those files and an open
-// connection are taken away again.
+// How a database name becomes files on disk, and how those files are taken
+// away again.
 #pragma once
 
 #include <array>
@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "database/database_registry.h"
 #include "error/command_error.h"
 
 namespace ombrail {
@@ -18,7 +17,8 @@ inline constexpr std::string_view DATABASE_EXTENSION = "sqlite";
 CommandResult<std::string> validate_db_name(std::string_view name);
 
 // <databases folder>/<name>.sqlite; nothing on disk is touched.
-CommandResult<std::filesystem::path> database_path(const DatabaseRegistry& registry, std::string_view name);
+CommandResult<std::filesystem::path> database_path(const std::filesystem::path& databases_folder,
+                                                   std::string_view name);
 
 std::filesystem::path join_path(const std::filesystem::path& folder, std::string_view file_name);
 
@@ -33,8 +33,5 @@ CommandResult<> remove_file_if_exists(const std::filesystem::path& path);
 
 // Removes the three files of a database; failures are ignored.
 void remove_database_files(const std::filesystem::path& database_file);
-
-// Closes a connection already taken out of the registry's map.
-CommandResult<> close_connection(OpenDatabase database);
 
 }  // namespace ombrail

@@ -9,6 +9,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "common/gobject_ptr.h"
+#include "common/replace_file.h"
 #include "lib/bridge.h"
 #include "lib/navigation.h"
 #include "lib/window_state.h"
@@ -21,14 +23,6 @@
 namespace ombrail::platform {
 
 namespace {
-
-struct GObjectDeleter {
-  void operator()(gpointer object) const {
-    if (object != nullptr) g_object_unref(object);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
 
 struct GErrorDeleter {
   void operator()(GError* error) const { g_error_free(error); }
@@ -406,14 +400,8 @@ class GtkShell final : public Shell {
     if (plan_.window_state_file.empty()) return;
     std::error_code ignored;
     std::filesystem::create_directories(plan_.window_state_file.parent_path(), ignored);
-    auto temporary = plan_.window_state_file;
-    temporary += ".tmp";
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out << write_window_state(state_);
-      if (!out) return;
-    }
-    std::filesystem::rename(temporary, plan_.window_state_file, ignored);
+    // A failed save keeps the previous state file.
+    (void)replace_file(plan_.window_state_file, write_window_state(state_));
   }
 
   PlatformOptions options_;

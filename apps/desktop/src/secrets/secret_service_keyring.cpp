@@ -7,8 +7,10 @@
 
 #include <libsecret/secret.h>
 
-#include "database/utf8.h"
+#include "common/gobject_ptr.h"
+#include "common/utf8.h"
 #include "secrets/keyring.h"
+#include "secrets/secret_store.h"
 
 namespace ombrail {
 
@@ -17,7 +19,7 @@ namespace {
 const SecretSchema* item_schema() {
   static const SecretSchema schema = [] {
     SecretSchema s{};
-    s.name = "app.ombrail.desktop";
+    s.name = SECRET_SERVICE.data();
     // Items are matched by their attributes alone, so an item written by
     // another tool under the same service and account is the same secret.
     s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
@@ -38,10 +40,7 @@ Attributes entry_attributes(const KeyringEntry& entry) {
                                             entry.user_name.c_str(), nullptr));
 }
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using Collection = std::unique_ptr<SecretCollection, ObjectUnref>;
+using Collection = GObjectPtr<SecretCollection>;
 
 struct ItemListFree {
   void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }

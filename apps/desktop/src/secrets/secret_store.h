@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/app_identity.h"
 #include "error/command_error.h"
 #include "secrets/keyring.h"
 
 namespace ombrail {
 
-inline constexpr std::string_view SECRET_SERVICE = "app.ombrail.desktop";
+inline constexpr std::string_view SECRET_SERVICE = APP_IDENTIFIER;
 inline constexpr std::size_t MAX_SECRET_KEY_BYTES = 128;
 inline constexpr std::size_t MAX_SECRET_VALUE_BYTES = 2048;
 

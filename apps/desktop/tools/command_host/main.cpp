@@ -13,6 +13,7 @@
 #include "commands/app_state.h"
 #include "commands/command_answer.h"
 #include "commands/command_table.h"
+#include "commands/page_call.h"
 
 namespace {
 
@@ -30,41 +31,27 @@ Each request gets exactly one line on standard output, in order:
   {"ok": false, "error": <rejection>}
 The rejection is the command's error object {"code": ..., "message": ...}, or
 the shell's text for a missing or mistyped argument, an unknown command
-("Command <name> not found") or a line that is not such a request.
+("Command <name> not found") or a line that is not such a request (the same
+text as the program's window gives).
 Blank lines are skipped. The host ends at the end of its input.
 At start, as the program does, a restore staged by backup_restore in an
 earlier session takes its database's place.
 )";
 
-void write_line(bool ok, const std::string& json) {
-  std::cout << (ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") << json << "}\n" << std::flush;
-}
+void write_line(const ombrail::CommandAnswer& answer) { std::cout << ombrail::reply_envelope(answer) << '\n' << std::flush; }
 
-// The parser's message quotes the bytes it stopped at, which need not be
-// UTF-8: the refusal is written the way every answer is, never throwing.
-void refuse(const std::string& text) { write_line(false, ombrail::CommandAnswer::refusal(text).json); }
-
-void answer_request(const ombrail::AppState& state, const std::string& line) {
-  nlohmann::json request;
-  try {
-    request = nlohmann::json::parse(line);
-  } catch (const nlohmann::json::exception& error) {
-    refuse(std::string("invalid request: ") + error.what());
+void answer_request(const ombrail::AppState& state, std::string_view line) {
+  auto call = ombrail::read_page_call(line);
+  if (!call) {
+    write_line(ombrail::CommandAnswer::refusal(call.error()));
     return;
   }
-  if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-    refuse("invalid request: expected {\"cmd\": <string>, \"args\": <object>}");
-    return;
-  }
-  const auto& name = request["cmd"].get_ref<const std::string&>();
-  const auto* entry = ombrail::find_command(name);
+  const auto* entry = ombrail::find_command(call->command);
   if (entry == nullptr) {
-    refuse("Command " + name + " not found");
+    write_line(ombrail::CommandAnswer::refusal(ombrail::command_not_found(call->command)));
     return;
   }
-  const nlohmann::json args = request.contains("args") ? request["args"] : nlohmann::json::object();
-  const auto answer = ombrail::run_command(*entry, state, args);
-  write_line(answer.ok, answer.json);
+  write_line(ombrail::run_command(*entry, state, call->args));
 }
 
 }  // namespace
@@ -84,8 +71,7 @@ int main(int argc, char** argv) {
   // As the program does at start, before any command: a restore staged by
   // an earlier session takes its database's place now.
   ombrail::finish_pending_restores(data / "db", std::cerr);
-  ombrail::AppState state{std::make_shared<ombrail::DatabaseRegistry>(data / "db"),
-                          std::make_shared<const std::filesystem::path>(config / "backup.json")};
+  const ombrail::AppState state = ombrail::make_app_state(data, config);
 
   std::ios::sync_with_stdio(false);
   std::string line;

@@ -39,10 +39,16 @@ if [ "$actual" != "$expected" ]; then
 fi
 echo "session answered as expected"
 
-# A line whose bytes are not UTF-8 is refused like any bad line, and the
-# session goes on.
-actual="$(printf '{"cmd":"db_size","args":{"name":"\xff"}}\n{"cmd":"db_size","args":{"name":"notes"}}\n' | "$host" "$data")"
-case "$actual" in
-  '{"ok":false,"error":"invalid request: '*$'\n''{"ok":true,"value":0}') echo "bad bytes refused" ;;
-  *) echo "unexpected answer to bad bytes: $actual"; exit 1 ;;
-esac
+# A line whose bytes are not UTF-8, and one nested far deeper than any call,
+# are refused like any bad line, and the session goes on.
+deep="$(python3 -c 'print("{\"cmd\":\"db_size\",\"args\":{\"name\":" + "[" * 100000 + "]" * 100000 + "}}")')"
+actual="$({ printf '{"cmd":"db_size","args":{"name":"\xff"}}\n'; echo "$deep"; echo '{"cmd":"db_size","args":{"name":"notes"}}'; } | "$host" "$data")"
+refusal='{"ok":false,"error":"invalid call: expected {\"cmd\": <name>, \"args\": {…}}"}'
+expected="$refusal
+$refusal
+{\"ok\":true,\"value\":0}"
+if [ "$actual" != "$expected" ]; then
+  echo "unexpected answers to bad lines: $actual"
+  exit 1
+fi
+echo "bad bytes and deep nesting refused"

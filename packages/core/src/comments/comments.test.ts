@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { CodedError } from '../shared/errors';
 import { LOCAL_ORIGIN, REMOTE_ORIGIN } from '../ids/origins';
-import { appendTextDoc, endAnchor, splitTextDoc } from '../organisation/textops';
+import { appendTextDoc, endAnchor, splitTextDoc } from '../text/textops';
 import { COMMENT_MAX_LENGTH, CommentsDoc, relocateThreads } from './index';
 
 const author = { id: 'u1', name: 'Ana' };

@@ -1,11 +1,11 @@
-import { CodedError } from '../shared/errors';
+import { fail as failWith } from '../shared/errors';
 // Comment threads of one text, kept in a document of their own
 // ("comments:<docId>") so that a member who may comment but not edit writes
 // there only. Anchors are stored encoded and never read here.
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
-import { LOCAL_ORIGIN } from '../ids/origins';
-import { finiteOr0, finiteOrNull, text } from '../shared/readers';
+import { MapModel } from '../shared/map-model';
+import { cleanMentions, finiteOr0, finiteOrNull, text } from '../shared/readers';
 
 /** The longest message, in UTF-16 code units after trimming. */
 export const COMMENT_MAX_LENGTH = 10_000;
@@ -57,9 +57,7 @@ export interface NewThread {
 
 export type CommentErrorCode = 'invalid_kind' | 'invalid_text' | 'text_too_long' | 'not_found';
 
-function fail(code: CommentErrorCode): never {
-  throw new CodedError(code);
-}
+const fail: (code: CommentErrorCode) => never = failWith;
 
 /** Document name of the comment threads of a text. */
 export function commentsDocName(docId: string): string {
@@ -75,11 +73,6 @@ function readAuthor(value: unknown): CommentAuthor {
 function readAnchor(value: unknown): CommentAnchor {
   const record = value !== null && typeof value === 'object' ? (value as Record<string, unknown>) : {};
   return { start: text(record.start), end: text(record.end) };
-}
-
-function cleanMentions(list: unknown): string[] {
-  if (!Array.isArray(list)) return [];
-  return [...new Set(list.filter((item): item is string => typeof item === 'string' && item !== ''))];
 }
 
 function readMessage(map: Y.Map<unknown>): CommentMessage {
@@ -154,13 +147,11 @@ function deepCopy(value: unknown): unknown {
   return value;
 }
 
-export class CommentsDoc {
-  readonly doc: Y.Doc;
+export class CommentsDoc extends MapModel {
   private readonly map: Y.Map<unknown>;
-  private readonly listeners = new Set<() => void>();
 
   constructor(doc: Y.Doc) {
-    this.doc = doc;
+    super(doc, [doc.getMap('threads')]);
     this.map = doc.getMap('threads');
   }
 
@@ -168,10 +159,6 @@ export class CommentsDoc {
     const map = typeof id === 'string' ? this.map.get(id) : undefined;
     if (!(map instanceof Y.Map)) fail('not_found');
     return map;
-  }
-
-  private write(change: () => void): void {
-    this.doc.transact(change, LOCAL_ORIGIN);
   }
 
   /** All threads, oldest first (then by identifier); only resolved or only open ones when asked. */
@@ -292,22 +279,6 @@ export class CommentsDoc {
     copy.set('anchor', readAnchor(anchor));
     target.write(() => target.map.set(threadId, copy));
     this.write(() => this.map.delete(threadId));
-  }
-
-  /** Calls the listener once per transaction that changed the threads, whatever its origin. */
-  observe(listener: () => void): () => void {
-    const handler = () => listener();
-    this.map.observeDeep(handler);
-    const unsubscribe = () => {
-      this.map.unobserveDeep(handler);
-      this.listeners.delete(unsubscribe);
-    };
-    this.listeners.add(unsubscribe);
-    return unsubscribe;
-  }
-
-  dispose(): void {
-    for (const unsubscribe of [...this.listeners]) unsubscribe();
   }
 }
 

@@ -3,7 +3,8 @@ import * as Y from 'yjs';
 import { newId } from '../ids/ids';
 import { SCENE_STATUSES, type LabelIndex, type SceneStatus } from '../project/types';
 import { finiteOr0, text } from '../shared/readers';
-import { MapModel, byCreation, createItemMap, fail } from './shared';
+import { MapModel } from '../shared/map-model';
+import { byCreation, createFieldMap, fail } from './shared';
 
 /** Every key optional; a scene passes when every criterion set holds. */
 export interface SceneFilter {
@@ -63,7 +64,7 @@ export class ProjectCollections extends MapModel {
     this.map = map;
   }
 
-  protected dropCaches(): void {
+  protected override dropCaches(): void {
     this.cached = null;
   }
 
@@ -89,7 +90,7 @@ export class ProjectCollections extends MapModel {
     const now = Date.now();
     const id = newId(now);
     this.write(() => {
-      this.map.set(id, createItemMap({ id, name: text(name).trim(), filter: cleanFilter(filter), createdAt: now }));
+      this.map.set(id, createFieldMap({ id, name: text(name).trim(), filter: cleanFilter(filter), createdAt: now }));
     });
     return id;
   }

@@ -2,8 +2,8 @@ export { ProjectCollections, cleanFilter } from './collections';
 export type { Collection, SceneFilter } from './collections';
 export { parseStoryTime } from './story-time';
 export type { StoryTime } from './story-time';
-export { appendTextDoc, endAnchor, mentionedEntities, splitTextDoc } from './textops';
-export type { TextOpErrorCode } from './textops';
+export { appendTextDoc, endAnchor, mentionedEntities, splitTextDoc } from '../text/textops';
+export type { TextOpErrorCode } from '../text/textops';
 export {
   OUTLINE_COLUMNS,
   corkboardColumns,

@@ -1,10 +1,9 @@
-import { CodedError } from '../shared/errors';
 // Conventions shared by the models over a project's structure document
-// (world, collections, research): local transactions, caches dropped before
-// observers run, one listener call per transaction, creation order and the
-// collation of the project's language.
+// (world, collections, research): creation order, the collation of the
+// project's language, item maps and refusal codes. Their live-map plumbing is
+// the shared MapModel.
 import * as Y from 'yjs';
-import { LOCAL_ORIGIN } from '../ids/origins';
+import { fail as failWith } from '../shared/errors';
 
 export interface Created {
   id: string;
@@ -41,87 +40,19 @@ export function projectLanguage(doc: Y.Doc): string {
   return typeof language === 'string' && language !== '' ? language : 'en';
 }
 
-/** Whether a transaction changed one of the maps or anything nested in them. */
-export function touches(transaction: Y.Transaction, maps: readonly Y.Map<unknown>[]): boolean {
-  const targets = new Set<unknown>(maps);
-  for (const type of transaction.changed.keys()) {
-    let current: Y.AbstractType<any> | null = type;
-    while (current) {
-      if (targets.has(current)) return true;
-      current = (current._item?.parent as Y.AbstractType<any> | undefined) ?? null;
-    }
-  }
-  return false;
-}
-
-/** Observes the maps deeply; the listener is called once per transaction, whatever its origin. */
-export function observeMaps(maps: readonly Y.Map<unknown>[], listener: () => void): () => void {
-  const seen = new WeakSet<Y.Transaction>();
-  const handler = (_events: Array<Y.YEvent<any>>, transaction: Y.Transaction) => {
-    if (seen.has(transaction)) return;
-    seen.add(transaction);
-    listener();
-  };
-  for (const map of maps) map.observeDeep(handler);
-  return () => {
-    for (const map of maps) map.unobserveDeep(handler);
-  };
-}
-
 /** A nested map holding the given fields, in their order. */
-export function createItemMap(fields: Readonly<Record<string, unknown>>): Y.Map<unknown> {
+export function createFieldMap(fields: Readonly<Record<string, unknown>>): Y.Map<unknown> {
   const map = new Y.Map<unknown>();
   for (const [key, value] of Object.entries(fields)) map.set(key, value);
   return map;
 }
 
-export function fail(code: string): never {
-  throw new CodedError(code);
-}
+/** Every code a world or collection operation may throw. */
+export type OrganisationErrorCode =
+  | 'not_found'
+  | 'template_builtin'
+  | 'template_in_use'
+  | 'not_in_trash'
+  | 'invalid_relation';
 
-/**
- * Base of a model over some maps of a live document: writes in local
- * transactions, drops its caches before the document's observers run (or at
- * once inside the caller's transaction), and forwards observation.
- */
-export abstract class MapModel {
-  readonly doc: Y.Doc;
-  private readonly unsubscribers = new Set<() => void>();
-
-  protected constructor(
-    doc: Y.Doc,
-    protected readonly maps: readonly Y.Map<unknown>[],
-  ) {
-    this.doc = doc;
-    doc.on('beforeObserverCalls', this.beforeObservers);
-  }
-
-  /** Forgets every cached read. */
-  protected abstract dropCaches(): void;
-
-  private readonly beforeObservers = (transaction: Y.Transaction) => {
-    if (touches(transaction, this.maps)) this.dropCaches();
-  };
-
-  protected write(change: () => void): void {
-    const wrapped = this.doc._transaction !== null;
-    this.doc.transact(change, LOCAL_ORIGIN);
-    if (wrapped) this.dropCaches();
-  }
-
-  observe(listener: () => void): () => void {
-    const stop = observeMaps(this.maps, listener);
-    const unsubscribe = () => {
-      stop();
-      this.unsubscribers.delete(unsubscribe);
-    };
-    this.unsubscribers.add(unsubscribe);
-    return unsubscribe;
-  }
-
-  dispose(): void {
-    this.doc.off('beforeObserverCalls', this.beforeObservers);
-    for (const unsubscribe of [...this.unsubscribers]) unsubscribe();
-    this.dropCaches();
-  }
-}
+export const fail: (code: OrganisationErrorCode) => never = failWith;

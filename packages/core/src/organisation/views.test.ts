@@ -4,7 +4,7 @@ import { LOCAL_ORIGIN } from '../ids/origins';
 import { ProjectStructure } from '../project/structure';
 import type { BinderNodePatch, NodeType } from '../project/types';
 import { parseStoryTime } from './story-time';
-import { appendTextDoc, mentionedEntities, splitTextDoc } from './textops';
+import { appendTextDoc, mentionedEntities, splitTextDoc } from '../text/textops';
 import { corkboardColumns, filterChoices, outlineRows, timelineLanes } from './views';
 import { ProjectWorld } from './world';
 

@@ -3,6 +3,7 @@
 // change: the filter is prepared once, then applied to each scene.
 import * as Y from 'yjs';
 import type { ProjectStructure } from '../project/structure';
+import { copyNode as copy } from '../project/codec';
 import type { BinderNodeData, LabelIndex } from '../project/types';
 import type { SceneFilter } from './collections';
 import { finiteOrNull } from '../shared/readers';
@@ -61,10 +62,6 @@ function foldedText(scene: BinderNodeData): string {
     foldedTexts.set(scene, folded);
   }
   return folded;
-}
-
-function copy(node: BinderNodeData): BinderNodeData {
-  return { ...node, keywords: [...node.keywords], mentions: [...node.mentions] };
 }
 
 const listSet = <T>(list: readonly T[] | undefined, map: (item: T) => T = (item) => item) =>

@@ -3,8 +3,16 @@
 // document.
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
-import { finiteOr0, finiteOrNull, text } from '../shared/readers';
-import { MapModel, byCreation, collator, createItemMap, fail, projectLanguage } from './shared';
+import { finiteOr0, finiteOrNull, isRecord, text } from '../shared/readers';
+import { MapModel } from '../shared/map-model';
+import {
+  byCreation,
+  collator,
+  createFieldMap,
+  fail,
+  projectLanguage,
+  type OrganisationErrorCode,
+} from './shared';
 import {
   BUILTIN_TEMPLATES,
   FIELD_KINDS,
@@ -49,13 +57,9 @@ export interface NewTemplate {
 export type TemplatePatch = Partial<Pick<EntityTemplate, 'name' | 'icon' | 'fields'>>;
 export type EntityPatch = Partial<Pick<Entity, 'name' | 'summary' | 'imageAssetId' | 'templateId'>>;
 
-export type WorldErrorCode = 'not_found' | 'template_builtin' | 'template_in_use' | 'not_in_trash' | 'invalid_relation';
+export type WorldErrorCode = OrganisationErrorCode;
 
 const BUILTIN_RANK = new Map<BuiltinTemplate | null, number>([['character', 0], ['place', 1], ['object', 2]]);
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
-}
 
 function readFields(value: unknown): FieldDef[] {
   if (!Array.isArray(value)) return [];
@@ -163,7 +167,7 @@ export class ProjectWorld extends MapModel {
     this.relationsMap = relations;
   }
 
-  protected dropCaches(): void {
+  protected override dropCaches(): void {
     this.sorted = null;
   }
 
@@ -185,7 +189,7 @@ export class ProjectWorld extends MapModel {
       const full: Record<string, unknown> = { ...template, createdAt: now };
       const existing = this.templatesMap.get(template.id);
       if (!(existing instanceof Y.Map)) {
-        writes.push(() => this.templatesMap.set(template.id, createItemMap(full)));
+        writes.push(() => this.templatesMap.set(template.id, createFieldMap(full)));
         continue;
       }
       for (const key of Object.keys(full)) {
@@ -213,7 +217,7 @@ export class ProjectWorld extends MapModel {
     this.write(() => {
       this.templatesMap.set(
         id,
-        createItemMap({ id, name: text(input.name).trim(), icon: input.icon, builtin: null, fields, createdAt: now }),
+        createFieldMap({ id, name: text(input.name).trim(), icon: input.icon, builtin: null, fields, createdAt: now }),
       );
     });
     return id;
@@ -272,7 +276,7 @@ export class ProjectWorld extends MapModel {
     this.write(() => {
       this.entitiesMap.set(
         id,
-        createItemMap({
+        createFieldMap({
           id,
           templateId: input.templateId,
           name: text(input.name).trim(),
@@ -374,7 +378,7 @@ export class ProjectWorld extends MapModel {
     this.write(() => {
       this.relationsMap.set(
         id,
-        createItemMap({ id, from: input.from, to: input.to, label: text(input.label).trim(), createdAt: now }),
+        createFieldMap({ id, from: input.from, to: input.to, label: text(input.label).trim(), createdAt: now }),
       );
     });
     return id;

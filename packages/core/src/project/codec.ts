@@ -1,7 +1,7 @@
 // Tolerant reading and careful writing of the maps of a structure document:
 // a missing or malformed field takes its default and never breaks display.
 import * as Y from 'yjs';
-import { finiteOr0, finiteOrNull, oneOf, text, textOrNull } from '../shared/readers';
+import { cleanMentions, finiteOr0, finiteOrNull, oneOf, text, textOrNull } from '../shared/readers';
 import {
   COVER_TONES,
   DEFAULT_COVER_TONE,
@@ -36,12 +36,11 @@ export function cleanKeywords(list: unknown): string[] {
   return [...seen];
 }
 
-/** Non-empty texts without duplicates, in order. */
-export function cleanMentions(list: unknown): string[] {
-  if (!Array.isArray(list)) return [];
-  const seen = new Set<string>();
-  for (const item of list) if (typeof item === 'string' && item !== '') seen.add(item);
-  return [...seen];
+export { cleanMentions };
+
+/** A copy of a node that shares no list with it. */
+export function copyNode(node: BinderNodeData): BinderNodeData {
+  return { ...node, keywords: [...node.keywords], mentions: [...node.mentions] };
 }
 
 /** The stored keyword list as a plain array: a replicated array, or a plain one left by older writers. */

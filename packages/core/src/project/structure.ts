@@ -5,8 +5,8 @@
 import { generateNKeysBetween } from 'fractional-indexing';
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
-import { LOCAL_ORIGIN } from '../ids/origins';
-import { cleanMentions, createNodeMap, patchNodeMap, readMeta, readNode, sameList } from './codec';
+import { MapModel } from '../shared/map-model';
+import { cleanMentions, copyNode as copy, createNodeMap, patchNodeMap, readMeta, readNode, sameList } from './codec';
 import { canPlace, canPlaceBranch } from './rules';
 import { ROOT_TITLES, contentLanguage, projectTemplate, type TemplateNode } from './templates';
 import { branch, buildTreeIndex, isWithin, type TreeIndex } from './tree-index';
@@ -29,10 +29,6 @@ import {
 } from './types';
 
 const META_PATCH_FIELDS = ['title', 'subtitle', 'language', 'wordGoal', 'deadline', 'coverTone'] as const;
-
-function copy(node: BinderNodeData): BinderNodeData {
-  return { ...node, keywords: [...node.keywords], mentions: [...node.mentions] };
-}
 
 function freshNode(type: NodeType, parentId: string | null, order: string, title: string, now: number): BinderNodeData {
   const id = newId(now);
@@ -103,20 +99,17 @@ function insertionSlot(
   };
 }
 
-export class ProjectStructure {
-  readonly doc: Y.Doc;
+export class ProjectStructure extends MapModel {
   private readonly metaMap: Y.Map<unknown>;
   private readonly nodesMap: Y.Map<unknown>;
   /** Copies of every node map, read once and refreshed per transaction. */
   private copies: Map<string, BinderNodeData> | null = null;
   private view: TreeIndex | null = null;
-  private readonly listeners = new Set<() => void>();
 
   constructor(doc: Y.Doc) {
-    this.doc = doc;
+    super(doc, [doc.getMap('meta'), doc.getMap('nodes')]);
     this.metaMap = doc.getMap('meta');
     this.nodesMap = doc.getMap('nodes');
-    doc.on('beforeObserverCalls', this.refresh);
   }
 
   /** Fills an empty document with a new project and its template binder. */
@@ -160,17 +153,13 @@ export class ProjectStructure {
     return structure;
   }
 
-  /** Detaches from the document: its listener, the caller's observers and the caches. */
-  dispose(): void {
-    this.doc.off('beforeObserverCalls', this.refresh);
-    for (const unsubscribe of [...this.listeners]) unsubscribe();
+  protected override dropCaches(): void {
     this.copies = null;
     this.view = null;
   }
 
-  // Runs before the document's observers, so that they already read the new
-  // state: re-reads the nodes the transaction touched and drops the view.
-  private readonly refresh = (transaction: Y.Transaction) => {
+  // Re-reads only the nodes the transaction touched, and drops the view.
+  protected override transactionEnded(transaction: Y.Transaction): void {
     const copies = this.copies;
     if (copies === null) return;
     const touched = new Set<string>();
@@ -189,7 +178,7 @@ export class ProjectStructure {
       else copies.delete(id);
     }
     this.view = null;
-  };
+  }
 
   /** The node whose map holds a nested type, or null outside `nodes`. */
   private nodeKeyOf(type: Y.AbstractType<any>): string | null {
@@ -200,17 +189,6 @@ export class ProjectStructure {
       current = parent;
     }
     return null;
-  }
-
-  private write(change: () => void): void {
-    const wrapped = this.doc._transaction !== null;
-    this.doc.transact(change, LOCAL_ORIGIN);
-    // Inside the caller's own transaction the observers run later: drop the
-    // caches now so that the next read within it is right.
-    if (wrapped) {
-      this.copies = null;
-      this.view = null;
-    }
   }
 
   private touch(): void {
@@ -494,24 +472,5 @@ export class ProjectStructure {
       this.touch();
     });
     return members.map((member) => index.nodes.get(member)!.docId).filter((docId): docId is string => docId !== null);
-  }
-
-  /** Calls the listener once per transaction that changed `meta` or `nodes`, whatever its origin. */
-  observe(listener: () => void): () => void {
-    const seen = new WeakSet<Y.Transaction>();
-    const handler = (_events: Array<Y.YEvent<any>>, transaction: Y.Transaction) => {
-      if (seen.has(transaction)) return;
-      seen.add(transaction);
-      listener();
-    };
-    this.metaMap.observeDeep(handler);
-    this.nodesMap.observeDeep(handler);
-    const unsubscribe = () => {
-      this.metaMap.unobserveDeep(handler);
-      this.nodesMap.unobserveDeep(handler);
-      this.listeners.delete(unsubscribe);
-    };
-    this.listeners.add(unsubscribe);
-    return unsubscribe;
   }
 }

@@ -1,4 +1,4 @@
-import { CodedError } from '../shared/errors';
+import { fail as failWith } from '../shared/errors';
 // Records and value lists of a project's structure document.
 
 export const PROJECT_TYPES = ['novel', 'saga', 'essay', 'stories', 'scanned', 'blank'] as const;
@@ -121,9 +121,7 @@ export function isRootType(type: string): type is RootType {
 }
 
 /** Throws the stable code; callers check before writing anything. */
-export function fail(code: StructureErrorCode): never {
-  throw new CodedError(code);
-}
+export const fail: (code: StructureErrorCode) => never = failWith;
 
 /** Document name of a project's structure (and world, research, collections). */
 export function projectDocName(projectId: string): string {

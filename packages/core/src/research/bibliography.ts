@@ -7,6 +7,7 @@ import {
   type LocaleTag,
   type StyleFile,
 } from './csl-data';
+import { fail } from '../shared/errors';
 import { sanitizeHtml } from './sanitize';
 import type { BibliographyEntry, BibliographyStyle, CslItem } from './types';
 
@@ -33,7 +34,7 @@ function styleFile(style: BibliographyStyle, language: Language): StyleFile {
     case 'iso690':
       return language === 'fr' ? 'iso690-author-date-fr-no-abstract' : 'iso690-author-date-en';
     default:
-      throw new Error(`unknown_style: ${String(style)}`);
+      return fail('unknown_style');
   }
 }
 

@@ -1,13 +1,13 @@
 import * as Y from 'yjs';
-import { createItemMap as createPlainItemMap } from '../organisation/shared';
-import { finiteOr0 as time, finiteOrNull, text, textOrNull } from '../shared/readers';
+import { createFieldMap } from '../organisation/shared';
+import { finiteOr0 as time, finiteOrNull, isRecord, text, textOrNull } from '../shared/readers';
 import { cleanKeywords } from '../project/codec';
 import { SOURCE_KINDS, type CslItem, type PdfHighlight, type Quote, type Source, type SourceKind } from './types';
 
 // Readers are tolerant: a missing or malformed field takes its default.
 
 function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) && !(value instanceof Y.AbstractType);
+  return isRecord(value) && !(value instanceof Y.AbstractType);
 }
 
 /** A deep copy of JSON-like data (what a replicated document can hold). */
@@ -84,9 +84,9 @@ export function writeValue(map: Y.Map<unknown>, key: string, value: unknown): bo
 }
 
 /** A nested map holding the given fields; arrays become replicated arrays. */
-export function createItemMap(fields: Record<string, unknown>, lists: Record<string, string[]>): Y.Map<unknown> {
+export function createFieldAndListMap(fields: Record<string, unknown>, lists: Record<string, string[]>): Y.Map<unknown> {
   const copies = Object.entries(fields).map(([key, value]) => [key, typeof value === 'object' ? copyJson(value) : value]);
-  const map = createPlainItemMap(Object.fromEntries(copies));
+  const map = createFieldMap(Object.fromEntries(copies));
   for (const [key, values] of Object.entries(lists)) {
     const array = new Y.Array<string>();
     array.push(cleanList(values));

@@ -1,9 +1,10 @@
-import { CodedError } from '../shared/errors';
+import { fail as failWith } from '../shared/errors';
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
-import { MapModel, byCreation } from '../organisation/shared';
+import { byCreation } from '../organisation/shared';
+import { MapModel } from '../shared/map-model';
 import { writeStringList } from '../project/codec';
-import { cleanList, copyJson, createItemMap, readQuote, readSource, writeValue } from './codec';
+import { cleanList, copyJson, createFieldAndListMap, readQuote, readSource, writeValue } from './codec';
 import {
   SOURCE_KINDS,
   type NewQuote,
@@ -23,9 +24,7 @@ interface QuoteCache {
 
 export type ResearchErrorCode = 'invalid_kind' | 'invalid_title' | 'invalid_text' | 'not_found';
 
-function fail(code: ResearchErrorCode): never {
-  throw new CodedError(code);
-}
+const fail: (code: ResearchErrorCode) => never = failWith;
 
 function newestFirst(a: Source, b: Source): number {
   return byCreation(b, a);
@@ -59,7 +58,7 @@ export class ProjectResearch extends MapModel {
     this.quotesMap = quotes;
   }
 
-  protected dropCaches(): void {
+  protected override dropCaches(): void {
     this.quoteCache = null;
   }
 
@@ -88,7 +87,7 @@ export class ProjectResearch extends MapModel {
     if (title === null) fail('invalid_title');
     const now = Date.now();
     const id = newId(now);
-    const map = createItemMap(
+    const map = createFieldAndListMap(
       {
         id,
         kind: input.kind,
@@ -169,7 +168,7 @@ export class ProjectResearch extends MapModel {
     if (text === null) fail('invalid_text');
     const now = Date.now();
     const id = newId(now);
-    const map = createItemMap(
+    const map = createFieldAndListMap(
       {
         id,
         sourceId: input.sourceId,

@@ -1,7 +1,8 @@
 import MiniSearch, { type Options, type SearchResult } from 'minisearch';
 import { normalizeTerm } from './normalize';
 import { buildSnippet } from './snippet';
-import { text } from '../shared/readers';
+import { fail } from '../shared/errors';
+import { isRecord, text } from '../shared/readers';
 
 export type SearchKind = 'scene' | 'note' | 'entity' | 'source' | 'quote';
 
@@ -55,10 +56,6 @@ const OPTIONS: Options<SearchDocument> = {
     combineWith: 'AND',
   },
 };
-
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function stored(result: SearchResult, field: string): string {
   return text(result[field]);
@@ -127,13 +124,13 @@ export class SearchIndex {
   }
 
   static fromObject(value: unknown): SearchIndex {
-    if (!isObject(value) || value.v !== FORMAT || !isObject(value.index)) throw new Error('invalid_index');
+    if (!isRecord(value) || value.v !== FORMAT || !isRecord(value.index)) fail('invalid_index');
     let mini: MiniSearch<SearchDocument>;
     try {
       mini = MiniSearch.loadJS(value.index as unknown as Parameters<typeof MiniSearch.loadJS>[0], OPTIONS);
     } catch {
       // A damaged or foreign index is rebuilt by the caller, like an old one.
-      throw new Error('invalid_index');
+      fail('invalid_index');
     }
     return new SearchIndex(mini);
   }

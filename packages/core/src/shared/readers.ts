@@ -10,5 +10,15 @@ export const finiteOrNull = (value: unknown): number | null =>
 
 export const finiteOr0 = (value: unknown): number => finiteOrNull(value) ?? 0;
 
+/** A plain record: an object that is not an array. */
+export const isRecord = (value: unknown): value is Record<string, unknown> =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** Non-empty texts without duplicates, in order. */
+export function cleanMentions(list: unknown): string[] {
+  if (!Array.isArray(list)) return [];
+  return [...new Set(list.filter((item): item is string => typeof item === 'string' && item !== ''))];
+}
+
 export const oneOf = <T extends string>(list: readonly T[], value: unknown, fallback: T): T =>
   (list as readonly unknown[]).includes(value) ? (value as T) : fallback;

@@ -1,3 +1,4 @@
+import { fail } from '../shared/errors';
 import { formatDay, monthKey, parseDay, previousMonth, weekday } from './calendar';
 
 export interface DayStat {
@@ -35,7 +36,7 @@ function amount(value: unknown): number {
 /** Goals and statistics from the recorded writing days (all projects and devices given). */
 export function writingStats(input: StatsInput): WritingStats {
   const today = parseDay(input.today);
-  if (today === null) throw new Error('invalid_day');
+  if (today === null) fail('invalid_day');
 
   const totals = new Map<number, { words: number; seconds: number }>();
   for (const entry of Array.isArray(input.days) ? input.days : []) {

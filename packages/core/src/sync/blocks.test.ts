@@ -161,3 +161,18 @@ describe('text of a document', () => {
     expect(plainText(docOf({ type: 'constructor' }, { type: 'toString' }))).toBe('\n\n');
   });
 });
+
+describe('encoded bytes', () => {
+  // Divergence corrections must be byte-identical on every device, which
+  // rests on how this Yjs release encodes: an upgrade that changes it fails here.
+  it('match the golden update of one written block', () => {
+    const doc = new Y.Doc();
+    doc.clientID = 7;
+    contentOf(doc).insert(0, [
+      nodeFromJson({ type: 'paragraph', attrs: { style: 'quote' }, content: [{ type: 'text', text: 'Il dit', marks: [{ type: 'italic' }] }, { type: 'hardBreak' }] }),
+    ]);
+    expect(Buffer.from(Y.encodeStateAsUpdate(doc)).toString('hex')).toBe(
+      '01070700070107636f6e74656e740309706172616772617068070007000606000701066974616c6963027b7d84070206496c20646974860708066974616c6963046e756c6c870701030968617264427265616b28000700057374796c6501770571756f746500',
+    );
+  });
+});

@@ -103,6 +103,14 @@ function write(value: unknown): string | undefined {
   return `{${members.join(',')}}`;
 }
 
+/**
+ * Compact JSON with every object's keys in sorted order and no limits: for
+ * values built on this device, such as a reading edition.
+ */
+export function canonicalJson(value: unknown): string {
+  return write(value) ?? 'null';
+}
+
 /** A comparison text, the same on every device; absent and null differ. */
 export function stableKey(value?: unknown): string {
   if (value === undefined) return ABSENT_KEY;

@@ -10,7 +10,7 @@ const freshName = (): string => `ombrail-test-${Date.now()}-${(counter += 1)}`;
 
 describeStorageContract('IndexedDbStorage', {
   open: () => new IndexedDbStorage(freshName()),
-  closedError: /closed/i,
+  closedMessage: 'IndexedDbStorage fermé',
   queuedFinishAfterClose: false,
   reopen: (store) => new IndexedDbStorage((store as IndexedDbStorage).dbName),
 });

@@ -1,4 +1,4 @@
-import type { OutboxItem, StoredConflict, SyncAction } from '@ombrail/core';
+import { CodedError, type OutboxItem, type StoredConflict, type SyncAction } from '@ombrail/core';
 import { Dexie, type EntityTable, type Table } from 'dexie';
 import {
   byUpdatedAtDesc,
@@ -23,6 +23,7 @@ import type {
   OutboxOptions,
   ProjectRecord,
   StorageAdapter,
+  StorageErrorCode,
   StoredDoc,
   SyncCursor,
   WritingDayRecord,
@@ -104,10 +105,15 @@ function fromAssetRow(row: AssetRow, data: Uint8Array | null): AssetRecord {
   };
 }
 
-/** The account's store in the browser's IndexedDB. */
+/**
+ * The account's store in the browser's IndexedDB. Dexie reads what it is given
+ * only when its transaction runs (after the database opens, at first use), so
+ * every value is copied at the call: a caller may reuse it at once.
+ */
 export class IndexedDbStorage implements StorageAdapter {
   private readonly db: OmbrailDb;
   private destruction: Promise<void> | undefined;
+  private closed = false;
 
   constructor(readonly dbName: string) {
     this.db = new Dexie(dbName) as OmbrailDb;
@@ -116,9 +122,15 @@ export class IndexedDbStorage implements StorageAdapter {
     this.db.version(3).stores(SCHEMA_V3);
   }
 
-  loadDoc(docName: string): Promise<StoredDoc> {
-    const { docs, updates } = this.db;
-    return this.db.transaction('r', docs, updates, async () => {
+  /** The database while the store is open: a closed store refuses every operation. */
+  private get live(): OmbrailDb {
+    if (this.closed) throw new CodedError<StorageErrorCode>('store_closed', 'IndexedDbStorage fermé');
+    return this.db;
+  }
+
+  async loadDoc(docName: string): Promise<StoredDoc> {
+    const { docs, updates } = this.live;
+    return this.live.transaction('r', docs, updates, async () => {
       const doc = await docs.get(docName);
       const rows = await updates
         .where('[docName+seq]')
@@ -135,12 +147,12 @@ export class IndexedDbStorage implements StorageAdapter {
   async appendUpdate(docName: string, update: Uint8Array, options: AppendOptions = {}): Promise<void> {
     // A view on a larger buffer would be cloned whole.
     const bytes = ownBytes(update);
-    const { updates, outbox } = this.db;
+    const { updates, outbox } = this.live;
     if (options.outbox === false) {
       await updates.add({ docName, update: bytes });
       return;
     }
-    await this.db.transaction('rw', updates, outbox, async () => {
+    await this.live.transaction('rw', updates, outbox, async () => {
       const seq = await updates.add({ docName, update: bytes });
       await outbox.add({
         id: outboxId(),
@@ -154,17 +166,18 @@ export class IndexedDbStorage implements StorageAdapter {
     });
   }
 
-  compactDoc(docName: string, snapshot: Uint8Array, options: CompactOptions = {}): Promise<void> {
-    const { docs, updates } = this.db;
+  async compactDoc(docName: string, snapshot: Uint8Array, options: CompactOptions = {}): Promise<void> {
+    const own = ownBytes(snapshot);
+    const { docs, updates } = this.live;
     const upper = options.upToSeq ?? Dexie.maxKey;
-    return this.db.transaction('rw', docs, updates, async () => {
+    return this.live.transaction('rw', docs, updates, async () => {
       const stored = await docs.get(docName);
       const keys = await updates
         .where('[docName+seq]')
         .between([docName, Dexie.minKey], [docName, upper], true, true)
         .primaryKeys();
       await this.deleteCovered(keys.map((key) => key as unknown as number));
-      await docs.put({ docName, snapshot: mergeSnapshot(stored?.snapshot, snapshot) });
+      await docs.put({ docName, snapshot: mergeSnapshot(stored?.snapshot, own) });
     });
   }
 
@@ -183,11 +196,11 @@ export class IndexedDbStorage implements StorageAdapter {
     else await this.db.updates.bulkDelete(keys);
   }
 
-  docStats(docName: string): Promise<{ updates: number; bytes: number }> {
-    return this.db.transaction('r', this.db.updates, async () => {
+  async docStats(docName: string): Promise<{ updates: number; bytes: number }> {
+    return this.live.transaction('r', this.live.updates, async () => {
       let updates = 0;
       let bytes = 0;
-      await this.db.updates
+      await this.live.updates
         .where('[docName+seq]')
         .between([docName, Dexie.minKey], [docName, Dexie.maxKey], true, true)
         .each((row) => {
@@ -201,8 +214,8 @@ export class IndexedDbStorage implements StorageAdapter {
   async deleteDocs(docNames: readonly string[]): Promise<void> {
     if (docNames.length === 0) return;
     const names = [...docNames];
-    const { docs, updates, outbox, syncBases } = this.db;
-    await this.db.transaction('rw', [docs, updates, outbox, syncBases], async () => {
+    const { docs, updates, outbox, syncBases } = this.live;
+    await this.live.transaction('rw', [docs, updates, outbox, syncBases], async () => {
       await docs.bulkDelete(names);
       await updates.where('docName').anyOf(names).delete();
       await outbox.where('docName').anyOf(names).delete();
@@ -211,24 +224,25 @@ export class IndexedDbStorage implements StorageAdapter {
   }
 
   async listProjects(): Promise<ProjectRecord[]> {
-    return (await this.db.projects.toArray()).sort(byUpdatedAtDesc);
+    return (await this.live.projects.toArray()).sort(byUpdatedAtDesc);
   }
 
-  getProject(id: string): Promise<ProjectRecord | undefined> {
-    return this.db.projects.get(id);
+  async getProject(id: string): Promise<ProjectRecord | undefined> {
+    return this.live.projects.get(id);
   }
 
   async putProject(record: ProjectRecord): Promise<void> {
-    await this.db.projects.put(record);
+    await this.live.projects.put(structuredClone(record));
   }
 
-  deleteProject(id: string): Promise<void> {
-    return this.db.projects.delete(id);
+  async deleteProject(id: string): Promise<void> {
+    return this.live.projects.delete(id);
   }
 
-  addWritingDay(entry: WritingDayRecord): Promise<void> {
-    const { writingDays } = this.db;
-    return this.db.transaction('rw', writingDays, async () => {
+  async addWritingDay(given: WritingDayRecord): Promise<void> {
+    const entry = { ...given };
+    const { writingDays } = this.live;
+    return this.live.transaction('rw', writingDays, async () => {
       const existing = await writingDays.get([entry.day, entry.projectId]);
       await writingDays.put({
         day: entry.day,
@@ -241,25 +255,25 @@ export class IndexedDbStorage implements StorageAdapter {
 
   async writingDays(from: string, to: string, projectId?: string): Promise<WritingDayRecord[]> {
     if (from > to) return [];
-    let rows = this.db.writingDays.where('day').between(from, to, true, true);
+    let rows = this.live.writingDays.where('day').between(from, to, true, true);
     if (projectId !== undefined) rows = rows.filter((row) => row.projectId === projectId);
     return (await rows.toArray()).sort(compareWritingDays);
   }
 
   async getSetting<T = unknown>(key: string): Promise<T | undefined> {
-    return (await this.db.settings.get(key))?.value as T | undefined;
+    return (await this.live.settings.get(key))?.value as T | undefined;
   }
 
   async setSetting(key: string, value: unknown): Promise<void> {
-    await this.db.settings.put({ key, value });
+    await this.live.settings.put({ key, value: structuredClone(value) });
   }
 
-  outboxSize(): Promise<number> {
-    return this.db.outbox.count();
+  async outboxSize(): Promise<number> {
+    return this.live.outbox.count();
   }
 
   async outboxEntries(options: OutboxOptions = {}): Promise<OutboxItem[]> {
-    const { outbox } = this.db;
+    const { outbox } = this.live;
     const { projectId } = options;
     // "" is a project of its own: the entries attached to none.
     const inOrder =
@@ -273,33 +287,34 @@ export class IndexedDbStorage implements StorageAdapter {
 
   async ackOutbox(ids: readonly string[]): Promise<void> {
     if (ids.length === 0) return;
-    await this.db.outbox.bulkDelete([...ids]);
+    await this.live.outbox.bulkDelete([...ids]);
   }
 
   async getCursor(projectId: string): Promise<SyncCursor> {
-    const row = await this.db.cursors.get(projectId);
+    const row = await this.live.cursors.get(projectId);
     return row ? { seq: row.seq, etag: row.etag } : { seq: 0, etag: null };
   }
 
   async setCursor(projectId: string, cursor: SyncCursor): Promise<void> {
-    await this.db.cursors.put({ projectId, seq: cursor.seq, etag: cursor.etag });
+    await this.live.cursors.put({ projectId, seq: cursor.seq, etag: cursor.etag });
   }
 
   async getBase(docName: string): Promise<Uint8Array | null> {
-    return (await this.db.syncBases.get(docName))?.state ?? null;
+    return (await this.live.syncBases.get(docName))?.state ?? null;
   }
 
   async setBase(docName: string, state: Uint8Array): Promise<void> {
-    await this.db.syncBases.put({ docName, state: ownBytes(state) });
+    await this.live.syncBases.put({ docName, state: ownBytes(state) });
   }
 
   async listActions(): Promise<SyncAction[]> {
-    return (await this.db.actions.orderBy('order').toArray()).map((row) => row.action);
+    return (await this.live.actions.orderBy('order').toArray()).map((row) => row.action);
   }
 
-  addAction(action: SyncAction): Promise<void> {
-    const { actions } = this.db;
-    return this.db.transaction('rw', actions, async () => {
+  async addAction(given: SyncAction): Promise<void> {
+    const action = structuredClone(given);
+    const { actions } = this.live;
+    return this.live.transaction('rw', actions, async () => {
       // Deleted then added: a replaced action takes a new order and moves to the end.
       await actions.where('id').equals(action.id).delete();
       await actions.add({ id: action.id, action });
@@ -307,33 +322,33 @@ export class IndexedDbStorage implements StorageAdapter {
   }
 
   async removeAction(id: string): Promise<void> {
-    await this.db.actions.where('id').equals(id).delete();
+    await this.live.actions.where('id').equals(id).delete();
   }
 
   async listConflicts(projectId?: string): Promise<StoredConflict[]> {
-    const { conflicts } = this.db;
+    const { conflicts } = this.live;
     const rows =
       projectId === undefined ? await conflicts.toArray() : await conflicts.where('projectId').equals(projectId).toArray();
     return rows.sort(compareConflicts);
   }
 
   async putConflict(conflict: StoredConflict): Promise<void> {
-    await this.db.conflicts.put(conflict);
+    await this.live.conflicts.put(structuredClone(conflict));
   }
 
-  putAsset(record: AssetRecord): Promise<void> {
+  async putAsset(record: AssetRecord): Promise<void> {
     const { data, uploaded, ...card } = toAssetRecord(record);
-    const { assets, assetData } = this.db;
-    return this.db.transaction('rw', assets, assetData, async () => {
+    const { assets, assetData } = this.live;
+    return this.live.transaction('rw', assets, assetData, async () => {
       await assets.put({ ...card, uploaded: uploaded ? 1 : 0 });
       if (data) await assetData.put({ id: card.id, data });
       else await assetData.delete(card.id);
     });
   }
 
-  getAsset(id: string): Promise<AssetRecord | undefined> {
-    const { assets, assetData } = this.db;
-    return this.db.transaction('r', assets, assetData, async () => {
+  async getAsset(id: string): Promise<AssetRecord | undefined> {
+    const { assets, assetData } = this.live;
+    return this.live.transaction('r', assets, assetData, async () => {
       const row = await assets.get(id);
       if (!row) return undefined;
       const data = await assetData.get(id);
@@ -342,7 +357,7 @@ export class IndexedDbStorage implements StorageAdapter {
   }
 
   async listAssets(options: ListAssetsOptions = {}): Promise<AssetRecord[]> {
-    const { assets } = this.db;
+    const { assets } = this.live;
     const { projectId } = options;
     const flag = options.pendingUpload === undefined ? undefined : options.pendingUpload ? 0 : 1;
     let rows: AssetRow[];
@@ -360,32 +375,32 @@ export class IndexedDbStorage implements StorageAdapter {
   }
 
   async markAssetUploaded(id: string): Promise<void> {
-    await this.db.assets.update(id, { uploaded: 1 });
+    await this.live.assets.update(id, { uploaded: 1 });
   }
 
-  deleteAsset(id: string): Promise<void> {
-    const { assets, assetData } = this.db;
-    return this.db.transaction('rw', assets, assetData, async () => {
+  async deleteAsset(id: string): Promise<void> {
+    const { assets, assetData } = this.live;
+    return this.live.transaction('rw', assets, assetData, async () => {
       await assets.delete(id);
       await assetData.delete(id);
     });
   }
 
   async getSearchIndex(projectId: string): Promise<string | undefined> {
-    return (await this.db.searchIndexes.get(projectId))?.json;
+    return (await this.live.searchIndexes.get(projectId))?.json;
   }
 
   async setSearchIndex(projectId: string, json: string): Promise<void> {
-    await this.db.searchIndexes.put({ projectId, json });
+    await this.live.searchIndexes.put({ projectId, json });
   }
 
-  deleteSearchIndex(projectId: string): Promise<void> {
-    return this.db.searchIndexes.delete(projectId);
+  async deleteSearchIndex(projectId: string): Promise<void> {
+    return this.live.searchIndexes.delete(projectId);
   }
 
-  usage(): Promise<number> {
-    const { docs, updates, outbox, syncBases, assetData, searchIndexes } = this.db;
-    return this.db.transaction('r', [docs, updates, outbox, syncBases, assetData, searchIndexes], async () => {
+  async usage(): Promise<number> {
+    const { docs, updates, outbox, syncBases, assetData, searchIndexes } = this.live;
+    return this.live.transaction('r', [docs, updates, outbox, syncBases, assetData, searchIndexes], async () => {
       let bytes = 0;
       await docs.each((row) => (bytes += row.snapshot.byteLength));
       await updates.each((row) => (bytes += row.update.byteLength));
@@ -398,11 +413,13 @@ export class IndexedDbStorage implements StorageAdapter {
   }
 
   close(): void {
+    this.closed = true;
     this.db.close();
   }
 
   destroy(): Promise<void> {
     this.destruction ??= (async () => {
+      this.closed = true;
       this.db.close();
       await this.db.delete();
     })();

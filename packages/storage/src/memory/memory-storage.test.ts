@@ -3,6 +3,6 @@ import { MemoryStorage } from './memory-storage';
 
 describeStorageContract('MemoryStorage', {
   open: () => new MemoryStorage(),
-  closedError: /^MemoryStorage fermé$/,
+  closedMessage: 'MemoryStorage fermé',
   queuedFinishAfterClose: true,
 });

@@ -1,4 +1,4 @@
-import type { OutboxItem, StoredConflict, SyncAction } from '@ombrail/core';
+import { CodedError, type OutboxItem, type StoredConflict, type SyncAction } from '@ombrail/core';
 import {
   byUpdatedAtDesc,
   compareAssets,
@@ -20,6 +20,7 @@ import type {
   OutboxOptions,
   ProjectRecord,
   StorageAdapter,
+  StorageErrorCode,
   StoredDoc,
   SyncCursor,
   WritingDayRecord,
@@ -57,7 +58,7 @@ export class MemoryStorage implements StorageAdapter {
 
   /** Runs an operation, or rejects once the store is closed. */
   private async op<T>(work: () => T): Promise<T> {
-    if (this.closed) throw new Error('MemoryStorage fermé');
+    if (this.closed) throw new CodedError<StorageErrorCode>('store_closed', 'MemoryStorage fermé');
     return work();
   }
 

@@ -1,16 +1,17 @@
-import { ASSET_KINDS, type AssetKind, type AssetRecord } from '../types';
+import { CodedError } from '@ombrail/core';
+import { ASSET_KINDS, type AssetKind, type AssetRecord, type StorageErrorCode } from '../types';
 import type { SqlRow, SqlValue } from './driver';
 
 // A column of an unexpected kind means a damaged database or a driver that
 // does not conform: fail at once rather than pass a wrong value on.
 
 function column(row: SqlRow, name: string): SqlValue {
-  if (!(name in row)) throw new Error(`SQLite : colonne « ${name} » absente`);
+  if (!(name in row)) throw new CodedError<StorageErrorCode>('bad_column', `SQLite : colonne « ${name} » absente`);
   return row[name] as SqlValue;
 }
 
-function wrongKind(name: string, expected: string): Error {
-  return new Error(`SQLite : colonne « ${name} » ${expected} attendue`);
+function wrongKind(name: string, expected: string): CodedError {
+  return new CodedError<StorageErrorCode>('bad_column', `SQLite : colonne « ${name} » ${expected} attendue`);
 }
 
 export function readBlob(row: SqlRow, name: string): Uint8Array {

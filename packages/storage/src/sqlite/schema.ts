@@ -1,3 +1,5 @@
+import { CodedError } from '@ombrail/core';
+import type { StorageErrorCode } from '../types';
 import type { SqlDriver } from './driver';
 
 /**
@@ -51,7 +53,10 @@ export async function schemaVersion(driver: SqlDriver): Promise<number> {
 export async function migrate(driver: SqlDriver): Promise<void> {
   const current = await schemaVersion(driver);
   if (current > SQLITE_SCHEMA_VERSION) {
-    throw new Error(`Base SQLite en version ${current}, plus récente que ce code (${SQLITE_SCHEMA_VERSION})`);
+    throw new CodedError<StorageErrorCode>(
+      'schema_too_new',
+      `Base SQLite en version ${current}, plus récente que ce code (${SQLITE_SCHEMA_VERSION})`,
+    );
   }
   for (let version = current; version < SQLITE_SCHEMA_VERSION; version += 1) {
     const steps = MIGRATIONS[version] ?? [];

@@ -1,3 +1,5 @@
+import { CodedError } from '@ombrail/core';
+import type { StorageErrorCode } from '../types';
 import type { SqlDriver, SqlRow, SqlStatement, SqlValue } from './driver';
 import { migrate } from './schema';
 
@@ -22,7 +24,11 @@ export class SerialDb {
 
   run<T>(task: (driver: SqlDriver) => Promise<T>): Promise<T> {
     if (this.state !== 'open') {
-      return Promise.reject(new Error(`SqliteStorage ${this.state === 'closed' ? 'fermé' : 'supprimé'}`));
+      const refusal =
+        this.state === 'closed'
+          ? new CodedError<StorageErrorCode>('store_closed', 'SqliteStorage fermé')
+          : new CodedError<StorageErrorCode>('store_destroyed', 'SqliteStorage supprimé');
+      return Promise.reject(refusal);
     }
     const operation = this.tail.then(() => this.ensureSchema()).then(() => task(this.driver));
     // A failure belongs to its own caller and never blocks the queue.

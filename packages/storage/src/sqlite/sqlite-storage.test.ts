@@ -26,7 +26,7 @@ describeStorageContract('SqliteStorage', {
     names.set(store, name);
     return store;
   },
-  closedError: /^SqliteStorage fermé$/,
+  closedMessage: 'SqliteStorage fermé',
   queuedFinishAfterClose: true,
   reopen: (store) => new SqliteStorage(hostDriver(host, names.get(store)!)),
 });

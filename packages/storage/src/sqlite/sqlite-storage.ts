@@ -1,4 +1,4 @@
-import type { OutboxItem, StoredConflict, SyncAction } from '@ombrail/core';
+import { CodedError, type OutboxItem, type StoredConflict, type SyncAction } from '@ombrail/core';
 import {
   byUpdatedAtDesc,
   compareAssets,
@@ -6,6 +6,7 @@ import {
   compareWritingDays,
   mergeSnapshot,
   outboxId,
+  ownBytes,
   takeBounded,
   toOutboxItem,
 } from '../shared';
@@ -17,6 +18,7 @@ import type {
   OutboxOptions,
   ProjectRecord,
   StorageAdapter,
+  StorageErrorCode,
   StoredDoc,
   SyncCursor,
   WritingDayRecord,
@@ -43,7 +45,11 @@ const NL = '\n  ';
 
 const DOC_TABLES = ['docs', 'updates', 'outbox', 'sync_bases'] as const;
 
-/** The account's store over its SQLite database, on the desktop. */
+/**
+ * The account's store over its SQLite database, on the desktop. A write is
+ * sent when its turn in the queue comes: the bytes it is given are copied at
+ * the call, so a caller may reuse its buffer at once.
+ */
 export class SqliteStorage implements StorageAdapter {
   private readonly db: SerialDb;
 
@@ -64,7 +70,8 @@ export class SqliteStorage implements StorageAdapter {
     });
   }
 
-  appendUpdate(docName: string, update: Uint8Array, options: AppendOptions = {}): Promise<void> {
+  appendUpdate(docName: string, given: Uint8Array, options: AppendOptions = {}): Promise<void> {
+    const update = ownBytes(given);
     const statements: SqlStatement[] = [
       { sql: 'INSERT INTO updates (doc_name, data) VALUES (?, ?)', params: [docName, update] },
     ];
@@ -88,11 +95,12 @@ export class SqliteStorage implements StorageAdapter {
    */
   compactDoc(docName: string, snapshot: Uint8Array, options: CompactOptions = {}): Promise<void> {
     const { upToSeq } = options;
+    const own = ownBytes(snapshot);
     return this.db.run(async (driver) => {
       for (let attempt = 0; attempt < COMPACT_ATTEMPTS; attempt += 1) {
         const rows = await driver.select('SELECT snapshot FROM docs WHERE doc_name = ?', [docName]);
         const stored = rows[0] ? readBlob(rows[0], 'snapshot') : null;
-        const merged = mergeSnapshot(stored, snapshot);
+        const merged = mergeSnapshot(stored, own);
         let deleteSql = 'DELETE FROM updates WHERE changes() > 0 AND doc_name = ?';
         const deleteParams: SqlValue[] = [docName];
         if (upToSeq !== undefined) {
@@ -110,7 +118,10 @@ export class SqliteStorage implements StorageAdapter {
         ]);
         if (written === 1) return;
       }
-      throw new Error(`SQLite : compaction de « ${docName} » abandonnée (snapshot réécrit en continu)`);
+      throw new CodedError<StorageErrorCode>(
+        'compaction_abandoned',
+        `SQLite : compaction de « ${docName} » abandonnée (snapshot réécrit en continu)`,
+      );
     });
   }
 
@@ -271,7 +282,7 @@ export class SqliteStorage implements StorageAdapter {
 
   setBase(docName: string, state: Uint8Array): Promise<void> {
     return this.db.write([
-      { sql: 'INSERT OR REPLACE INTO sync_bases (doc_name, state) VALUES (?, ?)', params: [docName, state] },
+      { sql: 'INSERT OR REPLACE INTO sync_bases (doc_name, state) VALUES (?, ?)', params: [docName, ownBytes(state)] },
     ]);
   }
 
@@ -327,7 +338,10 @@ export class SqliteStorage implements StorageAdapter {
         ],
       },
       record.data
-        ? { sql: 'INSERT OR REPLACE INTO asset_data (id, data) VALUES (?, ?)', params: [record.id, record.data] }
+        ? {
+            sql: 'INSERT OR REPLACE INTO asset_data (id, data) VALUES (?, ?)',
+            params: [record.id, ownBytes(record.data)],
+          }
         : { sql: 'DELETE FROM asset_data WHERE id = ?', params: [record.id] },
     ];
     return this.db.write(statements);

@@ -2,6 +2,7 @@ import type { ReactElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { OptionCard, Skeleton } from '../../src';
 import { KeysGallery } from './keys';
+import { PanelsGallery } from './panels';
 import { Specimen } from './specimen';
 import { AuthGallery, ScreenGallery, ShellGallery } from './templates';
 import './styles.css';
@@ -43,6 +44,7 @@ const PAGES: Record<string, () => ReactElement> = {
   '#screen': ScreenGallery,
   '#keys': KeysGallery,
   '#shell': ShellGallery,
+  '#panels': PanelsGallery,
 };
 
 const Page = PAGES[location.hash] ?? Specimen;

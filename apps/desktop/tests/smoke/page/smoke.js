@@ -48,7 +48,7 @@ report("concurrent", answers.filter((answer, i) => answer.ok?.[0]?.k === i).leng
 report("inline_script", window.inlineScriptRan === true ? "ran" : "blocked");
 
 // A navigation away is refused and the page stays.
-location.href = "https://example.invalid/callback?token=SECRET-TOKEN#done";
+location.href = "https://user:SECRET-PASSWORD@example.invalid/callback?token=SECRET-TOKEN#access_token=SECRET-FRAGMENT";
 await new Promise((resolve) => setTimeout(resolve, 300));
 report("still_here", location.href);
 report("done", true);

@@ -1,4 +1,4 @@
-#include "database/utf8.h"
+#include "common/utf8.h"
 
 namespace ombrail {
 

@@ -1,4 +1,4 @@
-import { CodedError } from '../shared/errors';
+import { fail as failWith } from '../shared/errors';
 // Moving or copying the top-level blocks of one text document into another,
 // as new changes that keep every formatting, and carrying the comment
 // anchors of the moved text along.
@@ -10,9 +10,7 @@ export type { RelocatedAnchors } from '../comments';
 
 export type TextOpErrorCode = 'invalid_block' | 'same_doc';
 
-function fail(code: TextOpErrorCode): never {
-  throw new CodedError(code);
-}
+const fail: (code: TextOpErrorCode) => never = failWith;
 
 const FRAGMENT = 'content';
 

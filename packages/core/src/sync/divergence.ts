@@ -1,0 +1,352 @@
+// Settling a document that changed here while offline and elsewhere at the
+// same time. The replicated merge never loses an edit, but a block rewritten
+// on both sides holds both rewrites interleaved: under "lww" and "manual"
+// the later side's value is written back over it. Two devices settling the
+// same divergence must write byte-identical corrections, so the kept side
+// depends only on the stamps, blocks are taken in key order, writes happen
+// in sorted key order, and the correction's replica id is a hash of the
+// merged state and of the values written.
+import * as Y from 'yjs';
+import { fail } from '../shared/errors';
+import { countWords } from '../text/wordcount';
+import { contentOf, nodeText, plainText, readBlocks, setBlock } from './blocks';
+import { canonical, isPmNodeJson, isSafeJson, sameJson, stableKey } from './json';
+import type { BlockContent, ConflictStrategy, PmNodeJson, StoredConflict } from './types';
+
+export type DivergenceKind = 'text' | 'structure';
+
+export interface DivergenceInput {
+  projectId: string;
+  docName: string;
+  kind: DivergenceKind;
+  /** The last common state, as a full-state update. */
+  base: Uint8Array;
+  localUpdates: readonly Uint8Array[];
+  remoteUpdates: readonly Uint8Array[];
+  strategy: ConflictStrategy;
+  localHlc: string;
+  /** "" when the remote changes came without a stamp. */
+  remoteHlc: string;
+  remoteDeviceName: string | null;
+  now: number;
+  newId: () => string;
+}
+
+export interface BeforeMerge {
+  snapshot: Uint8Array;
+  words: number;
+  side: 'local' | 'remote';
+}
+
+export interface DivergenceResult {
+  correction: Uint8Array | null;
+  conflicts: StoredConflict[];
+  beforeMerge: BeforeMerge | null;
+  kept: 'local' | 'remote' | null;
+  touchedBlocks: number;
+}
+
+/** Fields recomputed by their writers: settled silently, never a conflict. */
+export const DERIVED_FIELDS: ReadonlySet<string> = new Set(['updatedAt', 'words']);
+
+type Fields = Record<string, unknown>;
+
+export interface StructureState {
+  meta: Fields;
+  nodes: Map<string, Fields>;
+}
+
+export type BlockKey = { kind: 'meta'; field: string } | { kind: 'node'; id: string; field?: string };
+
+export type ConflictChoice = 'local' | 'remote' | { merged: BlockContent };
+
+// ---- Structure documents ----
+
+function jsonOf(value: unknown): unknown {
+  return canonical(value instanceof Y.AbstractType ? value.toJSON() : value);
+}
+
+function fieldsOf(map: Y.Map<unknown>): Fields {
+  // Prototype-free: field names are replicated data.
+  const fields: Fields = Object.create(null);
+  for (const key of [...map.keys()].sort()) fields[key] = jsonOf(map.get(key));
+  return canonical(fields);
+}
+
+/** The project's fields and every node's fields, as canonical JSON. */
+export function readStructure(doc: Y.Doc): StructureState {
+  const nodes = new Map<string, Fields>();
+  doc.getMap('nodes').forEach((value, id) => {
+    if (value instanceof Y.Map) nodes.set(id, fieldsOf(value));
+  });
+  return { meta: fieldsOf(doc.getMap('meta')), nodes };
+}
+
+export function parseBlockKey(key: string): BlockKey {
+  if (key.startsWith('meta:') && key.length > 'meta:'.length) return { kind: 'meta', field: key.slice('meta:'.length) };
+  const parts = key.split(':');
+  if (parts[0] === 'node' && parts[1]) {
+    if (parts.length === 2) return { kind: 'node', id: parts[1] };
+    if (parts.length === 3 && parts[2]) return { kind: 'node', id: parts[1], field: parts[2] };
+  }
+  return fail('invalid_block');
+}
+
+function isPlainObject(value: unknown): value is Fields {
+  return typeof value === 'object' && value !== null && !Array.isArray(value) && !ArrayBuffer.isView(value);
+}
+
+/** An array is a replicated array for `keywords` and a plain value elsewhere, as the structure stores them. */
+function stored(field: string, value: unknown): unknown {
+  const copy = canonical(value);
+  if (field === 'keywords' && Array.isArray(copy)) {
+    const array = new Y.Array<unknown>();
+    array.push(copy);
+    return array;
+  }
+  return copy;
+}
+
+function writeField(map: Y.Map<unknown>, field: string, value: unknown): boolean {
+  if (value === undefined) {
+    if (!map.has(field)) return false;
+    map.delete(field);
+    return true;
+  }
+  if (map.has(field) && sameJson(jsonOf(map.get(field)), value)) return false;
+  map.set(field, stored(field, value));
+  return true;
+}
+
+function newNodeMap(fields: Fields): Y.Map<unknown> {
+  const map = new Y.Map<unknown>();
+  for (const key of Object.keys(fields).sort()) {
+    if (fields[key] !== undefined) map.set(key, stored(key, fields[key]));
+  }
+  return map;
+}
+
+/** Writes one structure block inside the caller's transaction; answers whether anything changed. */
+export function writeStructureBlock(doc: Y.Doc, key: string, value: unknown): boolean {
+  const block = parseBlockKey(key);
+  if (block.kind === 'meta') return writeField(doc.getMap('meta'), block.field, value);
+  const nodes = doc.getMap<unknown>('nodes');
+  const current = nodes.get(block.id);
+  const node = current instanceof Y.Map ? (current as Y.Map<unknown>) : null;
+  if (block.field === undefined) {
+    if (value === undefined) {
+      if (!nodes.has(block.id)) return false;
+      nodes.delete(block.id);
+      return true;
+    }
+    if (!isPlainObject(value)) fail('invalid_block');
+    if (node && sameJson(fieldsOf(node), value)) return false;
+    nodes.set(block.id, newNodeMap(canonical(value)));
+    return true;
+  }
+  if (node) return writeField(node, block.field, value);
+  if (value === undefined) return false;
+  nodes.set(block.id, newNodeMap({ id: block.id, [block.field]: value }));
+  return true;
+}
+
+// ---- Touched blocks ----
+
+interface Touched {
+  key: string;
+  local: unknown;
+  remote: unknown;
+  derived: boolean;
+  conflict: boolean;
+}
+
+function compare(key: string, base: unknown, local: unknown, remote: unknown, derived: boolean): Touched | null {
+  const baseKey = stableKey(base);
+  const localKey = stableKey(local);
+  const remoteKey = stableKey(remote);
+  if (localKey === baseKey || remoteKey === baseKey) return null;
+  return { key, local, remote, derived, conflict: !derived && localKey !== remoteKey };
+}
+
+function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc): Touched[] {
+  const localBlocks = readBlocks(local);
+  const remoteBlocks = readBlocks(remote);
+  const touched: Touched[] = [];
+  for (const [id, node] of readBlocks(base)) {
+    const found = compare(id, node, localBlocks.get(id) ?? null, remoteBlocks.get(id) ?? null, false);
+    if (found) touched.push(found);
+  }
+  return touched;
+}
+
+/** An own member only: field names are replicated data and may name inherited ones. */
+function own(object: Fields | undefined, key: string): unknown {
+  return object && Object.hasOwn(object, key) ? object[key] : undefined;
+}
+
+function union(...objects: (Fields | undefined)[]): Set<string> {
+  const keys = new Set<string>();
+  for (const object of objects) for (const key of Object.keys(object ?? {})) keys.add(key);
+  return keys;
+}
+
+function touchedStructure(base: Y.Doc, local: Y.Doc, remote: Y.Doc): Touched[] {
+  const [b, l, r] = [readStructure(base), readStructure(local), readStructure(remote)];
+  const touched: Touched[] = [];
+  const push = (found: Touched | null) => found && touched.push(found);
+  for (const field of union(b.meta, l.meta, r.meta)) {
+    push(compare(`meta:${field}`, own(b.meta, field), own(l.meta, field), own(r.meta, field), DERIVED_FIELDS.has(field)));
+  }
+  const ids = new Set([...b.nodes.keys(), ...l.nodes.keys(), ...r.nodes.keys()]);
+  for (const id of ids) {
+    const [baseNode, localNode, remoteNode] = [b.nodes.get(id), l.nodes.get(id), r.nodes.get(id)];
+    if (localNode && remoteNode) {
+      for (const field of union(baseNode, localNode, remoteNode)) {
+        const values = [own(baseNode, field), own(localNode, field), own(remoteNode, field)] as const;
+        push(compare(`node:${id}:${field}`, ...values, DERIVED_FIELDS.has(field)));
+      }
+    } else {
+      // A node deleted on one side is settled whole, never field by field.
+      push(compare(`node:${id}`, baseNode, localNode, remoteNode, false));
+    }
+  }
+  return touched.sort((x, y) => (x.key < y.key ? -1 : x.key > y.key ? 1 : 0));
+}
+
+// ---- Settling ----
+
+function scratch(...updates: readonly Uint8Array[]): Y.Doc {
+  const doc = new Y.Doc({ gc: false });
+  for (const update of updates) Y.applyUpdate(doc, update);
+  return doc;
+}
+
+/** 32-bit FNV-1a over byte chunks, each followed by the separator 0xff. */
+function correctionClient(chunks: readonly Uint8Array[]): number {
+  let hash = 0x811c9dc5;
+  const mix = (byte: number) => {
+    hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
+  };
+  for (const chunk of chunks) {
+    for (const byte of chunk) mix(byte);
+    mix(0xff);
+  }
+  return hash >>> 0;
+}
+
+function targetOf(block: Touched, kept: 'local' | 'remote'): unknown {
+  if (block.key.endsWith(':updatedAt') && typeof block.local === 'number' && typeof block.remote === 'number') {
+    return Math.max(block.local, block.remote);
+  }
+  return kept === 'local' ? block.local : block.remote;
+}
+
+function contentFor(kind: DivergenceKind, value: unknown): BlockContent {
+  if (kind === 'structure') return value === undefined ? { kind: 'field' } : { kind: 'field', value };
+  const node = isPmNodeJson(value) ? (value as PmNodeJson) : null;
+  return { kind: 'text', node, text: node ? nodeText(node) : '' };
+}
+
+export function resolveDivergence(input: DivergenceInput): DivergenceResult {
+  const docs: Y.Doc[] = [];
+  const open = (...updates: Uint8Array[]) => {
+    const doc = scratch(...updates);
+    docs.push(doc);
+    return doc;
+  };
+  try {
+    const base = open(input.base);
+    const local = open(input.base, ...input.localUpdates);
+    const remote = open(input.base, ...input.remoteUpdates);
+    const touched = input.kind === 'text' ? touchedText(base, local, remote) : touchedStructure(base, local, remote);
+    const touchedBlocks = touched.filter((block) => !block.derived).length;
+    const settled: DivergenceResult = { correction: null, conflicts: [], beforeMerge: null, kept: null, touchedBlocks };
+    if (input.strategy === 'crdt' || touched.length === 0) return settled;
+
+    // Stamps end with their device's id, so two devices never tie; equal
+    // stamps keep the remote side, and an absent remote stamp loses.
+    const kept = input.localHlc > input.remoteHlc ? 'local' : 'remote';
+    const merged = open(input.base, ...input.localUpdates, ...input.remoteUpdates);
+    const targets = touched.map((block) => ({ block, value: targetOf(block, kept) }));
+
+    // The strategy is left out: two devices that settle one divergence under
+    // different strategies still write the same values under the same ids.
+    const encoder = new TextEncoder();
+    merged.clientID = correctionClient([
+      encoder.encode(input.kind),
+      Y.encodeSnapshot(Y.snapshot(merged)),
+      ...targets.map(({ block, value }) => encoder.encode(`${block.key}=${stableKey(value)}`)),
+    ]);
+
+    let correction: Uint8Array | null = null;
+    const capture = (update: Uint8Array) => {
+      correction = update;
+    };
+    const blockIds = new Map<string, string>();
+    merged.on('update', capture);
+    merged.transact(() => {
+      for (const { block, value } of targets) {
+        if (input.kind === 'text') blockIds.set(block.key, setBlock(contentOf(merged), block.key, (value ?? null) as PmNodeJson | null));
+        else writeStructureBlock(merged, block.key, value);
+      }
+    });
+    merged.off('update', capture);
+
+    const result: DivergenceResult = { ...settled, correction };
+    const conflicting = touched.filter((block) => block.conflict);
+    if (conflicting.length === 0) return result;
+
+    if (input.strategy === 'lww') {
+      const losing = kept === 'local' ? 'remote' : 'local';
+      const losingDoc = losing === 'local' ? local : remote;
+      return {
+        ...result,
+        kept,
+        beforeMerge: {
+          snapshot: Y.encodeStateAsUpdate(losingDoc),
+          words: input.kind === 'text' ? countWords(plainText(losingDoc)) : 0,
+          side: losing,
+        },
+      };
+    }
+    return {
+      ...result,
+      conflicts: conflicting.map((block) => ({
+        id: input.newId(),
+        projectId: input.projectId,
+        docName: input.docName,
+        block: blockIds.get(block.key) ?? block.key,
+        local: contentFor(input.kind, block.local),
+        remote: contentFor(input.kind, block.remote),
+        remoteDeviceName: input.remoteDeviceName,
+        status: 'open',
+        resolution: null,
+        createdAt: input.now,
+        resolvedAt: null,
+      })),
+    };
+  } finally {
+    for (const doc of docs) doc.destroy();
+  }
+}
+
+function validContent(content: unknown): content is BlockContent {
+  if (!isPlainObject(content)) return false;
+  if (content.kind === 'field') return !('value' in content) || content.value === undefined || isSafeJson(content.value);
+  if (content.kind === 'text') return typeof content.text === 'string' && (content.node === null || isPmNodeJson(content.node));
+  return false;
+}
+
+/** Writes the author's choice on an open conflict, in one transaction with `origin`. */
+export function applyConflictChoice(doc: Y.Doc, conflict: StoredConflict, choice: ConflictChoice, origin: unknown): void {
+  let content: unknown;
+  if (choice === 'local') content = conflict.local;
+  else if (choice === 'remote') content = conflict.remote;
+  else if (isPlainObject(choice)) content = choice.merged;
+  if (!validContent(content) || typeof conflict.block !== 'string') fail('invalid_conflict');
+  const chosen = content;
+  doc.transact(() => {
+    if (chosen.kind === 'text') setBlock(contentOf(doc), conflict.block, chosen.node);
+    else writeStructureBlock(doc, conflict.block, chosen.value);
+  }, origin);
+}

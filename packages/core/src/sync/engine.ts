@@ -1,0 +1,422 @@
+// Replicates the projects of one signed-in account between the local store
+// and the server, offline first. One cycle at a time: the server's status,
+// the projects made offline, the queued actions, then each project in turn.
+// Timers poll, run a cycle at once, follow local edits (nudges) and retry
+// with backoff; a 401 stops everything until the application acts.
+import type {
+  ProjectSummary,
+  SyncEngineOptions,
+  SyncEvent,
+  SyncState,
+} from './contract';
+import { backoffDelay, classifyError, codeOf, isPermanentError, isRejected } from './helpers';
+import { compactProject, pullProject, pushProject, settleCaptures, type EngineShared, type RemoteCapture } from './project-sync';
+import type { SyncAction } from './types';
+
+export const DEFAULT_POLL_MS = 5000;
+
+export type TimerKind = 'poll' | 'immediate' | 'nudge' | 'retry';
+
+export class SyncEngine {
+  private readonly options: SyncEngineOptions;
+  private readonly shared: EngineShared;
+  private readonly now: () => number;
+  private readonly random: () => number;
+  private readonly listeners = new Set<(state: SyncState) => void>();
+
+  private pollMs: number;
+  private started = false;
+  private online = true;
+  private stoppedByAuth = false;
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private dueAt = 0;
+  private timerKind: TimerKind = 'poll';
+  private pendingNudge: number | null = null;
+  private running: Promise<void> | null = null;
+  private queued: Promise<void> | null = null;
+  private attempts = 0;
+  private etag: string | null = null;
+  private statusSeen = false;
+  /** True at start: an outbox found at start was not synchronised. */
+  private offlineSinceSync = true;
+  private offlineEpoch = 0;
+  private projectsParked = new Set<string>();
+  /** Before-merge versions the server refused: kept on the device, not sent again while the engine runs. */
+  private keptActions = new Map<string, string>();
+  private current: SyncState = { status: 'synced', pending: 0, lastSyncAt: null, conflicts: 0, error: null };
+
+  constructor(options: SyncEngineOptions) {
+    this.options = options;
+    this.now = options.now ?? Date.now;
+    this.random = options.random ?? Math.random;
+    this.pollMs = options.pollMs ?? DEFAULT_POLL_MS;
+    this.shared = {
+      transport: options.transport,
+      store: options.store,
+      host: options.host,
+      options,
+      now: this.now,
+      emit: (event) => this.emit(event),
+      reportError: (error) => this.reportError(error),
+      projects: new Map(),
+      offlineLocal: new Map(),
+      ownSeqs: new Map(),
+      counters: new Map(),
+      docHlc: new Map(),
+      parkedDocs: new Map(),
+      noSnapshot: new Map(),
+    };
+  }
+
+  // ---- Public operations ----
+
+  start(): void {
+    if (this.started) return;
+    this.started = true;
+    this.stoppedByAuth = false;
+    this.tick();
+  }
+
+  /** Stops polling; resolves once the cycle in progress (and the one queued) has finished. */
+  async stop(): Promise<void> {
+    this.started = false;
+    this.pendingNudge = null;
+    this.clearTimer();
+    await (this.queued ?? this.running ?? Promise.resolve());
+  }
+
+  setPollMs(ms: number): void {
+    if (!Number.isFinite(ms) || ms <= 0) throw new RangeError('invalid_poll_ms');
+    if (ms === this.pollMs) return;
+    const old = this.pollMs;
+    this.pollMs = ms;
+    if (this.timer === null || this.timerKind !== 'poll') return;
+    // Counted from the moment the pending poll was counted from.
+    const from = this.dueAt - old;
+    this.startTimer(from + ms, 'poll');
+  }
+
+  nudge(delay: number): void {
+    if (!Number.isFinite(delay) || delay < 0) throw new RangeError('invalid_delay');
+    if (!this.started || this.stoppedByAuth || !this.online || this.attempts > 0) return;
+    if (this.running) {
+      this.pendingNudge = this.pendingNudge === null ? delay : Math.min(this.pendingNudge, delay);
+      return;
+    }
+    if (this.timer !== null && this.dueAt <= this.now() + delay) return;
+    this.startTimer(this.now() + delay, 'nudge');
+  }
+
+  /** Forgets what was set aside for the project, so its sends are tried again. */
+  unpark(projectId: string): void {
+    for (const map of [this.shared.parkedDocs, this.shared.noSnapshot, this.keptActions]) {
+      for (const [key, project] of map) if (project === projectId) map.delete(key);
+    }
+    this.projectsParked.delete(projectId);
+  }
+
+  /** Runs a full cycle at once (or joins the one queued); never rejects. */
+  syncNow(): Promise<void> {
+    return this.requestCycle();
+  }
+
+  setOnline(online: boolean): void {
+    if (online === this.online) return;
+    this.online = online;
+    if (this.stoppedByAuth) return;
+    if (!online) {
+      this.markOffline();
+      this.setState({ status: 'offline' });
+    } else {
+      this.attempts = 0;
+      if (this.started) void this.requestCycle();
+    }
+  }
+
+  state(): SyncState {
+    return { ...this.current };
+  }
+
+  subscribe(listener: (state: SyncState) => void): () => void {
+    const own = (state: SyncState) => listener(state);
+    this.listeners.add(own);
+    return () => {
+      this.listeners.delete(own);
+    };
+  }
+
+  // ---- State and events ----
+
+  private setState(patch: Partial<SyncState>): void {
+    const next = { ...this.current, ...patch };
+    const keys = Object.keys(next) as (keyof SyncState)[];
+    if (keys.every((key) => next[key] === this.current[key])) return;
+    this.current = next;
+    for (const listener of [...this.listeners]) listener({ ...next });
+  }
+
+  private emit(event: SyncEvent): void {
+    this.options.onEvent?.(event);
+  }
+
+  private reportError(error: unknown): void {
+    this.options.onError?.(error);
+  }
+
+  private markOffline(): void {
+    this.offlineSinceSync = true;
+    this.offlineEpoch += 1;
+  }
+
+  private async refreshCounts(): Promise<void> {
+    const { store } = this.shared;
+    const [size, actions, conflicts] = await Promise.all([store.outboxSize(), store.listActions(), store.listConflicts()]);
+    const unattached = size > 0 ? (await store.outboxEntries({ projectId: '' })).length : 0;
+    this.setState({
+      pending: size - unattached + actions.length,
+      conflicts: conflicts.filter((conflict) => conflict.status === 'open').length,
+    });
+  }
+
+  private async refreshQuietly(): Promise<void> {
+    try {
+      await this.refreshCounts();
+    } catch (error) {
+      this.reportError(error);
+    }
+  }
+
+  // ---- Timers ----
+
+  private clearTimer(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+  }
+
+  private startTimer(dueAt: number, kind: TimerKind): void {
+    this.clearTimer();
+    this.dueAt = dueAt;
+    this.timerKind = kind;
+    this.timer = setTimeout(() => this.tick(), Math.max(0, dueAt - this.now()));
+  }
+
+  private schedule(delay: number, kind: TimerKind = delay === this.pollMs ? 'poll' : 'immediate'): void {
+    this.clearTimer();
+    const nudge = this.pendingNudge;
+    this.pendingNudge = null;
+    if (!this.started || this.stoppedByAuth) return;
+    // A nudge may bring a poll forward, never shorten a retry.
+    if (nudge !== null && kind !== 'retry' && nudge < delay) this.startTimer(this.now() + nudge, 'nudge');
+    else this.startTimer(this.now() + delay, kind);
+  }
+
+  private tick(): void {
+    this.timer = null;
+    if (this.online && (this.options.isVisible?.() ?? true)) {
+      void this.requestCycle();
+      return;
+    }
+    // Offline or hidden: no server call, only the local counts.
+    void this.refreshQuietly().then(() => {
+      if (!this.online) this.setState({ status: 'offline' });
+      this.schedule(this.pollMs, 'poll');
+    });
+  }
+
+  // ---- Cycles ----
+
+  private requestCycle(): Promise<void> {
+    if (!this.running) {
+      this.running = this.cycle().finally(() => {
+        this.running = null;
+      });
+      return this.running;
+    }
+    // Every request made while a cycle runs joins the one queued behind it.
+    this.queued ??= this.running.then(() => {
+      this.queued = null;
+      return this.requestCycle();
+    });
+    return this.queued;
+  }
+
+  private async cycle(): Promise<void> {
+    this.clearTimer();
+    if (!this.online) {
+      await this.refreshQuietly();
+      this.setState({ status: 'offline' });
+      this.schedule(this.pollMs, 'poll');
+      return;
+    }
+    const epoch = this.offlineEpoch;
+    this.setState({ status: 'syncing' });
+    try {
+      const wrote = await this.syncAll();
+      if (epoch === this.offlineEpoch) {
+        this.offlineSinceSync = false;
+        this.shared.offlineLocal.clear();
+      }
+      this.attempts = 0;
+      this.stoppedByAuth = false;
+      await this.refreshCounts();
+      this.setState({ status: this.current.conflicts > 0 ? 'conflict' : 'synced', lastSyncAt: this.now(), error: null });
+      if (wrote) this.schedule(0, 'immediate');
+      else this.schedule(this.pollMs, 'poll');
+    } catch (error) {
+      await this.handleFailure(error);
+    }
+  }
+
+  private async handleFailure(error: unknown): Promise<void> {
+    await this.refreshQuietly();
+    const kind = classifyError(error);
+    if (kind === 'auth') {
+      this.stoppedByAuth = true;
+      this.clearTimer();
+      this.setState({ status: 'error', error: codeOf(error) });
+      this.emit({ type: 'unauthorized' });
+      return;
+    }
+    if (kind === 'network') this.markOffline();
+    this.attempts += 1;
+    this.setState({ status: kind === 'network' ? 'offline' : 'error', error: codeOf(error) });
+    this.schedule(backoffDelay(this.attempts, this.random, error), 'retry');
+  }
+
+  private async syncAll(): Promise<boolean> {
+    // Decides for the whole cycle whether pushed changes wait for a settlement.
+    const armed = this.offlineSinceSync;
+    await this.refreshStatus();
+    await this.sendLocalProjects();
+    await this.sendActions();
+    const outboxNonEmpty = (await this.shared.store.outboxSize()) > 0;
+    let wrote = false;
+    let firstFailure: { error: unknown } | null = null;
+    for (const projectId of [...this.shared.projects.keys()]) {
+      try {
+        wrote = (await this.syncProject(projectId, armed, outboxNonEmpty)) || wrote;
+      } catch (error) {
+        if (classifyError(error) !== 'server') throw error;
+        this.emit({ type: 'error', projectId, code: codeOf(error) });
+        firstFailure ??= { error };
+      }
+    }
+    if (firstFailure) throw firstFailure.error;
+    return wrote;
+  }
+
+  private async refreshStatus(): Promise<void> {
+    const { transport, host, projects } = this.shared;
+    const answer = await transport.status(this.etag);
+    if (answer === null) return;
+    for (const summary of answer.projects) {
+      const known = projects.get(summary.id);
+      if (known && known.role !== summary.role) this.unpark(summary.id);
+      if ((await host.applyProjectSummary(summary)) === 'added') this.emit({ type: 'project-added', projectId: summary.id });
+    }
+    if (this.statusSeen) {
+      const present = new Set(answer.projects.map((summary) => summary.id));
+      for (const projectId of projects.keys()) {
+        if (present.has(projectId)) continue;
+        if (await this.hasPendingSends(projectId)) {
+          this.emit({ type: 'project-orphaned', projectId });
+        } else {
+          await host.removeProject(projectId);
+          this.emit({ type: 'project-removed', projectId });
+        }
+      }
+    }
+    this.shared.projects = new Map(answer.projects.map((summary) => [summary.id, summary]));
+    this.statusSeen = true;
+    // Kept last: a failure above reads the full status again next time.
+    this.etag = answer.etag;
+  }
+
+  private async hasPendingSends(projectId: string): Promise<boolean> {
+    const { store } = this.shared;
+    if ((await store.outboxEntries({ projectId, limit: 1 })).length > 0) return true;
+    return (await store.listActions()).some((action) => action.projectId === projectId);
+  }
+
+  private async takeSummary(summary: ProjectSummary): Promise<void> {
+    await this.shared.host.applyProjectSummary(summary);
+    this.shared.projects.set(summary.id, summary);
+  }
+
+  private async sendLocalProjects(): Promise<void> {
+    for (const input of await this.shared.host.localProjects()) {
+      if (this.projectsParked.has(input.id)) continue;
+      let summary: ProjectSummary;
+      try {
+        summary = await this.shared.transport.putProject(input);
+      } catch (error) {
+        if (!isRejected(error)) throw error;
+        this.projectsParked.add(input.id);
+        this.emit({ type: 'error', projectId: input.id, code: codeOf(error) });
+        continue;
+      }
+      await this.takeSummary(summary);
+    }
+  }
+
+  private async sendAction(action: SyncAction): Promise<void> {
+    const { transport } = this.shared;
+    switch (action.type) {
+      case 'project.put':
+        await this.takeSummary(await transport.putProject(action.input));
+        return;
+      case 'project.delete':
+        return transport.deleteProject(action.projectId);
+      case 'version.create':
+        await transport.createVersion(action.projectId, action.version);
+        return;
+      case 'conflict.create':
+        return transport.createConflict(action.projectId, action.conflict);
+      case 'conflict.resolve':
+        return transport.resolveConflict(action.conflictId, action.resolution);
+    }
+  }
+
+  private async sendActions(): Promise<void> {
+    const { store } = this.shared;
+    for (const action of await store.listActions()) {
+      if (this.keptActions.has(action.id)) continue;
+      try {
+        await this.sendAction(action);
+      } catch (error) {
+        if (!isPermanentError(error)) throw error;
+        this.reportError(error);
+        this.emit({ type: 'error', projectId: action.projectId, code: codeOf(error) });
+        // The losing side of a last-writer settlement is never dropped: when
+        // the server refuses it (a role without the right to keep versions),
+        // it stays on this device, set aside until the role changes.
+        if (action.type === 'version.create' && action.version.kind === 'before_merge') {
+          this.keptActions.set(action.id, action.projectId);
+          continue;
+        }
+      }
+      await store.removeAction(action.id);
+    }
+  }
+
+  private async syncProject(projectId: string, armed: boolean, outboxNonEmpty: boolean): Promise<boolean> {
+    const { store, projects, offlineLocal, ownSeqs } = this.shared;
+    const cursor = await store.getCursor(projectId);
+    let seq = cursor.seq;
+    if (outboxNonEmpty) {
+      seq = await pushProject(this.shared, projectId, seq, armed);
+      if (seq !== cursor.seq) await store.setCursor(projectId, { seq, etag: cursor.etag });
+    }
+    const serverSeq = projects.get(projectId)?.seq ?? 0;
+    const held = [...offlineLocal.values()].some((capture) => capture.projectId === projectId);
+    const remote = new Map<string, RemoteCapture>();
+    let hints: Awaited<ReturnType<typeof pullProject>>['hints'] = [];
+    if (serverSeq > seq) ({ cursor: seq, hints } = await pullProject(this.shared, projectId, seq, cursor.etag, held, remote));
+    const wrote = await settleCaptures(this.shared, projectId, remote);
+    if (held) await store.setCursor(projectId, { seq, etag: cursor.etag });
+    const own = ownSeqs.get(projectId);
+    if (own) for (const ownSeq of own) if (ownSeq <= seq) own.delete(ownSeq);
+    await compactProject(this.shared, projectId, seq, hints);
+    return wrote;
+  }
+}

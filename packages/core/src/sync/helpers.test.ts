@@ -1,0 +1,124 @@
+import { describe, expect, it } from 'vitest';
+import * as Y from 'yjs';
+import {
+  backoffDelay,
+  classifyError,
+  codeOf,
+  deterministicIds,
+  docKind,
+  docNameOf,
+  groupByDoc,
+  isPermanentError,
+  isRejected,
+  merge,
+  readableUpdates,
+  takeChunk,
+} from './helpers';
+import { newId } from '../ids/ids';
+import type { OutboxItem } from './types';
+
+describe('failures', () => {
+  it.each([
+    [{ network: true, status: 0 }, 'network', false, false, 'http_0'],
+    [{ status: 0 }, 'network', false, false, 'http_0'],
+    [{ status: 401, code: 'unauthenticated' }, 'auth', false, false, 'unauthenticated'],
+    [{ status: 403, code: 'forbidden', docName: 'doc:x' }, 'server', true, true, 'forbidden'],
+    [{ status: 404 }, 'server', true, true, 'http_404'],
+    [{ status: 408 }, 'server', false, false, 'http_408'],
+    [{ status: 429 }, 'server', false, false, 'http_429'],
+    [{ status: 500, code: '' }, 'server', false, false, 'http_500'],
+    [{ status: 507 }, 'server', false, true, 'http_507'],
+    [new Error('boom'), 'server', false, false, 'unknown'],
+    [null, 'server', false, false, 'unknown'],
+  ])('%j', (error, kind, permanent, rejected, code) => {
+    expect(classifyError(error)).toBe(kind);
+    expect(isPermanentError(error)).toBe(permanent);
+    expect(isRejected(error)).toBe(rejected);
+    expect(codeOf(error)).toBe(code);
+  });
+
+  it('reads the named document only when it is a non-empty text', () => {
+    expect(docNameOf({ docName: 'doc:x' })).toBe('doc:x');
+    expect(docNameOf({ docName: '' })).toBeNull();
+    expect(docNameOf('doc:x')).toBeNull();
+  });
+
+  it.each([
+    [1, 0, undefined, 1000],
+    [2, 0, undefined, 2000],
+    [3, 0, undefined, 4000],
+    [1, 0.9999999, undefined, 1250],
+    [7, 0, undefined, 60_000],
+    [30, 0.9999999, undefined, 60_000],
+    [1, 0, { retryAfter: 120 }, 120_000],
+    [3, 0, { retryAfter: 1 }, 4000],
+    [0, 0, { retryAfter: -5 }, 1000],
+  ])('backoff of attempt %i with random %f and %j is %i', (attempt, random, error, delay) => {
+    expect(backoffDelay(attempt, () => random, error)).toBe(delay);
+  });
+});
+
+const item = (id: string, docName: string, size: number): OutboxItem => ({
+  id,
+  docName,
+  projectId: 'p',
+  update: new Uint8Array(size),
+  hlc: `h${id}`,
+  createdAt: 0,
+});
+
+describe('outbox chunks', () => {
+  it('takes the longest leading run within the limit, and always the first', () => {
+    const items = [item('a', 'd', 8), item('b', 'd', 4), item('c', 'd', 1)];
+    expect(takeChunk(items, 10).map((i) => i.id)).toEqual(['a']);
+    expect(takeChunk(items, 13).map((i) => i.id)).toEqual(['a', 'b', 'c']);
+    expect(takeChunk([item('big', 'd', 3 * 1024 * 1024), item('b', 'd', 1)], 2 * 1024 * 1024).map((i) => i.id)).toEqual(['big']);
+    expect(takeChunk([], 10)).toEqual([]);
+  });
+
+  it('groups by document in order of first appearance', () => {
+    const docs = groupByDoc([item('1', 'x', 1), item('2', 'y', 1), item('3', 'x', 1)]);
+    expect(docs.map((d) => [d.docName, d.updates.map((u) => u.id)])).toEqual([
+      ['x', ['1', '3']],
+      ['y', ['2']],
+    ]);
+    expect(docs[0]!.updates[0]!.hlc).toBe('h1');
+  });
+});
+
+describe('updates', () => {
+  const doc = new Y.Doc();
+  const updates: Uint8Array[] = [];
+  doc.on('update', (u: Uint8Array) => updates.push(u));
+  doc.getText('t').insert(0, 'a');
+  doc.getText('t').insert(1, 'b');
+
+  it('answers a single update itself and merges several', () => {
+    expect(merge([null, updates[0]!, undefined])).toBe(updates[0]);
+    expect(merge([])).toBeNull();
+    const merged = new Y.Doc();
+    Y.applyUpdate(merged, merge(updates)!);
+    expect(merged.getText('t').toString()).toBe('ab');
+  });
+
+  it('keeps the updates that apply, in order', () => {
+    const garbage = new Uint8Array([255, 255, 255, 1]);
+    expect(readableUpdates(new Uint8Array([0, 0]), [updates[0]!, garbage, updates[1]!])).toEqual([updates[0], updates[1]]);
+  });
+
+  it('classes documents by prefix', () => {
+    expect([docKind('doc:a'), docKind('project:a'), docKind('comments:a'), docKind('x')]).toEqual(['text', 'structure', null, null]);
+  });
+});
+
+describe('deterministicIds', () => {
+  it('gives the same ids for the same seed and time', () => {
+    const next = deterministicIds('abc', 0);
+    expect(next()).toBe('00000000000g0y4ckw0ymc691y');
+    expect(next()).toBe('0000000000hxpg6vygpgptb4pg');
+    const again = deterministicIds('abc', 0);
+    expect([again(), again()]).toEqual(['00000000000g0y4ckw0ymc691y', '0000000000hxpg6vygpgptb4pg']);
+    // The time prefix is the one the package's own ids carry.
+    expect(deterministicIds('abd', 1_700_000_000_000.9)().slice(0, 10)).toBe(newId(1_700_000_000_000).slice(0, 10));
+  });
+});

@@ -1,0 +1,158 @@
+// The engine's small rules: how a failure is classed and retried, how the
+// outbox is grouped and cut into chunks, how updates are merged, and ids
+// that are the same on every replay of a settlement.
+import * as Y from 'yjs';
+import type { FailureKind, PushDoc } from './contract';
+import type { OutboxItem } from './types';
+
+export const BACKOFF_MIN_MS = 1000;
+export const BACKOFF_MAX_MS = 60_000;
+export const BACKOFF_JITTER = 0.25;
+
+function field(error: unknown, key: string): unknown {
+  return typeof error === 'object' && error !== null ? (error as Record<string, unknown>)[key] : undefined;
+}
+
+/** The numeric `status` of an error, else null. */
+export function statusOf(error: unknown): number | null {
+  const status = field(error, 'status');
+  return typeof status === 'number' ? status : null;
+}
+
+export function classifyError(error: unknown): FailureKind {
+  const status = statusOf(error);
+  if (field(error, 'network') === true || status === 0) return 'network';
+  if (status === 401) return 'auth';
+  return 'server';
+}
+
+/** A refusal that retrying cannot turn into a success. */
+export function isPermanentError(error: unknown): boolean {
+  const status = statusOf(error);
+  return status !== null && status >= 400 && status <= 499 && status !== 401 && status !== 408 && status !== 429;
+}
+
+/** A send set aside while the engine runs; its data stay on the device. */
+export function isRejected(error: unknown): boolean {
+  return isPermanentError(error) || statusOf(error) === 507;
+}
+
+export function codeOf(error: unknown): string {
+  const code = field(error, 'code');
+  if (typeof code === 'string' && code !== '') return code;
+  const status = statusOf(error);
+  return status !== null ? `http_${status}` : 'unknown';
+}
+
+export function docNameOf(error: unknown): string | null {
+  const docName = field(error, 'docName');
+  return typeof docName === 'string' && docName !== '' ? docName : null;
+}
+
+/** The delay before retry number `attempt` (from 1); a server's Retry-After can lengthen it. */
+export function backoffDelay(attempt: number, random: () => number, error?: unknown): number {
+  const base = Math.min(BACKOFF_MAX_MS, BACKOFF_MIN_MS * 2 ** Math.max(0, attempt - 1));
+  const delay = Math.round(Math.min(BACKOFF_MAX_MS, base * (1 + BACKOFF_JITTER * random())));
+  const retryAfter = field(error, 'retryAfter');
+  return typeof retryAfter === 'number' && retryAfter > 0 ? Math.max(delay, retryAfter * 1000) : delay;
+}
+
+/** One push document per document, in order of first appearance, each keeping the items' order. */
+export function groupByDoc(items: readonly OutboxItem[]): PushDoc[] {
+  const docs = new Map<string, PushDoc>();
+  for (const item of items) {
+    let doc = docs.get(item.docName);
+    if (!doc) {
+      doc = { docName: item.docName, updates: [] };
+      docs.set(item.docName, doc);
+    }
+    doc.updates.push({ id: item.id, data: item.update, hlc: item.hlc });
+  }
+  return [...docs.values()];
+}
+
+/** The merge of the present updates; a single one is answered as it is. */
+export function merge(updates: readonly (Uint8Array | null | undefined)[]): Uint8Array | null {
+  const present = updates.filter((update): update is Uint8Array => update != null);
+  if (present.length === 0) return null;
+  if (present.length === 1) return present[0]!;
+  return Y.mergeUpdates(present);
+}
+
+/** The longest leading run within `maxBytes`; the first item is always taken. */
+export function takeChunk<T extends { update: Uint8Array }>(items: readonly T[], maxBytes: number): T[] {
+  const out: T[] = [];
+  let total = 0;
+  for (const item of items) {
+    total += item.update.byteLength;
+    if (out.length > 0 && total > maxBytes) break;
+    out.push(item);
+  }
+  return out;
+}
+
+/** The updates that apply on top of `state` and of those kept before them, in order. */
+export function readableUpdates(state: Uint8Array, updates: readonly Uint8Array[]): Uint8Array[] {
+  const scratch = new Y.Doc({ gc: false });
+  try {
+    Y.applyUpdate(scratch, state);
+    const kept: Uint8Array[] = [];
+    for (const update of updates) {
+      try {
+        Y.applyUpdate(scratch, update);
+        kept.push(update);
+      } catch {
+        // An unreadable update is dropped; the others keep their order.
+      }
+    }
+    return kept;
+  } finally {
+    scratch.destroy();
+  }
+}
+
+const CROCKFORD = '0123456789abcdefghjkmnpqrstvwxyz';
+
+/** 32-bit FNV-1a over the UTF-16 code units of a text. */
+function fnv1aText(text: string): number {
+  let hash = 0x811c9dc5;
+  for (let i = 0; i < text.length; i++) {
+    hash ^= text.charCodeAt(i);
+    hash = Math.imul(hash, 0x01000193) >>> 0;
+  }
+  return hash >>> 0;
+}
+
+/**
+ * A factory of ids shaped like `newId`'s, the same for the same seed and
+ * time: a settlement replayed after a crash makes the same conflict,
+ * version and action ids, which the server then treats as repeats.
+ */
+export function deterministicIds(seed: string, millis: number): () => string {
+  let counter = 0;
+  let time = '';
+  let t = Math.max(0, Math.floor(millis));
+  for (let i = 0; i < 10; i++) {
+    time = CROCKFORD[t % 32]! + time;
+    t = Math.floor(t / 32);
+  }
+  return () => {
+    counter += 1;
+    let random = '';
+    for (let pass = 0; random.length < 16; pass++) {
+      let h = fnv1aText(`${seed}|${counter}|${pass}`);
+      for (let i = 0; i < 6 && random.length < 16; i++) {
+        random += CROCKFORD[h % 32];
+        h = Math.floor(h / 32);
+      }
+    }
+    return time + random;
+  };
+}
+
+/** How divergence reads a document: its text, its structure, or neither (always merged). */
+export function docKind(docName: string): 'text' | 'structure' | null {
+  if (docName.startsWith('doc:')) return 'text';
+  if (docName.startsWith('project:')) return 'structure';
+  return null;
+}

@@ -1,0 +1,255 @@
+import { describe, expect, it } from 'vitest';
+import * as Y from 'yjs';
+import { emptyPage, engineFixture, httpError, summary } from './engine.fixture';
+import type { PullPage, RemoteUpdate } from './contract';
+import { contentOf, nodeFromJson, readBlocks, setBlock } from './blocks';
+import type { PmNodeJson } from './types';
+
+const MiB = 1024 * 1024;
+const status = (seq: number, role: 'owner' | 'editor' = 'owner') => ({ etag: `e${seq}`, projects: [summary('p', seq, role)], conflictStrategy: 'crdt' as const });
+const para = (text: string): PmNodeJson => ({ type: 'paragraph', content: [{ type: 'text', text }] });
+
+/** A document written on another device, and its updates as the server would hand them out. */
+function otherDevice(clientID = 99) {
+  const doc = new Y.Doc();
+  doc.clientID = clientID;
+  const updates: Uint8Array[] = [];
+  doc.on('update', (u: Uint8Array) => updates.push(u));
+  return { doc, updates };
+}
+
+const remote = (seq: number, docName: string, data: Uint8Array, hlc = `0loyw3v28-000${seq % 10}-other`): RemoteUpdate => ({
+  seq,
+  docName,
+  data,
+  hlc,
+  deviceId: null,
+  deviceName: 'Other',
+});
+
+const page = (init: Partial<PullPage>): PullPage => ({ ...emptyPage(0), ...init });
+
+describe('push', () => {
+  it('sends the outbox in chunks of 2 MiB, in write order; a larger update alone', async () => {
+    const { engine, store, transport } = engineFixture();
+    for (const size of [1, 1, 1, 1, 1, 3]) store.add({ docName: 'doc:x', projectId: 'p', update: new Uint8Array(size * MiB), hlc: 'h' });
+    transport.push.mockImplementation(async (_p, docs) => ({
+      seq: 1,
+      previousSeq: 0,
+      accepted: Object.fromEntries(docs.flatMap((d) => d.updates.map((u) => [u.id, 1]))),
+    }));
+    await engine.syncNow();
+    expect(transport.push.mock.calls.map(([, docs]) => docs[0]!.updates.map((u) => u.id))).toEqual([['1', '2'], ['3', '4'], ['5'], ['6']]);
+    expect(store.outbox).toEqual([]);
+  });
+
+  it('moves the cursor without a pull when nobody else wrote, else pulls and skips its own updates', async () => {
+    const { engine, store, transport, host } = engineFixture();
+    // Nothing pending from an earlier run: this engine starts after a clean cycle.
+    await engine.syncNow();
+    transport.status.mockResolvedValue(status(0));
+    const update = host.edit('p', 'doc:x', 'h', (doc) => doc.getText('t').insert(0, 'a'));
+    transport.push.mockResolvedValueOnce({ seq: 1, previousSeq: 0, accepted: { '1': 1 } });
+    await engine.syncNow();
+    expect(transport.pull).not.toHaveBeenCalled();
+    expect(await store.getCursor('p')).toEqual({ seq: 1, etag: null });
+
+    host.edit('p', 'doc:x', 'h', (doc) => doc.getText('t').insert(0, 'b'));
+    transport.push.mockResolvedValueOnce({ seq: 3, previousSeq: -1, accepted: { '2': 3 } });
+    const other = otherDevice();
+    Y.applyUpdate(other.doc, update);
+    other.doc.getText('t').insert(0, 'z');
+    transport.pull.mockResolvedValueOnce(page({ updates: [remote(2, 'doc:x', other.updates.at(-1)!), remote(3, 'doc:x', new Uint8Array([1, 2, 3]))], next: 3 }));
+    await engine.syncNow();
+    expect(transport.pull).toHaveBeenCalledWith('p', 1, null);
+    // The other device's letter arrived; the engine's own update, and the garbage under its own seq, were not applied again.
+    expect([...host.doc('doc:x').getText('t').toString()].sort().join('')).toBe('abz');
+    expect(await store.getCursor('p')).toEqual({ seq: 3, etag: null });
+  });
+
+  it('tries each document alone after a refusal that names none, and parks the refused one', async () => {
+    const { engine, store, transport, host, events } = engineFixture();
+    host.edit('p', 'doc:a', 'h', (doc) => doc.getText('t').insert(0, 'a'));
+    host.edit('p', 'doc:b', 'h', (doc) => doc.getText('t').insert(0, 'b'));
+    transport.push.mockImplementation(async (_p, docs) => {
+      if (docs.some((d) => d.docName === 'doc:a')) throw httpError(403, { code: 'forbidden' });
+      return { seq: 1, previousSeq: 0, accepted: { [docs[0]!.updates[0]!.id]: 1 } };
+    });
+    await engine.syncNow();
+    expect(transport.push.mock.calls.map(([, docs]) => docs.map((d) => d.docName))).toEqual([['doc:a', 'doc:b'], ['doc:a'], ['doc:b']]);
+    expect(store.outbox.map((e) => e.docName)).toEqual(['doc:a']);
+    expect(events).toContainEqual({ type: 'error', projectId: 'p', code: 'forbidden', docName: 'doc:a' });
+  });
+});
+
+describe('pull', () => {
+  it('applies a snapshot, then only the updates it does not cover', async () => {
+    const { engine, transport, host } = engineFixture();
+    await engine.syncNow();
+    const other = otherDevice();
+    other.doc.getArray('a').push([38]);
+    other.doc.getArray('a').push([40]);
+    const snapshot = Y.encodeStateAsUpdate(other.doc);
+    other.doc.getArray('a').push([41]);
+    other.doc.getArray('a').push([42]);
+    transport.status.mockResolvedValue(status(42));
+    transport.pull.mockResolvedValueOnce(
+      page({
+        snapshots: [{ docName: 'doc:x', data: snapshot, seq: 40, hlc: null }],
+        updates: [remote(41, 'doc:x', other.updates[2]!), remote(38, 'doc:x', other.updates[0]!), remote(42, 'doc:x', other.updates[3]!)],
+        next: 42,
+      }),
+    );
+    await engine.syncNow();
+    expect(host.doc('doc:x').getArray('a').toArray()).toEqual([38, 40, 41, 42]);
+  });
+
+  it('skips a corrupt update for good and moves the cursor past the page', async () => {
+    const { engine, store, transport, host, events } = engineFixture();
+    await engine.syncNow();
+    const other = otherDevice();
+    other.doc.getText('t').insert(0, 'ok');
+    transport.status.mockResolvedValue(status(2));
+    transport.pull.mockResolvedValueOnce(page({ updates: [remote(1, 'doc:x', new Uint8Array([7, 7, 7])), remote(2, 'doc:x', other.updates[0]!)], next: 2 }));
+    await engine.syncNow();
+    expect(host.doc('doc:x').getText('t').toString()).toBe('ok');
+    expect(events).toContainEqual({ type: 'error', projectId: 'p', code: 'invalid_update', docName: 'doc:x' });
+    expect(await store.getCursor('p')).toEqual({ seq: 2, etag: null });
+  });
+
+  it('keeps the cursor before updates the store failed to write', async () => {
+    const { engine, store, transport, host } = engineFixture();
+    await engine.syncNow();
+    const other = otherDevice();
+    other.doc.getText('t').insert(0, 'ok');
+    transport.status.mockResolvedValue(status(1));
+    transport.pull.mockResolvedValue(page({ updates: [remote(1, 'doc:x', other.updates[0]!)], next: 1 }));
+    host.failWrites = true;
+    await engine.syncNow();
+    expect(await store.getCursor('p')).toEqual({ seq: 0, etag: null });
+    expect(engine.state().status).toBe('error');
+  });
+
+  it('stops when a page announces more without moving, and follows the snapshot phase', async () => {
+    const { engine, store, transport } = engineFixture();
+    await engine.syncNow();
+    transport.status.mockResolvedValue(status(9));
+    transport.pull
+      .mockResolvedValueOnce(page({ nextSnapshot: 's1' }))
+      .mockResolvedValueOnce(page({ next: 5, hasMore: true }))
+      .mockResolvedValueOnce(page({ next: 5, hasMore: true }));
+    await engine.syncNow();
+    expect(transport.pull.mock.calls.map(([, since, snapAfter]) => [since, snapAfter])).toEqual([
+      [0, null],
+      [0, 's1'],
+      [5, null],
+    ]);
+    expect(await store.getCursor('p')).toEqual({ seq: 5, etag: null });
+  });
+});
+
+describe('offline work', () => {
+  function diverged(strategy: 'lww' | 'manual' | 'crdt', snapshotOnly = false) {
+    const fixture = engineFixture({ strategyFor: () => strategy });
+    const { store, host, transport } = fixture;
+    // The common state, as both devices last shared it.
+    const base = new Y.Doc();
+    base.clientID = 5;
+    contentOf(base).insert(0, [nodeFromJson(para('a'))]);
+    const baseState = Y.encodeStateAsUpdate(base);
+    const id = [...readBlocks(base).keys()][0]!;
+    store.bases.set('doc:x', baseState);
+    store.cursors.set('p', { seq: 1, etag: null });
+    Y.applyUpdate(host.doc('doc:x'), baseState);
+    host.edit('p', 'doc:x', '0loyw3v28-0000-dev', (doc) => setBlock(contentOf(doc), id, para('mine')));
+    const other = otherDevice();
+    Y.applyUpdate(other.doc, baseState);
+    other.doc.transact(() => setBlock(contentOf(other.doc), id, para('theirs')));
+    transport.status.mockResolvedValue(status(2));
+    transport.push.mockImplementation(async (_p, docs) => ({ seq: 3, previousSeq: 2, accepted: { [docs[0]!.updates[0]!.id]: 3 } }));
+    transport.pull.mockResolvedValue(
+      snapshotOnly
+        ? page({ snapshots: [{ docName: 'doc:x', data: Y.encodeStateAsUpdate(other.doc), seq: 2, hlc: null }], next: 2 })
+        : page({ updates: [remote(2, 'doc:x', other.updates.at(-1)!, '0loyw3v29-0000-other')], next: 3 }),
+    );
+    return { ...fixture, id };
+  }
+
+  it('waits for the settlement before acknowledging, and replays it with the same ids after a crash', async () => {
+    const first = diverged('manual');
+    let ackedBeforeSettle = true;
+    first.store.putConflict = async function (conflict) {
+      ackedBeforeSettle = first.store.outbox.length === 0;
+      this.conflicts.set(conflict.id, conflict);
+    };
+    await first.engine.syncNow();
+    expect(ackedBeforeSettle).toBe(false);
+    const conflicts = [...first.store.conflicts.keys()];
+    expect(conflicts).toHaveLength(1);
+    expect(first.events).toContainEqual({ type: 'conflict', projectId: 'p', docName: 'doc:x', conflictIds: conflicts });
+
+    const replay = diverged('manual');
+    replay.store.addAction = async () => {
+      throw new Error('page closed');
+    };
+    await replay.engine.syncNow();
+    expect(replay.store.outbox.map((e) => e.docName)).toEqual(['doc:x']);
+    const restarted = diverged('manual');
+    await restarted.engine.syncNow();
+    expect([...restarted.store.conflicts.keys()]).toEqual(conflicts);
+    expect(restarted.store.actions.map((a) => a.id)).toEqual(first.store.actions.map((a) => a.id));
+  });
+
+  it('settles last writer wins, keeping the losing side as a version', async () => {
+    const { engine, store, host, events, id } = diverged('lww');
+    await engine.syncNow();
+    expect(readBlocks(host.doc('doc:x')).size).toBe(1);
+    expect([...readBlocks(host.doc('doc:x')).values()]).toEqual([para('theirs')]);
+    expect(events).toContainEqual({ type: 'lww', projectId: 'p', docName: 'doc:x', kept: 'remote', blocks: 1 });
+    expect(store.actions.map((a) => a.type)).toEqual(['version.create']);
+    expect(id).toBeTruthy();
+  });
+
+  it('never overwrites a side known only from a snapshot without stamp', async () => {
+    const { engine, store, events } = diverged('lww', true);
+    await engine.syncNow();
+    expect(events.map((e) => e.type)).toContain('conflict');
+    expect(store.conflicts.size).toBe(1);
+  });
+
+  it('merges a comments document without settling it', async () => {
+    const { engine, store, host, transport } = engineFixture({ strategyFor: () => 'manual' });
+    const docName = 'comments:x';
+    store.bases.set(docName, Y.encodeStateAsUpdate(new Y.Doc()));
+    store.cursors.set('p', { seq: 1, etag: null });
+    host.edit('p', docName, 'h', (doc) => doc.getMap('threads').set('a', 1));
+    const other = otherDevice();
+    other.doc.getMap('threads').set('b', 2);
+    transport.status.mockResolvedValue(status(2));
+    transport.pull.mockResolvedValue(page({ updates: [remote(2, docName, other.updates[0]!)], next: 2 }));
+    await engine.syncNow();
+    const base = new Y.Doc();
+    Y.applyUpdate(base, store.bases.get(docName)!);
+    expect(base.getMap('threads').toJSON()).toEqual({ a: 1, b: 2 });
+    expect(store.conflicts.size).toBe(0);
+    expect(store.outbox).toEqual([]);
+  });
+});
+
+describe('compaction', () => {
+  it('asks once for a snapshot of a document past 500 updates; a 403 is neither an event nor tried again', async () => {
+    const { engine, store, host, transport, events } = engineFixture();
+    await engine.syncNow();
+    for (let i = 0; i < 501; i++) host.edit('p', 'doc:x', `0loyw3v28-${String(i).padStart(4, '0')}-dev`, (doc) => doc.getArray('a').push([i]));
+    transport.push.mockImplementation(async (_p, docs) => ({ seq: 501, previousSeq: 0, accepted: {} }));
+    transport.snapshot.mockRejectedValue(httpError(403, { code: 'forbidden' }));
+    await engine.syncNow();
+    expect(transport.snapshot).toHaveBeenCalledTimes(1);
+    expect(transport.snapshot.mock.calls[0]!.slice(3)).toEqual([501, '0loyw3v28-0500-dev']);
+    for (let i = 0; i < 501; i++) host.edit('p', 'doc:x', 'h', (doc) => doc.getArray('a').push([i]));
+    await engine.syncNow();
+    expect(transport.snapshot).toHaveBeenCalledTimes(1);
+    expect(events.filter((e) => e.type === 'error')).toEqual([]);
+    expect(store.outbox).toEqual([]);
+  });
+});

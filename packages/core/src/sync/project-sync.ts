@@ -1,0 +1,404 @@
+// Inside one project of a sync cycle: push the outbox in chunks, pull pages
+// of updates and snapshots, confront documents changed offline with what
+// arrived from elsewhere, and ask the server to compact documents that grew.
+// A document's common base follows exactly what is confirmed; for a document
+// in divergence it moves, and its outbox entries are acknowledged, only
+// after the settlement, so a crash in between replays the same settlement.
+import type { CompactHint, DocHost, ProjectSummary, PullPage, SyncEngineOptions, SyncEvent, SyncStore, SyncTransport } from './contract';
+import { resolveDivergence } from './divergence';
+import {
+  codeOf,
+  deterministicIds,
+  docKind,
+  docNameOf,
+  groupByDoc,
+  isRejected,
+  merge,
+  readableUpdates,
+  statusOf,
+  takeChunk,
+} from './helpers';
+import { hlcTime, maxHlc } from './hlc';
+import type { OutboxItem, SyncAction } from './types';
+
+/** Update bytes per push chunk (a first update alone may be larger). */
+export const PUSH_MAX_BYTES = 2 * 1024 * 1024;
+export const COMPACT_MAX_UPDATES = 500;
+export const COMPACT_MAX_BYTES = 1024 * 1024;
+
+/** Local updates pushed but not yet confronted with the other devices' work. */
+export interface LocalCapture {
+  projectId: string;
+  update: Uint8Array;
+  hlc: string;
+  ids: string[];
+}
+
+/** What arrived for a captured document during one project's pull. */
+export interface RemoteCapture {
+  update: Uint8Array;
+  hlc: string | null;
+  /** Part of it is known only through a snapshot without stamp: never overwritten blindly. */
+  hlcUnknown: boolean;
+  deviceName: string | null;
+}
+
+interface PageDoc {
+  updates: Uint8Array[];
+  snapshot: Uint8Array | null;
+  hlc: string | null;
+  hlcUnknown: boolean;
+  deviceName: string | null;
+}
+
+/** The engine's state that a project's sync reads and changes. */
+export interface EngineShared {
+  transport: SyncTransport;
+  store: SyncStore;
+  host: DocHost;
+  options: SyncEngineOptions;
+  now(): number;
+  emit(event: SyncEvent): void;
+  reportError(error: unknown): void;
+  projects: Map<string, ProjectSummary>;
+  offlineLocal: Map<string, LocalCapture>;
+  /** Per project, the sequence numbers the server gave to this engine's own pushes. */
+  ownSeqs: Map<string, Set<number>>;
+  counters: Map<string, { projectId: string; count: number; bytes: number }>;
+  docHlc: Map<string, string>;
+  /** Document to project, set aside after a permanent refusal. */
+  parkedDocs: Map<string, string>;
+  noSnapshot: Map<string, string>;
+}
+
+function ownSeqsOf(shared: EngineShared, projectId: string): Set<number> {
+  let seqs = shared.ownSeqs.get(projectId);
+  if (!seqs) {
+    seqs = new Set();
+    shared.ownSeqs.set(projectId, seqs);
+  }
+  return seqs;
+}
+
+function count(shared: EngineShared, projectId: string, docName: string, updates: readonly Uint8Array[]): void {
+  const counter = shared.counters.get(docName) ?? { projectId, count: 0, bytes: 0 };
+  counter.count += updates.length;
+  for (const update of updates) counter.bytes += update.byteLength;
+  shared.counters.set(docName, counter);
+}
+
+function noteHlc(shared: EngineShared, docName: string, hlc: string): void {
+  shared.docHlc.set(docName, maxHlc(shared.docHlc.get(docName) ?? null, hlc));
+}
+
+async function advanceBase(shared: EngineShared, docName: string, updates: readonly Uint8Array[]): Promise<void> {
+  const base = await shared.store.getBase(docName);
+  // Without a base yet, the document's whole current state is what is shared.
+  const next = base ? merge([base, ...updates])! : await shared.host.readState(docName);
+  await shared.store.setBase(docName, next);
+}
+
+function byDoc(items: readonly OutboxItem[]): Map<string, OutboxItem[]> {
+  const docs = new Map<string, OutboxItem[]>();
+  for (const item of items) docs.set(item.docName, [...(docs.get(item.docName) ?? []), item]);
+  return docs;
+}
+
+/** Records pushed entries; answers the ids to acknowledge now. */
+async function recordPushed(shared: EngineShared, projectId: string, items: readonly OutboxItem[], armed: boolean): Promise<string[]> {
+  const ack: string[] = [];
+  for (const [docName, entries] of byDoc(items)) {
+    const updates = entries.map((entry) => entry.update);
+    count(shared, projectId, docName, updates);
+    const hlc = entries.reduce<string | null>((high, entry) => maxHlc(high, entry.hlc), null)!;
+    noteHlc(shared, docName, hlc);
+    const capture = shared.offlineLocal.get(docName);
+    if (armed || capture) {
+      // After possible offline work the entries wait for the settlement.
+      shared.offlineLocal.set(docName, {
+        projectId,
+        update: merge([capture?.update, ...updates])!,
+        hlc: maxHlc(capture?.hlc ?? null, hlc),
+        ids: [...(capture?.ids ?? []), ...entries.map((entry) => entry.id)],
+      });
+    } else {
+      await advanceBase(shared, docName, updates);
+      ack.push(...entries.map((entry) => entry.id));
+    }
+  }
+  return ack;
+}
+
+/** Sets aside the document a refusal names, or the chunk's only one; answers whether one was. */
+function park(shared: EngineShared, projectId: string, chunk: readonly OutboxItem[], error: unknown): boolean {
+  const docs = new Set(chunk.map((item) => item.docName));
+  const named = docNameOf(error);
+  const docName = named !== null && docs.has(named) ? named : docs.size === 1 ? [...docs][0]! : null;
+  if (docName === null) return false;
+  shared.parkedDocs.set(docName, projectId);
+  shared.emit({ type: 'error', projectId, code: codeOf(error), docName });
+  return true;
+}
+
+/** Pushes the project's outbox; answers the cursor's sequence number afterwards. */
+export async function pushProject(shared: EngineShared, projectId: string, cursorSeq: number, armed: boolean): Promise<number> {
+  const entries = await shared.store.outboxEntries({ projectId });
+  // Entries already captured for a divergence were pushed in an earlier cycle.
+  let queue = entries.filter((entry) => !shared.offlineLocal.get(entry.docName)?.ids.includes(entry.id));
+  let isolate = false;
+  let seq = cursorSeq;
+  for (;;) {
+    queue = queue.filter((entry) => !shared.parkedDocs.has(entry.docName));
+    if (queue.length === 0) return seq;
+    const first = queue[0]!.docName;
+    const chunk = takeChunk(isolate ? queue.filter((entry) => entry.docName === first) : queue, PUSH_MAX_BYTES);
+    const taken = new Set(chunk);
+    queue = queue.filter((entry) => !taken.has(entry));
+    let result;
+    try {
+      result = await shared.transport.push(projectId, groupByDoc(chunk));
+    } catch (error) {
+      if (!isRejected(error)) throw error;
+      // Without a document to set aside, each document is tried alone so
+      // that those the server accepts are not held back.
+      if (!park(shared, projectId, chunk, error)) isolate = true;
+      queue = [...chunk, ...queue];
+      continue;
+    }
+    const own = ownSeqsOf(shared, projectId);
+    for (const accepted of Object.values(result.accepted)) own.add(accepted);
+    // Nobody else wrote in between: these updates need no pull.
+    if (result.previousSeq === seq) seq = result.seq;
+    const summary = shared.projects.get(projectId);
+    if (summary && result.seq > summary.seq) shared.projects.set(projectId, { ...summary, seq: result.seq });
+    await shared.store.ackOutbox(await recordPushed(shared, projectId, chunk, armed));
+  }
+}
+
+function groupPage(shared: EngineShared, projectId: string, page: PullPage, coverage: Map<string, number>): Map<string, PageDoc> {
+  const docs = new Map<string, PageDoc>();
+  for (const snapshot of page.snapshots) {
+    docs.set(snapshot.docName, {
+      updates: [snapshot.data],
+      snapshot: snapshot.data,
+      hlc: snapshot.hlc,
+      hlcUnknown: snapshot.hlc === null,
+      deviceName: null,
+    });
+    coverage.set(snapshot.docName, snapshot.seq);
+    // The server has just compacted it.
+    shared.counters.delete(snapshot.docName);
+  }
+  const own = ownSeqsOf(shared, projectId);
+  for (const update of [...page.updates].sort((a, b) => a.seq - b.seq)) {
+    if ((coverage.get(update.docName) ?? -1) >= update.seq || own.has(update.seq)) continue;
+    let doc = docs.get(update.docName);
+    if (!doc) {
+      doc = { updates: [], snapshot: null, hlc: null, hlcUnknown: false, deviceName: null };
+      docs.set(update.docName, doc);
+    }
+    doc.updates.push(update.data);
+    doc.hlc = maxHlc(doc.hlc, update.hlc);
+    if (update.deviceName) doc.deviceName = update.deviceName;
+  }
+  return docs;
+}
+
+/** Applies a document's received updates; answers those applied, the unreadable ones skipped for good. */
+async function applyDocUpdates(shared: EngineShared, projectId: string, docName: string, updates: Uint8Array[]): Promise<Uint8Array[]> {
+  try {
+    await shared.host.applyRemote(projectId, docName, updates);
+    return updates;
+  } catch (error) {
+    const readable = readableUpdates(await shared.host.readState(docName), updates);
+    // Every update reads: the failure was the store's, and the cursor must not pass them.
+    if (readable.length === updates.length) throw error;
+    shared.reportError(error);
+    shared.emit({ type: 'error', projectId, code: 'invalid_update', docName });
+    if (readable.length > 0) await shared.host.applyRemote(projectId, docName, readable);
+    return readable;
+  }
+}
+
+async function applyPage(
+  shared: EngineShared,
+  projectId: string,
+  page: PullPage,
+  remote: Map<string, RemoteCapture>,
+  coverage: Map<string, number>,
+): Promise<void> {
+  const applied: string[] = [];
+  let highest: string | null = null;
+  for (const [docName, doc] of groupPage(shared, projectId, page, coverage)) {
+    const done = await applyDocUpdates(shared, projectId, docName, doc.updates);
+    if (done.length === 0) continue;
+    applied.push(docName);
+    count(shared, projectId, docName, done.filter((update) => update !== doc.snapshot));
+    if (doc.hlc) {
+      noteHlc(shared, docName, doc.hlc);
+      highest = maxHlc(highest, doc.hlc);
+    }
+    if (shared.offlineLocal.has(docName)) {
+      const old = remote.get(docName);
+      remote.set(docName, {
+        update: merge([old?.update, ...done])!,
+        hlc: doc.hlc ? maxHlc(old?.hlc ?? null, doc.hlc) : (old?.hlc ?? null),
+        hlcUnknown: (old?.hlcUnknown ?? false) || doc.hlcUnknown,
+        deviceName: doc.deviceName ?? old?.deviceName ?? null,
+      });
+    } else {
+      await advanceBase(shared, docName, done);
+    }
+  }
+  if (highest) shared.options.hlc?.receive(highest);
+  if (applied.length > 0) shared.emit({ type: 'remote-applied', projectId, docNames: applied });
+}
+
+/** Pulls from `since`; answers the final cursor and the server's compaction hints. */
+export async function pullProject(
+  shared: EngineShared,
+  projectId: string,
+  since: number,
+  etag: string | null,
+  hold: boolean,
+  remote: Map<string, RemoteCapture>,
+): Promise<{ cursor: number; hints: CompactHint[] }> {
+  let cursor = since;
+  let snapAfter: string | null = null;
+  const coverage = new Map<string, number>();
+  for (;;) {
+    const page = await shared.transport.pull(projectId, cursor, snapAfter);
+    await applyPage(shared, projectId, page, remote, coverage);
+    if (page.nextSnapshot !== null) {
+      if (page.nextSnapshot === snapAfter) return { cursor, hints: [] };
+      snapAfter = page.nextSnapshot;
+      continue;
+    }
+    snapAfter = null;
+    // `next` is the highest sequence number the page covers, which is the
+    // next pull's `since` as it stands: never add one to it.
+    const next = Math.max(cursor, page.next);
+    const moved = next !== cursor;
+    // Stored page by page, so an interrupted pull resumes where it stopped.
+    if (!hold && moved) await shared.store.setCursor(projectId, { seq: next, etag });
+    cursor = next;
+    if (!page.hasMore) return { cursor, hints: page.compact };
+    if (!moved) return { cursor, hints: [] };
+  }
+}
+
+async function settleDoc(
+  shared: EngineShared,
+  projectId: string,
+  docName: string,
+  kind: 'text' | 'structure',
+  base: Uint8Array,
+  local: LocalCapture,
+  remote: RemoteCapture,
+): Promise<boolean> {
+  const now = shared.now();
+  let strategy = shared.options.strategyFor(projectId);
+  // Never overwrite a side whose time is not known.
+  if (strategy === 'lww' && (remote.hlc === null || remote.hlcUnknown)) strategy = 'manual';
+  // Seeded only by the document and the two stamps: a settlement replayed
+  // after a crash draws the same ids, which the server takes as repeats.
+  const ids = deterministicIds(`${docName}|${local.hlc}|${remote.hlc ?? ''}`, hlcTime([local.hlc, remote.hlc]));
+  let result;
+  try {
+    result = resolveDivergence({
+      projectId,
+      docName,
+      kind,
+      base,
+      localUpdates: [local.update],
+      remoteUpdates: [remote.update],
+      strategy,
+      localHlc: local.hlc,
+      remoteHlc: remote.hlc ?? '',
+      remoteDeviceName: remote.deviceName,
+      now,
+      newId: ids,
+    });
+  } catch (error) {
+    // The replicated merge stands: nothing is lost.
+    shared.reportError(error);
+    await shared.store.setBase(docName, merge([base, local.update, remote.update])!);
+    return false;
+  }
+  // What the settlement keeps is stored before the correction is applied.
+  if (result.beforeMerge) {
+    const versionId = ids();
+    const action: SyncAction = {
+      id: ids(),
+      type: 'version.create',
+      projectId,
+      createdAt: now,
+      version: {
+        id: versionId,
+        docName,
+        kind: 'before_merge',
+        label: null,
+        words: result.beforeMerge.words,
+        takenAt: now,
+        snapshot: result.beforeMerge.snapshot,
+      },
+    };
+    await shared.store.addAction(action);
+  }
+  for (const conflict of result.conflicts) {
+    await shared.store.putConflict(conflict);
+    await shared.store.addAction({ id: ids(), type: 'conflict.create', projectId, createdAt: now, conflict });
+  }
+  if (result.correction) await shared.host.applyLocal(projectId, docName, result.correction);
+  await shared.store.setBase(docName, merge([base, local.update, remote.update, result.correction])!);
+  if (result.conflicts.length > 0) {
+    shared.emit({ type: 'conflict', projectId, docName, conflictIds: result.conflicts.map((conflict) => conflict.id) });
+  } else if (result.kept) {
+    shared.emit({ type: 'lww', projectId, docName, kept: result.kept, blocks: result.touchedBlocks });
+  } else if (result.touchedBlocks > 0) {
+    shared.emit({ type: 'merged', projectId, docName, deviceName: remote.deviceName, blocks: result.touchedBlocks });
+  }
+  return result.correction !== null || result.beforeMerge !== null || result.conflicts.length > 0;
+}
+
+/** Settles the project's offline captures; answers whether new local writes wait. */
+export async function settleCaptures(shared: EngineShared, projectId: string, remote: Map<string, RemoteCapture>): Promise<boolean> {
+  let wrote = false;
+  for (const [docName, local] of [...shared.offlineLocal]) {
+    if (local.projectId !== projectId) continue;
+    const received = remote.get(docName);
+    const base = await shared.store.getBase(docName);
+    const kind = docKind(docName);
+    if (received && base && kind) {
+      wrote = (await settleDoc(shared, projectId, docName, kind, base, local, received)) || wrote;
+    } else {
+      const next = base ? merge([base, local.update, received?.update])! : await shared.host.readState(docName);
+      await shared.store.setBase(docName, next);
+    }
+    await shared.store.ackOutbox(local.ids);
+    shared.offlineLocal.delete(docName);
+  }
+  return wrote;
+}
+
+/** Asks the server to compact the hinted documents and those that grew past the thresholds. */
+export async function compactProject(shared: EngineShared, projectId: string, cursor: number, hints: readonly CompactHint[]): Promise<void> {
+  if (cursor <= 0) return;
+  const targets = new Set(hints.map((hint) => hint.docName));
+  for (const [docName, counter] of shared.counters) {
+    if (counter.projectId === projectId && (counter.count > COMPACT_MAX_UPDATES || counter.bytes > COMPACT_MAX_BYTES)) targets.add(docName);
+  }
+  for (const docName of targets) {
+    shared.counters.delete(docName);
+    if (shared.noSnapshot.has(docName) || shared.parkedDocs.has(docName)) continue;
+    const state = await shared.host.readState(docName);
+    try {
+      await shared.transport.snapshot(projectId, docName, state, cursor, shared.docHlc.get(docName) ?? null);
+    } catch (error) {
+      if (!isRejected(error)) throw error;
+      shared.noSnapshot.set(docName, projectId);
+      // A role without the right to snapshot is expected, not an error.
+      if (statusOf(error) !== 403) shared.emit({ type: 'error', projectId, code: codeOf(error), docName });
+    }
+  }
+}

@@ -1,0 +1,583 @@
+// A stateful account server for sync tests: accounts and sessions, projects
+// with members and roles, each project's sequence log with idempotent pushes,
+// snapshots that prune the log, versions and conflicts. It answers on
+// 127.0.0.1 only, keeps its state in memory or in one JSON file, and has
+// knobs for tests: scripted failures, dropped connections, gates that hold a
+// request until a test lets it go, and an oracle that checks every snapshot
+// holds the updates it prunes.
+import { createHash, randomBytes, scryptSync, timingSafeEqual } from 'node:crypto';
+import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { can, canPushDoc, presenceColorFor, type CollabRole } from '@ombrail/core';
+import * as Y from 'yjs';
+import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
+
+const API = '/api/v1';
+const PROJECT_ID = /^[0-9a-z]{26}$/;
+const DOC_NAME = /^(project|doc|comments):([0-9a-z]{26})$/;
+/** The largest update of a comments document. */
+export const COMMENTS_UPDATE_MAX_BYTES = 64 * 1024;
+const PULL_PAGE_UPDATES = 500;
+const PULL_PAGE_SNAPSHOTS = 20;
+
+interface User {
+  id: string;
+  name: string;
+  email: string;
+  salt: string;
+  passwordHash: string;
+}
+
+interface Session {
+  userId: string;
+  deviceId: string;
+}
+
+interface Device {
+  id: string;
+  userId: string;
+  name: string;
+}
+
+interface LogEntry {
+  seq: number;
+  docName: string;
+  data: string;
+  hlc: string;
+  deviceId: string;
+  userId: string;
+  /** Device and outbox id: a push sent again is the same push. */
+  key: string;
+}
+
+interface Snapshot {
+  data: string;
+  seq: number;
+  hlc: string | null;
+}
+
+interface Version {
+  id: string;
+  projectId: string;
+  docName: string;
+  kind: string;
+  label: string | null;
+  words: number;
+  snapshot: string;
+  takenAt: string;
+  deviceName: string | null;
+  authorName: string | null;
+}
+
+interface Project {
+  id: string;
+  fields: Record<string, unknown>;
+  ownerId: string;
+  /** Members in arrival order, owner first. */
+  members: [string, CollabRole][];
+  seq: number;
+  log: LogEntry[];
+  /** Sequence number given to each pushed key. */
+  pushed: Record<string, number>;
+  snapshots: Record<string, Snapshot>;
+  createdAt: string;
+  updatedAt: string;
+}
+
+interface State {
+  users: User[];
+  sessions: Record<string, Session>;
+  devices: Device[];
+  projects: Project[];
+  docProject: Record<string, string>;
+  versions: Version[];
+  conflicts: Record<string, unknown>[];
+  strategies: Record<string, string>;
+}
+
+const emptyState = (): State => ({ users: [], sessions: {}, devices: [], projects: [], docProject: {}, versions: [], conflicts: [], strategies: {} });
+
+export interface AccountServerOptions {
+  /** A folder to keep the state in, as one JSON file; memory only without. */
+  folder?: string;
+  /** Hint compaction of a document past this many retained updates. */
+  compactAfterUpdates?: number;
+  /** Account space in bytes of retained updates and snapshots; past it pushes get 507. */
+  quotaBytes?: number;
+  /** Check that every snapshot holds each update it prunes. */
+  oracle?: boolean;
+}
+
+export interface Gate {
+  /** Resolves when a request reached the gate. */
+  arrived: Promise<RecordedRequest>;
+  release(): void;
+}
+
+const hash = (text: string) => createHash('sha256').update(text).digest('hex');
+// A light cost: the passwords are hashed, but tests sign in often.
+const passwordHash = (password: string, salt: string) => scryptSync(password, salt, 32, { N: 1024 });
+const newId = () => {
+  const alphabet = '0123456789abcdefghjkmnpqrstvwxyz';
+  return [...randomBytes(26)].map((byte) => alphabet[byte % 32]).join('');
+};
+const body = (request: RecordedRequest) => (request.json ?? {}) as Record<string, unknown>;
+const text = (value: unknown) => (typeof value === 'string' ? value : '');
+
+export class AccountServer {
+  readonly http: TestServer;
+  /** Snapshots found missing updates they pruned. */
+  readonly oracleFailures: string[] = [];
+  private state: State;
+  private readonly file: string | null;
+  private readonly options: AccountServerOptions;
+  private readonly handlers = new Map<string, (request: RecordedRequest) => ScriptedAnswer>();
+
+  private constructor(http: TestServer, options: AccountServerOptions) {
+    this.http = http;
+    this.options = options;
+    this.file = options.folder ? join(options.folder, 'account-server.json') : null;
+    this.state = this.file && existsSync(this.file) ? (JSON.parse(readFileSync(this.file, 'utf8')) as State) : emptyState();
+    this.routes();
+  }
+
+  static async start(options: AccountServerOptions = {}): Promise<AccountServer> {
+    if (options.folder) mkdirSync(options.folder, { recursive: true });
+    return new AccountServer(await TestServer.start(), options);
+  }
+
+  get url(): string {
+    return this.http.url;
+  }
+
+  close(): Promise<void> {
+    return this.http.close();
+  }
+
+  // ---- Knobs ----
+
+  /** Holds the next matching request until `release`, then answers it as usual. */
+  gate(method: string, path: string): Gate {
+    let arrive!: (request: RecordedRequest) => void;
+    let release!: () => void;
+    const arrived = new Promise<RecordedRequest>((resolve) => (arrive = resolve));
+    const released = new Promise<void>((resolve) => (release = resolve));
+    this.http.once(method, `${API}${path}`, async (request) => {
+      arrive(request);
+      await released;
+      return this.answer(method, path, request);
+    });
+    return { arrived, release };
+  }
+
+  /** Carries out the next matching request, then drops the connection without an answer. */
+  dropAfterHandling(method: string, path: string): void {
+    this.http.once(method, `${API}${path}`, (request) => {
+      this.answer(method, path, request);
+      return { drop: true };
+    });
+  }
+
+  /** Answers the next matching request with a failure, without carrying it out. */
+  failNext(method: string, path: string, status: number, code: string, extra: { retryAfter?: number; name?: string } = {}): void {
+    const headers = extra.retryAfter === undefined ? {} : { headers: { 'Retry-After': String(extra.retryAfter) } };
+    this.http.once(method, `${API}${path}`, failure(status, { code, ...(extra.name ? { name: extra.name } : {}) }, headers));
+  }
+
+  /** Makes `email`'s account a member of the project in that role. */
+  share(projectId: string, email: string, role: CollabRole): void {
+    const project = this.project(projectId)!;
+    const user = this.state.users.find((u) => u.email === email)!;
+    project.members = [...project.members.filter(([id]) => id !== user.id), [user.id, role]];
+    this.save();
+  }
+
+  setStrategy(email: string, strategy: 'crdt' | 'lww' | 'manual'): void {
+    const user = this.state.users.find((u) => u.email === email)!;
+    this.state.strategies[user.id] = strategy;
+    this.save();
+  }
+
+  /** A document's whole state on the server: its snapshot and the updates kept after it. */
+  docState(docName: string): Uint8Array {
+    const project = this.project(this.state.docProject[docName] ?? '');
+    const doc = new Y.Doc();
+    const snapshot = project?.snapshots[docName];
+    if (snapshot) Y.applyUpdate(doc, Buffer.from(snapshot.data, 'base64'));
+    for (const entry of project?.log ?? []) if (entry.docName === docName) Y.applyUpdate(doc, Buffer.from(entry.data, 'base64'));
+    return Y.encodeStateAsUpdate(doc);
+  }
+
+  /** The updates a project keeps, in order. */
+  log(projectId: string): readonly LogEntry[] {
+    return this.project(projectId)?.log ?? [];
+  }
+
+  hasSnapshot(docName: string): boolean {
+    return this.project(this.state.docProject[docName] ?? '')?.snapshots[docName] !== undefined;
+  }
+
+  // ---- State ----
+
+  private save(): void {
+    if (!this.file) return;
+    const temporary = `${this.file}.tmp`;
+    writeFileSync(temporary, JSON.stringify(this.state));
+    renameSync(temporary, this.file);
+  }
+
+  private project(id: string): Project | undefined {
+    return this.state.projects.find((project) => project.id === id);
+  }
+
+  private session(request: RecordedRequest): Session | null {
+    const header = request.headers.authorization;
+    const token = typeof header === 'string' && header.startsWith('Bearer ') ? header.slice(7) : '';
+    return token ? (this.state.sessions[hash(token)] ?? null) : null;
+  }
+
+  private roleOf(project: Project, userId: string): CollabRole | null {
+    return project.members.find(([id]) => id === userId)?.[1] ?? null;
+  }
+
+  private usedBytes(userId: string): number {
+    let bytes = 0;
+    for (const project of this.state.projects) {
+      if (project.ownerId !== userId) continue;
+      for (const entry of project.log) bytes += entry.data.length;
+      for (const snapshot of Object.values(project.snapshots)) bytes += snapshot.data.length;
+    }
+    return (bytes * 3) / 4;
+  }
+
+  // ---- Wire forms ----
+
+  private userJson(user: User) {
+    return { id: user.id, name: user.name, email: user.email, email_verified: true, locale: 'fr', timezone: 'Europe/Paris', role: 'user', has_password: true, two_factor_enabled: false, identities: [], created_at: new Date(0).toISOString() };
+  }
+
+  private projectJson(project: Project, userId: string) {
+    const members = project.members.map(([id, role], rank) => ({
+      id,
+      name: this.state.users.find((u) => u.id === id)?.name ?? '',
+      role,
+      color: presenceColorFor(rank),
+    }));
+    return {
+      id: project.id,
+      title: text(project.fields.title),
+      subtitle: text(project.fields.subtitle),
+      type: text(project.fields.type) || 'novel',
+      language: text(project.fields.language) || 'fr',
+      cover_tone: text(project.fields.cover_tone) || 'blue',
+      words: typeof project.fields.words === 'number' ? project.fields.words : 0,
+      word_goal: project.fields.word_goal ?? null,
+      deadline: project.fields.deadline ?? null,
+      encrypted: false,
+      conflict_strategy: project.fields.conflict_strategy ?? null,
+      archived: project.fields.archived === true,
+      trashed_at: project.fields.trashed_at ?? null,
+      seq: project.seq,
+      role: this.roleOf(project, userId),
+      members: members.slice(0, 5),
+      members_count: members.length,
+      created_at: project.createdAt,
+      updated_at: project.updatedAt,
+    };
+  }
+
+  // ---- Routes ----
+
+  private answer(method: string, path: string, request: RecordedRequest): ScriptedAnswer {
+    return this.handlers.get(`${method} ${path}`)!(request);
+  }
+
+  private route(method: string, path: string, handler: (request: RecordedRequest, session: Session) => ScriptedAnswer, open = false): void {
+    const run = (request: RecordedRequest): ScriptedAnswer => {
+      const session = this.session(request);
+      if (!session && !open) return failure(401, { code: 'unauthenticated' });
+      const answer = handler(request, session!);
+      if (request.method !== 'GET') this.save();
+      return answer;
+    };
+    this.handlers.set(`${method} ${path}`, run);
+    this.http.on(method, `${API}${path}`, run);
+  }
+
+  private signIn(user: User, device: Record<string, unknown>): ScriptedAnswer {
+    const token = randomBytes(32).toString('hex');
+    const deviceId = newId();
+    this.state.devices.push({ id: deviceId, userId: user.id, name: text(device.name) || 'Appareil' });
+    this.state.sessions[hash(token)] = { userId: user.id, deviceId };
+    return ok({ status: 'authenticated', user: this.userJson(user), token });
+  }
+
+  private routes(): void {
+    this.route(
+      'POST',
+      '/auth/register',
+      (request) => {
+        const { name, email, password, device } = body(request);
+        if (!text(email) || text(password).length < 8 || this.state.users.some((u) => u.email === email)) {
+          return failure(422, { code: 'validation_failed', fields: { email: ['invalid'] } });
+        }
+        const salt = randomBytes(16).toString('hex');
+        const user: User = { id: newId(), name: text(name), email: text(email), salt, passwordHash: passwordHash(text(password), salt).toString('hex') };
+        this.state.users.push(user);
+        return this.signIn(user, (device ?? {}) as Record<string, unknown>);
+      },
+      true,
+    );
+    this.route(
+      'POST',
+      '/auth/login',
+      (request) => {
+        const { email, password, device } = body(request);
+        const user = this.state.users.find((u) => u.email === email);
+        const given = passwordHash(text(password), user?.salt ?? 'none');
+        if (!user || !timingSafeEqual(given, Buffer.from(user.passwordHash, 'hex'))) return failure(422, { code: 'auth.invalid_credentials' });
+        return this.signIn(user, (device ?? {}) as Record<string, unknown>);
+      },
+      true,
+    );
+    this.route('GET', '/me', (_request, session) => ok(this.userJson(this.state.users.find((u) => u.id === session.userId)!)));
+
+    this.route('GET', '/sync/status', (request, session) => {
+      const projects = this.state.projects.filter((p) => this.roleOf(p, session.userId)).map((p) => this.projectJson(p, session.userId));
+      const data = { projects, conflict_strategy: this.state.strategies[session.userId] ?? 'crdt', notifications_unread: 0 };
+      // One tag per account's view: it changes whenever anything it shows does.
+      const etag = `"${hash(JSON.stringify(data)).slice(0, 32)}"`;
+      if (request.headers['if-none-match'] === etag) return { status: 304, headers: { ETag: etag } };
+      return ok(data, { headers: { ETag: etag } });
+    });
+
+    this.route('PUT', '/projects/:id', (request, session) => {
+      const id = request.path.split('/').at(-1)!;
+      if (!PROJECT_ID.test(id)) return failure(422, { code: 'validation_failed' });
+      const now = new Date().toISOString();
+      let project = this.project(id);
+      if (!project) {
+        project = { id, fields: {}, ownerId: session.userId, members: [[session.userId, 'owner']], seq: 0, log: [], pushed: {}, snapshots: {}, createdAt: now, updatedAt: now };
+        this.state.projects.push(project);
+        this.state.docProject[`project:${id}`] = id;
+      } else if (!can(this.roleOf(project, session.userId), 'manage')) {
+        return failure(403, { code: 'forbidden' });
+      }
+      Object.assign(project.fields, body(request));
+      project.updatedAt = now;
+      return ok(this.projectJson(project, session.userId));
+    });
+
+    this.route('DELETE', '/projects/:id', (request, session) => {
+      const project = this.project(request.path.split('/').at(-1)!);
+      if (!project) return failure(404, { code: 'not_found' });
+      if (!can(this.roleOf(project, session.userId), 'delete')) return failure(403, { code: 'forbidden' });
+      this.state.projects = this.state.projects.filter((p) => p !== project);
+      return { status: 204 };
+    });
+
+    this.route('POST', '/sync/push', (request, session) => this.push(request, session));
+    this.route('GET', '/sync/pull', (request, session) => this.pull(request, session));
+    this.route('POST', '/sync/snapshot', (request, session) => this.snapshot(request, session));
+
+    this.route('POST', '/projects/:id/versions', (request, session) => {
+      const project = this.project(request.path.split('/')[4]!);
+      if (!project || !this.roleOf(project, session.userId)) return failure(404, { code: 'not_found' });
+      if (!can(this.roleOf(project, session.userId), 'manage')) return failure(403, { code: 'forbidden' });
+      const input = body(request);
+      let version = this.state.versions.find((v) => v.id === input.id);
+      if (!version) {
+        version = {
+          id: text(input.id),
+          projectId: project.id,
+          docName: text(input.doc_name),
+          kind: text(input.kind),
+          label: typeof input.label === 'string' ? input.label : null,
+          words: Number(input.words) || 0,
+          snapshot: text(input.snapshot),
+          takenAt: text(input.taken_at),
+          deviceName: this.state.devices.find((d) => d.id === session.deviceId)?.name ?? null,
+          authorName: this.state.users.find((u) => u.id === session.userId)?.name ?? null,
+        };
+        this.state.versions.push(version);
+      }
+      return ok(this.versionJson(version));
+    });
+    this.route('GET', '/projects/:id/versions', (request, session) => {
+      const project = this.project(request.path.split('/')[4]!);
+      if (!project || !this.roleOf(project, session.userId)) return failure(404, { code: 'not_found' });
+      const doc = new Map(request.query).get('doc');
+      return ok(this.state.versions.filter((v) => v.projectId === project.id && v.docName === doc).map((v) => this.versionJson(v)));
+    });
+    this.route('GET', '/versions/:id', (request, session) => {
+      const version = this.state.versions.find((v) => v.id === request.path.split('/').at(-1));
+      const project = version && this.project(version.projectId);
+      if (!version || !project || !this.roleOf(project, session.userId)) return failure(404, { code: 'not_found' });
+      return ok({ ...this.versionJson(version), snapshot: version.snapshot });
+    });
+
+    this.route('POST', '/projects/:id/conflicts', (request, session) => {
+      const project = this.project(request.path.split('/')[4]!);
+      if (!project || !this.roleOf(project, session.userId)) return failure(404, { code: 'not_found' });
+      if (!can(this.roleOf(project, session.userId), 'manage')) return failure(403, { code: 'forbidden' });
+      const input = body(request);
+      let conflict = this.state.conflicts.find((c) => c.id === input.id);
+      if (!conflict) {
+        conflict = { ...input, project_id: project.id, status: 'open', resolution: null };
+        this.state.conflicts.push(conflict);
+      }
+      return ok(conflict);
+    });
+    this.route('PATCH', '/conflicts/:id', (request, session) => {
+      const conflict = this.state.conflicts.find((c) => c.id === request.path.split('/').at(-1));
+      const project = conflict && this.project(text(conflict.project_id));
+      if (!conflict || !project || !can(this.roleOf(project, session.userId), 'manage')) return failure(404, { code: 'not_found' });
+      Object.assign(conflict, { status: 'resolved', resolution: body(request).resolution });
+      return ok(conflict);
+    });
+  }
+
+  private versionJson(version: Version) {
+    return {
+      id: version.id,
+      project_id: version.projectId,
+      doc_name: version.docName,
+      kind: version.kind,
+      label: version.label,
+      words: version.words,
+      size: (version.snapshot.length * 3) / 4,
+      taken_at: version.takenAt,
+      device_name: version.deviceName,
+      author_name: version.authorName,
+    };
+  }
+
+  // ---- Sync ----
+
+  private push(request: RecordedRequest, session: Session): ScriptedAnswer {
+    const input = body(request);
+    const project = this.project(text(input.project_id));
+    const role = project ? this.roleOf(project, session.userId) : null;
+    if (!project || !role) return failure(404, { code: 'not_found' });
+    const docs = Array.isArray(input.docs) ? (input.docs as { name?: unknown; updates?: unknown }[]) : [];
+    // Every document is checked before anything is written: a push is whole or nothing.
+    let bytes = 0;
+    for (const doc of docs) {
+      const name = text(doc.name);
+      const match = DOC_NAME.exec(name);
+      if (!match || !Array.isArray(doc.updates)) return failure(422, { code: 'invalid_doc_name', name });
+      const bound = this.state.docProject[name];
+      if ((bound !== undefined && bound !== project.id) || (match[1] === 'project' && match[2] !== project.id)) {
+        return failure(409, { code: 'doc_project_mismatch', name });
+      }
+      if (!canPushDoc(role, name)) return failure(403, { code: 'forbidden', name });
+      for (const update of doc.updates as Record<string, unknown>[]) {
+        const size = Buffer.from(text(update.data), 'base64').byteLength;
+        if (match[1] === 'comments' && size > COMMENTS_UPDATE_MAX_BYTES) return failure(422, { code: 'update_too_large', name });
+        bytes += size;
+      }
+    }
+    if (this.options.quotaBytes !== undefined && this.usedBytes(project.ownerId) + bytes > this.options.quotaBytes) {
+      return failure(507, { code: 'quota_exceeded' });
+    }
+    const previousSeq = project.seq;
+    const answer = docs.map((doc) => {
+      const name = text(doc.name);
+      this.state.docProject[name] = project.id;
+      const accepted = (doc.updates as Record<string, unknown>[]).map((update) => {
+        const id = String(update.id);
+        const key = `${session.deviceId}|${id}`;
+        let seq = project.pushed[key];
+        if (seq === undefined) {
+          seq = ++project.seq;
+          project.pushed[key] = seq;
+          project.log.push({ seq, docName: name, data: text(update.data), hlc: text(update.hlc), deviceId: session.deviceId, userId: session.userId, key });
+        }
+        return { id, seq };
+      });
+      return { name, accepted };
+    });
+    project.updatedAt = new Date().toISOString();
+    return ok({ seq: project.seq, previous_seq: previousSeq, docs: answer });
+  }
+
+  private pull(request: RecordedRequest, session: Session): ScriptedAnswer {
+    const query = new Map(request.query);
+    const project = this.project(query.get('project') ?? '');
+    if (!project || !can(this.roleOf(project, session.userId), 'read')) return failure(404, { code: 'not_found' });
+    const since = Number(query.get('since') ?? 0);
+    const snapAfter = query.get('snap_after') ?? null;
+    const limit = Math.max(1, Number(query.get('limit') ?? PULL_PAGE_UPDATES) || PULL_PAGE_UPDATES);
+    // Snapshots that cover updates this device has not seen: their pruned updates exist nowhere else.
+    const needed = Object.entries(project.snapshots)
+      .filter(([name, snapshot]) => snapshot.seq > since && (snapAfter === null || name > snapAfter))
+      .sort(([a], [b]) => (a < b ? -1 : 1));
+    const snapshots = needed.slice(0, PULL_PAGE_SNAPSHOTS).map(([name, snapshot]) => ({ name, data: snapshot.data, seq: snapshot.seq, hlc: snapshot.hlc }));
+    if (needed.length > PULL_PAGE_SNAPSHOTS) {
+      return ok({ updates: [], snapshots, next_snapshot: snapshots.at(-1)!.name, next: since, has_more: true });
+    }
+    const pending = project.log.filter((entry) => entry.seq > since);
+    const page = pending.slice(0, limit);
+    const hasMore = pending.length > page.length;
+    const sameAccount = (entry: LogEntry) => entry.userId === session.userId;
+    const updates = page.map((entry) => ({
+      seq: entry.seq,
+      name: entry.docName,
+      data: entry.data,
+      hlc: entry.hlc,
+      device_id: sameAccount(entry) ? entry.deviceId : null,
+      device_name: sameAccount(entry) ? (this.state.devices.find((d) => d.id === entry.deviceId)?.name ?? null) : null,
+      user_id: entry.userId,
+    }));
+    // `next` is the highest sequence number this page covers.
+    const next = hasMore ? page.at(-1)!.seq : Math.max(since, project.seq);
+    return ok({ updates, snapshots, next_snapshot: null, next, has_more: hasMore, compact: hasMore ? [] : this.compactHints(project) });
+  }
+
+  private compactHints(project: Project) {
+    const threshold = this.options.compactAfterUpdates;
+    if (threshold === undefined) return [];
+    const counts = new Map<string, { updates: number; bytes: number }>();
+    for (const entry of project.log) {
+      const count = counts.get(entry.docName) ?? { updates: 0, bytes: 0 };
+      count.updates += 1;
+      count.bytes += (entry.data.length * 3) / 4;
+      counts.set(entry.docName, count);
+    }
+    return [...counts].filter(([, count]) => count.updates > threshold).map(([name, count]) => ({ name, ...count }));
+  }
+
+  private snapshot(request: RecordedRequest, session: Session): ScriptedAnswer {
+    const input = body(request);
+    const project = this.project(text(input.project_id));
+    const role = project ? this.roleOf(project, session.userId) : null;
+    if (!project || !role) return failure(404, { code: 'not_found' });
+    if (role !== 'owner' && role !== 'coauthor') return failure(403, { code: 'forbidden' });
+    const name = text(input.name);
+    if (this.state.docProject[name] !== project.id) return failure(409, { code: 'doc_project_mismatch', name });
+    const seq = Number(input.seq);
+    const current = project.snapshots[name];
+    if (!Number.isInteger(seq) || seq > project.seq || (current && current.seq >= seq)) return ok({ stored: false });
+    const data = text(input.data);
+    const pruned = project.log.filter((entry) => entry.docName === name && entry.seq <= seq);
+    if (this.options.oracle) this.checkSnapshot(name, data, pruned);
+    project.snapshots[name] = { data, seq, hlc: typeof input.hlc === 'string' ? input.hlc : null };
+    project.log = project.log.filter((entry) => !pruned.includes(entry));
+    return ok({ stored: true, snapshot_seq: seq });
+  }
+
+  /** Records a snapshot that lacks something an update it prunes would add. */
+  private checkSnapshot(name: string, data: string, pruned: readonly LogEntry[]): void {
+    const doc = new Y.Doc();
+    Y.applyUpdate(doc, Buffer.from(data, 'base64'));
+    const before = Buffer.from(Y.encodeSnapshot(Y.snapshot(doc))).toString('hex');
+    for (const entry of pruned) {
+      Y.applyUpdate(doc, Buffer.from(entry.data, 'base64'));
+      const after = Buffer.from(Y.encodeSnapshot(Y.snapshot(doc))).toString('hex');
+      if (after !== before || doc.store.pendingStructs !== null || doc.store.pendingDs !== null) {
+        this.oracleFailures.push(`${name}: seq ${entry.seq}`);
+        return;
+      }
+    }
+  }
+}

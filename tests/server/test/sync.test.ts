@@ -1,0 +1,213 @@
+import { existsSync } from 'node:fs';
+import { contentOf, nodeFromJson, readBlocks, setBlock, type PmNodeJson } from '@ombrail/core';
+import { SqliteStorage, type StorageAdapter } from '@ombrail/storage';
+import { afterEach, describe, expect, it } from 'vitest';
+import * as Y from 'yjs';
+import { CommandHost, commandHostPath, hostDriver } from '../../../packages/storage/test/command-host';
+import { AccountServer } from '../src/account-server';
+import { SimDevice, type DeviceOptions } from './sync-device';
+
+const PROJECT = '0000000000000000000000000p';
+const DOC = 'doc:000000000000000000000000d1';
+const para = (text: string): PmNodeJson => ({ type: 'paragraph', content: [{ type: 'text', text }] });
+
+const open: { close(): Promise<void> }[] = [];
+afterEach(async () => {
+  for (const item of open.splice(0).reverse()) await item.close();
+});
+
+async function server(options: Parameters<typeof AccountServer.start>[0] = {}) {
+  const instance = await AccountServer.start({ oracle: true, ...options });
+  open.push(instance);
+  return instance;
+}
+
+async function device(on: AccountServer, options: Partial<DeviceOptions> & { name: string }) {
+  const instance = await SimDevice.sign(on, { email: 'auteur@example.org', ...options });
+  open.push(instance);
+  return instance;
+}
+
+/** Blocks, state vector and snapshot of a document: equal on two replicas only when they converged. */
+function fingerprint(doc: Y.Doc) {
+  return {
+    blocks: [...readBlocks(doc).values()],
+    vector: Buffer.from(Y.encodeStateVector(doc)).toString('hex'),
+    snapshot: Buffer.from(Y.encodeSnapshot(Y.snapshot(doc))).toString('hex'),
+  };
+}
+
+function docFrom(state: Uint8Array): Y.Doc {
+  const doc = new Y.Doc();
+  Y.applyUpdate(doc, state);
+  return doc;
+}
+
+/** One device creates the project and a first paragraph; the other takes it in. */
+async function shared(on: AccountServer, a: SimDevice, b: SimDevice) {
+  await a.api.putProject(PROJECT, { title: 'Roman' });
+  await a.engine.syncNow();
+  await b.engine.syncNow();
+  await a.edit(PROJECT, DOC, (doc) => contentOf(doc).insert(0, [nodeFromJson(para('Il pleuvait.'))]));
+  await a.engine.syncNow();
+  await b.engine.syncNow();
+  expect(a.engine.state().status).toBe('synced');
+  expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
+  return [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
+}
+
+describe('two devices over the account server', () => {
+  it('converge after online edits on both', async () => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable' });
+    const block = await shared(on, a, b);
+    await b.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('Il pleuvait fort.')));
+    await a.edit(PROJECT, DOC, (doc) => contentOf(doc).insert(1, [nodeFromJson(para('La nuit tombait.'))]));
+    await b.engine.syncNow();
+    await a.engine.syncNow();
+    await b.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para('Il pleuvait fort.'), para('La nuit tombait.')]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+    expect(await a.storage.outboxSize()).toBe(0);
+  });
+
+  /**
+   * Both devices rewrite the same paragraph offline. B's push is carried out
+   * but its answer is lost, so both devices then see the other's work and
+   * settle the same divergence, each on its own.
+   */
+  async function bothOffline(strategy: 'crdt' | 'lww' | 'manual', storages: [StorageAdapter?, StorageAdapter?] = []) {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy, storage: storages[0] });
+    const b = await device(on, { name: 'Portable', strategy, storage: storages[1], time: 1_700_000_009_000 });
+    const block = await shared(on, a, b);
+    a.engine.setOnline(false);
+    b.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('Il pleuvait, dit-elle.')));
+    await b.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('Il neigeait.')));
+    a.engine.setOnline(true);
+    b.engine.setOnline(true);
+    on.dropAfterHandling('POST', '/sync/push');
+    await b.engine.syncNow();
+    expect(b.engine.state().status).toBe('offline');
+    await a.engine.syncNow();
+    for (const next of [b, a, b, a, b]) await next.engine.syncNow();
+    return { on, a, b };
+  }
+
+  it.each(['crdt', 'lww', 'manual'] as const)('converge byte for byte after offline edits of one paragraph under %s', async (strategy) => {
+    const { on, a, b } = await bothOffline(strategy);
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+    // The dropped answer did not make the push count twice.
+    expect(new Set(on.log(PROJECT).map((entry) => entry.key)).size).toBe(on.log(PROJECT).length);
+    if (strategy === 'crdt') {
+      expect(expected.blocks).toHaveLength(1);
+      return;
+    }
+    // The later device's paragraph stands, once.
+    expect(expected.blocks).toEqual([para('Il neigeait.')]);
+    const settled = [...a.events, ...b.events].filter((event) => event.type === (strategy === 'lww' ? 'lww' : 'conflict'));
+    expect(settled).toHaveLength(2);
+    if (strategy === 'manual') {
+      const [local] = await a.storage.listConflicts(PROJECT);
+      expect(local).toMatchObject({ status: 'open', local: { text: 'Il pleuvait, dit-elle.' }, remote: { text: 'Il neigeait.' } });
+    }
+    // Versions and conflicts reached the server: nothing waits on either device.
+    for (const side of [a, b]) {
+      expect(await side.storage.outboxSize()).toBe(0);
+      expect(await side.storage.listActions()).toEqual([]);
+    }
+  });
+
+  it.runIf(existsSync(commandHostPath()))('converge over the SQLite store of the program', async () => {
+    const host = CommandHost.start();
+    open.push({ close: () => host.stop() });
+    const { a, b } = await bothOffline('lww', [new SqliteStorage(hostDriver(host, 'ombrail-a')), new SqliteStorage(hostDriver(host, 'ombrail-b'))]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
+    expect((await a.storage.listActions()).map((action) => action.type)).toEqual([]);
+  });
+
+  async function settledIds(strategy: 'lww' | 'manual', kill: boolean) {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy });
+    const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
+    const block = await shared(on, a, b);
+    a.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('A')));
+    await b.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('B')));
+    await b.engine.syncNow();
+    a.engine.setOnline(true);
+    const versions: string[] = [];
+    on.http.on('POST', '/api/v1/projects/:id/versions', (request) => {
+      versions.push(String((request.json as { id: string }).id));
+      return { status: 503 };
+    });
+    if (kill) {
+      const gate = on.gate('GET', '/sync/pull');
+      void a.engine.syncNow();
+      await gate.arrived;
+      // The page ends with the push acknowledged and nothing settled.
+      expect(await a.storage.outboxSize()).toBe(1);
+      a.restart();
+    }
+    await a.engine.syncNow();
+    // The next cycle sends the kept version, which this server refuses for now.
+    await a.engine.syncNow();
+    return {
+      versions,
+      actions: (await a.storage.listActions()).map((action) => action.id),
+      conflicts: (await a.storage.listConflicts(PROJECT)).map((conflict) => conflict.id),
+    };
+  }
+
+  it.each(['lww', 'manual'] as const)('settles a divergence interrupted between push and settlement with the same ids under %s', async (strategy) => {
+    const straight = await settledIds(strategy, false);
+    const killed = await settledIds(strategy, true);
+    expect(straight.versions.length + straight.conflicts.length).toBe(1);
+    expect(straight.actions).toHaveLength(strategy === 'lww' ? 1 : 0);
+    expect(killed).toEqual(straight);
+  });
+
+  it('brings a third, fresh device up from pruned snapshots', async () => {
+    const on = await server({ compactAfterUpdates: 2 });
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable' });
+    const block = await shared(on, a, b);
+    for (const word of ['un', 'deux', 'trois', 'quatre']) {
+      await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para(`Il pleuvait ${word}.`)));
+      await a.engine.syncNow();
+      // The server hints compaction in the pages it answers: B pulls and compacts.
+      await b.engine.syncNow();
+    }
+    expect(on.hasSnapshot(DOC)).toBe(true);
+    expect(on.log(PROJECT).some((entry) => entry.docName === DOC && entry.seq <= 2)).toBe(false);
+    const c = await device(on, { name: 'Tablette' });
+    await c.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para('Il pleuvait quatre.')]);
+    expect(fingerprint(await c.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(on.oracleFailures).toEqual([]);
+  });
+
+  it('refuses a role without the right to write, and keeps the refused work on the device', async () => {
+    const on = await server();
+    const owner = await device(on, { name: 'Bureau' });
+    const reader = await device(on, { name: 'Liseuse', email: 'lecteur@example.org' });
+    await owner.api.putProject(PROJECT, { title: 'Roman' });
+    on.share(PROJECT, 'lecteur@example.org', 'viewer');
+    await reader.engine.syncNow();
+    await reader.edit(PROJECT, DOC, (doc) => contentOf(doc).insert(0, [nodeFromJson(para('Note'))]));
+    await reader.engine.syncNow();
+    expect(reader.events).toContainEqual({ type: 'error', projectId: PROJECT, code: 'forbidden', docName: DOC });
+    expect(await reader.storage.outboxSize()).toBe(1);
+    on.share(PROJECT, 'lecteur@example.org', 'editor');
+    await reader.engine.syncNow();
+    expect(await reader.storage.outboxSize()).toBe(0);
+  });
+});
