@@ -1,6 +1,7 @@
 // Runs the page's commands from JSON lines, for tests of the web side against
 // the real native service: the same command table, wrappers, bodies and
 // registry as the program, without a window.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,6 +140,9 @@ int main(int argc, char** argv) {
   const ombrail::AppState state = ombrail::make_app_state(data, config);
 
   std::ios::sync_with_stdio(false);
+  // Pipes of 64 KiB pass a large value in many small turns; a larger pipe
+  // (where the system allows it, and where the streams are pipes) in few.
+  for (int stream : {STDIN_FILENO, STDOUT_FILENO}) ::fcntl(stream, F_SETPIPE_SZ, 1 << 20);
   LineReader input;
   std::string line;
   while (input.next(line)) {
