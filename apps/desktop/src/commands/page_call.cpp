@@ -45,9 +45,24 @@ Result<PageCall, std::string> read_page_call(std::string_view text) {
   return call;
 }
 
+namespace {
+
+std::string_view envelope_opening(const CommandAnswer& answer) {
+  return answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+}
+
+}  // namespace
+
 std::string reply_envelope(const CommandAnswer& answer) {
-  return (answer.ok ? std::string(R"({"ok":true,"value":)") : std::string(R"({"ok":false,"error":)")) + answer.json +
-         "}";
+  const std::string_view opening = envelope_opening(answer);
+  std::string envelope;
+  envelope.reserve(opening.size() + answer.json.size() + 1);
+  envelope.append(opening).append(answer.json).push_back('}');
+  return envelope;
+}
+
+void write_envelope(std::ostream& out, const CommandAnswer& answer) {
+  out << envelope_opening(answer) << answer.json << '}';
 }
 
 std::string command_not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }

@@ -104,7 +104,10 @@ class LineReader {
   std::size_t start_ = 0;
 };
 
-void write_line(const ombrail::CommandAnswer& answer) { std::cout << ombrail::reply_envelope(answer) << '\n' << std::flush; }
+void write_line(const ombrail::CommandAnswer& answer) {
+  ombrail::write_envelope(std::cout, answer);
+  std::cout << '\n' << std::flush;
+}
 
 void answer_request(const ombrail::AppState& state, std::string_view line) {
   auto call = ombrail::read_page_call(line);
