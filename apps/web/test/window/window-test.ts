@@ -64,8 +64,7 @@ async function main(): Promise<void> {
   const link = await new Promise<DeepLink>((resolve) => platform.onDeepLink(resolve));
   const task = link.kind === 'open' ? link.projectId : '';
   try {
-    if (task === 'probe') await (await import('./probe')).probe();
-    else if (task === 'bench') await (await import('./bench')).runBench();
+    if (task === 'bench') await (await import('./bench')).runBench();
     else if (task === 'check') await checks(platform);
     report('done', true);
   } catch (error) {
