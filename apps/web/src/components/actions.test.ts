@@ -1,6 +1,6 @@
-import { expect, test, vi } from 'vitest';
+import { expect, onTestFinished, test, vi } from 'vitest';
 import type { Platform, UpdateInfo } from '../lib/platform';
-import { BACKUP_START_MS, UPDATE_CHECK_KEY, backupDue, updateCheckDue } from './actions';
+import { BACKUP_START_MS, UPDATE_CHECK_KEY, backupDue, runMenuCommand, updateCheckDue } from './actions';
 import { bridgeActions, externalTarget, type BridgeToast } from './DesktopBridge';
 import { msUntil } from './reminder';
 
@@ -84,7 +84,12 @@ test('a backup tick runs only when due, and a settings read that fails shows the
 });
 
 test('the next reminder: later today, else the next day, across a change of summer time', () => {
+  const zone = process.env.TZ;
   process.env.TZ = 'Europe/Paris';
+  onTestFinished(() => {
+    if (zone === undefined) delete process.env.TZ;
+    else process.env.TZ = zone;
+  });
   const local = (y: number, m: number, d: number, h: number, min: number) => new Date(y, m, d, h, min);
   expect(msUntil('19:00', local(2026, 5, 1, 18, 0))).toBe(HOUR);
   // Asleep from 18:50 to 19:20: the time has passed, the next is tomorrow at 19:00.
@@ -93,4 +98,26 @@ test('the next reminder: later today, else the next day, across a change of summ
   // The night of 28-29 March 2026 lasts one hour less in Paris.
   expect(msUntil('19:00', local(2026, 2, 28, 19, 0))).toBe(23 * HOUR);
   expect(msUntil('19:00', local(2026, 9, 24, 19, 0))).toBe(25 * HOUR);
+});
+
+test.each([
+  ['/p/p%201/n/n2', 'focus-mode', { to: '/p/$projectId/n/$nodeId/focus', params: { projectId: 'p 1', nodeId: 'n2' } }],
+  ['/p/p1/n/%E0%A4%A', 'focus-mode', null],
+  ['/stats', 'focus-mode', null],
+  ['/p/p1', 'search', { to: '/p/$projectId/search', params: { projectId: 'p1' } }],
+  ['/p/%E0%A4%A', 'search', 'palette'],
+  ['/', 'search', 'palette'],
+  ['/', 'new-scene', 'palette'],
+  ['/p/p1', 'open-settings', { to: '/settings/account' }],
+  ['/', 'sync-now', null],
+] as const)('at %s, the menu command %s does %j', (pathname, command, effect) => {
+  const navigate = vi.fn(async () => undefined);
+  const palette = vi.fn();
+  window.addEventListener('ombrail:palette', palette);
+  const router = { state: { location: { pathname } }, navigate } as unknown as Parameters<typeof runMenuCommand>[0];
+  runMenuCommand(router, command, { backupNow: vi.fn(), checkUpdates: vi.fn(), help: vi.fn() });
+  window.removeEventListener('ombrail:palette', palette);
+  if (effect === 'palette') expect([palette.mock.calls.length, navigate.mock.calls.length]).toEqual([1, 0]);
+  else if (effect === null) expect([palette.mock.calls.length, navigate.mock.calls.length]).toEqual([0, 0]);
+  else expect(navigate.mock.calls).toEqual([[expect.objectContaining(effect)]]);
 });

@@ -92,8 +92,7 @@ async function main(): Promise<void> {
   const link = await arrived;
   const task = link.kind === 'open' ? link.projectId : '';
   try {
-    if (task === 'probe') await (await import('./probe')).probe();
-    else if (task === 'bench') await (await import('./bench')).runBench();
+    if (task === 'bench') await (await import('./bench')).runBench();
     else if (task === 'check') await checks(started);
     else if (task === 'route') {
       const landed = await resolved(started, true);
