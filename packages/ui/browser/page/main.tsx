@@ -2,6 +2,7 @@ import type { ReactElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { OptionCard, Skeleton } from '../../src';
 import { KeysGallery } from './keys';
+import { CorkboardGallery, PlanLayouts } from './organize';
 import { PanelsGallery } from './panels';
 import { Specimen } from './specimen';
 import { BinderGallery, MenusGallery, ShellsGallery } from './studio';
@@ -51,6 +52,8 @@ const PAGES: Record<string, () => ReactElement> = {
   '#shells': ShellsGallery,
   '#menus': MenusGallery,
   '#bench': BinderBench,
+  '#corkboard': CorkboardGallery,
+  '#plan': PlanLayouts,
 };
 
 const Page = PAGES[location.hash] ?? Specimen;

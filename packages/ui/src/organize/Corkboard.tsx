@@ -307,7 +307,7 @@ export function Corkboard(props: CorkboardProps) {
   if (!grouped) return <div className="om-cork">{board.flatMap((column) => column.scenes.map(card))}</div>;
 
   const point = moving?.point ?? null;
-  const mark = <span className="om-cork-drop" aria-hidden="true" />;
+  const mark = <span key="drop" className="om-cork-drop" aria-hidden="true" />;
   return (
     <>
       <div className="om-cork-board">
@@ -330,9 +330,10 @@ export function Corkboard(props: CorkboardProps) {
                 <span className="om-small om-muted">{t('ui.corkboard.scenes', { n: column.scenes.length })}</span>
               </div>
               <div className="om-cork-stack">
-                {column.scenes.map((s) => {
+                {column.scenes.flatMap((s) => {
+                  // One flat list of keyed children: a mark appearing never remounts a card.
                   const before = !movingSet.has(s.id) && rank++ === here;
-                  return before ? [<span key={`drop-${s.id}`} className="om-cork-drop" aria-hidden="true" />, card(s)] : card(s);
+                  return before ? [mark, card(s)] : [card(s)];
                 })}
                 {here >= 0 && here === rank && mark}
                 {(designForm ? onAdd : onAddTo) !== undefined && (
