@@ -3,6 +3,7 @@ import { createRoot } from 'react-dom/client';
 import { OptionCard, Skeleton } from '../../src';
 import { KeysGallery } from './keys';
 import { CorkboardGallery, PlanLayouts } from './organize';
+import { OrganizeBench } from './organize-bench';
 import { PanelsGallery } from './panels';
 import { Specimen } from './specimen';
 import { BinderGallery, MenusGallery, ShellsGallery } from './studio';
@@ -54,6 +55,7 @@ const PAGES: Record<string, () => ReactElement> = {
   '#bench': BinderBench,
   '#corkboard': CorkboardGallery,
   '#plan': PlanLayouts,
+  '#organize-bench': OrganizeBench,
 };
 
 const Page = PAGES[location.hash] ?? Specimen;

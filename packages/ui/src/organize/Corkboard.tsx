@@ -1,6 +1,6 @@
 import { useT } from '@ombrail/i18n/react';
 import type { Translate } from '@ombrail/i18n';
-import { useEffect, useId, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent, type ReactElement } from 'react';
+import { useEffect, useId, useMemo, useReducer, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent, type ReactElement } from 'react';
 import type { MenuEntry } from '../base/navigation';
 import { Icon } from '../Icon';
 import {
@@ -275,17 +275,14 @@ export function Corkboard(props: CorkboardProps) {
     return made;
   };
 
-  // A card's menu depends on the board and, inside a selection of several, on the selection.
-  const menus = useRef(new Map<string, { board: unknown; selection: unknown; element: ReactElement }>());
+  // A card's menu keeps one element while its title stays: its entries are computed when it opens.
+  const menus = useRef(new Map<string, { title: string; t: Translate; element: ReactElement }>());
   const menuOf = (card: CardScene): ReactElement | undefined => {
     if (!canMove) return undefined;
-    const inMany = current.length > 1 && current.includes(card.id) ? current : NO_IDS;
     const kept = menus.current.get(card.id);
-    if (kept !== undefined && kept.board === board && kept.selection === inMany) return kept.element;
-    const element = (
-      <CardMenu label={t('ui.corkboard.moveMenu', { title: card.title })} items={() => handlers.menuItems(card.id)} />
-    );
-    menus.current.set(card.id, { board, selection: inMany, element });
+    if (kept !== undefined && kept.title === card.title && kept.t === t) return kept.element;
+    const element = <CardMenu label={t('ui.corkboard.moveMenu', { title: card.title })} items={() => handlers.menuItems(card.id)} />;
+    menus.current.set(card.id, { title: card.title, t, element });
     return element;
   };
 
@@ -362,14 +359,17 @@ export function Corkboard(props: CorkboardProps) {
 }
 
 /**
- * The card's move menu. Its entries are computed when drawn; clicks, keys
- * and drags inside it stay away from the card (the menu lives at the
- * document's top level, but React events still bubble to the card).
+ * The card's move menu. Its entries are computed again as the button is
+ * pressed, from the board and selection of that moment. Clicks, keys and
+ * drags inside it stay away from the card (the menu lives at the document's
+ * top level, but React events still bubble to the card).
  */
 function CardMenu({ label, items }: { label: string; items: () => MenuEntry[] }) {
+  const [, refresh] = useReducer((n: number) => n + 1, 0);
   const stop = (event: { stopPropagation(): void }) => event.stopPropagation();
   return (
     <span
+      onClickCapture={refresh}
       onClick={stop}
       onDoubleClick={stop}
       onKeyDown={stop}

@@ -12,6 +12,9 @@ import { OUTLINE_COLUMNS, TEXT_COLUMNS, type OutlineColumnId, type OutlinePatch,
 export const STATUSES: readonly Status[] = ['idea', 'draft', 'revised', 'final'];
 
 const DEFAULT_COLUMNS: readonly OutlineColumnId[] = ['title', 'synopsis', 'status', 'label', 'pov', 'words'];
+// Shared defaults, so that rows drawn from them stay equal from one render to the next.
+const NO_LABELS: readonly ProjectLabel[] = [];
+const NO_POVS: readonly string[] = [];
 
 export interface OutlineTableProps {
   rows: readonly OutlineTableRow[];
@@ -43,7 +46,7 @@ export function LabelName({ label, name }: { label: LabelIndex; name: string }) 
 }
 
 /** The editable outline: one row per scene or container, edited in place. */
-export function OutlineTable({ rows, columns = DEFAULT_COLUMNS, labels = [], povs = [], selected, onChange, onOpen }: OutlineTableProps) {
+export function OutlineTable({ rows, columns = DEFAULT_COLUMNS, labels = NO_LABELS, povs = NO_POVS, selected, onChange, onOpen }: OutlineTableProps) {
   const t = useT();
   const listId = useId();
   const shown = useMemo(() => OUTLINE_COLUMNS.filter((c) => c !== 'title' && c !== 'synopsis' && columns.includes(c)), [columns]);
