@@ -2,7 +2,6 @@ import { useFormat, useT } from '@ombrail/i18n/react';
 import { memo, useId, useMemo, useRef } from 'react';
 import { IconButton } from '../base/actions';
 import { StatusDot } from '../base/display';
-import { Select } from '../forms/fields';
 import { Icon } from '../Icon';
 import type { LabelIndex, Status } from '../types';
 import { cx } from '../utils';
@@ -140,24 +139,22 @@ const OutlineRowView = memo(function OutlineRowView({ row, shown, synopsis, labe
       return edit === undefined ? (
         <StatusDot status={row.status} />
       ) : (
-        <Select
-          size="sm"
-          aria-label={t('ui.outlineTable.statusOf', title)}
+        <CellSelect
+          label={t('ui.outlineTable.statusOf', title)}
           value={row.status}
           options={STATUSES.map((s) => ({ value: s, label: t(`ui.status.${s}`) }))}
-          onChange={(event) => edit({ status: event.target.value as Status })}
+          onChange={(value) => edit({ status: value as Status })}
         />
       );
     }
     if (c === 'label') {
       if (edit === undefined) return row.label === null ? null : <LabelName label={row.label} name={labelName(row.label)} />;
       return (
-        <Select
-          size="sm"
-          aria-label={t('ui.outlineTable.labelOf', title)}
+        <CellSelect
+          label={t('ui.outlineTable.labelOf', title)}
           value={row.label === null ? '' : String(row.label)}
           options={[{ value: '', label: t('ui.inspector.noLabel') }, ...labels.map((l) => ({ value: String(l.id), label: l.name }))]}
-          onChange={(event) => edit({ label: event.target.value === '' ? null : (Number(event.target.value) as LabelIndex) })}
+          onChange={(value) => edit({ label: value === '' ? null : (Number(value) as LabelIndex) })}
         />
       );
     }
@@ -212,3 +209,19 @@ const OutlineRowView = memo(function OutlineRowView({ row, shown, synopsis, labe
     </tr>
   );
 });
+
+/** A small select inside a table cell: the form control's look, named by its label, without a field around it. */
+function CellSelect({ label, value, options, onChange }: { label: string; value: string; options: readonly { value: string; label: string }[]; onChange: (value: string) => void }) {
+  return (
+    <div className="om-control om-control--sm">
+      <select aria-label={label} value={value} onChange={(event) => onChange(event.target.value)}>
+        {options.map((option) => (
+          <option key={option.value} value={option.value}>
+            {option.label}
+          </option>
+        ))}
+      </select>
+      <Icon name="chevron-down" size={18} className="om-select-chev" />
+    </div>
+  );
+}
