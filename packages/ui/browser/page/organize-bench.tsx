@@ -208,20 +208,6 @@ const bench = {
     return { first, status: median(changes) };
   },
 
-  /** Split of the outline's first render: React's script, then style and layout. */
-  outlineSplit(): { script: number; layout: number } {
-    const element = host(1000);
-    const root = createRoot(element);
-    const start = performance.now();
-    flushSync(() => root.render(<BenchTable />));
-    const mid = performance.now();
-    void element.offsetHeight;
-    const end = performance.now();
-    root.unmount();
-    element.remove();
-    return { script: mid - start, layout: end - mid };
-  },
-
   /** Milliseconds per grab's rules on 500 cards (selection of 100), beside a plain pass over the ids. */
   moves(calls: number): { rules: number; walk: number } {
     const columns = benchColumns();

@@ -129,6 +129,7 @@ export function Corkboard(props: CorkboardProps) {
     };
     const drop = (ids: string[], point: DropPoint) => {
       const { board: b, props: p, t: tr } = live.current;
+      if (b[point.column] === undefined) return;
       if (isNoop(b, ids, point)) {
         setSaid(tr('ui.corkboard.unchanged'));
         return;
@@ -142,6 +143,12 @@ export function Corkboard(props: CorkboardProps) {
       refocus.current = null;
       if (g !== null && g.point !== null) {
         if (event.key !== 'Tab') event.preventDefault();
+        // The caller redrew the board with fewer columns meanwhile: the grab has nowhere to go.
+        if (b[g.point.column] === undefined) {
+          setGrab(null);
+          setSaid(tr('ui.corkboard.cancelled'));
+          return;
+        }
         if (isArrow(event.key)) {
           const point = stepPoint(b, g.ids, g.point, event.key);
           setGrab({ ids: g.ids, point });

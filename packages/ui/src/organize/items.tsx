@@ -72,7 +72,7 @@ export function ProjectCard({ p, layout = 'grid', collaborators = [], href = '#'
           <span className="om-caption om-muted om-num">{t('common.words', { n: p.words })}</span>
         )}
         <div className="om-row" style={{ gap: 8 }}>
-          {statusDot && <StatusDot status={PROJECT_STATUS[p.status] ?? 'draft'} />}
+          {statusDot && <StatusDot status={Object.hasOwn(PROJECT_STATUS, p.status) ? PROJECT_STATUS[p.status] : 'draft'} />}
           {p.vault === true && (
             <span className="om-badge">
               <Icon name="lock" size={14} />
