@@ -60,10 +60,11 @@ interface Moving {
 }
 
 const NO_IDS: readonly string[] = [];
+const NO_SCENES: readonly Scene[] = [];
 
 /** Index cards in columns, moved by drag and drop, by the keyboard or by each card's menu. */
 export function Corkboard(props: CorkboardProps) {
-  const { columns, scenes = [], chapters, grouped = true, selected, selection, dragging, onOpen, onAdd, onAddTo, onMove } = props;
+  const { columns, scenes = NO_SCENES, chapters, grouped = true, selected, selection, dragging, onOpen, onAdd, onAddTo, onMove } = props;
   const t = useT();
   const helpId = useId();
   const board = useMemo<readonly CorkboardColumnData[]>(
@@ -91,9 +92,9 @@ export function Corkboard(props: CorkboardProps) {
   // The card to focus after a drop, kept until the caller has redrawn the board.
   const refocus = useRef<{ id: string; board: readonly CorkboardColumnData[] } | null>(null);
 
-  // Handlers read the latest values through one ref, so each card's handlers stay the same object.
   // The flat grid has no drop targets: it offers no moves.
   const canMove = onMove !== undefined && grouped;
+  // Handlers read the latest values through one ref, so each card's handlers stay the same object.
   const latest = { board, order, current, grab, drag, props, canMove, t };
   const live = useRef(latest);
   live.current = latest;
