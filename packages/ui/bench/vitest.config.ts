@@ -1,7 +1,8 @@
 import { defineConfig } from 'vitest/config';
 
-// The benchmarks, run on demand only: built pages in Chromium (the review
-// panels, the binder, the plan views) and the mention splitter under vitest bench.
+// The benchmarks, run on demand only: the panels' page and the gallery
+// pages of the binder and the plan views in Chromium, and the mention
+// splitter under vitest bench.
 export default defineConfig({
   test: {
     environment: 'node',

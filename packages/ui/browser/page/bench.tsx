@@ -84,27 +84,48 @@ const rowsOf = (element: HTMLElement) => element.querySelectorAll<HTMLElement>('
 const key = (target: Element, init: KeyboardEventInit) => target.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }));
 const click = (target: Element, init: MouseEventInit = {}) => target.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ...init }));
 
-function mount(kind: Kind, tree: BinderNode[], element: HTMLElement) {
+/** Resolves once the element holds `count` rows, with the time it happened. */
+function rowsDrawn(element: HTMLElement, count: number): Promise<number> {
+  return new Promise((resolve) => {
+    const done = () => {
+      if (rowsOf(element).length < count) return false;
+      void element.offsetHeight;
+      resolve(performance.now());
+      return true;
+    };
+    if (done()) return;
+    const watch = new MutationObserver(() => done() && watch.disconnect());
+    watch.observe(element, { childList: true, subtree: true });
+  });
+}
+
+const ROWS = 2000;
+
+/** Mounts a list; `first` is the first commit with its layout, `complete` the time until every row is drawn. */
+async function mount(kind: Kind, tree: BinderNode[], element: HTMLElement) {
   const root = createRoot(element);
-  const time = timed(() => root.render(kind === 'binder' ? <BenchBinder initial={tree} /> : <BareList tree={tree} />), element);
-  return { root, time };
+  const start = performance.now();
+  const first = timed(() => root.render(kind === 'binder' ? <BenchBinder initial={tree} /> : <BareList tree={tree} />), element);
+  const complete = (await rowsDrawn(element, ROWS)) - start;
+  return { root, first, complete };
 }
 
 const bench = {
   rows: () => visibleNodes(benchTree(), new Set(allContainers(benchTree()))).length,
 
-  firstRender(kind: Kind): number {
+
+  async firstRender(kind: Kind): Promise<{ first: number; complete: number }> {
     const element = host();
-    const { root, time } = mount(kind, benchTree(), element);
+    const { root, first, complete } = await mount(kind, benchTree(), element);
     root.unmount();
     element.remove();
-    return time;
+    return { first, complete };
   },
 
   /** ArrowDown on the focused row; the bare list moves the browser's focus itself. */
-  arrowDown(kind: Kind, samples: number): number[] {
+  async arrowDown(kind: Kind, samples: number): Promise<number[]> {
     const element = host();
-    const { root } = mount(kind, benchTree(), element);
+    const { root } = await mount(kind, benchTree(), element);
     rowsOf(element)[0]!.focus();
     const times: number[] = [];
     for (let i = 0; i < samples; i++) {
@@ -122,11 +143,11 @@ const bench = {
   },
 
   /** Alt+Down then Alt+Up on one scene, each applied by the caller to a rebuilt tree; the bare list redraws the same rebuilt rows. */
-  altMove(kind: Kind, samples: number): number[] {
+  async altMove(kind: Kind, samples: number): Promise<number[]> {
     const element = host();
     const times: number[] = [];
     if (kind === 'binder') {
-      const { root } = mount(kind, benchTree(), element);
+      const { root } = await mount(kind, benchTree(), element);
       element.querySelector<HTMLElement>('[data-id="s5-5-3"]')!.focus();
       for (let i = 0; i < samples; i++) {
         const target = document.activeElement!;
@@ -148,18 +169,20 @@ const bench = {
     return times;
   },
 
-  /** A click on the first row, then Shift+click on the last: a selection of every row. */
-  shiftRange(kind: Kind, samples: number): number[] {
+  /** A click on the first row under the root, then Shift+click on the last: a selection of every row but the root. */
+  async shiftRange(kind: Kind, samples: number): Promise<number[]> {
     const element = host();
     const tree = benchTree();
     const all = new Set(collect(tree, () => true));
-    const root = createRoot(element);
+    const { root } = await mount(kind, tree, element);
     const times: number[] = [];
-    if (kind === 'binder') flushSync(() => root.render(<BenchBinder initial={tree} />));
     for (let i = 0; i < samples; i++) {
       if (kind === 'binder') {
         const rows = rowsOf(element);
         flushSync(() => click(rows[1]!));
+        // The writer scrolls to the last row before clicking it.
+        rows[rows.length - 1]!.scrollIntoView();
+        void element.offsetHeight;
         times.push(timed(() => click(rows[rows.length - 1]!, { shiftKey: true }), element));
       } else {
         flushSync(() => root.render(<BareList tree={tree} />));

@@ -66,6 +66,14 @@ describe('Binder rows', () => {
     expect(calls.onSelectionChange).toHaveBeenCalledExactlyOnceWith([]);
   });
 
+  it('Shift+click selects the displayed run from the anchor, roots left out', () => {
+    const calls = renderBinder();
+    fireEvent.click(row('Partie'));
+    fireEvent.click(row('Note'), { shiftKey: true });
+    fireEvent.click(row('Manuscrit'), { shiftKey: true });
+    expect(calls.onSelectionChange.mock.calls.map(([ids]) => ids)).toEqual([['P', 'z', 'n'], ['P']]);
+  });
+
   it('an empty tree shows the empty text and keeps the header', () => {
     render(<Binder project="Les Ombres" />);
     expect(screen.queryByRole('tree')).toBeNull();
@@ -137,5 +145,16 @@ describe('Binder keyboard moves', () => {
     expect(onMoveMany).toHaveBeenCalledExactlyOnceWith(['z', 'n'], { parentId: 'M', beforeId: 'P' });
     expect(calls.onMove).not.toHaveBeenCalled();
     expect(live()).toBe('2 éléments déplacés dans « Manuscrit ».');
+  });
+});
+
+describe('Binder of many rows', () => {
+  it('draws every row after the first ones, and End reaches the last', async () => {
+    const scenes = Array.from({ length: 400 }, (_, i): BinderNode => ({ id: `s${i}`, title: `Scène ${i}`, type: 'scene' }));
+    render(<Binder tree={[{ id: 'M', title: 'Manuscrit', type: 'manuscript', open: true, children: scenes }]} />);
+    expect(await screen.findByText('Scène 399')).toBeTruthy();
+    expect(screen.getAllByRole('treeitem')).toHaveLength(401);
+    fireEvent.keyDown(row('Manuscrit'), { key: 'End' });
+    expect(document.activeElement).toBe(row('Scène 399'));
   });
 });

@@ -1,12 +1,15 @@
 import { useFormat, useT } from '@ombrail/i18n/react';
 import {
   memo,
+  startTransition,
   useCallback,
+  useEffect,
   useId,
   useLayoutEffect,
   useMemo,
   useRef,
   useState,
+  type CSSProperties,
   type DragEvent,
   type FocusEvent,
   type KeyboardEvent,
@@ -116,12 +119,19 @@ function sameRow(a: BinderNode, b: BinderNode): boolean {
   );
 }
 
-function sameProps<P extends { node: BinderNode }>(a: P, b: P): boolean {
-  for (const key of Object.keys(a) as (keyof P)[]) {
-    if (key === 'node' ? !sameRow(a.node, b.node) : a[key] !== b[key]) return false;
-  }
-  return true;
-}
+const sameBody = (a: BodyProps, b: BodyProps): boolean =>
+  a.open === b.open && a.renaming === b.renaming && a.onRenameDone === b.onRenameDone && sameRow(a.node, b.node);
+
+const sameFlags = (a: RowProps, b: RowProps): boolean =>
+  a.depth === b.depth &&
+  a.current === b.current &&
+  a.selected === b.selected &&
+  a.tabbable === b.tabbable &&
+  a.dragging === b.dragging &&
+  a.drop === b.drop &&
+  a.draggable === b.draggable &&
+  a.describedBy === b.describedBy &&
+  sameBody(a, b);
 
 /** A row's contents: they change with the node itself, never with focus, selection or a drag. */
 const RowBody = memo(function RowBody({ node, open, renaming, onRenameDone }: BodyProps) {
@@ -161,7 +171,11 @@ const RowBody = memo(function RowBody({ node, open, renaming, onRenameDone }: Bo
       )}
     </>
   );
-}, sameProps);
+}, sameBody);
+
+// One style object per depth: a redrawn row then leaves its style untouched.
+const indents: CSSProperties[] = [];
+const indent = (depth: number): CSSProperties => (indents[depth] ??= { paddingLeft: 6 + 14 * depth });
 
 // A row depends on its own flags only: a focus move, a selection or a drop
 // indicator redraws the rows whose flags change, and only their outer element.
@@ -171,7 +185,7 @@ const Row = memo(function Row({ node, depth, open, current, selected, tabbable, 
       role="treeitem"
       data-id={node.id}
       className={cx('om-bnode', current && 'om-bnode--active', node.type === 'part' && 'om-bnode--part', dragging && 'om-bnode--dragging', drop !== null && DROP_LOOK[drop])}
-      style={{ paddingLeft: 6 + 14 * depth }}
+      style={indent(depth)}
       aria-level={depth + 1}
       aria-expanded={hasChildren(node) ? open : undefined}
       aria-selected={selected ? 'true' : 'false'}
@@ -182,9 +196,14 @@ const Row = memo(function Row({ node, depth, open, current, selected, tabbable, 
       <RowBody node={node} open={open} renaming={renaming} onRenameDone={onRenameDone} />
     </li>
   );
-}, sameProps);
+}, sameFlags);
 
 const EMPTY: readonly BinderNode[] = [];
+
+// A large binder draws its first rows at once and the others right after,
+// in an interruptible render, so the column shows without waiting for rows
+// far below the fold.
+const FIRST_ROWS = 120;
 const NONE: readonly string[] = [];
 
 interface Drag {
@@ -244,6 +263,10 @@ export function Binder({
   const visible = useMemo(() => visibleNodes(tree, expandedSet), [tree, expandedSet]);
   const displayed = useMemo(() => visible.map((entry) => entry.node.id), [visible]);
   const rowOf = useMemo(() => new Map(displayed.map((id, index) => [id, index])), [displayed]);
+  const [drawn, setDrawn] = useState(FIRST_ROWS);
+  useEffect(() => {
+    if (drawn < visible.length) startTransition(() => setDrawn(Infinity));
+  }, [drawn, visible.length]);
 
   const current = active ?? ownActive;
   const renamingId = renaming !== undefined ? renaming : ownRenaming;
@@ -414,7 +437,7 @@ export function Binder({
       event.stopPropagation();
     };
     const arrows: Record<string, KeyMove> = { ArrowUp: 'up', ArrowDown: 'down', ArrowRight: 'in', ArrowLeft: 'out' };
-    if (event.altKey && event.key in arrows) {
+    if (event.altKey && Object.hasOwn(arrows, event.key)) {
       consume();
       if (onMove !== undefined || onMoveMany !== undefined) moveByKey(id, arrows[event.key]!);
       return;
@@ -557,7 +580,7 @@ export function Binder({
   const helpText = [onMove !== undefined ? t('ui.binder.help') : onRename !== undefined ? t('ui.binder.helpRename') : '', multi ? t('ui.binder.helpSelect') : '']
     .filter((text) => text !== '')
     .join(' ');
-  const describedBy = onMove !== undefined || onRename !== undefined || multi ? helpId : undefined;
+  const describedBy = onMove !== undefined || onMoveMany !== undefined || onRename !== undefined || multi ? helpId : undefined;
   const several = multi && picked.length > 1;
 
   return (
@@ -600,7 +623,7 @@ export function Binder({
           onDrop={onDrop}
           onDragEnd={endDrag}
         >
-          {visible.map(({ node, depth }) => {
+          {(drawn < visible.length ? visible.slice(0, drawn) : visible).map(({ node, depth }) => {
             const id = node.id;
             const isCurrent = id === current;
             return (

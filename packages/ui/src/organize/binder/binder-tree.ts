@@ -3,7 +3,11 @@ import type { LabelIndex, Status } from '../../types';
 
 export type BinderNodeType = 'manuscript' | 'part' | 'chapter' | 'scene' | 'folder' | 'entity' | 'trash';
 
-/** One row of the binder's display tree; a `children` list, even empty, marks a container. */
+/**
+ * One row of the binder's display tree; a `children` list, even empty, marks
+ * a container. Trees are values: a change gives a new roots array, never an
+ * edit in place (lookups keep one index per roots array).
+ */
 export interface BinderNode {
   id: string;
   title: string;
