@@ -179,14 +179,14 @@ const OutlineRowView = memo(function OutlineRowView({ row, shown, synopsis, labe
               </strong>
               {synopsis && (
                 <div>
-                <InlineText
-                  value={row.synopsis}
-                  multiline
-                  className="om-small om-muted om-serif"
-                  label={t('ui.outlineTable.synopsisOf', title)}
-                  placeholder={edit === undefined ? undefined : t('ui.outlineTable.noSynopsis')}
-                  onCommit={edit === undefined ? undefined : (text) => edit({ synopsis: text })}
-                />
+                  <InlineText
+                    value={row.synopsis}
+                    multiline
+                    className="om-small om-muted om-serif"
+                    label={t('ui.outlineTable.synopsisOf', title)}
+                    placeholder={edit === undefined ? undefined : t('ui.outlineTable.noSynopsis')}
+                    onCommit={edit === undefined ? undefined : (text) => edit({ synopsis: text })}
+                  />
                 </div>
               )}
             </div>

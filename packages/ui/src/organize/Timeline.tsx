@@ -68,32 +68,32 @@ export function Timeline({ scenes = [], lanes, days, selected, onOpen }: Timelin
           {columns.map((day) => (
             <div key={day.id} className="om-tl-cell" role="cell">
               {(cells.get(`${day.id}\u0000${lane.pov}`) ?? []).map((scene) => {
-                  const on = scene.id === highlighted;
-                  const className = cx('om-tl-event', on && 'om-tl-event--on');
-                  const style = { '--lc': colour(scene.label) } as CSSProperties;
-                  const body = (
-                    <>
-                      <span className="om-caption om-muted">{scene.time}</span>
-                      <strong>{scene.title}</strong>
-                    </>
-                  );
-                  return onOpen === undefined ? (
-                    <div key={scene.id} className={className} style={style}>
-                      {body}
-                    </div>
-                  ) : (
-                    <button
-                      key={scene.id}
-                      type="button"
-                      className={className}
-                      style={style}
-                      aria-current={on ? 'true' : undefined}
-                      onClick={() => onOpen(scene.id)}
-                    >
-                      {body}
-                    </button>
-                  );
-                })}
+                const on = scene.id === highlighted;
+                const className = cx('om-tl-event', on && 'om-tl-event--on');
+                const style = { '--lc': colour(scene.label) } as CSSProperties;
+                const body = (
+                  <>
+                    <span className="om-caption om-muted">{scene.time}</span>
+                    <strong>{scene.title}</strong>
+                  </>
+                );
+                return onOpen === undefined ? (
+                  <div key={scene.id} className={className} style={style}>
+                    {body}
+                  </div>
+                ) : (
+                  <button
+                    key={scene.id}
+                    type="button"
+                    className={className}
+                    style={style}
+                    aria-current={on ? 'true' : undefined}
+                    onClick={() => onOpen(scene.id)}
+                  >
+                    {body}
+                  </button>
+                );
+              })}
             </div>
           ))}
         </div>
