@@ -14,6 +14,8 @@ const DEFAULT_COLUMNS: readonly OutlineColumnId[] = ['title', 'synopsis', 'statu
 // Shared defaults, so that rows drawn from them stay equal from one render to the next.
 const NO_LABELS: readonly ProjectLabel[] = [];
 const NO_POVS: readonly string[] = [];
+// Fixed widths of the narrow columns; the title takes the rest.
+const COLUMN_WIDTHS: Partial<Record<OutlineColumnId, number>> = { status: 160, label: 160, pov: 150, when: 150, words: 90, goal: 110, keywords: 170, entities: 170 };
 
 export interface OutlineTableProps {
   rows: readonly OutlineTableRow[];
@@ -58,8 +60,14 @@ export function OutlineTable({ rows, columns = DEFAULT_COLUMNS, labels = NO_LABE
 
   return (
     <div className="om-table-wrap">
-      <table className="om-table om-outliner">
+      <table className="om-table om-outliner om-outliner--fixed">
         <caption className="om-sr">{t('ui.outliner.caption')}</caption>
+        <colgroup>
+          <col />
+          {shown.map((c) => (
+            <col key={c} style={{ width: COLUMN_WIDTHS[c] }} />
+          ))}
+        </colgroup>
         <thead>
           <tr>
             <th scope="col">{t(synopsis ? 'ui.outliner.title' : 'ui.outlineTable.titleOnly')}</th>
