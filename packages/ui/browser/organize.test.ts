@@ -111,6 +111,12 @@ describe('plan layouts in Chromium', () => {
       page.$$eval(selector, (nodes) => new Set(nodes.map((node) => Math.round(node.getBoundingClientRect().left))).size);
     expect([await columnsOf('[data-inspector="500"] .om-form-grid > *'), await columnsOf('[data-inspector="600"] .om-form-grid > *')]).toEqual([1, 2]);
     expect([await columnsOf('[data-sheet="800"] .om-esheet-grid > *'), await columnsOf('[data-sheet="1000"] .om-esheet-grid > *')]).toEqual([1, 2]);
+    // The inspector's four tabs share the width; only the current one is drawn raised.
+    const tabs = await page.$$eval('[data-inspector="600"] [role="tab"]', (list) =>
+      list.map((tab) => ({ width: Math.round(tab.getBoundingClientRect().width), background: getComputedStyle(tab).backgroundColor })),
+    );
+    expect(new Set(tabs.map((tab) => tab.width)).size).toBe(1);
+    expect(tabs.map((tab) => tab.background !== tabs[1]!.background)).toEqual([true, false, false, false]);
     await page.screenshot({ path: join(ARTIFACTS, 'plan.png'), fullPage: true });
     await context.close();
   }, 60_000);

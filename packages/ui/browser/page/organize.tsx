@@ -85,7 +85,7 @@ export function PlanLayouts() {
       </div>
       {[500, 600].map((width) => (
         <div key={width} className="om-root" style={{ width }} data-inspector={width}>
-          <Inspector scene={{ id: 's1', title: 'Le port', status: 'draft', label: 1, pov: 'Marthe', day: 3, time: '08:20', words: 300 }} goal={1000} />
+          <Inspector scene={{ id: 's1', title: 'Le port', status: 'draft', label: 1, pov: 'Marthe', day: 3, time: '08:20', words: 300 }} goal={1000} labels={[{ id: 1, name: 'Intrigue', token: 'label-1' }]} />
         </div>
       ))}
       {[800, 1000].map((width) => (
