@@ -22,6 +22,7 @@ export function MagicConsumePage({ token }: { token?: string }) {
 
   useEffect(() => {
     if (!token) return;
+    setFailure(null);
     let live = true;
     let consumption = consumptions.get(token);
     if (!consumption) {
@@ -36,7 +37,6 @@ export function MagicConsumePage({ token }: { token?: string }) {
       live = false;
     };
     // completeLogin is a new function each render; the call depends on the token alone.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [token, api]);
 
   const errors = useFormErrors(failure);
