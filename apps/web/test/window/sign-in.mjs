@@ -6,10 +6,11 @@
 // factor with a trusted device. The page is driven through the test
 // program's standard input. Prints "PASS <check>" or "FAIL <check> ..." lines.
 //   node sign-in.mjs <window test program> <account origin>
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { runnerImport } from 'vite';
+import { drive, launch, output, secret } from './driver.mjs';
 
 const [program, origin] = process.argv.slice(2);
 const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(origin ?? '')?.[1]);
@@ -20,8 +21,6 @@ const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
 
 const EMAIL = 'ada@example.test';
 const PASSWORD = 'correct horse battery';
-const SERVICE = 'app.ombrail.desktop';
-let output = '';
 let failures = 0;
 
 function check(name, ok, detail = '') {
@@ -29,72 +28,8 @@ function check(name, ok, detail = '') {
   if (!ok) failures += 1;
 }
 
-const secret = (account) => {
-  const found = spawnSync('secret-tool', ['lookup', 'service', SERVICE, 'account', account], { encoding: 'utf8' });
-  return found.status === 0 ? found.stdout : null;
-};
-
-/** One launch of the program, driven line by line. */
-function launch(link) {
-  const child = spawn(program, [link], { stdio: ['pipe', 'pipe', 'pipe'] });
-  const lines = [];
-  const waiters = [];
-  let buffer = '';
-  const take = (chunk) => {
-    output += chunk;
-    buffer += chunk;
-    const parts = buffer.split('\n');
-    buffer = parts.pop();
-    for (const line of parts) {
-      lines.push(line);
-      for (const waiter of [...waiters]) waiter();
-    }
-  };
-  child.stdout.setEncoding('utf8').on('data', take);
-  child.stderr.setEncoding('utf8').on('data', take);
-  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-  let seen = 0;
-  /** The next line (after the last one read) matching `pattern`. */
-  const next = (pattern, ms = 20_000) =>
-    new Promise((resolve, reject) => {
-      const timer = setTimeout(() => {
-        waiters.splice(waiters.indexOf(look), 1);
-        reject(new Error(`no ${pattern} within ${ms} ms`));
-      }, ms);
-      function look() {
-        while (seen < lines.length) {
-          const match = pattern.exec(lines[seen++]);
-          if (match) {
-            clearTimeout(timer);
-            waiters.splice(waiters.indexOf(look), 1);
-            resolve(match);
-            return;
-          }
-        }
-      }
-      waiters.push(look);
-      look();
-    });
-  return {
-    exited,
-    next,
-    async run(body) {
-      child.stdin.write(`${body.replace(/\n/g, ' ')}\n`);
-      const [, kind, value] = await next(/^(EVAL|EVAL_ERROR) (.*)$/);
-      if (kind === 'EVAL_ERROR') throw new Error(value);
-      return JSON.parse(value);
-    },
-    kill: () => {
-      child.kill('SIGKILL');
-      return exited;
-    },
-  };
-}
-
-const drive = (window, method, ...args) => window.run(`return await window.drive.${method}(...${JSON.stringify(args)});`);
-
 async function start() {
-  const window = launch('ombrail://open/drive');
+  const window = launch(program, 'ombrail://open/drive');
   const [, landed] = await window.next(/WINDOW driven "(.*)"/);
   return { window, landed };
 }
@@ -156,11 +91,11 @@ try {
     body: JSON.stringify({ email: EMAIL }),
   });
   const browserLink = `ombrail://auth/magic?token=${server.lastMail(EMAIL).token}`;
-  check('a second launch with a browser\'s link exits 0', (await launch(browserLink).exited) === 0);
+  check('a second launch with a browser\'s link exits 0', (await launch(program, browserLink).exited) === 0);
   await drive(window, 'until', 'magic consume');
   const refused = await drive(window, 'settled', fr('auth.magic.invalidTitle'));
   check('a browser\'s link is refused', refused.includes(fr('auth.magic.invalidTitle')), refused);
-  check('a second launch with the link exits 0', (await launch(mailed.link).exited) === 0);
+  check('a second launch with the link exits 0', (await launch(program, mailed.link).exited) === 0);
   await drive(window, 'until', 'home');
   check('the link signs in and its binding is deleted', secret('magic-binding') === null && secret('api-token') !== null);
 
@@ -187,13 +122,13 @@ try {
   const home = process.env.HOME;
   const grep = spawnSync('grep', ['-rla', last, home], { encoding: 'utf8' });
   check('the token is in no file of HOME', grep.status === 1, grep.stdout);
-  check('the token is not in the program\'s output', !output.includes(last) && !output.includes(token) && !output.includes(issued));
+  check('the token is not in the program\'s output', [last, token, issued].every((t) => !output().includes(t)));
   // The web process may write elsewhere: sign-in.sh also looks for them in everything printed.
   if (process.env.OMBRAIL_TOKENS_FILE) writeFileSync(process.env.OMBRAIL_TOKENS_FILE, `${[issued, token, last].join('\n')}\n`);
   await window.kill();
 } catch (error) {
   check('the run ended', false, String(error));
-  console.log(output);
+  console.log(output());
 } finally {
   await server.close();
 }
