@@ -43,3 +43,4 @@ export * from './studio/collab/rows';
 export * from './studio/account/rows';
 export * from './studio/security/pickers';
 export * from './studio/security/RecoveryPhrase';
+export * from './writing/surface';
