@@ -4,7 +4,10 @@
 import { launchChromium, type ChromiumSession } from '@ombrail/test-browser';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, test } from 'vitest';
-import type { SceneProps, SceneState } from '../../page/scene';
+import type { SceneState } from '../../page/scene';
+
+/** The props these tests change: plain values that cross into the page. */
+type Options = { typewriter?: boolean; trackChanges?: boolean; textMode?: 'direct' | 'tracked' | 'comment' | 'read' };
 
 let chromium: ChromiumSession;
 let page: Page;
@@ -21,9 +24,9 @@ afterAll(async () => {
 });
 
 const state = (): Promise<SceneState> => page.evaluate(() => window.scenePage.state());
-const mount = (props: SceneProps = {}, paragraphs: string[] = []) =>
-  page.evaluate(([p, t]) => window.scenePage.mount(p, t), [props, paragraphs] as const);
-const update = (props: SceneProps) => page.evaluate((p) => window.scenePage.update(p), props);
+const mount = (props: Options = {}, paragraphs: string[] = []) =>
+  page.evaluate(({ p, t }) => window.scenePage.mount(p as never, t), { p: props, t: paragraphs });
+const update = (props: Options) => page.evaluate((p) => window.scenePage.update(p as never), props);
 const frames = (n: number) =>
   page.evaluate(
     (count) => new Promise<void>((resolve) => {
