@@ -1,6 +1,6 @@
 import type { CommentsDoc, PresenceColor, TextMode, ThreadKind } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
-import { FootnoteDialog, ParagraphStyleMenu, SlashMenu, cx, type EditorCommand } from '@ombrail/ui';
+import { FootnoteDialog, ParagraphStyleMenu, SlashMenu, cx, slashOptionId, type EditorCommand } from '@ombrail/ui';
 import { Editor } from '@tiptap/core';
 import {
   useEffect,
@@ -18,7 +18,7 @@ import type { Awareness } from 'y-protocols/awareness';
 import type * as Y from 'yjs';
 import { ombrailExtensions } from '../extensions';
 import { addThreadOnSelection } from '../extensions/comments';
-import { startMention, type MentionItem } from '../extensions/entity-mention';
+import { startMention } from '../extensions/entity-mention';
 import type { RevisionAuthor } from '../extensions/options';
 import type { ParagraphStyle } from '../extensions/paragraph-style';
 import { collectChanges, textWithoutDeletions, type TrackedChange } from '../extensions/track-changes';
@@ -28,7 +28,6 @@ import { UNAVAILABLE_COMMANDS, currentParagraphStyle, runDirect } from './comman
 import { BLOCK_SEPARATOR, useLocalEdits, useMentionsEmitter, useSceneCounts, useToolbarState, type SceneCounts } from './hooks';
 import { MentionMenu, mentionOptionId } from './MentionMenu';
 import { createMentionController, createSlashController, type MentionController, type Rect, type SlashController } from './menus';
-import { slashOptionId } from '@ombrail/ui';
 import { createModeFlag } from './timing';
 import { Typewriter, typewriterKey } from './typewriter';
 
@@ -39,10 +38,16 @@ export const PAGE_WIDTH_MAX = 88;
 /** Menus open this far below the caret. */
 export const MENU_GAP = 4;
 
-export type EntitySuggestion = Required<Pick<MentionItem, 'id' | 'name'>> & { icon: string; templateName: string };
+/** An entity offered by the "@" and "[[" lists; `icon` is a name of the icon set. */
+export interface EntitySuggestion {
+  id: string;
+  name: string;
+  icon: string;
+  templateName: string;
+}
 
 export interface SceneEntities {
-  search: (query: string) => MentionItem[] | Promise<MentionItem[]>;
+  search: (query: string) => EntitySuggestion[] | Promise<EntitySuggestion[]>;
   open?: (entityId: string) => void;
 }
 

@@ -6,7 +6,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { createRef, type ComponentProps } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { type } from '../../test/editor';
+import { makeEditor, syncedDocs, type } from '../../test/editor';
 import { PARAGRAPH_STYLES, SLASH_ITEMS } from '../extensions';
 import { SceneEditor, type SceneEditorHandle } from './SceneEditor';
 import { createThrottle } from './timing';
@@ -247,5 +247,53 @@ describe('counts', () => {
     throttle.flush();
     vi.advanceTimersByTime(1000);
     expect(run).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('mentions and local edits', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.stubGlobal('requestIdleCallback', undefined);
+  });
+
+  const MARTHE = '01hzzzzzzzzzzzzzzzzzzzzzza';
+  const PORT = '01hzzzzzzzzzzzzzzzzzzzzzzb';
+
+  it('reports mentioned entities after a change, only when the list differs, and at unmount', () => {
+    const onMentions = vi.fn();
+    const view = setup({ onMentions, entities: { search: () => [] } });
+    const editor = view.editor();
+    editor.commands.focus('end');
+    editor.commands.insertEntityMention({ id: MARTHE, label: 'Marthe' });
+    act(() => vi.advanceTimersByTime(2001));
+    expect(onMentions.mock.calls).toEqual([[[MARTHE]]]);
+    type(editor, 'dit non.');
+    act(() => vi.advanceTimersByTime(2001));
+    expect(onMentions).toHaveBeenCalledTimes(1);
+    editor.commands.insertEntityMention({ id: PORT, label: 'le port' });
+    view.unmount();
+    expect(onMentions).toHaveBeenLastCalledWith([MARTHE, PORT]);
+  });
+
+  it('reports the writer’s own edits at most every 250 ms, never another device’s', () => {
+    const [mine, theirs] = syncedDocs();
+    const onLocalEdit = vi.fn();
+    const handle = createRef<SceneEditorHandle>();
+    const view = render(<SceneEditor ref={handle} doc={mine} language="fr" onLocalEdit={onLocalEdit} />);
+    const editor = mounted(view.container);
+    const other = makeEditor({ doc: theirs });
+    other.commands.focus('end');
+    type(other, 'Ailleurs.');
+    act(() => vi.advanceTimersByTime(300));
+    expect(handle.current!.text()).toBe('Ailleurs.');
+    expect(onLocalEdit).not.toHaveBeenCalled();
+    editor.commands.focus('end');
+    type(editor, ' Ici');
+    expect(onLocalEdit).toHaveBeenCalledTimes(1);
+    act(() => vi.advanceTimersByTime(249));
+    expect(onLocalEdit).toHaveBeenCalledTimes(1);
+    act(() => vi.advanceTimersByTime(1));
+    expect(onLocalEdit).toHaveBeenCalledTimes(2);
+    other.destroy();
   });
 });
