@@ -103,6 +103,26 @@ describe('SceneEditor', () => {
     expect(threads.threads()).toHaveLength(1);
   });
 
+  it('run: the style menu opens on the current style and sets the chosen one; nothing in comment mode', () => {
+    const view = setup();
+    const editor = view.editor();
+    editor.commands.focus('end');
+    type(editor, 'Chère amie,');
+    act(() => view.handle.current!.run('paragraphStyle'));
+    expect(screen.getByRole('menuitemradio', { checked: true }).textContent).toBe('Normal');
+    fireEvent.click(screen.getByRole('menuitemradio', { name: 'Lettre ou document' }));
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(editor.state.doc.firstChild!.attrs.style).toBe('letter');
+    selectText(editor, 1, 6);
+    act(() => view.handle.current!.run('bold'));
+    expect(editor.isActive('bold')).toBe(true);
+    view.rerender({ textMode: 'comment' });
+    act(() => view.handle.current!.run('italic'));
+    act(() => view.handle.current!.run('paragraphStyle'));
+    expect(editor.isActive('italic')).toBe(false);
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
   it('footnote from "/" then cancel erases "/query" and inserts nothing', async () => {
     const view = setup();
     const editor = view.editor();

@@ -37,9 +37,8 @@ export function PresenceCursor({ name = '', color = 'presence-1', idle = false }
       role="img"
       aria-label={t('ui.presenceCursor.label', { name })}
     >
-      <span className="om-pcursor-flag" aria-hidden="true">
-        {name.split(' ')[0]}
-      </span>
+      <i aria-hidden="true" />
+      <span aria-hidden="true">{name.split(' ')[0]}</span>
     </span>
   );
 }

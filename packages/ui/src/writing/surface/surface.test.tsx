@@ -194,4 +194,29 @@ describe('bars and static views', () => {
     expect(container.querySelectorAll('ins.om-rev-add')).toHaveLength(adds);
     expect(container.querySelectorAll('del.om-rev-del')).toHaveLength(dels);
   });
+
+  it.each([
+    [true, ['Curseur de Lise Marchand']],
+    [false, []],
+  ])('co-authors’ carets stand at the end of their paragraph when presence is %s', (presence, names) => {
+    const { container } = render(
+      <Manuscript
+        presence={presence}
+        cursors={[{ block: 0, name: 'Lise Marchand', color: 'presence-2' }]}
+        blocks={[{ t: 'p', c: [['Un.']] }, { t: 'quote', c: [['Deux.']] }]}
+      />,
+    );
+    const carets = [...container.querySelectorAll('p:first-of-type .om-pcursor')];
+    expect(carets.map((c) => c.getAttribute('aria-label'))).toEqual(names);
+    if (presence) expect(carets[0]!.textContent).toBe('Lise');
+    // The last block is a quotation: no blinking caret.
+    expect(container.querySelector('.om-caret')).toBeNull();
+  });
+
+  it('a placeholder shows the prompt and nothing else', () => {
+    const { container } = render(<Manuscript placeholder blocks={[{ t: 'p', c: [['Texte']] }]} />);
+    expect(container.querySelector('.om-ms-ph')).not.toBeNull();
+    expect(container.textContent).not.toContain('Texte');
+    expect(container.querySelector('.om-ms-break')).toBeNull();
+  });
 });
