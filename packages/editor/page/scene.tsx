@@ -151,6 +151,19 @@ function placeCaretLine(offset: number): void {
   document.getElementById('scroller')!.scrollTop += caretOffset() - offset;
 }
 
+/** The behaviours asked of scrollBy, in order, so tests can tell smooth from instant. */
+const scrolls: string[] = [];
+const scrollBy = Element.prototype.scrollBy;
+Element.prototype.scrollBy = function (this: Element, ...args: unknown[]) {
+  const options = args[0];
+  scrolls.push(typeof options === 'object' && options !== null ? String((options as ScrollToOptions).behavior ?? 'auto') : 'auto');
+  return (scrollBy as (...a: unknown[]) => void).apply(this, args);
+} as Element['scrollBy'];
+
+function takeScrolls(): string[] {
+  return scrolls.splice(0);
+}
+
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
 // ---- Benchmark --------------------------------------------------------------
@@ -313,7 +326,7 @@ function measureMount(words: number, runs: number): { scene: number; bare: numbe
   return { scene: figures(scenes).p50, bare: figures(bares).p50 };
 }
 
-const api = { mount, update, load, setCaret, state, placeCaretLine, measureKeystrokes, measureCounts, measureMount };
+const api = { mount, update, load, setCaret, state, placeCaretLine, takeScrolls, measureKeystrokes, measureCounts, measureMount };
 declare global {
   interface Window {
     scenePage: typeof api;

@@ -7,7 +7,6 @@ import {
   useId,
   useImperativeHandle,
   useLayoutEffect,
-  useMemo,
   useRef,
   useState,
   useSyncExternalStore,
@@ -218,7 +217,8 @@ export function SceneEditor(props: SceneEditorProps) {
   };
   const live = useRef(liveValues);
   const autoFocusRef = useRef(autoFocus);
-  const typewriterFlag = useMemo(() => createModeFlag(typewriter), []); // eslint-disable-line react-hooks/exhaustive-deps
+  // Created once; the prop reaches it after each render.
+  const [typewriterFlag] = useState(() => createModeFlag(typewriter));
   useLayoutEffect(() => {
     live.current = liveValues;
     autoFocusRef.current = autoFocus;
@@ -231,15 +231,14 @@ export function SceneEditor(props: SceneEditorProps) {
   const [footnote, setFootnote] = useState(false);
   const footnoteFromSlash = useRef(false);
   const [styleMenu, setStyleMenu] = useState<{ top: number; left: number; value: ParagraphStyle } | null>(null);
-  const slash = useMemo(
-    () =>
-      createSlashController(() => {
-        footnoteFromSlash.current = true;
-        setFootnote(true);
-      }),
-    [],
+  // The menus' stores live as long as the component.
+  const [slash] = useState(() =>
+    createSlashController(() => {
+      footnoteFromSlash.current = true;
+      setFootnote(true);
+    }),
   );
-  const mention = useMemo(() => createMentionController(), []);
+  const [mention] = useState(createMentionController);
 
   useEffect(() => {
     const values = live;

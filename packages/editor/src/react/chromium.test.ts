@@ -24,8 +24,12 @@ afterAll(async () => {
 });
 
 const state = (): Promise<SceneState> => page.evaluate(() => window.scenePage.state());
+// The manuscript's font faces load once text uses them; lines move until then.
 const mount = (props: Options = {}, paragraphs: string[] = []) =>
-  page.evaluate(({ p, t }) => window.scenePage.mount(p as never, t), { p: props, t: paragraphs });
+  page.evaluate(async ({ p, t }) => {
+    window.scenePage.mount(p as never, t);
+    await document.fonts.ready;
+  }, { p: props, t: paragraphs });
 const update = (props: Options) => page.evaluate((p) => window.scenePage.update(p as never), props);
 const frames = (n: number) =>
   page.evaluate(
@@ -50,20 +54,19 @@ describe('typewriter mode in Chromium', () => {
     await page.evaluate(() => window.scenePage.setCaret(30, 3));
     await frames(2);
     await page.evaluate((o) => window.scenePage.placeCaretLine(o), offset);
+    await page.evaluate(() => window.scenePage.takeScrolls());
     const before = await state();
     // A move along the same line: the vertical offset stays.
     await page.keyboard.press('ArrowRight');
     await frames(2);
-    const after = await state();
+    const scrolls = await page.evaluate(() => window.scenePage.takeScrolls());
     if (!moves) {
-      expect(after.scrollTop).toBe(before.scrollTop);
-    } else if (motion === 'reduce') {
-      // Instant: centred at the frame after the move.
-      expect(Math.abs(after.caretOffset)).toBeLessThan(1);
-    } else {
-      expect(Math.abs(after.caretOffset)).toBeGreaterThan(1);
-      await expect.poll(async () => Math.abs((await state()).caretOffset), { timeout: 3000 }).toBeLessThan(1);
+      expect(scrolls).toEqual([]);
+      expect((await state()).scrollTop).toBe(before.scrollTop);
+      return;
     }
+    expect(scrolls).toEqual([motion === 'reduce' ? 'instant' : 'smooth']);
+    await expect.poll(async () => Math.abs((await state()).caretOffset), { timeout: 3000 }).toBeLessThan(1);
   });
 });
 

@@ -123,6 +123,24 @@ describe('SceneEditor', () => {
     expect(screen.queryByRole('menu')).toBeNull();
   });
 
+  it('typewriter mode marks the block holding the caret, and unmarks it when turned off', () => {
+    const view = setup({ typewriter: true });
+    const editor = view.editor();
+    editor.commands.focus('end');
+    type(editor, 'Un');
+    editor.commands.splitBlock();
+    type(editor, 'Deux');
+    const current = () => [...editor.view.dom.querySelectorAll('.om-ms-current')].map((e) => e.textContent);
+    expect(current()).toEqual(['Deux']);
+    selectText(editor, 2, 2);
+    expect(current()).toEqual(['Un']);
+    const article = view.container.querySelector('article')!;
+    expect([...article.classList].filter((c) => c.startsWith('om-ms--') || c.startsWith('om-se--'))).toEqual(['om-ms--md', 'om-ms--typewriter', 'om-se--nodim']);
+    view.rerender({ typewriter: false });
+    expect(current()).toEqual([]);
+    expect(view.editor()).toBe(editor);
+  });
+
   it('footnote from "/" then cancel erases "/query" and inserts nothing', async () => {
     const view = setup();
     const editor = view.editor();

@@ -22,8 +22,8 @@ export function ParagraphStyleMenu({ value = 'normal', onSelect, onClose, autoFo
     if (!autoFocus) return;
     const all = items();
     (all.find((item) => item.getAttribute('aria-checked') === 'true') ?? all[0])?.focus();
-    // Only when the menu opens.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // Only when the menu opens: moving the focus again on each render would
+    // undo the arrows' moves.
   }, [autoFocus]);
 
   const onKeyDown = (event: KeyboardEvent) => {
