@@ -141,7 +141,10 @@ describe('SceneEditor', () => {
     expect(view.editor()).toBe(editor);
   });
 
-  it('footnote from "/" then cancel erases "/query" and inserts nothing', async () => {
+  it.each([
+    ['cancelled', null, []],
+    ['given a text', ' Ibid. ', ['Ibid.']],
+  ])('a footnote from "/" %s erases "/query"; a text is inserted there', async (_, text, notes) => {
     const view = setup();
     const editor = view.editor();
     editor.commands.focus('end');
@@ -151,9 +154,20 @@ describe('SceneEditor', () => {
     expect(editor.view.dom.getAttribute('aria-activedescendant')).toBe(screen.getByRole('option').id);
     fireEvent.click(screen.getByRole('option'));
     expect(screen.queryByRole('listbox')).toBeNull();
-    fireEvent.click(screen.getByRole('button', { name: 'Annuler' }));
+    if (text === null) {
+      fireEvent.click(screen.getByRole('button', { name: 'Annuler' }));
+    } else {
+      const field = screen.getByLabelText('Texte de la note');
+      fireEvent.change(field, { target: { value: text } });
+      fireEvent.keyDown(field, { key: 'Enter' });
+    }
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(editor.getJSON().content?.[0]).toMatchObject({ content: [{ type: 'text', text: 'Texte ' }] });
+    const found: string[] = [];
+    editor.state.doc.descendants((node) => {
+      if (node.type.name === 'footnote') found.push(node.attrs.text);
+    });
+    expect(found).toEqual(notes);
+    expect(editor.state.doc.textContent).toBe('Texte ');
     expect(editor.view.dom.hasAttribute('aria-activedescendant')).toBe(false);
   });
 
