@@ -2,6 +2,7 @@
 # Runs every benchmark and prints its figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-path.sh
 for bench in build/desktop/bench_*; do
   [ -x "$bench" ] && "$bench"
 done

@@ -3,6 +3,7 @@
 # Ombrail. Safe to run again: apt and npm skip what is already in place.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-path.sh
 
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3
@@ -31,6 +32,12 @@ if [ ${#filtered[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${filtered[@]}"
+fi
+
+# Debian 12's Node is older than the project needs: a pinned one of its own.
+if ! ombrail_node_recent; then
+  ombrail_install_node
+  ombrail_node_recent || { echo "setup: Node $OMBRAIL_NODE_MINIMUM or later is needed, found $(node --version)" >&2; exit 1; }
 fi
 
 if [ -f package-lock.json ]; then

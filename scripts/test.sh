@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the native suite through ctest, then
-# the type check and every workspace's tests through one vitest run.
+# Sets up, builds and runs every test: the scripts' own, the native suite
+# through ctest, then the type check and every workspace's tests through one
+# vitest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-path.sh
 bash scripts/setup.sh
 bash scripts/build.sh
 
 status=0
+bash scripts/tests/node_choice_test.sh || status=1
 (cd build/desktop && ctest --output-on-failure -j "$(nproc)") || status=1
 npm run typecheck --silent || status=1
 npx vitest run --passWithNoTests || status=1

@@ -68,6 +68,7 @@ else()
   ombrail_asset_table(app ${CMAKE_CURRENT_SOURCE_DIR}/page)
 endif()
 ombrail_asset_table(smoke ${CMAKE_CURRENT_SOURCE_DIR}/tests/smoke/page)
+add_test(NAME generate_assets COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/generate_assets_test.py)
 ombrail_asset_table(bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/page)
 
 # The window toolkit layer.

@@ -154,7 +154,7 @@ TEST(Base64, RoundTripsEveryLength) {
     bytes.push_back(static_cast<unsigned char>(length * 37 + 250));
   }
   EXPECT_EQ(base64_encode(reinterpret_cast<const unsigned char*>("\x00\x01"), 2), "AAE=");
-  for (const char* wrong : {"A===", "AA=A", "=AAA", "AAAA=", "AB==", "AAE", "AAE==", "A\tE="}) {
+  for (const char* wrong : {"A===", "AA=A", "=AAA", "AAAA=", "AB==", "AAE", "AAE==", "A\tE=", "====", "AAF=", "A*AA"}) {
     EXPECT_FALSE(base64_decode(wrong)) << wrong;
   }
 }
@@ -177,7 +177,12 @@ TEST(SqlValueToJson, WrittenForms) {
       {Blob{}, R"({"$b64":""})"},
       {Blob{{7}}, R"({"$b64":"Bw=="})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(sql_value_to_json(c.value).dump(), c.json);
+  for (const auto& c : cases) {
+    EXPECT_EQ(sql_value_to_json(c.value).dump(), c.json);
+    std::string appended = "[";
+    append_sql_value_json(appended, c.value);
+    EXPECT_EQ(appended, "[" + c.json);
+  }
 }
 
 TEST(ReplaceInvalidUtf8, MaximalSubpartsBecomeOneReplacementEach) {

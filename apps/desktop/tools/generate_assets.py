@@ -35,11 +35,16 @@ def main():
     args = parser.parse_args()
 
     folder = Path(args.folder)
-    files = sorted(
-        p for p in folder.rglob("*")
+    # One order for the blob and the table: the keys' (the table is searched
+    # by key). Path order differs ("foo/x" before "foo.js"), and two orders
+    # would give one path another file's bytes.
+    found = {
+        "/" + p.relative_to(folder).as_posix(): p
+        for p in folder.rglob("*")
         if p.is_file() and not p.name.endswith(LEFT_OUT_SUFFIXES) and p.name not in LEFT_OUT_NAMES
-    )
-    keys = ["/" + p.relative_to(folder).as_posix() for p in files]
+    }
+    keys = sorted(found)
+    files = [found[key] for key in keys]
     if "/index.html" not in keys:
         sys.exit(f"generate_assets: {folder} has no index.html")
 
@@ -57,7 +62,7 @@ def main():
     symbol = f"ombrail_asset_blob_{args.name}"
     entries = []
     offset = 0
-    for key, data in sorted(zip(keys, compressed)):
+    for key, data in zip(keys, compressed):
         entries.append(f"    {{{cpp_string(key)}, {{{symbol} + {offset}, {len(data)}}}}},")
         offset += len(data)
 

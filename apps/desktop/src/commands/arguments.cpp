@@ -49,11 +49,12 @@ ArgumentResult<std::string> text_argument(const nlohmann::json& args, std::strin
   return value->get<std::string>();
 }
 
-ArgumentResult<nlohmann::json> value_argument(const nlohmann::json& args, std::string_view command,
-                                              std::string_view key) {
+ArgumentResult<std::reference_wrapper<const nlohmann::json>> value_argument(const nlohmann::json& args,
+                                                                            std::string_view command,
+                                                                            std::string_view key) {
   const auto* value = find(args, key);
   if (value == nullptr) return unexpected(refusal(command, key, missing_reason(command, key)));
-  return *value;
+  return std::cref(*value);
 }
 
 std::optional<nlohmann::json> optional_argument(const nlohmann::json& args, std::string_view key) {

@@ -2,6 +2,7 @@
 // wrong type ends the call with the shell's own text; no body runs.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +22,11 @@ using ArgumentResult = Result<T, ArgumentRefusal>;
 // A required JSON string.
 ArgumentResult<std::string> text_argument(const nlohmann::json& args, std::string_view command, std::string_view key);
 
-// A required argument of any JSON value (checked by the body).
-ArgumentResult<nlohmann::json> value_argument(const nlohmann::json& args, std::string_view command,
-                                              std::string_view key);
+// A required argument of any JSON value (checked by the body), in place:
+// a batch carrying a large value is not copied.
+ArgumentResult<std::reference_wrapper<const nlohmann::json>> value_argument(const nlohmann::json& args,
+                                                                            std::string_view command,
+                                                                            std::string_view key);
 
 // An optional argument: absent and null both give nullopt.
 std::optional<nlohmann::json> optional_argument(const nlohmann::json& args, std::string_view key);

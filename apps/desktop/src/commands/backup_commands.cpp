@@ -19,7 +19,7 @@ CommandAnswer config_get(const AppState& state, const nlohmann::json&) {
 CommandAnswer config_set(const AppState& state, const nlohmann::json& args) {
   auto config = value_argument(args, "backup_config_set", "config");
   if (!config) return CommandAnswer::refusal(config.error());
-  auto saved = set_backup_config(*state.backup_config_path, *config);
+  auto saved = set_backup_config(*state.backup_config_path, config->get());
   if (!saved) return CommandAnswer::error(std::move(saved).error());
   return CommandAnswer::success_text(backup_config_to_json(*saved));
 }

@@ -30,7 +30,9 @@ CommandAnswer db_select(const AppState& state, const nlohmann::json& args) {
   auto sql = text_argument(args, "db_select", "sql");
   if (!sql) return CommandAnswer::refusal(sql.error());
   const auto params = optional_argument(args, "params");
-  return answer(select_rows(*state.registry, *name, *sql, params), sql_rows_to_json);
+  auto rows = select_rows(*state.registry, *name, *sql, params);
+  if (!rows) return CommandAnswer::error(std::move(rows).error());
+  return CommandAnswer::success_text(write_rows_json(*rows));
 }
 
 CommandAnswer db_batch(const AppState& state, const nlohmann::json& args) {
@@ -38,7 +40,7 @@ CommandAnswer db_batch(const AppState& state, const nlohmann::json& args) {
   if (!name) return CommandAnswer::refusal(name.error());
   auto statements = value_argument(args, "db_batch", "statements");
   if (!statements) return CommandAnswer::refusal(statements.error());
-  return answer(execute_batch(*state.registry, *name, *statements),
+  return answer(execute_batch(*state.registry, *name, statements->get()),
                 [](const std::vector<std::int64_t>& counts) { return nlohmann::json(counts); });
 }
 

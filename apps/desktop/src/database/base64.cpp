@@ -21,48 +21,58 @@ constexpr auto DECODE = make_decode_table();
 
 std::string base64_encode(const unsigned char* bytes, std::size_t size) {
   std::string out;
-  out.reserve((size + 2) / 3 * 4);
+  base64_append(out, bytes, size);
+  return out;
+}
+
+void base64_append(std::string& out, const unsigned char* bytes, std::size_t size) {
+  const std::size_t start = out.size();
+  out.resize(start + (size + 2) / 3 * 4);
+  char* next = out.data() + start;
   std::size_t i = 0;
   for (; i + 3 <= size; i += 3) {
     const unsigned group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out += ALPHABET[(group >> 18) & 63];
-    out += ALPHABET[(group >> 12) & 63];
-    out += ALPHABET[(group >> 6) & 63];
-    out += ALPHABET[group & 63];
+    *next++ = ALPHABET[(group >> 18) & 63];
+    *next++ = ALPHABET[(group >> 12) & 63];
+    *next++ = ALPHABET[(group >> 6) & 63];
+    *next++ = ALPHABET[group & 63];
   }
   if (const std::size_t rest = size - i; rest > 0) {
     const unsigned group = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
-    out += ALPHABET[(group >> 18) & 63];
-    out += ALPHABET[(group >> 12) & 63];
-    out += rest == 2 ? ALPHABET[(group >> 6) & 63] : '=';
-    out += '=';
+    *next++ = ALPHABET[(group >> 18) & 63];
+    *next++ = ALPHABET[(group >> 12) & 63];
+    *next++ = rest == 2 ? ALPHABET[(group >> 6) & 63] : '=';
+    *next++ = '=';
   }
-  return out;
 }
 
 std::optional<std::vector<unsigned char>> base64_decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  std::vector<unsigned char> out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    // Padding is one or two "=" closing the last group, never more, never elsewhere.
-    std::size_t padding = 0;
-    if (last && text[i + 3] == '=') padding = text[i + 2] == '=' ? 2 : 1;
-    int sextets[4] = {0, 0, 0, 0};
-    for (std::size_t k = 0; k < 4 - padding; ++k) {
-      const int value = DECODE[static_cast<unsigned char>(text[i + k])];
-      if (value < 0) return std::nullopt;
-      sextets[k] = value;
-    }
-    const unsigned group = (sextets[0] << 18) | (sextets[1] << 12) | (sextets[2] << 6) | sextets[3];
+  // Padding is one or two "=" closing the last group, never more, never elsewhere.
+  std::size_t padding = 0;
+  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+  std::vector<unsigned char> out(text.size() / 4 * 3 - padding);
+  unsigned char* next = out.data();
+  const std::size_t whole = padding == 0 ? text.size() : text.size() - 4;
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < whole; i += 4) {
+    const int a = DECODE[in[i]], b = DECODE[in[i + 1]], c = DECODE[in[i + 2]], d = DECODE[in[i + 3]];
+    if ((a | b | c | d) < 0) return std::nullopt;
+    const unsigned group = (a << 18) | (b << 12) | (c << 6) | d;
+    *next++ = static_cast<unsigned char>(group >> 16);
+    *next++ = static_cast<unsigned char>(group >> 8);
+    *next++ = static_cast<unsigned char>(group);
+  }
+  if (padding > 0) {
+    const std::size_t i = whole;
+    const int a = DECODE[in[i]], b = DECODE[in[i + 1]], c = padding == 2 ? 0 : DECODE[in[i + 2]];
+    if ((a | b | c) < 0) return std::nullopt;
+    const unsigned group = (a << 18) | (b << 12) | (c << 6);
     // The bits that make up no whole byte must be zero, so each byte string
     // has exactly one accepted spelling.
-    if (padding == 2 && (group & 0xffff) != 0) return std::nullopt;
-    if (padding == 1 && (group & 0xff) != 0) return std::nullopt;
-    out.push_back(static_cast<unsigned char>(group >> 16));
-    if (padding < 2) out.push_back(static_cast<unsigned char>(group >> 8));
-    if (padding < 1) out.push_back(static_cast<unsigned char>(group));
+    if ((padding == 2 ? group & 0xffff : group & 0xff) != 0) return std::nullopt;
+    *next++ = static_cast<unsigned char>(group >> 16);
+    if (padding == 1) *next++ = static_cast<unsigned char>(group >> 8);
   }
   return out;
 }

@@ -10,6 +10,9 @@ namespace ombrail {
 
 std::string base64_encode(const unsigned char* bytes, std::size_t size);
 
+// Appends the encoding to `out`, sized once: large values are written in place.
+void base64_append(std::string& out, const unsigned char* bytes, std::size_t size);
+
 // Accepts only the canonical padded form a standard encoder writes: length a
 // multiple of four, padding only at the end and only as needed, no blanks,
 // and zero bits below the last whole byte. Anything else gives nullopt.

@@ -106,14 +106,23 @@ CommandResult<std::vector<SqlRow>> select_rows(DatabaseRegistry& registry, std::
   return rows;
 }
 
-nlohmann::json sql_rows_to_json(const std::vector<SqlRow>& rows) {
-  auto out = nlohmann::json::array();
+std::string write_rows_json(const std::vector<SqlRow>& rows) {
+  std::string out = "[";
   for (const auto& row : rows) {
-    // nlohmann's object is a std::map of std::string, so keys come out in byte order.
-    auto object = nlohmann::json::object();
-    for (const auto& [column, value] : row) object[column] = sql_value_to_json(value);
-    out.push_back(std::move(object));
+    if (out.size() > 1) out += ',';
+    out += '{';
+    bool first = true;
+    // A row is a map, so its keys come out in byte order.
+    for (const auto& [column, value] : row) {
+      if (!first) out += ',';
+      first = false;
+      out += nlohmann::json(column).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      out += ':';
+      append_sql_value_json(out, value);
+    }
+    out += '}';
   }
+  out += ']';
   return out;
 }
 

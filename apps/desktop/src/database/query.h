@@ -24,7 +24,8 @@ using SqlRow = std::map<std::string, SqlValue>;
 CommandResult<std::vector<SqlRow>> select_rows(DatabaseRegistry& registry, std::string_view name,
                                                std::string_view sql, const std::optional<nlohmann::json>& params);
 
-// The answer of db_select: an array of objects whose keys are in byte order.
-nlohmann::json sql_rows_to_json(const std::vector<SqlRow>& rows);
+// The answer of db_select as compact JSON text: an array of objects whose keys
+// are in byte order.
+std::string write_rows_json(const std::vector<SqlRow>& rows);
 
 }  // namespace ombrail

@@ -20,6 +20,8 @@ CommandResult<SqlValue> object_to_blob(const nlohmann::json& object) {
   constexpr std::string_view WRONG_OBJECT = "objet non pris en charge (attendu : { \"$b64\": \u2026 })";
   if (object.size() != 1) return refuse(WRONG_OBJECT);
   const auto member = object.find("$b64");
+  // Already decoded while the call was read (see cut_blobs).
+  if (member != object.end() && member->is_binary()) return SqlValue(Blob{member->get_binary()});
   if (member == object.end() || !member->is_string()) return refuse(WRONG_OBJECT);
   auto bytes = base64_decode(member->get_ref<const std::string&>());
   if (!bytes) return refuse("BLOB : base64 invalide");
@@ -66,9 +68,11 @@ CommandResult<SqlValue> json_to_sql_value(const nlohmann::json& value) {
   }
 }
 
-CommandResult<std::vector<SqlValue>> json_params(const std::optional<nlohmann::json>& value) {
+namespace {
+
+CommandResult<std::vector<SqlValue>> read_params(const nlohmann::json* value) {
   std::vector<SqlValue> params;
-  if (!value || value->is_null()) return params;
+  if (value == nullptr || value->is_null()) return params;
   if (!value->is_array()) return refuse("params doit être un tableau");
   params.reserve(value->size());
   for (const auto& element : *value) {
@@ -79,13 +83,19 @@ CommandResult<std::vector<SqlValue>> json_params(const std::optional<nlohmann::j
   return params;
 }
 
+}  // namespace
+
+CommandResult<std::vector<SqlValue>> json_params(const std::optional<nlohmann::json>& value) {
+  return read_params(value ? &*value : nullptr);
+}
+
 CommandResult<SqlStatement> parse_batch_entry(const nlohmann::json& entry) {
   if (!entry.is_object()) return refuse("chaque instruction doit avoir un sql");
   const auto sql = entry.find("sql");
   if (sql == entry.end() || !sql->is_string()) return refuse("chaque instruction doit avoir un sql");
   SqlStatement statement{sql->get<std::string>(), {}};
   const auto params = entry.find("params");
-  auto values = json_params(params == entry.end() ? std::nullopt : std::optional<nlohmann::json>(*params));
+  auto values = read_params(params == entry.end() ? nullptr : &*params);
   if (!values) return fail(std::move(values).error());
   statement.params = std::move(*values);
   return statement;
@@ -117,6 +127,21 @@ nlohmann::json sql_value_to_json(const SqlValue& value) {
     }
   };
   return std::visit(Writer{}, value);
+}
+
+void append_sql_value_json(std::string& out, const SqlValue& value) {
+  if (const auto* blob = std::get_if<Blob>(&value)) {
+    // Base64 needs no escaping in a JSON string.
+    constexpr std::string_view OPENING = R"({"$b64":")";
+    // Room for the closing too: growing a text of many megabytes again
+    // would copy it whole.
+    out.reserve(out.size() + OPENING.size() + (blob->bytes.size() + 2) / 3 * 4 + 64);
+    out += OPENING;
+    base64_append(out, blob->bytes.data(), blob->bytes.size());
+    out += R"("})";
+    return;
+  }
+  out += sql_value_to_json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace ombrail

@@ -54,4 +54,8 @@ CommandResult<std::vector<SqlStatement>> parse_batch_statements(const nlohmann::
 // ill-formed UTF-8 replaced, BLOB as {"$b64": "<padded base64>"}.
 nlohmann::json sql_value_to_json(const SqlValue& value);
 
+// The same, appended to `out` as compact JSON text; a BLOB's base64 is
+// written straight into the text, with no JSON value built for it.
+void append_sql_value_json(std::string& out, const SqlValue& value);
+
 }  // namespace ombrail

@@ -24,6 +24,8 @@ CommandResult<Compiled> compile_statement(sqlite3* db, std::string_view text) {
 
 namespace {
 
+// SQLITE_STATIC: the caller's values outlive the statement they are bound
+// to (see bind_values), so a large value is not copied again.
 int bind_one(sqlite3_stmt* statement, int index, const SqlValue& value) {
   struct Binder {
     sqlite3_stmt* statement;
@@ -32,12 +34,12 @@ int bind_one(sqlite3_stmt* statement, int index, const SqlValue& value) {
     int operator()(std::int64_t number) const { return sqlite3_bind_int64(statement, index, number); }
     int operator()(double number) const { return sqlite3_bind_double(statement, index, number); }
     int operator()(const std::string& text) const {
-      return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
     }
     int operator()(const Blob& blob) const {
       // A null data pointer would bind NULL: an empty BLOB stays a BLOB.
       if (blob.bytes.empty()) return sqlite3_bind_zeroblob(statement, index, 0);
-      return sqlite3_bind_blob64(statement, index, blob.bytes.data(), blob.bytes.size(), SQLITE_TRANSIENT);
+      return sqlite3_bind_blob64(statement, index, blob.bytes.data(), blob.bytes.size(), SQLITE_STATIC);
     }
   };
   return std::visit(Binder{statement, index}, value);

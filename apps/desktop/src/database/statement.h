@@ -28,6 +28,7 @@ CommandResult<Compiled> compile_statement(sqlite3* db, std::string_view text);
 // Binds value k to placeholder k while both exist, then refuses a count that
 // differs from the statement's placeholder count ("Got g, needed n").
 // A null statement has no placeholders.
+// The values are bound in place, not copied: they must outlive the statement.
 CommandResult<> bind_values(sqlite3* db, sqlite3_stmt* statement, const std::vector<SqlValue>& values);
 
 }  // namespace ombrail

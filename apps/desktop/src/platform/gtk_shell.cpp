@@ -282,12 +282,11 @@ class GtkShell final : public Shell {
       answer(CommandAnswer::refusal("invalid call: expected a JSON text"));
       return TRUE;
     }
-    char* text = jsc_value_to_string(value);
-    std::string message(text);
-    g_free(text);
+    // Read in place: a call carrying a large value is not copied again.
+    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value), &g_free);
     const char* uri = webkit_web_view_get_uri(shell->view_);
     Caller caller{std::string(shell->plan_.entry->label), url_origin(uri ? uri : "")};
-    shell->plan_.callbacks.message(message, caller, std::move(answer));
+    shell->plan_.callbacks.message(std::string_view(text.get()), caller, std::move(answer));
     return TRUE;
   }
 

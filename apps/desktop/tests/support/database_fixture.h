@@ -23,7 +23,7 @@ class DatabaseTest : public ::testing::Test {
   std::string select(const std::string& sql, const std::string& params = "null", const std::string& name = "main") {
     auto rows = select_rows(registry, name, sql, nlohmann::json::parse(params));
     if (!rows) return std::string(rows.error().code) + ": " + rows.error().message;
-    return sql_rows_to_json(*rows).dump();
+    return write_rows_json(*rows);
   }
 
   // The answer of db_batch as its JSON text, or "<code>: <message>".

@@ -1,0 +1,16 @@
+# The web application's desktop build inside the real window: the page of
+# apps/web/test/window, built by scripts/build.sh into dist-window-test, in a
+# program of its own whose page console goes to its output.
+set(OMBRAIL_WINDOW_TEST_PAGE ${CMAKE_CURRENT_SOURCE_DIR}/../web/dist-window-test)
+if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
+  ombrail_asset_table(window_test ${OMBRAIL_WINDOW_TEST_PAGE})
+  ombrail_program(ombrail_window_test window_test OMBRAIL_CONSOLE_TO_STDOUT=1)
+  add_test(NAME web_window COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/run.sh
+                                   $<TARGET_FILE:ombrail_window_test>)
+  set_tests_properties(web_window PROPERTIES TIMEOUT 200)
+  # `make bench` runs every build/desktop/bench_* program: this one prints the
+  # web application's figures in the window under a virtual display.
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_web_window
+       CONTENT "#!/bin/sh\nexec xvfb-run -a -s '-screen 0 1920x1080x24' python3 ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/measure.py $<TARGET_FILE:ombrail_window_test> $<TARGET_FILE:ombrail_bare_window> $<TARGET_FILE:ombrail-command-host>\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()

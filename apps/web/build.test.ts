@@ -1,0 +1,66 @@
+import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import { build, preview } from 'vite';
+import { launchChromium } from '@ombrail/test-browser';
+
+// Both builds, made into a scratch folder: what each carries, and that the
+// desktop page has no inline script for the window's policy to refuse.
+let scratch: string;
+const out: Record<'web' | 'desktop', { html: string; scripts: string }> = {} as never;
+
+async function make(mode: 'web' | 'desktop') {
+  const outDir = join(scratch, mode);
+  await build({ root: import.meta.dirname, mode: mode === 'desktop' ? 'desktop' : 'production', logLevel: 'silent', build: { outDir } });
+  const assets = await readdir(join(outDir, 'assets'));
+  const scripts = await Promise.all(assets.filter((f) => f.endsWith('.js')).map((f) => readFile(join(outDir, 'assets', f), 'utf8')));
+  out[mode] = { html: await readFile(join(outDir, 'index.html'), 'utf8'), scripts: scripts.join('\n') };
+}
+
+beforeAll(async () => {
+  scratch = await mkdtemp(join(tmpdir(), 'ombrail-web-build-'));
+  await make('web');
+  await make('desktop');
+}, 120_000);
+afterAll(() => rm(scratch, { recursive: true, force: true }));
+
+test('the web build carries no desktop code and lives under /app', () => {
+  expect(out.web.scripts).not.toContain('__OMBRAIL__');
+  expect(out.web.scripts).not.toContain('app_info');
+  expect(out.web.html).toMatch(/src="\/app\/assets\/index-[\w-]+\.js"/);
+});
+
+test('the web build runs in Chromium under /app, on the browser platform, on any route', async () => {
+  const server = await preview({
+    root: import.meta.dirname,
+    logLevel: 'silent',
+    build: { outDir: join(scratch, 'web') },
+    preview: { host: '127.0.0.1', port: 0, strictPort: false },
+  });
+  const chromium = await launchChromium();
+  try {
+    const page = await (await chromium.newContext()).newPage();
+    const errors: string[] = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(new URL('app/some/route', server.resolvedUrls!.local[0]).href);
+    await page.waitForSelector('main[data-platform="web"][data-version="0.0.0"]', { state: 'attached' });
+    expect(await page.evaluate(() => '__OMBRAIL__' in window)).toBe(false);
+    expect(errors).toEqual([]);
+  } finally {
+    await chromium.close();
+    await server.close();
+  }
+}, 60_000);
+
+test('the desktop build reaches the bridge, with relative addresses and no inline script', () => {
+  expect(out.desktop.scripts).toContain('__OMBRAIL__');
+  expect(out.desktop.scripts).toContain('app_info');
+  expect(out.desktop.html).toMatch(/src="\.\/assets\/index-[\w-]+\.js"/);
+  const scripts = [...out.desktop.html.matchAll(/<script\b([^>]*)>([\s\S]*?)<\/script>/g)];
+  expect(scripts.length).toBeGreaterThan(0);
+  for (const [, attributes, body] of scripts) {
+    expect(attributes).toMatch(/\bsrc=/);
+    expect(body!.trim()).toBe('');
+  }
+});

@@ -1,0 +1,60 @@
+import { CodedError } from '@ombrail/core';
+import { createLocalBackup } from './backup';
+import { closeGuard } from './close-guard';
+import { createDeepLinkChannel } from './deep-links';
+import { isExternalAllowed } from './external';
+import { call } from './ipc';
+import { keychain } from './keychain';
+import { nativeMenu } from './menu';
+import { createNotices } from './notices';
+import { createIpcDriver } from './sql-driver';
+import type { DesktopOs, Platform } from './types';
+import { createUpdater } from './updater';
+
+const DESKTOP_OSES: readonly string[] = ['windows', 'macos', 'linux'];
+
+/**
+ * The platform inside the native window. Loaded on demand and only by the
+ * desktop build; its first command is `app_info`.
+ */
+export async function createDesktopPlatform(publicOrigin: string): Promise<Platform> {
+  const info = (await call('app_info')) as { os?: unknown; version?: unknown } | null;
+  const os = (typeof info?.os === 'string' && DESKTOP_OSES.includes(info.os) ? info.os : 'windows') as DesktopOs;
+  const appVersion = typeof info?.version === 'string' ? info.version : '0.0.0';
+
+  let openedDatabase: string | null = null;
+  const notices = createNotices();
+
+  return {
+    kind: 'desktop',
+    os,
+    appVersion,
+    async openStorage(userId) {
+      const name = `ombrail-${userId}`;
+      const driver = createIpcDriver(name);
+      // The store's module (and the replicated documents' library) is not
+      // needed for the first frame.
+      const { SqliteStorage } = await import('@ombrail/storage');
+      const store = new SqliteStorage(driver);
+      openedDatabase = name;
+      return store;
+    },
+    secrets: keychain,
+    async openExternal(url) {
+      if (!isExternalAllowed(url)) throw new CodedError('external_refused', 'Adresse externe refusée');
+      try {
+        await call('plugin:opener|open_url', { url });
+      } catch (error) {
+        notices.emit('external-failed');
+        throw error;
+      }
+    },
+    onDeepLink: createDeepLinkChannel(),
+    updater: createUpdater(),
+    backup: createLocalBackup(() => openedDatabase),
+    menu: nativeMenu,
+    notices,
+    onCloseRequested: closeGuard(),
+    publicOrigin,
+  };
+}

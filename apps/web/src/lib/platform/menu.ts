@@ -1,0 +1,143 @@
+import type { MenuEventPayload, MenuItemDescription } from '../../../../desktop/bridge/bridge';
+import { CodedError } from '@ombrail/core';
+import { call, listen } from './ipc';
+import type { DesktopOs, MenuCommand, MenuEntry, MenuSection, NativeMenu, Shortcut } from './types';
+
+const key = (name: string) => `desktop.menu.${name}`;
+const command = (name: string, cmd: MenuCommand, accelerator?: string, enabled?: boolean): MenuEntry => ({
+  type: 'command',
+  command: cmd,
+  label: key(name),
+  ...(accelerator === undefined ? {} : { accelerator }),
+  ...(enabled === undefined ? {} : { enabled }),
+});
+const separator: MenuEntry = { type: 'separator' };
+
+/** The menu bar, in order; accelerators in the shell's notation. */
+export const MENU: readonly MenuSection[] = [
+  {
+    label: key('file'),
+    items: [
+      command('newProject', 'new-project', 'CmdOrCtrl+Shift+N'),
+      command('newScene', 'new-scene', 'CmdOrCtrl+N'),
+      separator,
+      command('export', 'export', undefined, false),
+      command('backupNow', 'backup-now', 'CmdOrCtrl+Shift+S'),
+      separator,
+      command('settings', 'open-settings', 'CmdOrCtrl+,'),
+      separator,
+      { type: 'native', item: 'Quit' },
+    ],
+  },
+  {
+    label: key('edit'),
+    items: [
+      { type: 'native', item: 'Undo' },
+      { type: 'native', item: 'Redo' },
+      separator,
+      { type: 'native', item: 'Cut' },
+      { type: 'native', item: 'Copy' },
+      { type: 'native', item: 'Paste' },
+      { type: 'native', item: 'SelectAll' },
+    ],
+  },
+  {
+    label: key('view'),
+    items: [
+      command('library', 'open-library', 'CmdOrCtrl+Shift+O'),
+      command('palette', 'command-palette', 'CmdOrCtrl+K'),
+      command('search', 'search', 'CmdOrCtrl+Shift+F'),
+      command('focus', 'focus-mode', 'CmdOrCtrl+Shift+Enter'),
+    ],
+  },
+  {
+    label: key('helpMenu'),
+    items: [command('checkUpdates', 'check-updates'), command('help', 'help', 'F1')],
+  },
+];
+
+/** The keyboard shortcuts the menu offers: enabled command entries with an accelerator. */
+export const SHORTCUTS: readonly Shortcut[] = MENU.flatMap((section) =>
+  section.items.flatMap((entry) =>
+    entry.type === 'command' && entry.accelerator !== undefined && entry.enabled !== false
+      ? [{ label: entry.label, accelerator: entry.accelerator }]
+      : [],
+  ),
+);
+
+const MAC_KEYS: Record<string, string> = { CmdOrCtrl: '⌘', Shift: '⇧', Alt: '⌥', Enter: '↩' };
+
+/** The keys of an accelerator as the writer's system shows them. */
+export function acceleratorKeys(accelerator: string, os: DesktopOs | 'web', enterLabel = 'Enter'): string[] {
+  return accelerator.split('+').map((part) => {
+    if (os === 'macos') return MAC_KEYS[part] ?? part;
+    if (part === 'CmdOrCtrl') return 'Ctrl';
+    if (part === 'Enter') return enterLabel;
+    return part;
+  });
+}
+
+function itemDescription(entry: MenuEntry, labels: (key: string) => string): MenuItemDescription {
+  switch (entry.type) {
+    case 'command':
+      return {
+        kind: 'MenuItem',
+        options: {
+          id: entry.command,
+          text: labels(entry.label),
+          enabled: entry.enabled !== false,
+          ...(entry.accelerator === undefined ? {} : { accelerator: entry.accelerator }),
+        },
+      };
+    case 'native':
+      return { kind: 'Predefined', options: { item: entry.item } };
+    case 'separator':
+      return { kind: 'Predefined', options: { item: 'Separator' } };
+  }
+}
+
+/** The whole bar as one description, labels translated. */
+function barDescription(labels: (key: string) => string): MenuItemDescription {
+  return {
+    kind: 'Menu',
+    options: {
+      items: MENU.map((section) => ({
+        kind: 'Submenu',
+        options: { text: labels(section.label), items: section.items.map((entry) => itemDescription(entry, labels)) },
+      })),
+    },
+  };
+}
+
+const menuCommands = new Set<string>(
+  MENU.flatMap((section) => section.items.flatMap((entry) => (entry.type === 'command' ? [entry.command] : []))),
+);
+
+const resourceId = (answer: unknown): number => {
+  const rid = (answer as { rid?: unknown } | null)?.rid;
+  if (typeof rid !== 'number') throw new CodedError('unexpected_answer', 'Menu : réponse inattendue');
+  return rid;
+};
+
+let stopListening: (() => Promise<void>) | null = null;
+let installedBar: number | null = null;
+
+/**
+ * The native menu bar built from `MENU`, with translated labels. Installing
+ * again (after a change of language) replaces the bar and its listener.
+ */
+export const nativeMenu: NativeMenu = {
+  async install(labels, onCommand) {
+    const bar = resourceId(await call('plugin:menu|new', barDescription(labels)));
+    const previous = stopListening;
+    stopListening = await listen<MenuEventPayload | null>('menu', (payload) => {
+      const id = payload?.id;
+      if (typeof id === 'string' && menuCommands.has(id)) onCommand(id as MenuCommand);
+    });
+    await previous?.().catch(() => undefined);
+    await call('plugin:menu|set_as_app_menu', { rid: bar });
+    const replaced = installedBar;
+    installedBar = bar;
+    if (replaced !== null) await call('plugin:resources|close', { rid: replaced }).catch(() => undefined);
+  },
+};

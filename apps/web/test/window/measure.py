@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Prints the web application's figures in the real window, each beside its
+yardstick from the same run (under a display, see the bench_web_window script):
+
+- cold start from exec to the application's first drawn frame, against a
+  bare WebKitGTK window's first script (ratio; goal at most 1.5);
+- the round trip of a small select through the page's driver (median);
+- a 50 MiB value written and read back through the page's driver in the
+  window and through the command host, beside raw SQLite doing the same with
+  the same settings (WAL, synchronous NORMAL); goal at most 2x raw each way.
+
+usage: measure.py <window test program> <bare window> <command host>
+"""
+import base64
+import json
+import os
+import re
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+RUNS = 9
+LARGE = 50 * 1024 * 1024
+
+
+def fresh_env(home):
+    env = dict(os.environ)
+    env.update({
+        "HOME": home,
+        "XDG_DATA_HOME": f"{home}/data",
+        "XDG_CONFIG_HOME": f"{home}/config",
+        "XDG_CACHE_HOME": f"{home}/cache",
+        # Its own runtime folder, so that a running Ombrail does not take the launch over.
+        "XDG_RUNTIME_DIR": f"{home}/run",
+    })
+    os.mkdir(f"{home}/run", 0o700)
+    return env
+
+
+def run(command, figure):
+    """Starts `command` with fresh data folders; returns (start ms, its figures)."""
+    with tempfile.TemporaryDirectory() as home:
+        env = fresh_env(home)
+        started = time.time_ns() / 1e6
+        out = subprocess.run(command, env=env, capture_output=True, text=True, timeout=600)
+    figures = dict(re.findall(r"BENCH (\S+) ([0-9.]+)", out.stdout + out.stderr))
+    if figure not in figures:
+        sys.exit(f"{command[0]}: no {figure}\n{out.stdout}\n{out.stderr}")
+    return started, {k: float(v) for k, v in figures.items()}
+
+
+def raw_sqlite(value):
+    """Write and read of the value by SQLite alone, in ms."""
+    with tempfile.TemporaryDirectory() as folder:
+        db = sqlite3.connect(f"{folder}/raw.sqlite", isolation_level=None)
+        db.execute("PRAGMA journal_mode=WAL")
+        db.execute("PRAGMA synchronous=NORMAL")
+        db.execute("CREATE TABLE blobs (id INTEGER PRIMARY KEY, data BLOB)")
+        start = time.perf_counter()
+        db.execute("BEGIN IMMEDIATE")
+        db.execute("INSERT OR REPLACE INTO blobs (id, data) VALUES (1, ?)", (value,))
+        db.execute("COMMIT")
+        write = (time.perf_counter() - start) * 1000
+        start = time.perf_counter()
+        back = db.execute("SELECT data FROM blobs WHERE id = 1").fetchone()[0]
+        read = (time.perf_counter() - start) * 1000
+        assert back == value
+        db.close()
+    return write, read
+
+
+def command_host(host, value):
+    """Write and read of the value through the command host, request line to answer line, in ms."""
+    with tempfile.TemporaryDirectory() as folder:
+        child = subprocess.Popen([host, folder], stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=1 << 20)
+
+        def ask(request):
+            child.stdin.write(request)
+            child.stdin.flush()
+            answer = child.stdout.readline()
+            if not answer.startswith(b'{"ok":true'):
+                sys.exit(f"command host: {answer[:300]!r}")
+            return answer
+
+        ask(b'{"cmd":"db_batch","args":{"name":"bench","statements":[{"sql":"CREATE TABLE blobs (id INTEGER PRIMARY KEY, data BLOB)"}]}}\n')
+        write_request = (
+            b'{"cmd":"db_batch","args":{"name":"bench","statements":[{"sql":"INSERT OR REPLACE INTO blobs (id, data) VALUES (1, ?)","params":[{"$b64":"'
+            + base64.b64encode(value) + b'"}]}]}}\n'
+        )
+        start = time.perf_counter()
+        ask(write_request)
+        write = (time.perf_counter() - start) * 1000
+        start = time.perf_counter()
+        answer = ask(b'{"cmd":"db_select","args":{"name":"bench","sql":"SELECT data FROM blobs WHERE id = 1","params":[]}}\n')
+        read = (time.perf_counter() - start) * 1000
+        assert base64.b64decode(json.loads(answer)["value"][0]["data"]["$b64"]) == value
+        child.stdin.close()
+        child.wait()
+    return write, read
+
+
+def main():
+    window, bare, host = sys.argv[1:4]
+    window_starts, bare_starts = [], []
+    run([bare], "first_script_epoch_ms")  # warms the disk cache for both
+    run([window, "ombrail://open/start"], "first_frame_epoch_ms")
+    for _ in range(RUNS):
+        started, figures = run([bare], "first_script_epoch_ms")
+        bare_starts.append(figures["first_script_epoch_ms"] - started)
+        started, figures = run([window, "ombrail://open/start"], "first_frame_epoch_ms")
+        window_starts.append(figures["first_frame_epoch_ms"] - started)
+    _, page = run([window, "ombrail://open/bench"], "large_read_ms")
+
+    value = os.urandom(LARGE)
+    raw_write, raw_read = raw_sqlite(value)
+    host_write, host_read = command_host(host, value)
+
+    window_start, bare_start = statistics.median(window_starts), statistics.median(bare_starts)
+    print(f"web application in the real window (median of {RUNS} runs, Xvfb)")
+    print(f"  cold start to first frame      {window_start:9.1f} ms")
+    print(f"  bare web view first script     {bare_start:9.1f} ms")
+    print(f"  ratio                          {window_start / bare_start:9.2f} (goal: at most 1.5)")
+    print(f"  select round trip (driver)     {page['select_p50_ms']:9.3f} ms")
+    print("50 MiB value                      write        read")
+    print(f"  raw SQLite                     {raw_write:9.1f} ms {raw_read:9.1f} ms")
+    print(f"  command host                   {host_write:9.1f} ms {host_read:9.1f} ms"
+          f"   ({host_write / raw_write:.1f}x, {host_read / raw_read:.1f}x raw)")
+    print(f"  page driver in the window      {page['large_write_ms']:9.1f} ms {page['large_read_ms']:9.1f} ms"
+          f"   ({page['large_write_ms'] / raw_write:.1f}x, {page['large_read_ms'] / raw_read:.1f}x raw; goal: at most 2x)")
+
+
+if __name__ == "__main__":
+    main()
