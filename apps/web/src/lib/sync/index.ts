@@ -1,0 +1,11 @@
+// The sync runtime around the engine: transport, document host, action
+// queue, outbox guard, pace, orphan marks and the notice channel.
+export { SyncActions, type NewSyncAction } from './actions';
+export { guardStore, type GuardOptions } from './guard';
+export { MERGE_BATCH, createDocHost, type DocHostDeps, type RecordChange } from './host';
+export { attachLegacyOutbox } from './legacy-outbox';
+export { emitSyncNotice, subscribeSyncNotices, type SyncNotice } from './notices';
+export { ORPHANS_KEY, clearOrphaned, markOrphaned, orphanedProjects } from './orphans';
+export { CollabPace, IDLE_POLL_MS, type CollabPaceDeps, type PacedEngine } from './pace';
+export * from './summary';
+export * from './transport';
