@@ -9,3 +9,4 @@ export { ORPHANS_KEY, clearOrphaned, markOrphaned, orphanedProjects } from './or
 export { CollabPace, IDLE_POLL_MS, type CollabPaceDeps, type PacedEngine } from './pace';
 export * from './summary';
 export * from './transport';
+export { TabCoordinator, browserTabEnv, syncLockName, type TabChannel, type TabEnv, type TabLockManager, type TabMessage } from './tabs';
