@@ -10,3 +10,16 @@ export { CollabPace, IDLE_POLL_MS, type CollabPaceDeps, type PacedEngine } from 
 export * from './summary';
 export * from './transport';
 export { TabCoordinator, browserTabEnv, syncLockName, type TabChannel, type TabEnv, type TabLockManager, type TabMessage } from './tabs';
+export {
+  AUTO_VERSION_SECONDS,
+  DEVICE_REPORT_MS,
+  LEADER_REPLY_MS,
+  PEER_VISIBLE_MS,
+  PEER_VISIBLE_PING_MS,
+  WebSyncController,
+  type SyncClient as SyncControllerClient,
+  type SyncController,
+  type SyncControllerDeps,
+  type VersionEntry,
+  type VersionPreview,
+} from './controller';

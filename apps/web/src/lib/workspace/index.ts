@@ -7,3 +7,5 @@ export { SAVED, SaveTracker, type SaveState } from './save-tracker';
 export { cloneStructure, collectDocIds, loadDetachedDoc, loadDocUpdate, writeNewDoc } from './stored-docs';
 export { serialQueue } from './queue';
 export * from './writing';
+export { byRecent, isLocalOrigin, recordFrom, splitDocName } from './records';
+export { createWorkspace, deleteNodeForever, type OpenProject, type OpenText, type Workspace, type WorkspaceOptions, type WorkspaceSyncOptions } from './workspace';
