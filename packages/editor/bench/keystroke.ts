@@ -1,7 +1,10 @@
 // Cost of one keystroke in a 20,000-word French scene, in Chromium, for the
-// manuscript editor and, as the baseline of the same run, a bare editor made
-// of the starter kit and the collaboration binding. The page is the test
-// page built with `vite build` and served by `vite preview`.
+// manuscript editor (plain, then tracking with 50 highlighted threads and 3
+// collaborators' carets, then a tracked Backspace) and, as the baseline of the
+// same run, a bare editor made of the starter kit and the collaboration
+// binding; then the document walks of tracked changes over 500 revisions
+// beside the editor's plain text. The page is the test page built with
+// `vite build` and served by `vite preview`.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -9,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { launchChromium } from '@ombrail/test-browser';
 import { build, preview } from 'vite';
 import { test } from 'vitest';
-import type { EditorKind, KeystrokeFigures } from '../page/main';
+import type { KeystrokeFigures, WalkFigures } from '../page/main';
 
 const WORDS = 20_000;
 const WARM_UP = 300;
@@ -17,6 +20,8 @@ const KEYS = 1_000;
 const RUNS = 3;
 const BOUND_MS = 16;
 const GOAL_P95_MS = 4;
+const REVISIONS = 500;
+const WALK_RUNS = 21;
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1]!;
 
@@ -38,32 +43,49 @@ test('keystroke cost', async () => {
     await page.goto(server.resolvedUrls!.local[0]!);
     await page.waitForFunction(() => 'editorPage' in window);
 
-    const kinds: EditorKind[] = ['bare', 'ombrail'];
-    const runs: Record<EditorKind, KeystrokeFigures[]> = { bare: [], ombrail: [] };
-    // Runs alternate, so that a burst of load weighs on both editors alike.
+    type Row = 'bare' | 'ombrail' | 'annotated' | 'bareBackspace' | 'backspace';
+    const measures: Record<Row, () => Promise<KeystrokeFigures>> = {
+      bare: () => page.evaluate(([w, u, k]) => window.editorPage.measureKeystrokes('bare', w, u, k), [WORDS, WARM_UP, KEYS] as const),
+      ombrail: () => page.evaluate(([w, u, k]) => window.editorPage.measureKeystrokes('ombrail', w, u, k), [WORDS, WARM_UP, KEYS] as const),
+      annotated: () =>
+        page.evaluate(([w, u, k]) => window.editorPage.measureKeystrokes('ombrail', w, u, k, 'annotated'), [WORDS, WARM_UP, KEYS] as const),
+      bareBackspace: () =>
+        page.evaluate(([w, u, k]) => window.editorPage.measureBackspaces('bare', w, u, k, 'plain'), [WORDS, WARM_UP, KEYS] as const),
+      backspace: () =>
+        page.evaluate(([w, u, k]) => window.editorPage.measureBackspaces('ombrail', w, u, k, 'annotated'), [WORDS, WARM_UP, KEYS] as const),
+    };
+    const rows = Object.keys(measures) as Row[];
+    const runs = Object.fromEntries(rows.map((r) => [r, [] as KeystrokeFigures[]])) as Record<Row, KeystrokeFigures[]>;
+    const walks: WalkFigures[] = [];
+    // Runs alternate, so that a burst of load weighs on every editor alike.
     for (let r = 0; r < RUNS; r++) {
-      for (const kind of kinds) {
-        runs[kind].push(
-          await page.evaluate(
-            ([k, words, warmUp, keys]) => window.editorPage.measureKeystrokes(k, words, warmUp, keys),
-            [kind, WORDS, WARM_UP, KEYS] as const,
-          ),
-        );
-      }
+      for (const row of rows) runs[row].push(await measures[row]());
+      walks.push(await page.evaluate(([w, n, k]) => window.editorPage.measureWalks(w, n, k), [WORDS, REVISIONS, WALK_RUNS] as const));
     }
     const row = (label: string, figures: KeystrokeFigures[]) => {
       const cell = (key: keyof KeystrokeFigures) => median(figures.map((f) => f[key])).toFixed(2).padStart(8);
-      return `${label.padEnd(44)}${cell('p50')}${cell('p95')}${cell('p99')}`;
+      return `${label.padEnd(60)}${cell('p50')}${cell('p95')}${cell('p99')}`;
     };
+    const walk = (label: string, key: keyof WalkFigures) =>
+      `${label.padEnd(60)}${median(walks.map((w) => w[key])).toFixed(2).padStart(8)}`;
     console.log(
       [
         '',
         `Keystroke in a ${WORDS.toLocaleString('en')}-word French scene, caret mid-text (Chromium ${chromium.browser.version()})`,
         `${KEYS} keys after ${WARM_UP} warm-up, median of ${RUNS} runs, milliseconds`,
-        `${''.padEnd(44)}${'p50'.padStart(8)}${'p95'.padStart(8)}${'p99'.padStart(8)}`,
+        `${''.padEnd(60)}${'p50'.padStart(8)}${'p95'.padStart(8)}${'p99'.padStart(8)}`,
         row('bare starter kit + collaboration (baseline)', runs.bare),
         row('manuscript editor (ombrailExtensions)', runs.ombrail),
+        row('manuscript editor, tracking, 50 threads, 3 carets', runs.annotated),
+        row('Backspace, bare editor (baseline)', runs.bareBackspace),
+        row('tracked Backspace, 50 threads, 3 carets', runs.backspace),
         `bound ${BOUND_MS} ms per keystroke; goal p95 < ${GOAL_P95_MS} ms`,
+        '',
+        `Walks of the whole scene with ${median(walks.map((w) => w.revisions))} revisions, median of ${WALK_RUNS} calls, median of ${RUNS} runs, milliseconds`,
+        walk('editor plain text (baseline)', 'getText'),
+        walk('collectChanges', 'collectChanges'),
+        walk('resolveChanges (all)', 'resolveChanges'),
+        walk('textWithoutDeletions', 'textWithoutDeletions'),
         '',
       ].join('\n'),
     );

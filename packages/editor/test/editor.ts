@@ -2,7 +2,7 @@
 // through the view's own input handlers as a keyboard would.
 import { Editor, type JSONContent } from '@tiptap/core';
 import * as Y from 'yjs';
-import { ombrailExtensions, type OmbrailExtensionsOptions } from '../src';
+import { ombrailExtensions, trackChangesKey, type OmbrailExtensionsOptions } from '../src';
 
 export function makeEditor(options: Partial<OmbrailExtensionsOptions> & { editable?: boolean } = {}): Editor {
   const element = document.createElement('div');
@@ -59,4 +59,12 @@ export function blocks(editor: Editor): string[] {
     out.push(`${node.type.name}${style}:${node.textContent}`);
   });
   return out;
+}
+
+/**
+ * Sets the content as a loaded text, not as an edit: with tracking off an
+ * edit would lose its deletion marks, with tracking on it would be tracked.
+ */
+export function load(editor: Editor, content: JSONContent | JSONContent[] | string): void {
+  editor.chain().setMeta(trackChangesKey, true).setContent(content).run();
 }

@@ -1,5 +1,6 @@
 import { CONTENT_FIELD, NNBSP } from '@ombrail/core';
 import * as Y from 'yjs';
+import { DOMParser } from '@tiptap/pm/model';
 import type { Editor } from '@tiptap/core';
 import { afterEach, describe, expect, test } from 'vitest';
 import { blocks, makeEditor, paragraph, press, syncedDocs, type } from '../../test/editor';
@@ -119,12 +120,14 @@ describe('paste', () => {
   });
 
   test('revision marks read their attributes back, an unreadable date as 0', () => {
+    // Parsed directly: a paste with tracking off would lose its deletion marks.
     const editor = open({ typography: false });
-    editor.view.pasteHTML(
+    const element = document.createElement('div');
+    element.innerHTML =
       '<p><ins data-revision-id="r1" data-author-id="u1" data-author-name="Anne" data-date="1700000000000">a</ins>' +
-        '<del data-revision-id="r2" data-date="hier">b</del><ins>c</ins></p>',
-    );
-    const marks = editor.getJSON().content![0]!.content!.map((n) => n.marks ?? []);
+      '<del data-revision-id="r2" data-date="hier">b</del><ins>c</ins></p>';
+    const parsed = DOMParser.fromSchema(editor.schema).parse(element);
+    const marks = parsed.toJSON().content[0].content.map((n: { marks?: unknown[] }) => n.marks ?? []);
     expect(marks).toEqual([
       [{ type: 'insertion', attrs: { id: 'r1', authorId: 'u1', authorName: 'Anne', date: 1700000000000 } }],
       [{ type: 'deletion', attrs: { id: 'r2', authorId: '', authorName: '', date: 0 } }],

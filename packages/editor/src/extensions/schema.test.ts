@@ -2,7 +2,7 @@ import { blockToJson, CONTENT_FIELD } from '@ombrail/core';
 import type { JSONContent } from '@tiptap/core';
 import { afterEach, describe, expect, test } from 'vitest';
 import * as Y from 'yjs';
-import { makeEditor, type } from '../../test/editor';
+import { load, makeEditor, type } from '../../test/editor';
 
 const revision = { id: 'r1', authorId: 'u1', authorName: 'Anne', date: 1700000000000 };
 const ENTITY = '01hzy3k5m6n7p8q9r0s1t2v3w4';
@@ -65,7 +65,7 @@ describe('stored layout of the fragment', () => {
     const doc = new Y.Doc();
     const editor = makeEditor({ doc });
     editors.push(editor);
-    editor.commands.setContent(everything);
+    load(editor, everything);
 
     const fragment = doc.getXmlFragment(CONTENT_FIELD);
     const elements = fragment.toArray() as Y.XmlElement[];

@@ -1,0 +1,2 @@
+export { useCommentHighlights } from './annotations';
+export { useCollabCarets, useScenePeers } from './collab';
