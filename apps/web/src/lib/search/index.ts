@@ -14,3 +14,4 @@ export {
   type SearchDeps,
 } from './manager';
 export { searchRelevance } from './relevance';
+export { GLOBAL_REBUILD_MS, GLOBAL_SEARCH_LIMIT, GlobalSearch, type GlobalSearchDeps, type GlobalSearchHandle, type GlobalSearchHit } from './global';

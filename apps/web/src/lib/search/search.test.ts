@@ -1,8 +1,9 @@
 import { CONTENT_FIELD, LOCAL_ORIGIN, ProjectStructure } from '@ombrail/core';
-import { MemoryStorage } from '@ombrail/storage';
+import { MemoryStorage, type ProjectRecord } from '@ombrail/storage';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { stamp } from './entries';
+import { GlobalSearch } from './global';
 import { SEARCH_DEBOUNCE_MS, SearchManager } from './manager';
 import { searchRelevance } from './relevance';
 
@@ -130,3 +131,30 @@ describe('searchRelevance', () => {
   });
 });
 
+
+describe('global search', () => {
+  it('finds projects, scenes and entities across projects while held, rebuilt once after grouped changes', async () => {
+    const fixture = project();
+    const card = { id: 'p', title: 'Roman', trashedAt: null } as ProjectRecord;
+    const trashed = { id: 't', title: 'Tempête jetée', trashedAt: 5 } as ProjectRecord;
+    const readStructure = vi.fn(async (projectId: string) => (projectId === 'p' ? { doc: fixture.doc, release: () => undefined } : null));
+    const global = new GlobalSearch({ listProjects: async () => [card, trashed], readStructure, onError: vi.fn() });
+    const handle = global.acquire();
+    expect(handle.search('tempête')).toEqual([]);
+    await global.settled();
+    expect(handle.search('tempête')).toMatchObject([{ id: fixture.scene.id, projectId: 'p', projectTitle: 'Roman', kind: 'scene' }]);
+    expect(handle.search('roman')[0]).toMatchObject({ id: 'p', projectId: 'p' });
+
+    readStructure.mockClear();
+    vi.useFakeTimers();
+    global.invalidate();
+    global.invalidate();
+    await vi.advanceTimersByTimeAsync(500);
+    vi.useRealTimers();
+    await global.settled();
+    expect(readStructure).toHaveBeenCalledTimes(1);
+    handle.release();
+    expect(handle.ready()).toBe(false);
+    global.close();
+  });
+});
