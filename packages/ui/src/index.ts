@@ -58,3 +58,4 @@ export { parseDayTime, parseGoal } from './organize/inspector-text';
 export * from './organize/entities';
 export * from './organize/items';
 export * from './organize/types';
+export * from './writing/surface';

@@ -12,4 +12,17 @@ describe('base64', () => {
     const bytes = Uint8Array.from({ length: 0x8000 * 2 + 3 }, (_, i) => (i * 7) % 256);
     expect(base64ToBytes(bytesToBase64(bytes))).toEqual(bytes);
   });
+
+  it('reads line breaks and missing padding as the clean padded text', () => {
+    const clean = [...base64ToBytes('SGVsbG8sIG1vbmRlIQ==')];
+    expect(new TextDecoder().decode(new Uint8Array(clean))).toBe('Hello, monde!');
+    for (const text of ['SGVsbG8s\r\nIG1vbmRl\nIQ==', 'SGVsbG8sIG1vbmRlIQ', ' SGVsbG8sIG1vbmRlIQ= ']) {
+      expect([...base64ToBytes(text)]).toEqual(clean);
+    }
+    expect(base64ToBytes('').length).toBe(0);
+  });
+
+  it.each(['QQ==QQ==', 'QQ=Q', 'QUJD-A==', 'QUJDR', 'QUJDé'])('refuses %j', (text) => {
+    expect(() => base64ToBytes(text)).toThrow('invalid_base64');
+  });
 });

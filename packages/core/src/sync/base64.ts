@@ -10,9 +10,48 @@ export function bytesToBase64(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
+const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+const VALUE = new Int16Array(128).fill(-1);
+for (let i = 0; i < ALPHABET.length; i += 1) VALUE[ALPHABET.charCodeAt(i)] = i;
+
+const isSpace = (code: number) => code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0c || code === 0x0d;
+
+/**
+ * Reads base64 written with or without padding and broken into lines.
+ * Padding may only end the text: "QQ==QQ==" is two texts run together, and
+ * reading it as one would give bytes that nobody wrote.
+ */
 export function base64ToBytes(text: string): Uint8Array {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
+  const out = new Uint8Array(Math.floor((text.length * 3) / 4) + 3);
+  let length = 0;
+  let group = 0;
+  let count = 0;
+  let padded = false;
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    if (isSpace(code)) continue;
+    if (code === 0x3d) {
+      padded = true;
+      continue;
+    }
+    const value = code < 128 ? VALUE[code]! : -1;
+    if (value < 0) throw new Error('invalid_base64');
+    if (padded) throw new Error('invalid_base64');
+    group = (group << 6) | value;
+    count += 1;
+    if (count === 4) {
+      out[length++] = group >> 16;
+      out[length++] = (group >> 8) & 0xff;
+      out[length++] = group & 0xff;
+      group = 0;
+      count = 0;
+    }
+  }
+  if (count === 1) throw new Error('invalid_base64');
+  if (count === 2) out[length++] = group >> 4;
+  if (count === 3) {
+    out[length++] = group >> 10;
+    out[length++] = (group >> 2) & 0xff;
+  }
+  return out.slice(0, length);
 }

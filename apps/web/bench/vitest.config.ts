@@ -1,0 +1,10 @@
+import { defineConfig } from 'vitest/config';
+
+// The workspace benchmark: figures printed beside their baselines, run on demand only.
+export default defineConfig({
+  test: {
+    environment: 'node',
+    include: ['bench/workspace.ts'],
+    testTimeout: 600_000,
+  },
+});

@@ -1,0 +1,17 @@
+// Search inside a project, on the device, kept up to date in the background.
+export { BODY_SUFFIX, readProjectEntries, stamp, textEntry, type TextNode } from './entries';
+export { IDLE_FALLBACK_MS, IDLE_TIMEOUT_MS, isNetworkError, isOnline, statusOf, whenIdle } from './idle';
+export {
+  INDEX_FORMAT,
+  PROJECT_SEARCH_LIMIT,
+  SEARCH_DEBOUNCE_MS,
+  SEARCH_PERSIST_MS,
+  SearchManager,
+  parseStoredIndex,
+  type DocLease,
+  type ProjectIndex,
+  type ProjectSearchHandle,
+  type SearchDeps,
+} from './manager';
+export { searchRelevance } from './relevance';
+export { GLOBAL_REBUILD_MS, GLOBAL_SEARCH_LIMIT, GlobalSearch, type GlobalSearchDeps, type GlobalSearchHandle, type GlobalSearchHit } from './global';

@@ -1,0 +1,383 @@
+// One full-text index per project, stored on the device and kept up to date
+// in the background: changes are taken up after a shared calm, one entry is
+// recomputed per idle moment, and stamps spare unchanged entries.
+import { SearchIndex, type SearchDocument, type SearchHit, type SearchKind } from '@ombrail/core';
+import type { StorageAdapter } from '@ombrail/storage';
+import type * as Y from 'yjs';
+import { BODY_SUFFIX, readProjectEntries, stamp, textEntry, type TextNode } from './entries';
+import { whenIdle } from './idle';
+
+export const INDEX_FORMAT = 2;
+export const SEARCH_DEBOUNCE_MS = 1500;
+export const SEARCH_PERSIST_MS = 15_000;
+export const PROJECT_SEARCH_LIMIT = 50;
+
+/** A structure document lent for one reading. */
+export interface DocLease {
+  doc: Y.Doc;
+  release(): void;
+}
+
+export interface SearchDeps {
+  storage: Pick<StorageAdapter, 'getSearchIndex' | 'setSearchIndex'>;
+  readStructure(projectId: string): Promise<DocLease | null>;
+  /** The text's state, open and stored merged, or null. */
+  readText(docId: string): Promise<Uint8Array | null>;
+  onError(error: unknown): void;
+}
+
+export interface ProjectIndex {
+  index: SearchIndex;
+  stamps: Map<string, string>;
+}
+
+export interface ProjectSearchHandle {
+  ready(): boolean;
+  version(): number;
+  subscribe(listener: () => void): () => void;
+  search(query: string, options?: { kinds?: SearchKind[]; limit?: number }): SearchHit[];
+  count(query: string): Map<SearchKind, number>;
+  release(): void;
+}
+
+interface ProjectState {
+  id: string;
+  refs: number;
+  index: ProjectIndex | null;
+  ready: boolean;
+  version: number;
+  listeners: Set<() => void>;
+  building: boolean;
+  verified: boolean;
+  verify: boolean;
+  structureDirty: boolean;
+  dirtyTexts: Set<string>;
+  texts: Map<string, TextNode> | null;
+  unsaved: boolean;
+  persistTimer: ReturnType<typeof setTimeout> | undefined;
+  dropped: boolean;
+}
+
+const nodeOf = (id: string) => (id.endsWith(BODY_SUFFIX) ? id.slice(0, -BODY_SUFFIX.length) : id);
+
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** A stored index, or null when it cannot be used (the project is then rebuilt). */
+export function parseStoredIndex(text: string | undefined): ProjectIndex | null {
+  if (!text) return null;
+  let stored: unknown;
+  try {
+    stored = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (!isObject(stored) || stored.format !== INDEX_FORMAT || !isObject(stored.index)) return null;
+  if (stored.stamps !== null && !isObject(stored.stamps)) return null;
+  let index: SearchIndex;
+  try {
+    index = SearchIndex.fromObject(stored.index);
+  } catch {
+    return null;
+  }
+  const stamps = new Map<string, string>();
+  for (const [id, value] of Object.entries(stored.stamps ?? {})) if (typeof value === 'string') stamps.set(id, value);
+  return { index, stamps };
+}
+
+function hasWork(state: ProjectState): boolean {
+  return state.index === null || state.verify || state.structureDirty || state.texts === null || state.dirtyTexts.size > 0;
+}
+
+export class SearchManager {
+  private readonly states = new Map<string, ProjectState>();
+  private readonly pending = new Map<string, { structure: boolean; texts: Set<string> }>();
+  private calm: ReturnType<typeof setTimeout> | undefined;
+  private worker: Promise<void> | null = null;
+  private readonly writes = new Set<Promise<void>>();
+  private closed = false;
+  private readonly onHidden = () => {
+    if (typeof document === 'undefined' || document.visibilityState === 'hidden') void this.flush();
+  };
+
+  constructor(private readonly deps: SearchDeps) {
+    if (typeof addEventListener === 'function') {
+      addEventListener('visibilitychange', this.onHidden);
+      addEventListener('pagehide', this.onHidden);
+    }
+  }
+
+  acquire(projectId: string): ProjectSearchHandle {
+    const state = this.stateOf(projectId);
+    state.refs += 1;
+    if (!state.verified) state.verify = true;
+    this.schedule();
+    let released = false;
+    return {
+      ready: () => state.ready,
+      version: () => state.version,
+      subscribe: (listener) => {
+        const entry = () => listener();
+        state.listeners.add(entry);
+        return () => {
+          state.listeners.delete(entry);
+        };
+      },
+      search: (query, options = {}) => this.search(state, query, options),
+      count: (query) => this.count(state, query),
+      release: () => {
+        if (released) return;
+        released = true;
+        state.refs -= 1;
+        if (state.refs === 0) this.write(projectId, state);
+        this.schedule();
+      },
+    };
+  }
+
+  textChanged(projectId: string, docId: string): void {
+    this.note(projectId).texts.add(docId);
+  }
+
+  structureChanged(projectId: string): void {
+    this.note(projectId).structure = true;
+  }
+
+  async flush(): Promise<void> {
+    for (const [id, state] of this.states) this.write(id, state);
+    await Promise.all([...this.writes]);
+  }
+
+  /** The project was deleted: resolves after the writes already started, so its stored index can go. */
+  async forget(projectId: string): Promise<void> {
+    this.pending.delete(projectId);
+    const state = this.states.get(projectId);
+    if (state) {
+      clearTimeout(state.persistTimer);
+      state.dropped = true;
+      this.states.delete(projectId);
+    }
+    await Promise.all([...this.writes]);
+  }
+
+  async settled(): Promise<void> {
+    this.takeUp();
+    while (this.worker !== null) await this.worker;
+    await Promise.all([...this.writes]);
+  }
+
+  async close(): Promise<void> {
+    if (typeof removeEventListener === 'function') {
+      removeEventListener('visibilitychange', this.onHidden);
+      removeEventListener('pagehide', this.onHidden);
+    }
+    await this.settled();
+    this.closed = true;
+    clearTimeout(this.calm);
+    await this.flush();
+    this.states.clear();
+  }
+
+  private stateOf(projectId: string): ProjectState {
+    let state = this.states.get(projectId);
+    if (!state) {
+      state = {
+        id: projectId,
+        refs: 0, index: null, ready: false, version: 0, listeners: new Set(), building: false, verified: false,
+        verify: false, structureDirty: false, dirtyTexts: new Set(), texts: null, unsaved: false, persistTimer: undefined,
+        dropped: false,
+      };
+      this.states.set(projectId, state);
+    }
+    return state;
+  }
+
+  /** Every change pushes back the one calm shared by all projects. */
+  private note(projectId: string): { structure: boolean; texts: Set<string> } {
+    let entry = this.pending.get(projectId);
+    if (!entry) this.pending.set(projectId, (entry = { structure: false, texts: new Set() }));
+    if (!this.closed) {
+      clearTimeout(this.calm);
+      this.calm = setTimeout(() => this.takeUp(), SEARCH_DEBOUNCE_MS);
+    }
+    return entry;
+  }
+
+  private takeUp(): void {
+    clearTimeout(this.calm);
+    this.calm = undefined;
+    if (this.closed) return;
+    for (const [projectId, entry] of this.pending) {
+      const state = this.stateOf(projectId);
+      if (entry.structure) state.structureDirty = true;
+      for (const docId of entry.texts) state.dirtyTexts.add(docId);
+    }
+    this.pending.clear();
+    this.schedule();
+  }
+
+  private schedule(): void {
+    if (this.closed || this.worker !== null) return;
+    this.worker = this.work().finally(() => {
+      this.worker = null;
+      if ([...this.states.values()].some(hasWork)) this.schedule();
+    });
+  }
+
+  private async work(): Promise<void> {
+    for (;;) {
+      const next = [...this.states].find(([, state]) => hasWork(state));
+      if (!next) break;
+      await whenIdle();
+      const [projectId, state] = next;
+      if (this.states.get(projectId) !== state) continue;
+      try {
+        await this.step(projectId, state);
+      } catch (error) {
+        this.deps.onError(error);
+        state.verify = state.structureDirty = state.building = false;
+        state.dirtyTexts.clear();
+        state.texts ??= new Map();
+        if (state.index === null) this.states.delete(projectId);
+        else this.markReady(state);
+      }
+    }
+    // Projects nobody searches leave memory once their index is written.
+    for (const [projectId, state] of [...this.states]) {
+      if (state.refs > 0 || hasWork(state) || this.pending.has(projectId)) continue;
+      this.write(projectId, state);
+      this.states.delete(projectId);
+    }
+  }
+
+  private async step(projectId: string, state: ProjectState): Promise<void> {
+    if (state.index === null) {
+      const stored = parseStoredIndex(await this.deps.storage.getSearchIndex(projectId));
+      if (stored) {
+        state.index = stored;
+        this.markReady(state);
+      } else {
+        state.index = { index: new SearchIndex(), stamps: new Map() };
+        state.building = state.verify = true;
+      }
+      return;
+    }
+    if (state.structureDirty || state.verify || state.texts === null) {
+      await this.readStructure(projectId, state);
+      return;
+    }
+    const docId = state.dirtyTexts.values().next().value as string;
+    state.dirtyTexts.delete(docId);
+    const node = state.texts.get(docId);
+    if (node) this.apply(state, textEntry(node, await this.deps.readText(docId)));
+    if (state.dirtyTexts.size === 0 && state.building) {
+      state.building = false;
+      this.markReady(state);
+    }
+  }
+
+  private async readStructure(projectId: string, state: ProjectState): Promise<void> {
+    let entries: SearchDocument[] = [];
+    let texts: TextNode[] = [];
+    const lease = await this.deps.readStructure(projectId);
+    if (lease) {
+      try {
+        ({ entries, texts } = readProjectEntries(lease.doc));
+      } finally {
+        lease.release();
+      }
+    }
+    const index = state.index!;
+    const kept = new Set(entries.map((entry) => entry.id));
+    for (const id of [...index.stamps.keys()]) if (!kept.has(nodeOf(id))) this.remove(state, id);
+    for (const entry of entries) this.apply(state, entry);
+
+    const previous = state.texts;
+    state.texts = new Map(texts.map((node) => [node.docId, node]));
+    // A text entry carries its node's title.
+    if (previous) for (const node of texts) if (previous.get(node.docId)?.title !== node.title) state.dirtyTexts.add(node.docId);
+    if (state.verify) {
+      for (const node of texts) state.dirtyTexts.add(node.docId);
+      state.verify = false;
+      state.verified = true;
+    }
+    state.structureDirty = false;
+    if (state.building && state.dirtyTexts.size === 0) state.building = false;
+    if (!state.building) this.markReady(state);
+  }
+
+  private apply(state: ProjectState, entry: SearchDocument): void {
+    if (state.dropped) return;
+    const value = stamp(entry);
+    const index = state.index!;
+    if (index.stamps.get(entry.id) === value) return;
+    index.index.upsert(entry);
+    index.stamps.set(entry.id, value);
+    this.changed(state);
+  }
+
+  private remove(state: ProjectState, id: string): void {
+    if (state.dropped) return;
+    state.index!.index.remove(id);
+    state.index!.stamps.delete(id);
+    this.changed(state);
+  }
+
+  private changed(state: ProjectState): void {
+    state.unsaved = true;
+    state.version += 1;
+    clearTimeout(state.persistTimer);
+    state.persistTimer = setTimeout(() => this.write(state.id, state), SEARCH_PERSIST_MS);
+    for (const listener of [...state.listeners]) listener();
+  }
+
+  private markReady(state: ProjectState): void {
+    if (state.ready) return;
+    state.ready = true;
+    state.version += 1;
+    for (const listener of [...state.listeners]) listener();
+  }
+
+  private write(projectId: string, state: ProjectState): void {
+    clearTimeout(state.persistTimer);
+    state.persistTimer = undefined;
+    if (!state.unsaved || state.index === null || state.dropped) return;
+    state.unsaved = false;
+    const json = JSON.stringify({
+      format: INDEX_FORMAT,
+      stamps: Object.fromEntries(state.index.stamps),
+      index: state.index.index.toObject(),
+    });
+    const write = this.deps.storage.setSearchIndex(projectId, json).catch((error: unknown) => {
+      state.unsaved = true;
+      this.deps.onError(error);
+    });
+    this.writes.add(write);
+    void write.finally(() => this.writes.delete(write));
+  }
+
+  private search(state: ProjectState, query: string, options: { kinds?: SearchKind[]; limit?: number }): SearchHit[] {
+    if (query.trim() === '' || state.index === null) return [];
+    const limit = options.limit ?? PROJECT_SEARCH_LIMIT;
+    const byNode = new Map<string, SearchHit>();
+    for (const hit of state.index.index.search(query, { kinds: options.kinds, limit: limit * 2 })) {
+      const id = nodeOf(hit.id);
+      const known = byNode.get(id);
+      if (!known || hit.score > known.score) byNode.set(id, { ...hit, id });
+    }
+    // A stable sort: equal scores keep their order of arrival.
+    return [...byNode.values()].sort((a, b) => b.score - a.score).slice(0, limit);
+  }
+
+  private count(state: ProjectState, query: string): Map<SearchKind, number> {
+    const counts = new Map<SearchKind, number>();
+    if (query.trim() === '' || state.index === null) return counts;
+    const seen = new Set<string>();
+    for (const match of state.index.index.matches(query)) {
+      const id = nodeOf(match.id);
+      if (seen.has(id)) continue;
+      seen.add(id);
+      counts.set(match.kind, (counts.get(match.kind) ?? 0) + 1);
+    }
+    return counts;
+  }
+}

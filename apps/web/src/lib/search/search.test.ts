@@ -1,0 +1,160 @@
+import { CONTENT_FIELD, LOCAL_ORIGIN, ProjectStructure } from '@ombrail/core';
+import { MemoryStorage, type ProjectRecord } from '@ombrail/storage';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import * as Y from 'yjs';
+import { stamp } from './entries';
+import { GlobalSearch } from './global';
+import { SEARCH_DEBOUNCE_MS, SearchManager } from './manager';
+import { searchRelevance } from './relevance';
+
+function textState(text: string): Uint8Array {
+  const doc = new Y.Doc();
+  const paragraph = new Y.XmlElement('paragraph');
+  paragraph.insert(0, [new Y.XmlText(text)]);
+  doc.getXmlFragment(CONTENT_FIELD).insert(0, [paragraph]);
+  return Y.encodeStateAsUpdate(doc);
+}
+
+function project() {
+  const doc = new Y.Doc();
+  const structure = ProjectStructure.create(doc, { title: 'Roman', type: 'novel', language: 'fr' }, 1);
+  const scene = structure.scenesInOrder()[0]!;
+  structure.updateNode(scene.id, { title: 'La tempête', synopsis: 'Une tempête sur la lande' });
+  const texts = new Map([[scene.docId!, textState('La tempête gronde sur la mer.')]]);
+  return { doc, structure, scene, texts };
+}
+
+function manager(fixture: ReturnType<typeof project>, storage = new MemoryStorage()) {
+  const readText = vi.fn(async (docId: string) => fixture.texts.get(docId) ?? null);
+  const onError = vi.fn();
+  const search = new SearchManager({
+    storage,
+    readStructure: async () => ({ doc: fixture.doc, release: () => undefined }),
+    readText,
+    onError,
+  });
+  return { search, storage, readText, onError };
+}
+
+const open: SearchManager[] = [];
+afterEach(async () => {
+  for (const search of open.splice(0)) await search.close();
+  vi.useRealTimers();
+});
+
+describe('project search', () => {
+  it('stamps an entry as FNV-1a and length in base 36', () => {
+    expect(stamp({ id: 'x', kind: 'scene', title: 'abc', text: '' })).toBe('cw7rhr.b');
+  });
+
+  it('builds the index, then answers one hit per node with the better score', async () => {
+    const fixture = project();
+    const { search, storage, onError } = manager(fixture);
+    open.push(search);
+    const handle = search.acquire('p');
+    expect(handle.search('tempête')).toEqual([]);
+    await search.settled();
+    expect(handle.ready()).toBe(true);
+    const hits = handle.search('tempête');
+    expect(hits.map((hit) => hit.id)).toEqual([fixture.scene.id]);
+    expect(handle.count('tempête')).toEqual(new Map([['scene', 1]]));
+    expect(handle.search('mer')[0]).toMatchObject({ id: fixture.scene.id });
+    expect(handle.search('   ')).toEqual([]);
+    handle.release();
+    await search.settled();
+    expect(JSON.parse((await storage.getSearchIndex('p'))!)).toMatchObject({ format: 2 });
+    expect(onError).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['of format 1', (stored: Record<string, unknown>) => ({ ...stored, format: 1 })],
+    ['without stamps', ({ stamps: _stamps, ...stored }: Record<string, unknown>) => stored],
+  ])('rebuilds a stored index %s', async (_label, spoil) => {
+    const fixture = project();
+    const first = manager(fixture);
+    first.search.acquire('p').release();
+    await first.search.close();
+    const stored = JSON.parse((await first.storage.getSearchIndex('p'))!) as Record<string, unknown>;
+    await first.storage.setSearchIndex('p', JSON.stringify(spoil(stored)));
+
+    const again = manager(fixture, first.storage);
+    open.push(again.search);
+    const handle = again.search.acquire('p');
+    await again.search.settled();
+    expect(handle.search('gronde')).toHaveLength(1);
+    handle.release();
+    await again.search.settled();
+    expect(JSON.parse((await again.storage.getSearchIndex('p'))!)).toMatchObject({ format: 2, stamps: expect.any(Object) });
+  });
+
+  it('takes up changes after one shared calm of 1500 ms', async () => {
+    const fixture = project();
+    const { search, readText } = manager(fixture);
+    open.push(search);
+    const handle = search.acquire('p');
+    await search.settled();
+    readText.mockClear();
+    vi.useFakeTimers();
+    fixture.texts.set(fixture.scene.docId!, textState('Le calme revient.'));
+    search.textChanged('p', fixture.scene.docId!);
+    await vi.advanceTimersByTimeAsync(1000);
+    search.textChanged('other', 'x');
+    await vi.advanceTimersByTimeAsync(1499);
+    expect(readText).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1 + 100);
+    expect(readText).toHaveBeenCalledWith(fixture.scene.docId);
+    vi.useRealTimers();
+    await search.settled();
+    expect(handle.search('calme')).toHaveLength(1);
+    expect(handle.search('gronde')).toHaveLength(0);
+    handle.release();
+  });
+});
+
+describe('searchRelevance', () => {
+  it('lets word counts pass, a synopsis reach the project index only, a new node reach both', () => {
+    const { doc, structure, scene } = project();
+    const seen: ReturnType<typeof searchRelevance>[] = [];
+    doc.on('afterTransaction', (transaction: Y.Transaction) => seen.push(searchRelevance(transaction, doc)));
+    structure.setWords(scene.id, 12);
+    structure.updateNode(scene.id, { synopsis: 'Autre' });
+    structure.updateNode(scene.id, { title: 'Autre titre' });
+    structure.addNode({ type: 'scene', title: 'Nouvelle', position: { parentId: scene.parentId! } });
+    doc.transact(() => doc.getMap('meta').set('title', 'x'), LOCAL_ORIGIN);
+    expect(seen).toEqual([
+      { project: false, global: false },
+      { project: true, global: false },
+      { project: true, global: true },
+      { project: true, global: true },
+      { project: false, global: false },
+    ]);
+  });
+});
+
+
+describe('global search', () => {
+  it('finds projects, scenes and entities across projects while held, rebuilt once after grouped changes', async () => {
+    const fixture = project();
+    const card = { id: 'p', title: 'Roman', trashedAt: null } as ProjectRecord;
+    const trashed = { id: 't', title: 'Tempête jetée', trashedAt: 5 } as ProjectRecord;
+    const readStructure = vi.fn(async (projectId: string) => (projectId === 'p' ? { doc: fixture.doc, release: () => undefined } : null));
+    const global = new GlobalSearch({ listProjects: async () => [card, trashed], readStructure, onError: vi.fn() });
+    const handle = global.acquire();
+    expect(handle.search('tempête')).toEqual([]);
+    await global.settled();
+    expect(handle.search('tempête')).toMatchObject([{ id: fixture.scene.id, projectId: 'p', projectTitle: 'Roman', kind: 'scene' }]);
+    expect(handle.search('roman')[0]).toMatchObject({ id: 'p', projectId: 'p' });
+
+    readStructure.mockClear();
+    vi.useFakeTimers();
+    global.invalidate();
+    global.invalidate();
+    await vi.advanceTimersByTimeAsync(500);
+    vi.useRealTimers();
+    await global.settled();
+    expect(readStructure).toHaveBeenCalledTimes(1);
+    handle.release();
+    expect(handle.ready()).toBe(false);
+    global.close();
+  });
+});

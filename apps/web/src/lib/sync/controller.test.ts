@@ -1,0 +1,155 @@
+// @vitest-environment node
+import { createApiClient } from '@ombrail/api-client';
+import { MemoryStorage } from '@ombrail/storage';
+import { AccountServer } from '@ombrail/test-server';
+import { BroadcastChannel } from 'node:worker_threads';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { SyncActions } from './actions';
+import { WebSyncController, type SyncClient } from './controller';
+import { createDocHost } from './host';
+import type { TabChannel, TabEnv, TabLockManager } from './tabs';
+
+/** Exclusive locks as the browser grants them, within one page. */
+class FakeLocks implements TabLockManager {
+  private readonly held = new Set<string>();
+  private readonly queues = new Map<string, (() => void)[]>();
+
+  async request(name: string, options: { ifAvailable?: boolean; signal?: AbortSignal }, callback: (lock: unknown) => unknown) {
+    if (this.held.has(name)) {
+      if (options.ifAvailable) return callback(null);
+      const queue = this.queues.get(name) ?? [];
+      this.queues.set(name, queue);
+      await new Promise<void>((resolve, reject) => {
+        queue.push(resolve);
+        options.signal?.addEventListener('abort', () => {
+          queue.splice(queue.indexOf(resolve), 1);
+          reject(new Error('AbortError'));
+        });
+      });
+    }
+    this.held.add(name);
+    try {
+      return await callback({ name });
+    } finally {
+      this.held.delete(name);
+      this.queues.get(name)?.shift()?.();
+    }
+  }
+}
+
+const nodeChannel = (name: string) => new BroadcastChannel(name) as unknown as TabChannel;
+const closing: { close(): Promise<void> }[] = [];
+/** Background failures; the test server has no device list, so learning the device's server id fails with 404. */
+const errors: unknown[] = [];
+afterEach(async () => {
+  for (const item of closing.splice(0).reverse()) await item.close();
+  expect(errors.filter((error) => (error as { status?: number }).status !== 404)).toEqual([]);
+  errors.length = 0;
+});
+
+function controller(storage: MemoryStorage, api: SyncClient | null, tabs?: TabEnv, extra: { onError?: (error: unknown) => void } = {}) {
+  const actions = new SyncActions(storage, Date.now);
+  const host = createDocHost({
+    storage, actions, now: Date.now, tick: () => 'stamp', live: () => undefined,
+    mutateRecord: async (id, change) => {
+      const next = await change(await storage.getProject(id));
+      if (next) await storage.putProject(next);
+      return next;
+    },
+    structureChanged: () => undefined, removeProject: async () => undefined, emitProjects: () => undefined,
+  });
+  const sync = new WebSyncController({
+    userId: 'u1', storage, api, actions, host, now: Date.now, onError: extra.onError ?? ((error) => errors.push(error)),
+    projectStrategy: () => null, setProjectStrategy: async () => undefined, withDoc: async () => undefined, tabs,
+  });
+  closing.push(sync);
+  return { sync, actions };
+}
+
+async function account(): Promise<SyncClient> {
+  const server = await AccountServer.start();
+  closing.push(server);
+  let token: string | null = null;
+  const api = createApiClient({ baseUrl: server.url, auth: { kind: 'token', getToken: () => token } });
+  const answer = await api.register({
+    name: 'Autrice', email: 'autrice@example.org', password: 'correct horse battery', locale: 'fr', marketing_opt_in: false,
+    device: { name: 'Poste', platform: 'linux', app_version: 'test' },
+  });
+  token = (answer as { token?: string }).token ?? null;
+  return api;
+}
+
+describe('sync controller, on this device', () => {
+  it('takes an automatic version after 30 minutes of writing on one document', async () => {
+    const storage = new MemoryStorage();
+    const { sync } = controller(storage, null);
+    await sync.ready;
+    sync.noteWriting('p', 'doc:d', 1799);
+    sync.noteWriting('p', 'doc:d', 0);
+    sync.noteWriting('p', 'doc:d', -5);
+    expect(await storage.listActions()).toEqual([]);
+    sync.noteWriting('p', 'doc:d', 1);
+    await vi.waitFor(async () => expect(await storage.listActions()).toHaveLength(1));
+    expect((await storage.listActions())[0]).toMatchObject({ type: 'version.create', projectId: 'p', version: { kind: 'auto', docName: 'doc:d' } });
+    sync.noteWriting('p', 'doc:d', 1799);
+    expect(await sync.listVersions('p', 'doc:d')).toMatchObject([{ kind: 'auto', pending: true }]);
+  });
+
+  it('rejects an unknown conflict, and stays offline without a server', async () => {
+    const { sync } = controller(new MemoryStorage(), null);
+    await expect(sync.resolveConflict('c1', 'local')).rejects.toThrow('Conflit introuvable : c1');
+    expect(sync.state().status).toBe('offline');
+    await expect(sync.setStrategy('lww')).rejects.toThrow('Synchronisation indisponible');
+    await expect(sync.previewVersion('v1')).rejects.toThrow('Version introuvable sur cet appareil : v1');
+  });
+});
+
+describe('sync controller across tabs', () => {
+  it('runs one engine; the follower mirrors the leader and takes over once its engine stopped', async () => {
+    const api = await account();
+    const storage = new MemoryStorage();
+    const order: string[] = [];
+    const locks = new FakeLocks();
+    const leaderEnv: TabEnv = { locks, channel: nodeChannel };
+    const followerEnv: TabEnv = {
+      locks: {
+        request: (name, options, callback) =>
+          locks.request(name, options, (lock) => {
+            if (lock !== null && !options.ifAvailable) order.push('follower leads');
+            return callback(lock);
+          }),
+      },
+      channel: nodeChannel,
+    };
+    const leader = controller(storage, api, leaderEnv).sync;
+    await leader.ready;
+    await leader.syncNow();
+    const follower = controller(storage, api, followerEnv).sync;
+    await follower.ready;
+    expect([leader.leads, follower.leads]).toEqual([true, false]);
+    await vi.waitFor(() => expect(follower.state()).toEqual(leader.state()));
+    expect(leader.state().status).toBe('synced');
+    await follower.syncNow(); // answered by the leader's cycle
+
+    const engine = (leader as unknown as { engine: { stop(): Promise<void> } }).engine;
+    const stop = engine.stop.bind(engine);
+    engine.stop = async () => {
+      await stop();
+      order.push('leader stopped');
+    };
+    await leader.close();
+    await vi.waitFor(() => expect(follower.leads).toBe(true));
+    expect(order).toEqual(['leader stopped', 'follower leads']);
+  });
+
+  it('without Web Locks every tab runs its own engine', async () => {
+    const api = await account();
+    const storage = new MemoryStorage();
+    const env: TabEnv = { locks: null, channel: null };
+    const [a, b] = [controller(storage, api, env).sync, controller(storage, api, env).sync];
+    await Promise.all([a.ready, b.ready]);
+    expect([a.leads, b.leads]).toEqual([true, true]);
+    await b.syncNow();
+    expect(b.state().status).toBe('synced');
+  });
+});

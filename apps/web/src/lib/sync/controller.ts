@@ -1,0 +1,646 @@
+// The sync runtime of one signed-in account in the page: the device's
+// identity for sync, which tab runs the engine, the relay of its state and
+// events to every tab, the pace of live collaboration, the device report,
+// and the version and conflict operations of the writing screens.
+import { codeForStatus, type ApiClient } from '@ombrail/api-client';
+import {
+  LOCAL_ORIGIN,
+  SyncEngine,
+  applyConflictChoice,
+  countWords,
+  createHlc,
+  docPlainText,
+  newId,
+  restoreSnapshot,
+  type ConflictChoice,
+  type ConflictStrategy,
+  type DocHost,
+  type Hlc,
+  type StoredConflict,
+  type SyncEvent,
+  type SyncState,
+  type SyncTransport,
+  type VersionInfo,
+  type VersionKind,
+} from '@ombrail/core';
+import type { StorageAdapter } from '@ombrail/storage';
+import type * as Y from 'yjs';
+import { isNetworkError, isOnline, statusOf } from '../search/idle';
+import type { SyncActions } from './actions';
+import { guardStore } from './guard';
+import { attachLegacyOutbox } from './legacy-outbox';
+import { emitSyncNotice } from './notices';
+import { markOrphaned } from './orphans';
+import { CollabPace } from './pace';
+import { TabCoordinator, browserTabEnv, syncLockName, type TabEnv, type TabMessage } from './tabs';
+import { createSyncTransport, type SyncClient as TransportClient } from './transport';
+
+export const AUTO_VERSION_SECONDS = 1800;
+export const DEVICE_REPORT_MS = 15 * 60 * 1000;
+export const PEER_VISIBLE_PING_MS = 5000;
+export const PEER_VISIBLE_MS = 15_000;
+export const LEADER_REPLY_MS = 15_000;
+
+export interface VersionEntry extends VersionInfo {
+  /** The version exists only as a queued action on this device. */
+  pending: boolean;
+}
+
+export interface VersionPreview {
+  info: VersionInfo;
+  text: string;
+}
+
+/** What every screen and hook relies on. */
+export interface SyncController {
+  state(): SyncState;
+  subscribe(listener: (state: SyncState) => void): () => void;
+  syncNow(): Promise<void>;
+  strategy(): ConflictStrategy;
+  setStrategy(strategy: ConflictStrategy): Promise<void>;
+  setProjectStrategy(projectId: string, strategy: ConflictStrategy | null): Promise<void>;
+  listVersions(projectId: string, docName: string): Promise<VersionEntry[]>;
+  createVersion(projectId: string, docName: string, label: string | null): Promise<void>;
+  previewVersion(versionId: string): Promise<VersionPreview>;
+  restoreVersion(projectId: string, docName: string, versionId: string): Promise<void>;
+  noteWriting(projectId: string, docName: string, seconds: number): void;
+  conflicts(projectId?: string): Promise<StoredConflict[]>;
+  resolveConflict(conflictId: string, choice: ConflictChoice): Promise<void>;
+  usage(): Promise<number>;
+}
+
+export type SyncClient = TransportClient & Pick<ApiClient, 'updateMe' | 'devices' | 'updateCurrentDevice'>;
+
+export interface SyncControllerDeps {
+  userId: string;
+  storage: StorageAdapter;
+  api: SyncClient | null;
+  actions: SyncActions;
+  host: DocHost;
+  now: () => number;
+  onError: (error: unknown) => void;
+  projectStrategy: (projectId: string) => ConflictStrategy | null;
+  setProjectStrategy: (projectId: string, strategy: ConflictStrategy | null) => Promise<void>;
+  withDoc: (projectId: string, docName: string, change: (doc: Y.Doc) => void) => Promise<void>;
+  onEvent?: (event: SyncEvent) => void;
+  onUnauthenticated?: () => void;
+  onRemoteDocs?: (docNames: string[]) => void;
+  onRemoteProjects?: () => void;
+  onRemoteWriting?: () => void;
+  tabs?: TabEnv;
+  onCycleDone?: () => void;
+  canPush?: (projectId: string, docName: string) => boolean;
+  onHeld?: (projectId: string, docNames: string[]) => void;
+  onUnread?: (count: number) => void;
+}
+
+const STRATEGIES: readonly ConflictStrategy[] = ['crdt', 'lww', 'manual'];
+const isStrategy = (value: unknown): value is ConflictStrategy => STRATEGIES.includes(value as ConflictStrategy);
+/** The events every tab shows. */
+const RELAYED = new Set<SyncEvent['type']>(['merged', 'lww', 'conflict', 'project-orphaned', 'error']);
+/** What a shared state's error code is when the server no longer accepts the sign-in. */
+const LOST_SIGN_IN = codeForStatus(401);
+
+const pageVisible = () => typeof document === 'undefined' || document.visibilityState !== 'hidden';
+
+export class WebSyncController implements SyncController {
+  readonly ready: Promise<void>;
+  private current: SyncState;
+  private readonly listeners = new Set<(state: SyncState) => void>();
+  private accountStrategy: ConflictStrategy = 'crdt';
+  private engine: SyncEngine | null = null;
+  private transport: SyncTransport | null = null;
+  private clock: Hlc | null = null;
+  private readonly writingSeconds = new Map<string, number>();
+  private lastReport = -Infinity;
+  private deviceUnknown = false;
+  private unauthenticated = false;
+  private closed = false;
+  private learning = false;
+  private leading = false;
+  private deviceId: string | null = null;
+  private engineDeviceId: string | null = null;
+  private followerVisibleAt = -Infinity;
+  private pingTimer: ReturnType<typeof setInterval> | undefined;
+  private readonly waits = new Map<string, () => void>();
+  private requestSeq = 0;
+  private readonly pace: CollabPace;
+  private readonly tabs: TabCoordinator;
+  private unsubscribeEngine: (() => void) | null = null;
+  private unsubscribeTabs: (() => void) | null = null;
+  private removeBrowser: (() => void) | null = null;
+
+  constructor(private readonly deps: SyncControllerDeps) {
+    this.tabs = new TabCoordinator(deps.tabs ?? browserTabEnv(), syncLockName(deps.userId), deps.onError);
+    this.pace = new CollabPace({ now: deps.now, onError: deps.onError });
+    this.current = { status: deps.api && isOnline() ? 'syncing' : 'offline', pending: 0, lastSyncAt: null, conflicts: 0, error: null };
+    this.ready = this.setup().catch((error: unknown) => this.failed(error));
+  }
+
+  // ---- Contract ----
+
+  state(): SyncState {
+    return this.current;
+  }
+
+  subscribe(listener: (state: SyncState) => void): () => void {
+    const entry = (state: SyncState) => listener(state);
+    this.listeners.add(entry);
+    return () => {
+      this.listeners.delete(entry);
+    };
+  }
+
+  async syncNow(): Promise<void> {
+    await this.ready;
+    if (this.engine) {
+      await this.engine.syncNow();
+      return;
+    }
+    if (this.transport && this.tabs.coordinated && !this.leading && !this.closed) await this.askLeader();
+    await this.refreshCounts();
+  }
+
+  strategy(): ConflictStrategy {
+    return this.accountStrategy;
+  }
+
+  async setStrategy(strategy: ConflictStrategy): Promise<void> {
+    if (!this.deps.api) throw new Error('Synchronisation indisponible');
+    await this.deps.api.updateMe({ conflict_strategy: strategy });
+    await this.rememberStrategy(strategy);
+  }
+
+  setProjectStrategy(projectId: string, strategy: ConflictStrategy | null): Promise<void> {
+    return this.deps.setProjectStrategy(projectId, strategy);
+  }
+
+  async listVersions(projectId: string, docName: string): Promise<VersionEntry[]> {
+    const local: VersionEntry[] = [];
+    for (const action of await this.deps.storage.listActions()) {
+      if (action.type !== 'version.create' || action.projectId !== projectId || action.version.docName !== docName) continue;
+      const { version } = action;
+      local.push({
+        id: version.id,
+        projectId: action.projectId,
+        docName: version.docName,
+        kind: version.kind,
+        label: version.label,
+        words: version.words,
+        size: version.snapshot.byteLength,
+        takenAt: version.takenAt,
+        deviceName: null,
+        authorName: null,
+        pending: true,
+      });
+    }
+    let remote: VersionInfo[] = [];
+    if (this.transport) {
+      try {
+        remote = await this.transport.listVersions(projectId, docName);
+      } catch (error) {
+        const status = statusOf(error);
+        if (status !== 0 && status !== 404) throw error;
+      }
+    }
+    const known = new Set(remote.map((version) => version.id));
+    return [...remote.map((version) => ({ ...version, pending: false })), ...local.filter((entry) => !known.has(entry.id))].sort(
+      (a, b) => b.takenAt - a.takenAt,
+    );
+  }
+
+  createVersion(projectId: string, docName: string, label: string | null): Promise<void> {
+    return this.takeVersion(projectId, docName, 'named', label);
+  }
+
+  async previewVersion(versionId: string): Promise<VersionPreview> {
+    const { info, snapshot } = await this.loadVersion(versionId);
+    return { info, text: docPlainText(snapshot) };
+  }
+
+  async restoreVersion(projectId: string, docName: string, versionId: string): Promise<void> {
+    const { snapshot } = await this.loadVersion(versionId);
+    // Taken first, so the restore itself can be undone from the list.
+    await this.takeVersion(projectId, docName, 'before_restore', null);
+    await this.deps.withDoc(projectId, docName, (doc) => restoreSnapshot(doc, snapshot, LOCAL_ORIGIN));
+    this.kick();
+  }
+
+  noteWriting(projectId: string, docName: string, seconds: number): void {
+    if (!(seconds > 0)) return;
+    const key = `${projectId}\u0000${docName}`;
+    const sum = (this.writingSeconds.get(key) ?? 0) + seconds;
+    if (sum < AUTO_VERSION_SECONDS) {
+      this.writingSeconds.set(key, sum);
+      return;
+    }
+    this.writingSeconds.set(key, 0);
+    this.takeVersion(projectId, docName, 'auto', null).catch(this.deps.onError);
+  }
+
+  async conflicts(projectId?: string): Promise<StoredConflict[]> {
+    return (await this.deps.storage.listConflicts(projectId)).filter((conflict) => conflict.status === 'open');
+  }
+
+  async resolveConflict(conflictId: string, choice: ConflictChoice): Promise<void> {
+    const conflict = (await this.deps.storage.listConflicts()).find((item) => item.id === conflictId);
+    if (!conflict) throw new Error(`Conflit introuvable : ${conflictId}`);
+    if (conflict.status === 'resolved') return;
+    await this.deps.withDoc(conflict.projectId, conflict.docName, (doc) => applyConflictChoice(doc, conflict, choice, LOCAL_ORIGIN));
+    const resolution = choice === 'local' || choice === 'remote' ? choice : 'merged';
+    await this.deps.storage.putConflict({ ...conflict, status: 'resolved', resolution, resolvedAt: this.deps.now() });
+    await this.deps.actions.add({ type: 'conflict.resolve', projectId: conflict.projectId, conflictId, resolution });
+    emitSyncNotice(this, { type: 'conflicts-changed', projectId: conflict.projectId });
+    if (this.engine) this.setState({ ...this.current, conflicts: Math.max(0, this.current.conflicts - 1) });
+    else await this.refreshCounts();
+  }
+
+  usage(): Promise<number> {
+    return this.deps.storage.usage();
+  }
+
+  // ---- For the workspace and the collaboration service ----
+
+  /** A new clock stamp for a local write. */
+  tick(): string {
+    if (!this.clock) throw new Error('Horloge de synchronisation pas encore prête');
+    return this.clock.tick();
+  }
+
+  /** A stamp function for document persistence, while the clock exists. */
+  get hlc(): (() => string) | undefined {
+    const clock = this.clock;
+    return clock ? () => clock.tick() : undefined;
+  }
+
+  get leads(): boolean {
+    return this.leading;
+  }
+
+  /** After a local write that should leave soon. */
+  kick(): void {
+    if (this.closed) return;
+    if (this.engine) {
+      void this.engine.syncNow();
+      return;
+    }
+    if (!this.leading) this.tabs.post({ type: 'kick' });
+    this.refreshCounts().catch(this.deps.onError);
+  }
+
+  broadcastDocs(docNames: string[]): void {
+    if (this.leading && docNames.length > 0) this.tabs.post({ type: 'remote', docNames });
+  }
+
+  broadcastProjects(): void {
+    if (this.leading) this.tabs.post({ type: 'projects' });
+  }
+
+  broadcastWriting(): void {
+    if (this.leading) this.tabs.post({ type: 'writing' });
+  }
+
+  setCollabActive(projectId: string, active: boolean): void {
+    if (this.closed) return;
+    this.pace.setActive(projectId, active);
+    if (active && !this.leading) this.tabs.post({ type: 'active' });
+  }
+
+  noteLocalEdit(): void {
+    if (this.closed) return;
+    if (this.leading) this.pace.nudge();
+    else if (this.pace.localActive()) this.tabs.post({ type: 'nudge' });
+  }
+
+  async close(): Promise<void> {
+    this.closed = true;
+    await this.ready;
+    this.removeBrowser?.();
+    clearInterval(this.pingTimer);
+    for (const end of [...this.waits.values()]) end();
+    this.pace.close();
+    this.unsubscribeEngine?.();
+    await this.engine?.stop();
+    // Only now: the next tab takes the lock with no overlap of engines.
+    this.unsubscribeTabs?.();
+    this.tabs.close();
+    this.listeners.clear();
+  }
+
+  // ---- Set-up and leadership ----
+
+  private async setup(): Promise<void> {
+    const { api, storage, now } = this.deps;
+    if (!api) return;
+    let deviceId = await storage.getSetting('sync.deviceId');
+    if (typeof deviceId !== 'string' || deviceId === '') {
+      deviceId = newId(now());
+      await storage.setSetting('sync.deviceId', deviceId);
+    }
+    this.deviceId = deviceId as string;
+    this.clock = createHlc(this.deviceId, now);
+    const strategy = await storage.getSetting('sync.strategy');
+    if (isStrategy(strategy)) this.accountStrategy = strategy;
+    await this.refreshCounts();
+    if (this.closed) return;
+
+    const base = createSyncTransport(api, { onStatus: (status) => this.unread(status.notifications_unread) });
+    this.transport = {
+      ...base,
+      status: async (etag) => {
+        const status = await base.status(etag);
+        if (status && status.conflictStrategy !== this.accountStrategy) await this.rememberStrategy(status.conflictStrategy);
+        return status;
+      },
+    };
+    this.listenToBrowser();
+    this.unsubscribeTabs = this.tabs.subscribe((message) => this.onMessage(message));
+    const leads = await this.tabs.lead(() => {
+      this.becomeLeader().catch((error: unknown) => this.failed(error));
+    });
+    if (this.closed) return;
+    if (leads) {
+      await this.becomeLeader();
+      return;
+    }
+    this.tabs.post({ type: 'hello' });
+    this.pingTimer = setInterval(() => {
+      if (!this.leading && pageVisible()) this.tabs.post({ type: 'visible' });
+    }, PEER_VISIBLE_PING_MS);
+  }
+
+  private async becomeLeader(): Promise<void> {
+    if (this.closed || this.leading) return;
+    this.leading = true;
+    clearInterval(this.pingTimer);
+    const { storage } = this.deps;
+    const clock = this.clock;
+    if (clock && (await storage.getSetting('sync.legacyOutboxDone')) !== true) {
+      const { orphans } = await attachLegacyOutbox(storage, () => clock.tick());
+      if (orphans > 0) this.deps.onError(new Error(`${orphans} mise(s) à jour sans projet laissée(s) dans la boîte d'envoi`));
+      await storage.setSetting('sync.legacyOutboxDone', true);
+    }
+    await this.refreshCounts();
+    if (this.closed) return;
+    const serverId = await storage.getSetting('sync.serverDeviceId');
+    if (this.closed || !this.deviceId) return;
+    if (typeof serverId === 'string' && serverId !== '') {
+      this.startEngine(serverId);
+    } else {
+      this.startEngine(this.deviceId);
+      void this.learnServerId();
+    }
+  }
+
+  private startEngine(deviceId: string): void {
+    const { storage, canPush, onHeld } = this.deps;
+    const engine = new SyncEngine({
+      transport: this.transport!,
+      store: canPush ? guardStore(storage, { canPush, onHeld }) : storage,
+      host: this.deps.host,
+      deviceId,
+      strategyFor: (projectId) => this.deps.projectStrategy(projectId) ?? this.accountStrategy,
+      now: this.deps.now,
+      isVisible: () => pageVisible() || this.deps.now() - this.followerVisibleAt < PEER_VISIBLE_MS,
+      hlc: this.clock ?? undefined,
+      onError: this.deps.onError,
+      onEvent: (event) => this.onEngineEvent(event),
+    });
+    this.engine = engine;
+    this.engineDeviceId = deviceId;
+    this.unsubscribeEngine = engine.subscribe((state) => this.onEngineState(state));
+    engine.setOnline(isOnline());
+    engine.start();
+    this.pace.attach(engine);
+    this.onEngineState(engine.state());
+  }
+
+  private async learnServerId(): Promise<void> {
+    const api = this.deps.api;
+    if (!api || this.learning || this.closed) return;
+    this.learning = true;
+    try {
+      const current = (await api.devices()).find((device) => device.current);
+      if (!current || this.closed) return;
+      await this.deps.storage.setSetting('sync.serverDeviceId', current.id);
+      if (this.engineDeviceId === current.id || !this.leading || !this.engine) return;
+      const old = this.engine;
+      this.pace.attach(null);
+      this.unsubscribeEngine?.();
+      await old.stop();
+      if (!this.closed) this.startEngine(current.id);
+    } catch (error) {
+      if (!isNetworkError(error)) this.deps.onError(error);
+    } finally {
+      this.learning = false;
+    }
+  }
+
+  private listenToBrowser(): void {
+    if (typeof window === 'undefined') return;
+    const online = () => {
+      this.engine?.setOnline(true);
+      if (this.engine && this.engineDeviceId === this.deviceId) void this.learnServerId();
+    };
+    const offline = () => this.engine?.setOnline(false);
+    const visibility = () => {
+      if (pageVisible()) this.kick();
+    };
+    window.addEventListener('online', online);
+    window.addEventListener('offline', offline);
+    document.addEventListener('visibilitychange', visibility);
+    this.removeBrowser = () => {
+      window.removeEventListener('online', online);
+      window.removeEventListener('offline', offline);
+      document.removeEventListener('visibilitychange', visibility);
+    };
+  }
+
+  private failed(error: unknown): void {
+    this.setState({ ...this.current, status: 'error', error: error instanceof Error ? error.message : String(error) });
+    this.deps.onError(error);
+  }
+
+  // ---- Engine ----
+
+  private onEngineState(state: SyncState): void {
+    const ended = this.current.status === 'syncing' && (state.status === 'synced' || state.status === 'conflict');
+    this.setState(state);
+    if (ended) this.deps.onCycleDone?.();
+    this.tabs.post({ type: 'state', state: { ...state } });
+    if (state.status === 'synced') this.reportDevice();
+  }
+
+  private onEngineEvent(event: SyncEvent): void {
+    if (event.type === 'unauthorized') {
+      this.lostSignIn();
+      return;
+    }
+    if (event.type === 'project-orphaned') {
+      // Announced once, not at every poll.
+      markOrphaned(this.deps.storage, event.projectId, this.deps.now()).then((added) => {
+        if (added) this.notify(event);
+      }, this.deps.onError);
+      return;
+    }
+    this.notify(event);
+  }
+
+  private notify(event: SyncEvent): void {
+    emitSyncNotice(this, event);
+    this.deps.onEvent?.(event);
+    if (RELAYED.has(event.type)) this.tabs.post({ type: 'event', event });
+  }
+
+  private lostSignIn(): void {
+    if (this.unauthenticated) return;
+    this.unauthenticated = true;
+    this.deps.onUnauthenticated?.();
+  }
+
+  private reportDevice(): void {
+    const api = this.deps.api;
+    if (!api || this.deviceUnknown || this.deps.now() - this.lastReport < DEVICE_REPORT_MS) return;
+    this.lastReport = this.deps.now();
+    void (async () => {
+      try {
+        await api.updateCurrentDevice(await this.deps.storage.usage());
+      } catch (error) {
+        if (statusOf(error) === 404) this.deviceUnknown = true;
+        else if (!isNetworkError(error)) this.deps.onError(error);
+      }
+    })();
+  }
+
+  private unread(count: unknown): void {
+    if (typeof count !== 'number') return;
+    this.deps.onUnread?.(count);
+    this.tabs.post({ type: 'unread', count });
+  }
+
+  private async rememberStrategy(strategy: ConflictStrategy): Promise<void> {
+    this.accountStrategy = strategy;
+    // A new object with equal fields, so that screens read `strategy()` again.
+    this.setState({ ...this.current });
+    await this.deps.storage.setSetting('sync.strategy', strategy);
+  }
+
+  private async refreshCounts(): Promise<void> {
+    if (this.engine) return;
+    const { storage } = this.deps;
+    const [outbox, actions, conflicts] = await Promise.all([storage.outboxSize(), storage.listActions(), storage.listConflicts()]);
+    if (this.engine) return;
+    const open = conflicts.filter((conflict) => conflict.status === 'open').length;
+    this.setState({ ...this.current, pending: outbox + actions.length, conflicts: open });
+  }
+
+  private setState(state: SyncState): void {
+    this.current = state;
+    for (const listener of [...this.listeners]) listener(state);
+  }
+
+  // ---- Versions ----
+
+  private async takeVersion(projectId: string, docName: string, kind: VersionKind, label: string | null): Promise<void> {
+    const snapshot = await this.deps.host.readState(docName);
+    const takenAt = this.deps.now();
+    const words = docName.startsWith('doc:') ? countWords(docPlainText(snapshot)) : 0;
+    const version = { id: newId(takenAt), docName, kind, label, words, takenAt, snapshot };
+    await this.deps.actions.add({ type: 'version.create', projectId, version });
+    emitSyncNotice(this, { type: 'versions-changed', projectId, docName });
+  }
+
+  private async loadVersion(versionId: string): Promise<{ info: VersionInfo; snapshot: Uint8Array }> {
+    for (const action of await this.deps.storage.listActions()) {
+      if (action.type !== 'version.create' || action.version.id !== versionId) continue;
+      const { version } = action;
+      return {
+        info: {
+          id: version.id, projectId: action.projectId, docName: version.docName, kind: version.kind, label: version.label,
+          words: version.words, size: version.snapshot.byteLength, takenAt: version.takenAt, deviceName: null, authorName: null,
+        },
+        snapshot: version.snapshot,
+      };
+    }
+    if (!this.transport) throw new Error(`Version introuvable sur cet appareil : ${versionId}`);
+    return this.transport.getVersion(versionId);
+  }
+
+  // ---- Tabs ----
+
+  private askLeader(): Promise<void> {
+    const id = `${this.deviceId ?? ''}:${(this.requestSeq += 1)}`;
+    return new Promise<void>((resolve) => {
+      const timer = setTimeout(end, LEADER_REPLY_MS);
+      const waits = this.waits;
+      function end() {
+        clearTimeout(timer);
+        waits.delete(id);
+        resolve();
+      }
+      waits.set(id, end);
+      this.tabs.post({ type: 'kick', id });
+    });
+  }
+
+  private onMessage(message: TabMessage): void {
+    if (this.closed) return;
+    if (this.leading) this.onFollowerMessage(message);
+    else this.onLeaderMessage(message);
+  }
+
+  private onFollowerMessage(message: TabMessage): void {
+    switch (message.type) {
+      case 'kick': {
+        const engine = this.engine;
+        if (!engine) return;
+        const id = message.id;
+        void engine.syncNow().then(() => {
+          if (typeof id === 'string') this.tabs.post({ type: 'state', state: { ...this.current }, reply: id });
+        });
+        return;
+      }
+      case 'visible':
+        this.followerVisibleAt = this.deps.now();
+        return;
+      case 'hello':
+        this.followerVisibleAt = this.deps.now();
+        this.tabs.post({ type: 'state', state: { ...this.current } });
+        return;
+      case 'active':
+        this.pace.peerActive();
+        return;
+      case 'nudge':
+        this.pace.nudge();
+        return;
+    }
+  }
+
+  private onLeaderMessage(message: TabMessage): void {
+    switch (message.type) {
+      case 'remote':
+        if (Array.isArray(message.docNames)) this.deps.onRemoteDocs?.(message.docNames.filter((name): name is string => typeof name === 'string'));
+        return;
+      case 'projects':
+        this.deps.onRemoteProjects?.();
+        return;
+      case 'writing':
+        this.deps.onRemoteWriting?.();
+        return;
+      case 'state': {
+        const state = message.state as SyncState | undefined;
+        if (typeof state !== 'object' || state === null) return;
+        this.setState({ ...state });
+        if (state.status === 'error' && state.error === LOST_SIGN_IN) this.lostSignIn();
+        if (typeof message.reply === 'string') this.waits.get(message.reply)?.();
+        return;
+      }
+      case 'event':
+        if (typeof message.event === 'object' && message.event !== null) emitSyncNotice(this, message.event as SyncEvent);
+        return;
+      case 'unread':
+        if (typeof message.count === 'number') this.deps.onUnread?.(message.count);
+        return;
+    }
+  }
+}

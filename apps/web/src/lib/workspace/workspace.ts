@@ -1,0 +1,586 @@
+// The local layer of one signed-in account: its library of projects, the
+// documents screens open, its writing days and preferences, its save state
+// and its sync controller, all over the account's local store.
+import {
+  CommentsDoc,
+  LOCAL_ORIGIN,
+  PERSIST_ORIGIN,
+  ProjectStructure,
+  REMOTE_ORIGIN,
+  canPushDoc,
+  commentsDocName,
+  newId,
+  projectDocName,
+  textDocName,
+  type CollabRole,
+  type ConflictStrategy,
+  type NewProject,
+  type ProjectMetaPatch,
+} from '@ombrail/core';
+import type { AppendOptions, ProjectRecord, StorageAdapter } from '@ombrail/storage';
+import * as Y from 'yjs';
+import { SyncActions } from '../sync/actions';
+import { WebSyncController, type SyncClient, type SyncController } from '../sync/controller';
+import { createDocHost, type RecordChange } from '../sync/host';
+import { summaryDiff } from '../sync/summary';
+import type { TabEnv } from '../sync/tabs';
+import { PURGE_INTERVAL_MS, RECORD_REFRESH_MS, RELEASE_GRACE_MS, TRASH_RETENTION_MS, coverToneFor } from './constants';
+import { ProjectNotFoundError, WorkspaceEvents, registerWorkspaceEvents, reportBackgroundError } from './events';
+import { DocPool, type LiveEntry, type SyncPersistOptions } from './pool';
+import { serialQueue } from './queue';
+import { byRecent, isLocalOrigin, recordFrom, splitDocName } from './records';
+import { SaveTracker, type SaveState } from './save-tracker';
+import { cloneStructure, collectDocIds, loadDetachedDoc, loadDocUpdate, writeNewDoc } from './stored-docs';
+import * as writing from './writing';
+import type { WritingPreferences, WritingToday } from './writing';
+
+export interface OpenProject {
+  id: string;
+  structure: ProjectStructure;
+  release(): Promise<void>;
+}
+
+export interface OpenText {
+  docId: string;
+  doc: Y.Doc;
+  release(): Promise<void>;
+}
+
+export interface Workspace {
+  userId: string;
+  storage: StorageAdapter;
+  listProjects(): Promise<ProjectRecord[]>;
+  createProject(input: NewProject): Promise<string>;
+  setArchived(projectId: string, archived: boolean): Promise<void>;
+  trashProject(projectId: string): Promise<void>;
+  restoreProject(projectId: string): Promise<void>;
+  duplicateProject(projectId: string, patch?: ProjectMetaPatch): Promise<string>;
+  openProject(projectId: string): Promise<OpenProject>;
+  openText(projectId: string, docId: string): Promise<OpenText>;
+  touchProject(projectId: string, nodeId?: string): Promise<void>;
+  recordWriting(projectId: string, wordsAdded: number, seconds: number): Promise<void>;
+  today(): Promise<WritingToday>;
+  preferences(): Promise<WritingPreferences>;
+  setPreferences(patch: Partial<WritingPreferences>): Promise<WritingPreferences>;
+  saveState(): SaveState;
+  sync: SyncController;
+  flush(): Promise<void>;
+  close(): Promise<void>;
+}
+
+export interface WorkspaceSyncOptions {
+  api: SyncClient;
+  onUnauthenticated?: () => void;
+  tabs?: TabEnv;
+}
+
+export interface WorkspaceOptions {
+  now?: () => number;
+  onError?: (error: unknown) => void;
+  releaseGraceMs?: number;
+  /** Without it nothing leaves the device. */
+  sync?: WorkspaceSyncOptions;
+}
+
+interface OpenStructure {
+  id: string;
+  structure: ProjectStructure;
+  dirty: boolean;
+  changedAt: number;
+  timer: ReturnType<typeof setTimeout> | undefined;
+  unobserve: () => void;
+  /** A change made here since the last card, neither received nor read back. */
+  localDirty: boolean;
+}
+
+type Origin = 'local' | 'remote';
+
+async function settleAll(work: readonly Promise<unknown>[]): Promise<void> {
+  const failure = (await Promise.allSettled(work)).find((result) => result.status === 'rejected');
+  if (failure) throw (failure as PromiseRejectedResult).reason;
+}
+
+export function createWorkspace(userId: string, storage: StorageAdapter, options: WorkspaceOptions = {}): Workspace {
+  const now = options.now ?? Date.now;
+  const onError = options.onError ?? reportBackgroundError;
+  const grace = options.releaseGraceMs ?? RELEASE_GRACE_MS;
+  const syncing = options.sync !== undefined;
+  const events = new WorkspaceEvents();
+  const records = serialQueue();
+  const settings = serialQueue();
+  let lastRecordWrite: Promise<unknown> = Promise.resolve();
+  let purgeTimer: ReturnType<typeof setTimeout> | undefined;
+  let purging: Promise<void> = Promise.resolve();
+  let closing: Promise<void> | null = null;
+
+  const strategies = new Map<string, ConflictStrategy | null>();
+  const roles = new Map<string, CollabRole>();
+  let rolesLoaded = !syncing;
+  const docProjects = new Map<string, string>();
+
+  // Built below; the functions handed out here run only after construction.
+  let controller: WebSyncController;
+  const actions = new SyncActions(storage, now, syncing ? () => controller.kick() : undefined);
+
+  // ---- Cards ----
+
+  function mutateRecord(id: string, change: RecordChange, origin: Origin = 'local'): Promise<ProjectRecord | undefined> {
+    const run = records(async () => {
+      const previous = await storage.getProject(id);
+      const next = await change(previous);
+      if (!next) return undefined;
+      await storage.putProject(next);
+      strategies.set(id, next.conflictStrategy ?? null);
+      roles.set(id, next.role ?? 'owner');
+      if (syncing && origin === 'local') {
+        const diff = summaryDiff(previous, next);
+        if (diff) await actions.putProject(diff).catch(onError);
+      }
+      return next;
+    });
+    lastRecordWrite = run.catch(() => undefined);
+    return run;
+  }
+
+  async function requireRecord(id: string, change: (previous: ProjectRecord) => ProjectRecord): Promise<void> {
+    await mutateRecord(id, (previous) => {
+      if (!previous) throw new ProjectNotFoundError(id);
+      return change(previous);
+    });
+    events.emit('projects');
+  }
+
+  async function refreshRecord(open: OpenStructure): Promise<void> {
+    clearTimeout(open.timer);
+    open.timer = undefined;
+    if (!open.dirty) return;
+    open.dirty = false;
+    const origin: Origin = open.localDirty ? 'local' : 'remote';
+    open.localDirty = false;
+    await mutateRecord(open.id, (previous) => recordFrom(open.id, open.structure, previous, open.changedAt), origin);
+    events.emit('projects');
+  }
+
+  // ---- Pools ----
+
+  async function persistOptionsFor(projectId: string | undefined): Promise<SyncPersistOptions | undefined> {
+    if (!syncing) return undefined;
+    await controller.ready;
+    const persist: SyncPersistOptions = { remoteOrigins: [REMOTE_ORIGIN] };
+    if (projectId !== undefined) persist.projectId = projectId;
+    const hlc = controller.hlc;
+    if (hlc) persist.hlc = hlc;
+    return persist;
+  }
+
+  async function localWrite(projectId: string): Promise<Pick<AppendOptions, 'projectId' | 'hlc'>> {
+    if (!syncing) return {};
+    await controller.ready;
+    const write: Pick<AppendOptions, 'projectId' | 'hlc'> = { projectId };
+    if (controller.hlc) write.hlc = controller.tick();
+    return write;
+  }
+
+  const poolHooks = {
+    onWriteError: (error: unknown) => {
+      tracker.failed(error);
+      onError(error);
+    },
+    onError,
+    onChange: () => tracker.changed(),
+  };
+
+  const structures = new DocPool<OpenStructure>(
+    storage,
+    projectDocName,
+    {
+      ...poolHooks,
+      setup(id, doc) {
+        if (doc.getMap('meta').size === 0) throw new ProjectNotFoundError(id);
+        const structure = new ProjectStructure(doc);
+        const open: OpenStructure = { id, structure, dirty: false, changedAt: now(), timer: undefined, unobserve: () => undefined, localDirty: false };
+        const onUpdate = (_update: Uint8Array, origin: unknown) => {
+          if (isLocalOrigin(origin)) open.localDirty = true;
+        };
+        doc.on('update', onUpdate);
+        const stop = structure.observe(() => {
+          open.dirty = true;
+          open.changedAt = now();
+          // Armed by the first change of a burst, not pushed back: at most one card write a second.
+          open.timer ??= setTimeout(() => refreshRecord(open).catch(onError), RECORD_REFRESH_MS);
+        });
+        open.unobserve = () => {
+          doc.off('update', onUpdate);
+          stop();
+        };
+        return open;
+      },
+      idle: (_id, open) => refreshRecord(open),
+      async teardown(_id, open) {
+        open.unobserve();
+        try {
+          await refreshRecord(open);
+        } finally {
+          open.structure.dispose();
+        }
+      },
+      persistOptions: (id) => persistOptionsFor(id),
+    },
+    grace,
+  );
+  const texts = new DocPool<Y.Doc>(storage, textDocName, { ...poolHooks, setup: (_id, doc) => doc, persistOptions: (id) => persistOptionsFor(docProjects.get(id)) }, grace);
+  const comments = new DocPool<CommentsDoc>(
+    storage,
+    commentsDocName,
+    { ...poolHooks, setup: (_id, doc) => new CommentsDoc(doc), teardown: (_id, model) => model.dispose(), persistOptions: (id) => persistOptionsFor(docProjects.get(id)) },
+    grace,
+  );
+  const pools = [structures, texts, comments] as const;
+  const flushDocs = () => settleAll(pools.map((pool) => pool.flush()));
+  const tracker = new SaveTracker(
+    () => pools.reduce((sum, pool) => sum + pool.pending(), 0),
+    () => events.emit('save'),
+    flushDocs,
+    now,
+  );
+
+  function live(docName: string): LiveEntry | undefined {
+    const { kind, key } = splitDocName(docName);
+    if (kind === 'project') return structures.liveDoc(key);
+    if (kind === 'doc') return texts.liveDoc(key);
+    if (kind === 'comments') return comments.liveDoc(key);
+    return undefined;
+  }
+
+  async function withDoc(projectId: string, docName: string, change: (doc: Y.Doc) => void): Promise<void> {
+    const { kind, key } = splitDocName(docName);
+    const pool = kind === 'project' ? structures : kind === 'doc' ? texts : kind === 'comments' ? comments : null;
+    if (!pool) throw new Error(`Document inconnu : ${docName}`);
+    if (kind !== 'project') docProjects.set(key, projectId);
+    const handle = await (pool as DocPool<unknown>).acquire(key);
+    try {
+      change(handle.doc);
+    } finally {
+      await handle.release();
+    }
+  }
+
+  // ---- Project data ----
+
+  /** Deletes a project's documents, files and search index. */
+  async function deleteProjectData(projectId: string, docIds: readonly string[]): Promise<void> {
+    await storage.deleteDocs([projectDocName(projectId), ...docIds.map(textDocName), ...docIds.map(commentsDocName)]);
+    for (const asset of await storage.listAssets({ projectId })) await storage.deleteAsset(asset.id);
+    await storage.deleteSearchIndex(projectId);
+  }
+
+  async function storedDocIds(projectId: string): Promise<string[]> {
+    const structure = await loadDetachedDoc(storage, projectDocName(projectId));
+    if (!structure) return [];
+    try {
+      return collectDocIds(structure);
+    } finally {
+      structure.destroy();
+    }
+  }
+
+  async function purgeProject(projectId: string): Promise<void> {
+    const docIds = await storedDocIds(projectId);
+    const closed = await Promise.all([
+      structures.closeIfIdle(projectId),
+      ...docIds.map((docId) => texts.closeIfIdle(docId)),
+      ...docIds.map((docId) => comments.closeIfIdle(docId)),
+    ]);
+    // Held somewhere: the next run takes it.
+    if (closed.includes(false)) return;
+    const card = await records(async () => {
+      const current = await storage.getProject(projectId);
+      if (!current || current.trashedAt === null || current.trashedAt > now() - TRASH_RETENTION_MS) return undefined;
+      // Data before the card: an interrupted purge leaves a card to purge again, never data nothing refers to.
+      await deleteProjectData(projectId, docIds);
+      await storage.deleteProject(projectId);
+      return current;
+    });
+    if (!card) return;
+    strategies.delete(projectId);
+    roles.delete(projectId);
+    events.emit('projects');
+    if (syncing) {
+      const remote = card.syncedAt !== undefined && card.syncedAt !== null;
+      await actions.deleteProject(projectId, { remote, trashedAt: card.trashedAt ?? undefined }).catch(onError);
+    }
+  }
+
+  async function purgeExpired(): Promise<void> {
+    const limit = now() - TRASH_RETENTION_MS;
+    for (const card of await storage.listProjects()) {
+      if (card.trashedAt === null || card.trashedAt > limit) continue;
+      await purgeProject(card.id).catch(onError);
+    }
+  }
+
+  function schedulePurge(delay: number): void {
+    purgeTimer = setTimeout(() => {
+      purging = purgeExpired()
+        .catch(onError)
+        .finally(() => {
+          if (closing === null) schedulePurge(PURGE_INTERVAL_MS);
+        });
+    }, delay);
+  }
+
+  // ---- Sync wiring ----
+
+  async function remoteStructureChanged(projectId: string): Promise<void> {
+    const doc = await loadDetachedDoc(storage, projectDocName(projectId));
+    if (!doc) return;
+    try {
+      if (doc.getMap('meta').size === 0) return;
+      const structure = new ProjectStructure(doc);
+      const time = now();
+      await mutateRecord(
+        projectId,
+        (previous) => {
+          const next = recordFrom(projectId, structure, previous, previous?.updatedAt ?? time);
+          if (!previous) next.syncedAt = time;
+          return next;
+        },
+        'remote',
+      );
+      structure.dispose();
+      syncedProjects();
+    } finally {
+      doc.destroy();
+    }
+  }
+
+  async function removeRemoteProject(projectId: string): Promise<void> {
+    const docIds = await storedDocIds(projectId);
+    await Promise.all([
+      structures.closeIfIdle(projectId),
+      ...docIds.map((docId) => texts.closeIfIdle(docId)),
+      ...docIds.map((docId) => comments.closeIfIdle(docId)),
+    ]);
+    await records(() => storage.deleteProject(projectId));
+    strategies.delete(projectId);
+    roles.delete(projectId);
+    syncedProjects();
+    if (syncing) await actions.deleteProject(projectId, { remote: false });
+    await deleteProjectData(projectId, docIds);
+  }
+
+  function syncedProjects(): void {
+    events.emit('projects');
+    controller.broadcastProjects();
+  }
+
+  async function reloadFromStorage(docNames: readonly string[]): Promise<void> {
+    for (const docName of docNames) {
+      const entry = live(docName);
+      if (!entry) continue;
+      await entry.ready;
+      const update = await loadDocUpdate(storage, docName);
+      if (update) Y.applyUpdate(entry.doc, update, PERSIST_ORIGIN);
+    }
+  }
+
+  async function loadRecords(): Promise<void> {
+    try {
+      for (const card of await storage.listProjects()) {
+        strategies.set(card.id, card.conflictStrategy ?? null);
+        roles.set(card.id, card.role ?? 'owner');
+      }
+    } finally {
+      rolesLoaded = true;
+    }
+  }
+
+  const host = createDocHost({
+    storage,
+    actions,
+    now,
+    onError,
+    tick: () => controller.tick(),
+    live,
+    mutateRecord: (id, change) => mutateRecord(id, change, 'remote'),
+    structureChanged: remoteStructureChanged,
+    removeProject: removeRemoteProject,
+    emitProjects: syncedProjects,
+    remoteWritten: (_projectId, docName) => controller.broadcastDocs([docName]),
+    selfId: userId,
+  });
+
+  controller = new WebSyncController({
+    userId,
+    storage,
+    api: options.sync?.api ?? null,
+    actions,
+    host,
+    now,
+    onError,
+    projectStrategy: (projectId) => strategies.get(projectId) ?? null,
+    setProjectStrategy: (projectId, strategy) => requireRecord(projectId, (card) => ({ ...card, conflictStrategy: strategy })),
+    withDoc,
+    onEvent(event) {
+      if (event.type === 'project-added' || event.type === 'project-removed' || event.type === 'project-orphaned') events.emit('projects');
+    },
+    canPush: (projectId, docName) => rolesLoaded && canPushDoc(roles.get(projectId) ?? 'owner', docName),
+    onUnauthenticated: options.sync?.onUnauthenticated,
+    onRemoteDocs: (docNames) => reloadFromStorage(docNames).catch(onError),
+    onRemoteProjects: () => {
+      loadRecords().catch(onError);
+      events.emit('projects');
+    },
+    onRemoteWriting: () => events.emit('writing'),
+    tabs: options.sync?.tabs,
+  });
+  if (syncing) loadRecords().catch(onError);
+
+  // ---- Flush and close ----
+
+  async function flushAll(): Promise<void> {
+    for (const open of structures.openValues()) await refreshRecord(open);
+    await flushDocs();
+    tracker.settled();
+    await lastRecordWrite;
+    await purging;
+  }
+
+  const writingDeps: writing.WritingDeps = { storage, now, emit: (topic) => events.emit(topic), settings };
+
+  const workspace: Workspace = {
+    userId,
+    storage,
+    async listProjects() {
+      return (await storage.listProjects()).sort(byRecent);
+    },
+
+    async createProject(input) {
+      const doc = new Y.Doc();
+      try {
+        const time = now();
+        const structure = ProjectStructure.create(doc, input, time);
+        const id = structure.meta().id;
+        if (!input.coverTone) doc.transact(() => doc.getMap('meta').set('coverTone', coverToneFor(id)), LOCAL_ORIGIN);
+        await writeNewDoc(storage, projectDocName(id), doc, await localWrite(id));
+        await mutateRecord(id, () => ({ ...recordFrom(id, structure, undefined, time), createdAt: time, updatedAt: time }));
+        structure.dispose();
+        events.emit('projects');
+        return id;
+      } finally {
+        doc.destroy();
+      }
+    },
+
+    setArchived: (projectId, archived) => requireRecord(projectId, (card) => ({ ...card, archived })),
+    trashProject: (projectId) => requireRecord(projectId, (card) => ({ ...card, trashedAt: now() })),
+    restoreProject: (projectId) => requireRecord(projectId, (card) => ({ ...card, trashedAt: null })),
+
+    async duplicateProject(projectId, patch) {
+      await workspace.flush();
+      const source = await loadDetachedDoc(storage, projectDocName(projectId));
+      if (!source) throw new ProjectNotFoundError(projectId);
+      try {
+        const time = now();
+        const id = newId(time);
+        const { doc, docIds } = cloneStructure(source, id, time);
+        if (patch) {
+          doc.transact(() => {
+            for (const [field, value] of Object.entries(patch)) if (value !== undefined) doc.getMap('meta').set(field, value);
+          }, LOCAL_ORIGIN);
+        }
+        // Texts first: an interrupted copy leaves at most a structure no card shows.
+        for (const [from, to] of docIds) {
+          const update = await loadDocUpdate(storage, textDocName(from));
+          if (update) await storage.appendUpdate(textDocName(to), update, await localWrite(id));
+        }
+        await writeNewDoc(storage, projectDocName(id), doc, await localWrite(id));
+        const sourceCard = await storage.getProject(projectId);
+        const structure = new ProjectStructure(doc);
+        await mutateRecord(id, () => {
+          const card = recordFrom(id, structure, undefined, time);
+          return { ...card, createdAt: time, updatedAt: time, lastNodeId: sourceCard?.lastNodeId ?? card.lastNodeId };
+        });
+        structure.dispose();
+        doc.destroy();
+        events.emit('projects');
+        return id;
+      } finally {
+        source.destroy();
+      }
+    },
+
+    async openProject(projectId) {
+      const handle = await structures.acquire(projectId);
+      try {
+        const time = now();
+        await mutateRecord(projectId, (previous) => ({
+          ...recordFrom(projectId, handle.value.structure, previous, previous?.updatedAt ?? time),
+          openedAt: time,
+        }));
+      } catch (error) {
+        handle.release().catch(onError);
+        throw error;
+      }
+      events.emit('projects');
+      return { id: projectId, structure: handle.value.structure, release: handle.release };
+    },
+
+    async openText(projectId, docId) {
+      docProjects.set(docId, projectId);
+      const handle = await texts.acquire(docId);
+      return { docId, doc: handle.doc, release: handle.release };
+    },
+
+    async touchProject(projectId, nodeId) {
+      const open = await structures.get(projectId)?.catch(() => undefined);
+      if (open) {
+        open.dirty = true;
+        open.changedAt = Math.max(open.changedAt, now());
+        await refreshRecord(open);
+      }
+      await requireRecord(projectId, (card) => ({ ...card, lastNodeId: nodeId ?? card.lastNodeId, openedAt: now() }));
+    },
+
+    recordWriting: (projectId, wordsAdded, seconds) => writing.recordWriting(writingDeps, projectId, wordsAdded, seconds),
+    today: () => writing.today(writingDeps),
+    preferences: () => writing.preferences(writingDeps),
+    setPreferences: (patch) => writing.setPreferences(writingDeps, patch),
+    saveState: () => tracker.state(),
+    sync: controller,
+    flush: flushAll,
+
+    close() {
+      if (closing) return closing;
+      closing = (async () => {
+        clearTimeout(purgeTimer);
+        let failure: { error: unknown } | undefined;
+        try {
+          // Nothing more arrives from the server while documents close.
+          await controller.close();
+          await flushAll();
+          await actions.settled();
+          await settleAll([comments.closeAll(), texts.closeAll(), structures.closeAll()]);
+          await lastRecordWrite;
+        } catch (error) {
+          failure = { error };
+        } finally {
+          tracker.dispose();
+          storage.close();
+        }
+        if (failure) throw failure.error;
+      })();
+      return closing;
+    },
+  };
+
+  registerWorkspaceEvents(workspace, events);
+  schedulePurge(0);
+  return workspace;
+}
+
+/** Deletes a node of the project's trash for good, with its texts and comment threads. */
+export async function deleteNodeForever(workspace: Pick<Workspace, 'storage'>, structure: ProjectStructure, nodeId: string): Promise<void> {
+  const docIds = structure.deleteForever(nodeId);
+  if (docIds.length > 0) await workspace.storage.deleteDocs([...docIds.map(textDocName), ...docIds.map(commentsDocName)]);
+}
