@@ -44,6 +44,10 @@ async function desktopClient(locale: LocaleStore): Promise<{ platform: Platform;
   if (!secrets) throw new Error('secret store missing');
   const onPersistFailure = () => platform.notices?.emit('session-not-saved');
   const tokens = createTokenStore(secrets, onPersistFailure);
+  // The first route's account look-up needs the token: read the keyring
+  // while the first render runs rather than after it (a failed read answers
+  // null and is tried again at the next request).
+  void tokens.get();
   const client = createApiClient({ baseUrl: API_BASE, locale: locale.get, auth: { kind: 'token', getToken: tokens.get } });
   const os = platform.os === 'web' ? 'windows' : platform.os;
   const api = withDeviceAuth(client, {
