@@ -77,6 +77,9 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
       api = createApiClient({ baseUrl: API_BASE, locale: store.get });
     }
     const context = createAppContext(api, history);
+    // The first route's guards (the account look-up) start now and run while
+    // the page renders; the router's own first load then finds them under way.
+    void context.router.load();
     const providers = IS_DESKTOP ? [] : parseProviders(env.VITE_OAUTH_PROVIDERS ?? 'google,apple');
     const services = browserServices(api, providers, (url) => {
       platform.openExternal(url).catch(() => platform.notices?.emit('external-failed'));
