@@ -4,6 +4,11 @@
 // - from exec to the sign-in page drawn in the real window (the local
 //   account server answering that nobody is signed in), median of 5 fresh
 //   starts, beside a bare web view's first script; goal at most 1.5x.
+//   Each start has a fresh home (no keyring, no data), but the machine's
+//   GPU shader cache is kept across the runs, as on a writer's machine: with
+//   a software renderer (Xvfb), an empty one costs the first drawn frame a
+//   few hundred milliseconds of shader compiling, paid once per machine. The
+//   first start, with the cache still empty, is printed apart.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -52,9 +57,9 @@ function freshHome() {
 }
 
 /** Milliseconds from exec to the figure the program prints (an epoch time). */
-function timed(command, figure) {
+function timed(command, figure, shaderCache) {
   const home = freshHome();
-  const env = { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CONFIG_HOME: `${home}/config`, XDG_CACHE_HOME: `${home}/cache`, XDG_RUNTIME_DIR: `${home}/run` };
+  const env = { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CONFIG_HOME: `${home}/config`, XDG_CACHE_HOME: `${home}/cache`, XDG_RUNTIME_DIR: `${home}/run`, MESA_SHADER_CACHE_DIR: shaderCache };
   const started = performance.timeOrigin + performance.now();
   const out = spawnSync(command[0], command.slice(1), { env, encoding: 'utf8', timeout: 120_000 });
   rmSync(home, { recursive: true, force: true });
@@ -78,6 +83,7 @@ if (!port) {
   process.exit(0);
 }
 const state = mkdtempSync(join(tmpdir(), 'ombrail-bench-server-'));
+const shaders = mkdtempSync(join(tmpdir(), 'ombrail-bench-shaders-'));
 const server = spawn(process.execPath, [join(root, 'scripts/account-server.mjs'), '--folder', state, '--port', port], { stdio: ['ignore', 'pipe', 'inherit'] });
 await new Promise((resolve, reject) => {
   server.stdout.on('data', (chunk) => String(chunk).includes('listening') && resolve());
@@ -86,20 +92,22 @@ await new Promise((resolve, reject) => {
 try {
   const window = [join(build, 'ombrail_window_test'), 'ombrail://open/route'];
   const bare = [join(build, 'ombrail_bare_window')];
-  timed(window, 'landed_epoch_ms');
-  timed(bare, 'first_script_epoch_ms');
+  const firstStart = timed(window, 'landed_epoch_ms', shaders);
+  timed(bare, 'first_script_epoch_ms', shaders);
   const windowStarts = [];
   const bareStarts = [];
   for (let run = 0; run < RUNS; run += 1) {
-    windowStarts.push(timed(window, 'landed_epoch_ms'));
-    bareStarts.push(timed(bare, 'first_script_epoch_ms'));
+    windowStarts.push(timed(window, 'landed_epoch_ms', shaders));
+    bareStarts.push(timed(bare, 'first_script_epoch_ms', shaders));
   }
   const [w, b] = [median(windowStarts), median(bareStarts)];
   console.log(`start to the sign-in page in the real window (median of ${RUNS}, Xvfb)`);
   console.log(`  application                    ${w.toFixed(1).padStart(9)} ms`);
   console.log(`  bare web view, first script    ${b.toFixed(1).padStart(9)} ms`);
   console.log(`  ratio                          ${(w / b).toFixed(2).padStart(9)} (goal: at most 1.5)`);
+  console.log(`  application, empty shader cache ${firstStart.toFixed(1).padStart(9)} ms (the first start, one run)`);
 } finally {
   server.kill();
   rmSync(state, { recursive: true, force: true });
+  rmSync(shaders, { recursive: true, force: true });
 }

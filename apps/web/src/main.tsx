@@ -44,6 +44,10 @@ async function desktopClient(locale: LocaleStore): Promise<{ platform: Platform;
   if (!secrets) throw new Error('secret store missing');
   const onPersistFailure = () => platform.notices?.emit('session-not-saved');
   const tokens = createTokenStore(secrets, onPersistFailure);
+  // The first route's account look-up needs the token: read the keyring
+  // while the first render runs rather than after it (a failed read answers
+  // null and is tried again at the next request).
+  void tokens.get();
   const client = createApiClient({ baseUrl: API_BASE, locale: locale.get, auth: { kind: 'token', getToken: tokens.get } });
   const os = platform.os === 'web' ? 'windows' : platform.os;
   const api = withDeviceAuth(client, {
@@ -73,6 +77,9 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
       api = createApiClient({ baseUrl: API_BASE, locale: store.get });
     }
     const context = createAppContext(api, history);
+    // The first route's guards (the account look-up) start now and run while
+    // the page renders; the router's own first load then finds them under way.
+    void context.router.load();
     const providers = IS_DESKTOP ? [] : parseProviders(env.VITE_OAUTH_PROVIDERS ?? 'google,apple');
     const services = browserServices(api, providers, (url) => {
       platform.openExternal(url).catch(() => platform.notices?.emit('external-failed'));
