@@ -38,11 +38,12 @@ function typographFragment(fragment: Fragment, language: string): Fragment {
 
 function typographNode(node: PmNode, language: string): PmNode {
   if (node.isText) {
-    if (node.marks.some((mark) => mark.type.spec.code)) return node;
+    // Inline code and code blocks keep their characters as typed.
+    if (node.marks.some((mark) => mark.type.name === 'code')) return node;
     const text = applyTypography(node.text!, language);
     return text === node.text || text === '' ? node : node.type.schema.text(text, node.marks);
   }
-  if (node.type.spec.code || node.childCount === 0) return node;
+  if (node.type.whitespace === 'pre' || node.childCount === 0) return node;
   return node.copy(typographFragment(node.content, language));
 }
 
