@@ -4,6 +4,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { build, preview } from 'vite';
 import { launchChromium } from '@ombrail/test-browser';
+import { desktopServerBase } from './vite.config';
 
 // Both builds, made into a scratch folder: what each carries, and that the
 // desktop page has no inline script for the window's policy to refuse.
@@ -21,7 +22,9 @@ async function make(mode: 'web' | 'desktop') {
 beforeAll(async () => {
   scratch = await mkdtemp(join(tmpdir(), 'ombrail-web-build-'));
   await make('web');
+  process.env['VITE_API_BASE_URL'] = 'https://account.example.test/';
   await make('desktop');
+  delete process.env['VITE_API_BASE_URL'];
 }, 120_000);
 afterAll(() => rm(scratch, { recursive: true, force: true }));
 
@@ -31,7 +34,7 @@ test('the web build carries no desktop code and lives under /app', () => {
   expect(out.web.html).toMatch(/src="\/app\/assets\/index-[\w-]+\.js"/);
 });
 
-test('the web build runs in Chromium under /app, on the browser platform, on any route', async () => {
+test('the web build runs in Chromium under /app: an unknown route is not found, sign-in opens without a server', async () => {
   const server = await preview({
     root: import.meta.dirname,
     logLevel: 'silent',
@@ -44,7 +47,12 @@ test('the web build runs in Chromium under /app, on the browser platform, on any
     const errors: string[] = [];
     page.on('pageerror', (error) => errors.push(error.message));
     await page.goto(new URL('app/some/route', server.resolvedUrls!.local[0]).href);
-    await page.waitForSelector('main[data-platform="web"][data-version="0.0.0"]', { state: 'attached' });
+    await page.waitForSelector('.om-auth h1');
+    expect(await page.title()).toMatch(/^(Page introuvable|Page not found) — Ombrail$/);
+    // No account server answers here: the guest guard counts that as nobody.
+    await page.goto(new URL('/app/login?redirect=%2F%2Fevil.example', server.resolvedUrls!.local[0]).href);
+    await page.waitForSelector('main[data-page="LoginPage"]');
+    expect(await page.locator('main[data-page="LoginPage"] dd').count()).toBe(0);
     expect(await page.evaluate(() => '__OMBRAIL__' in window)).toBe(false);
     expect(errors).toEqual([]);
   } finally {
@@ -63,4 +71,24 @@ test('the desktop build reaches the bridge, with relative addresses and no inlin
     expect(attributes).toMatch(/\bsrc=/);
     expect(body!.trim()).toBe('');
   }
+});
+
+test.each([
+  ['https://account.example.test/', 'https://account.example.test'],
+  ['http://127.0.0.1:8787', 'http://127.0.0.1:8787'],
+  ['http://localhost:8787', 'http://localhost:8787'],
+  [undefined, null],
+  ['', null],
+  ['ombrail-app://localhost', null],
+  ['http://account.example.test', null],
+  ['http://127.0.0.1.example.test', null],
+])('the desktop server base %j gives %j', (value, base) => {
+  if (base === null) expect(() => desktopServerBase(value)).toThrow(/VITE_API_BASE_URL/);
+  else expect(desktopServerBase(value)).toBe(base);
+});
+
+test('the desktop build stops without the account server\'s address', async () => {
+  await expect(
+    build({ root: import.meta.dirname, mode: 'desktop', logLevel: 'silent', build: { outDir: join(scratch, 'refused'), write: false } }),
+  ).rejects.toThrow(/VITE_API_BASE_URL/);
 });

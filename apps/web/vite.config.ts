@@ -1,4 +1,25 @@
-import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+import { defineConfig, loadEnv } from 'vite';
+
+const LOOPBACK = new Set(['127.0.0.1', 'localhost', '[::1]']);
+
+/**
+ * The desktop page's server base must name the account server: the page's
+ * own origin there is the program's asset scheme, where no server answers.
+ * It is https, or plain http to this machine only (a local account server).
+ */
+export function desktopServerBase(value: string | undefined): string {
+  let url: URL;
+  try {
+    url = new URL(value ?? '');
+  } catch {
+    throw new Error(`VITE_API_BASE_URL must be the account server's https address, not ${JSON.stringify(value ?? '')}`);
+  }
+  if (url.protocol !== 'https:' && !(url.protocol === 'http:' && LOOPBACK.has(url.hostname))) {
+    throw new Error(`VITE_API_BASE_URL must be https (or http to a loopback host): ${value}`);
+  }
+  return value!.replace(/\/+$/, '');
+}
 
 // Two builds of one application:
 // - the web build (`vite build`): served under /app with browser history;
@@ -10,8 +31,10 @@ import { defineConfig } from 'vite';
 export default defineConfig(({ mode }) => {
   const windowTest = mode === 'window-test';
   const desktop = mode === 'desktop' || windowTest;
+  if (desktop) desktopServerBase(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL']);
   return {
     ...(windowTest ? { root: 'test/window', envDir: '../..' } : {}),
+    plugins: [react()],
     base: desktop ? './' : '/app/',
     define: {
       'import.meta.env.VITE_PLATFORM': JSON.stringify(desktop ? 'desktop' : 'web'),
@@ -25,6 +48,12 @@ export default defineConfig(({ mode }) => {
       assetsInlineLimit: 0,
       sourcemap: false,
       target: 'es2022',
+      rolldownOptions: {
+        // The router's and the query cache's "use client" marks mean nothing to a page without server rendering.
+        onwarn(warning, warn) {
+          if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);
+        },
+      },
     },
     server: { port: 5173, strictPort: true },
   };

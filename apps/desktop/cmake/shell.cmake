@@ -10,7 +10,7 @@ pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0 libsoup-3.0)
 
 set(OMBRAIL_ACCOUNT_ORIGIN "https://127.0.0.1:8787" CACHE STRING
-    "HTTPS origin of the account server (connect-src and the updater's endpoint)")
+    "HTTPS origin of the account server (connect-src and the updater's endpoint); http only to a loopback host")
 set(OMBRAIL_UPDATER_PUBKEY "" CACHE STRING "minisign public key (base64) that update packages must be signed with")
 set(OMBRAIL_UPDATER_INSTALLER "pkexec apt-get install --yes" CACHE STRING
     "Command (words separated by blanks, no shell) given the verified update package's path as its last argument")

@@ -7,7 +7,12 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   ombrail_program(ombrail_window_test window_test OMBRAIL_CONSOLE_TO_STDOUT=1)
   add_test(NAME web_window COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/run.sh
                                    $<TARGET_FILE:ombrail_window_test>)
-  set_tests_properties(web_window PROPERTIES TIMEOUT 200)
+  # Both name the local account server's port: one at a time.
+  set_tests_properties(web_window PROPERTIES TIMEOUT 200 RESOURCE_LOCK account_server_port)
+  # Starts against the local account server: signed out, signed in, offline, by a link.
+  add_test(NAME web_window_sessions COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/sessions.sh
+                                            $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
+  set_tests_properties(web_window_sessions PROPERTIES TIMEOUT 200 RESOURCE_LOCK account_server_port)
   # `make bench` runs every build/desktop/bench_* program: this one prints the
   # web application's figures in the window under a virtual display.
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_web_window

@@ -47,7 +47,8 @@ TEST(AppConfig, PolicyAndUpdaterUseTheAccountOriginOfTheBuild) {
   EXPECT_EQ(sources("script-src"), (std::vector<std::string>{"'self'", "'wasm-unsafe-eval'"}));
   EXPECT_EQ(sources("style-src"), (std::vector<std::string>{"'self'", "'unsafe-inline'"}));
   // The tests are built against a loopback account server; no IPC sources.
-  EXPECT_EQ(config.account_origin.substr(0, 18), "https://127.0.0.1:");
+  EXPECT_TRUE(config.account_origin.starts_with("https://127.0.0.1:") || config.account_origin.starts_with("http://127.0.0.1:"))
+      << config.account_origin;
   EXPECT_EQ(sources("connect-src"), (std::vector<std::string>{"'self'", std::string(config.account_origin)}));
   EXPECT_EQ(config.updater_endpoint, std::string(config.account_origin) + "/desktop/latest.json");
   // Not a development build: no development server.

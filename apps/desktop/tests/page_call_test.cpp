@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "database/sql_value.h"
+
 namespace ombrail {
 namespace {
 
@@ -32,6 +34,24 @@ TEST(PageCall, ReadsCallsAndRefusesOtherLines) {
   }
   // The call's own object and `args` are two levels: this is the deepest line taken.
   EXPECT_TRUE(read_page_call(nested_call(MAX_CALL_DEPTH - 2)));
+}
+
+TEST(PageCall, BlobsArriveDecodedWhereTheirStringsWere) {
+  auto call = read_page_call(
+      R"j({"cmd":"db_batch","args":{"name":"n","statements":[)j"
+      R"j({"sql":"SELECT '{\"$b64\":\"AAEC\"}', ?, ?, ?","params":["AAEC",{"$b64":"AAEC"},{"$b64":""}]},)j"
+      R"j({"sql":"SELECT ?","params":[{"$b64":"AB=="}]}]}})j");
+  ASSERT_TRUE(call);
+  const auto& statements = call->args["statements"];
+  // Texts stay texts, also one spelling a blob object inside the SQL.
+  EXPECT_EQ(statements[0]["sql"], R"(SELECT '{"$b64":"AAEC"}', ?, ?, ?)");
+  auto first = parse_batch_entry(statements[0]);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->params, (std::vector<SqlValue>{std::string("AAEC"), Blob{{0, 1, 2}}, Blob{}}));
+  // Base64 that is not canonical reaches the value reader, which refuses it as before.
+  auto second = parse_batch_entry(statements[1]);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().message, "BLOB : base64 invalide");
 }
 
 }  // namespace

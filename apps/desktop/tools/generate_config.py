@@ -78,9 +78,12 @@ def main():
     args = parser.parse_args()
 
     origin = urlsplit(args.account_origin)
-    if origin.scheme != "https" or not origin.hostname or origin.path not in ("", "/") or origin.query:
-        fail(f"the account server's origin must be an https origin: {args.account_origin}")
-    account_origin = f"https://{origin.netloc}"
+    # Plain http only to this machine: a local account server (`make run`, the
+    # real-window tests); nothing readable crosses a network in the clear.
+    local = origin.scheme == "http" and origin.hostname in ("127.0.0.1", "localhost", "::1")
+    if not (origin.scheme == "https" or local) or not origin.hostname or origin.path not in ("", "/") or origin.query:
+        fail(f"the account server's origin must be an https origin (or http to a loopback host): {args.account_origin}")
+    account_origin = f"{origin.scheme}://{origin.netloc}"
     settings = {"ACCOUNT_ORIGIN": account_origin, "UPDATER_PUBKEY": args.updater_pubkey,
                 "UPDATER_INSTALLER": args.updater_installer}
     config = substitute(json.loads(Path(args.config).read_text(encoding="utf-8")), settings)

@@ -7,4 +7,9 @@ interface ImportMetaEnv {
   readonly VITE_APP_VERSION?: string;
   /** The account server's base address; empty: the page's own origin. */
   readonly VITE_API_BASE_URL?: string;
+  /** The web build's sign-in providers, comma-separated ("google,apple" when unset). */
+  readonly VITE_OAUTH_PROVIDERS?: string;
+  /** The terms and privacy pages; the site's /cgu and /confidentialite when unset. */
+  readonly VITE_TERMS_URL?: string;
+  readonly VITE_PRIVACY_URL?: string;
 }

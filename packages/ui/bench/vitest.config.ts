@@ -1,11 +1,11 @@
 import { defineConfig } from 'vitest/config';
 
-// The panels' benchmarks, run on demand only: a built page in Chromium, and
-// the mention splitter under vitest bench.
+// The benchmarks, run on demand only: the panels' page and the binder's
+// gallery page in Chromium, and the mention splitter under vitest bench.
 export default defineConfig({
   test: {
     environment: 'node',
-    include: ['bench/panels.ts'],
+    include: ['bench/panels.ts', 'bench/binder.ts'],
     testTimeout: 600_000,
     benchmark: { include: ['bench/*.bench.ts'] },
   },

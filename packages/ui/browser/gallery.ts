@@ -12,6 +12,7 @@ export interface Gallery {
   /** One page of the gallery (`#specimen`, `#widths`, `#auth`, `#screen`, `#keys`) in a fresh context. */
   open(hash: string, options?: ContextOptions): Promise<{ context: BrowserContext; page: Page }>;
   close(): Promise<void>;
+  browserVersion(): string;
 }
 
 /** Where the run's screenshots go (git-ignored). */
@@ -37,6 +38,7 @@ export async function openGallery(): Promise<Gallery> {
       await page.waitForSelector('.om-root', { state: 'attached' });
       return { context, page };
     },
+    browserVersion: () => chromium.browser.version(),
     async close() {
       await chromium.close();
       await server.close();

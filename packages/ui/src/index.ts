@@ -43,3 +43,6 @@ export * from './studio/collab/rows';
 export * from './studio/account/rows';
 export * from './studio/security/pickers';
 export * from './studio/security/RecoveryPhrase';
+export * from './layout/shell';
+export * from './organize/binder';
+export { MenuButton, type MenuButtonProps } from './organize/MenuButton';

@@ -106,6 +106,8 @@ export interface AccountServerOptions {
   quotaBytes?: number;
   /** Check that every snapshot holds each update it prunes. */
   oracle?: boolean;
+  /** A fixed port; a free one by default. */
+  port?: number;
 }
 
 export interface Gate {
@@ -143,7 +145,7 @@ export class AccountServer {
 
   static async start(options: AccountServerOptions = {}): Promise<AccountServer> {
     if (options.folder) mkdirSync(options.folder, { recursive: true });
-    return new AccountServer(await TestServer.start(), options);
+    return new AccountServer(await TestServer.start({ port: options.port }), options);
   }
 
   get url(): string {

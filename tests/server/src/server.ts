@@ -134,6 +134,8 @@ export interface TestServerOptions {
   allowedOrigins?: string[];
   /** The CSRF cookie value set by GET /sanctum/csrf-cookie. */
   csrfToken?: string;
+  /** A fixed port (a build that names this server's address); a free one by default. */
+  port?: number;
 }
 
 /**
@@ -159,7 +161,10 @@ export class TestServer {
 
   static async start(options: TestServerOptions = {}): Promise<TestServer> {
     const instance = new TestServer(options);
-    await new Promise<void>((resolve) => instance.server.listen(0, '127.0.0.1', resolve));
+    await new Promise<void>((resolve, reject) => {
+      instance.server.once('error', reject);
+      instance.server.listen(options.port ?? 0, '127.0.0.1', resolve);
+    });
     const { port } = instance.server.address() as AddressInfo;
     instance.url = `http://127.0.0.1:${port}`;
     return instance;

@@ -1,5 +1,7 @@
 #include "commands/page_call.h"
 
+#include "commands/call_blobs.h"
+
 namespace ombrail {
 
 namespace {
@@ -10,17 +12,31 @@ constexpr std::string_view NOT_A_CALL = R"(invalid call: expected {"cmd": <name>
 
 Result<PageCall, std::string> read_page_call(std::string_view text) {
   using Event = nlohmann::json::parse_event_t;
+  // Each $b64 string is decoded once, straight from the text; the parser
+  // meets an empty string there, and the bytes take its place.
+  CutCall cut = cut_blobs(text);
+  const std::string_view reading = cut.blobs.empty() ? text : std::string_view(cut.text);
+  auto blob = cut.blobs.begin();
+  std::size_t strings = 0;
   bool too_deep = false;
-  // A container past the limit is discarded as soon as it opens, so nothing
-  // under it is built; the parser itself keeps its nesting on the heap.
-  auto within_depth = [&too_deep](int depth, Event event, nlohmann::json&) {
+  auto read = [&](int depth, Event event, nlohmann::json& value) {
+    // A container past the limit is discarded as soon as it opens, so nothing
+    // under it is built; the parser itself keeps its nesting on the heap.
     if ((event == Event::object_start || event == Event::array_start) && depth >= MAX_CALL_DEPTH) {
       too_deep = true;
       return false;
     }
+    // String values arrive in text order, as cut_blobs counted them.
+    if (event == Event::value && value.is_string()) {
+      if (blob != cut.blobs.end() && blob->ordinal == strings) {
+        value = nlohmann::json::binary(std::move(blob->bytes));
+        ++blob;
+      }
+      ++strings;
+    }
     return true;
   };
-  auto parsed = nlohmann::json::parse(text, within_depth, false);
+  auto parsed = nlohmann::json::parse(reading, read, false);
   if (too_deep || parsed.is_discarded() || !parsed.is_object()) return unexpected(std::string(NOT_A_CALL));
   auto command = parsed.find("cmd");
   if (command == parsed.end() || !command->is_string()) return unexpected(std::string(NOT_A_CALL));
@@ -29,9 +45,24 @@ Result<PageCall, std::string> read_page_call(std::string_view text) {
   return call;
 }
 
+namespace {
+
+std::string_view envelope_opening(const CommandAnswer& answer) {
+  return answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+}
+
+}  // namespace
+
 std::string reply_envelope(const CommandAnswer& answer) {
-  return (answer.ok ? std::string(R"({"ok":true,"value":)") : std::string(R"({"ok":false,"error":)")) + answer.json +
-         "}";
+  const std::string_view opening = envelope_opening(answer);
+  std::string envelope;
+  envelope.reserve(opening.size() + answer.json.size() + 1);
+  envelope.append(opening).append(answer.json).push_back('}');
+  return envelope;
+}
+
+void write_envelope(std::ostream& out, const CommandAnswer& answer) {
+  out << envelope_opening(answer) << answer.json << '}';
 }
 
 std::string command_not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }

@@ -2,6 +2,7 @@
 // and by the command host: {"cmd": <name>, "args": {…}} in, one envelope out.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ Result<PageCall, std::string> read_page_call(std::string_view text);
 // {"ok":false,"error":…}, the error being a command's CommandError object or
 // a plain-text refusal.
 std::string reply_envelope(const CommandAnswer& answer);
+
+// The same envelope written to a stream piece by piece, so a large answer is
+// not copied into a second text first.
+void write_envelope(std::ostream& out, const CommandAnswer& answer);
 
 // The refusal of a name that no command or facility answers.
 std::string command_not_found(std::string_view command);

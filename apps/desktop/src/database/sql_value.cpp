@@ -132,7 +132,11 @@ nlohmann::json sql_value_to_json(const SqlValue& value) {
 void append_sql_value_json(std::string& out, const SqlValue& value) {
   if (const auto* blob = std::get_if<Blob>(&value)) {
     // Base64 needs no escaping in a JSON string.
-    out += R"({"$b64":")";
+    constexpr std::string_view OPENING = R"({"$b64":")";
+    // Room for the closing too: growing a text of many megabytes again
+    // would copy it whole.
+    out.reserve(out.size() + OPENING.size() + (blob->bytes.size() + 2) / 3 * 4 + 64);
+    out += OPENING;
     base64_append(out, blob->bytes.data(), blob->bytes.size());
     out += R"("})";
     return;

@@ -1,11 +1,17 @@
 // Runs the page's commands from JSON lines, for tests of the web side against
 // the real native service: the same command table, wrappers, bodies and
 // registry as the program, without a window.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +44,70 @@ At start, as the program does, a restore staged by backup_restore in an
 earlier session takes its database's place.
 )";
 
-void write_line(const ombrail::CommandAnswer& answer) { std::cout << ombrail::reply_envelope(answer) << '\n' << std::flush; }
+// Standard input one line at a time. A request carrying a research PDF as
+// base64 runs to many megabytes: it is read in large blocks, kept as they
+// are, and joined once at the line's final size, instead of growing by
+// repeated reallocation.
+class LineReader {
+ public:
+  // The next line without its newline; false once the input has ended.
+  bool next(std::string& line) {
+    std::vector<std::string> pieces;  // what the line holds from earlier blocks
+    for (;;) {
+      const char* begin = block_.data() + start_;
+      const std::size_t left = block_.size() - start_;
+      if (const void* newline = left > 0 ? std::memchr(begin, '\n', left) : nullptr) {
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - begin);
+        join(line, pieces, std::string_view(begin, length));
+        start_ += length + 1;
+        return true;
+      }
+      if (left > 0) {
+        if (start_ == 0) {
+          pieces.push_back(std::move(block_));
+        } else {
+          pieces.emplace_back(begin, left);
+        }
+      }
+      if (!refill()) {
+        if (pieces.empty()) return false;
+        join(line, pieces, {});  // a last line without its newline
+        return true;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t BLOCK = 1 << 20;
+
+  static void join(std::string& line, const std::vector<std::string>& pieces, std::string_view last) {
+    std::size_t size = last.size();
+    for (const auto& piece : pieces) size += piece.size();
+    line.clear();
+    line.reserve(size);
+    for (const auto& piece : pieces) line += piece;
+    line += last;
+  }
+
+  bool refill() {
+    block_.resize(BLOCK);
+    ssize_t got;
+    do {
+      got = ::read(STDIN_FILENO, block_.data(), BLOCK);
+    } while (got < 0 && errno == EINTR);
+    block_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    start_ = 0;
+    return got > 0;
+  }
+
+  std::string block_;
+  std::size_t start_ = 0;
+};
+
+void write_line(const ombrail::CommandAnswer& answer) {
+  ombrail::write_envelope(std::cout, answer);
+  std::cout << '\n' << std::flush;
+}
 
 void answer_request(const ombrail::AppState& state, std::string_view line) {
   auto call = ombrail::read_page_call(line);
@@ -74,8 +143,12 @@ int main(int argc, char** argv) {
   const ombrail::AppState state = ombrail::make_app_state(data, config);
 
   std::ios::sync_with_stdio(false);
+  // Pipes of 64 KiB pass a large value in many small turns; a larger pipe
+  // (where the system allows it, and where the streams are pipes) in few.
+  for (int stream : {STDIN_FILENO, STDOUT_FILENO}) ::fcntl(stream, F_SETPIPE_SZ, 1 << 20);
+  LineReader input;
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (input.next(line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     answer_request(state, line);
   }

@@ -52,3 +52,22 @@ if [ "$actual" != "$expected" ]; then
   exit 1
 fi
 echo "bad bytes and deep nesting refused"
+
+# Lines far longer than one read (a 3 MiB value), the last one without its
+# newline: the value comes back whole.
+actual="$(python3 - "$host" "$data" <<'PYTHON'
+import base64, json, os, subprocess, sys
+value = os.urandom(3 * 1024 * 1024 + 1)
+wire = base64.b64encode(value).decode()
+lines = [
+    {"cmd": "db_batch", "args": {"name": "large", "statements": [
+        {"sql": "CREATE TABLE b(v)"}, {"sql": "INSERT INTO b VALUES (?)", "params": [{"$b64": wire}]}]}},
+    {"cmd": "db_select", "args": {"name": "large", "sql": "SELECT v FROM b"}},
+]
+text = "\n".join(json.dumps(line) for line in lines)
+out = subprocess.run(sys.argv[1:], input=text.encode(), capture_output=True, check=True).stdout.decode().splitlines()
+print(out[0], json.loads(out[1])["value"][0]["v"]["$b64"] == wire)
+PYTHON
+)"
+[ "$actual" = '{"ok":true,"value":[0,1]} True' ] || { echo "large value: $actual"; exit 1; }
+echo "a large value crossed whole"

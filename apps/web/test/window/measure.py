@@ -75,7 +75,7 @@ def raw_sqlite(value):
 def command_host(host, value):
     """Write and read of the value through the command host, request line to answer line, in ms."""
     with tempfile.TemporaryDirectory() as folder:
-        child = subprocess.Popen([host, folder], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        child = subprocess.Popen([host, folder], stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=1 << 20)
 
         def ask(request):
             child.stdin.write(request)

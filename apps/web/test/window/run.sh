@@ -22,7 +22,7 @@ if [ "${2:-}" != "--inside" ]; then
     fi
   }
   expect 'WINDOW platform ["desktop","linux","0.6.0"]'
-  expect 'WINDOW rendered "desktop"'
+  expect 'WINDOW rendered ["home","Pas de connexion"]'
   expect 'WINDOW setting {"texte":"écrit","n":3}'
   expect 'WINDOW asset [0,255,7]'
   expect 'WINDOW user_version true'
@@ -30,7 +30,7 @@ if [ "${2:-}" != "--inside" ]; then
   expect 'WINDOW refused {"error":["IpcError","ipc_error","Command plugin:process|exit not allowed by ACL"]}'
   expect 'WINDOW secret "clé secrète é"'
   expect 'WINDOW secret_deleted null'
-  expect 'WINDOW update_check null'
+  expect 'WINDOW update_check ["IpcError","update_unreachable"]'
   expect 'WINDOW update_install ["IpcError","update_unreachable"]'
   expect 'WINDOW menu_installed true'
   expect 'WINDOW menu_command "new-project"'

@@ -4,8 +4,13 @@
 // drawn; then the link the program was started with says what to do:
 // "ombrail://open/check" reports each check as one console line
 // "WINDOW <check> <json>", "ombrail://open/bench" prints "BENCH <figure>
-// <value>" lines, any other link nothing more. The window then closes itself.
-import { startApp } from '../../src/main/start';
+// <value>" lines, "ombrail://open/route" reports where the start-up landed;
+// any other link is followed as the program follows it, and the route it
+// lands on is reported. Every route the router resolves is printed as
+// "WINDOW route [<name>, <address>]". The window then closes itself.
+import { followDeepLink } from '../../src/components/actions';
+import { startApp, type Started } from '../../src/main';
+import { isOfflineUser, ME_KEY } from '../../src/lib/session';
 import { call, createIpcDriver, type DeepLink, type Platform } from '../../src/lib/platform';
 
 const now = () => performance.timeOrigin + performance.now();
@@ -16,9 +21,28 @@ const outcome = <T>(promise: Promise<T>) =>
     (error: { name?: string; code?: string; message?: string }) => ({ error: [error.name, error.code, error.message] }),
   );
 
-async function checks(platform: Platform): Promise<void> {
+const routeName = ({ router }: Started) => router.state.matches.at(-1)?.staticData.name ?? null;
+
+/** The next route the router resolves (the current one when it is idle and `settled` is true). */
+function resolved(started: Started, settled: boolean): Promise<string | null> {
+  const { router } = started;
+  if (settled && router.state.status === 'idle' && router.state.matches.length > 0) return Promise.resolve(routeName(started));
+  return new Promise((resolve) => {
+    const stop = router.subscribe('onResolved', () => {
+      stop();
+      resolve(routeName(started));
+    });
+  });
+}
+
+async function checks(started: Started): Promise<void> {
+  const { platform } = started;
   report('platform', [platform.kind, platform.os, platform.appVersion]);
-  report('rendered', document.querySelector('main')?.dataset['platform']);
+  // No account server answers this run and no account was ever confirmed:
+  // the library's route shows the offline screen.
+  const landed = await resolved(started, true);
+  await new Promise((resolve) => requestAnimationFrame(resolve));
+  report('rendered', [landed, document.querySelector('.om-error h1')?.textContent ?? null]);
 
   // The account database: created and migrated by the store, read back by a new one.
   const first = await platform.openStorage('window');
@@ -44,9 +68,9 @@ async function checks(platform: Platform): Promise<void> {
   await secrets.delete('window-key');
   report('secret_deleted', await secrets.get('window-key'));
 
-  // The updater at the built-in address, where no server answers: no update,
-  // and an install that says why.
-  report('update_check', await platform.updater!.check());
+  // The updater at the built-in address, where no server answers: a check
+  // and an install that both say why.
+  report('update_check', await outcome(platform.updater!.check()).then((r) => 'error' in r && r.error.slice(0, 2)));
   report('update_install', await outcome(platform.updater!.install()).then((r) => 'error' in r && r.error.slice(0, 2)));
 
   // The menu bar from the page's description; the runner presses the new
@@ -58,15 +82,30 @@ async function checks(platform: Platform): Promise<void> {
 }
 
 async function main(): Promise<void> {
-  const platform = await startApp(document.getElementById('root')!);
+  const started = await startApp(document.getElementById('root'));
+  const { platform, router, queryClient } = started;
+  // Before the desktop bridge (loaded on demand) can take the link the program started with.
+  const arrived = new Promise<DeepLink>((resolve) => platform.onDeepLink(resolve));
+  router.subscribe('onResolved', () => report('route', [routeName(started), router.state.location.href]));
   await new Promise((resolve) => requestAnimationFrame(resolve));
   console.log(`BENCH first_frame_epoch_ms ${now().toFixed(3)}`);
-  const link = await new Promise<DeepLink>((resolve) => platform.onDeepLink(resolve));
+  const link = await arrived;
   const task = link.kind === 'open' ? link.projectId : '';
   try {
-    if (task === 'probe') await (await import('./probe')).probe();
-    else if (task === 'bench') await (await import('./bench')).runBench();
-    else if (task === 'check') await checks(platform);
+    if (task === 'bench') await (await import('./bench')).runBench();
+    else if (task === 'check') await checks(started);
+    else if (task === 'route') {
+      const landed = await resolved(started, true);
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      console.log(`BENCH landed_epoch_ms ${now().toFixed(3)}`);
+      report('landed', landed);
+      report('offline', isOfflineUser(queryClient.getQueryData(ME_KEY)));
+    } else {
+      await resolved(started, true);
+      const next = resolved(started, false);
+      followDeepLink(router, link);
+      report('landed', [await next, router.state.location.href]);
+    }
     report('done', true);
   } catch (error) {
     report('failed', String(error));

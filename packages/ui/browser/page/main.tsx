@@ -4,6 +4,8 @@ import { OptionCard, Skeleton } from '../../src';
 import { KeysGallery } from './keys';
 import { PanelsGallery } from './panels';
 import { Specimen } from './specimen';
+import { BinderGallery, MenusGallery, ShellsGallery } from './studio';
+import { BinderBench } from './bench';
 import { AuthGallery, ScreenGallery, ShellGallery } from './templates';
 import './styles.css';
 
@@ -44,6 +46,10 @@ const PAGES: Record<string, () => ReactElement> = {
   '#screen': ScreenGallery,
   '#keys': KeysGallery,
   '#shell': ShellGallery,
+  '#binder': BinderGallery,
+  '#shells': ShellsGallery,
+  '#menus': MenusGallery,
+  '#bench': BinderBench,
   '#panels': PanelsGallery,
 };
 

@@ -167,11 +167,12 @@ export interface MenuProps {
   inline?: boolean;
   style?: CSSProperties;
   label?: string;
+  id?: string;
 }
 
-export function Menu({ items, inline = true, style, label }: MenuProps) {
+export function Menu({ items, inline = true, style, label, id }: MenuProps) {
   return (
-    <div className={cx('om-menu', inline && 'om-menu--inline')} role="menu" aria-label={label} style={style}>
+    <div id={id} className={cx('om-menu', inline && 'om-menu--inline')} role="menu" aria-label={label} style={style}>
       {items.map((entry, index) => {
         if (entry === '-') return <div key={index} className="om-menu-sep" role="separator" />;
         if ('group' in entry) {

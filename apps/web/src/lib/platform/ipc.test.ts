@@ -1,6 +1,6 @@
 import { afterEach, expect, test } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../../../test/fake-bridge';
-import { IpcError, call, toIpcError } from './ipc';
+import { IpcError, call, guarded, toIpcError } from './ipc';
 
 const FALLBACK = 'Erreur inattendue de l’application de bureau';
 
@@ -40,6 +40,15 @@ test('call sends the arguments and turns a rejection into an IpcError', async ()
     { cmd: 'db_size', args: { name: 'n' } },
     { cmd: 'secret_get', args: { key: 'k' } },
   ]);
+});
+
+test('a facility promise keeps its value; its text rejection becomes an IpcError', async () => {
+  await expect(guarded(Promise.resolve(3))).resolves.toBe(3);
+  await expect(guarded(Promise.reject('Not allowed to open url x'))).rejects.toMatchObject({
+    name: 'IpcError',
+    code: 'ipc_error',
+    message: 'Not allowed to open url x',
+  });
 });
 
 test('without the native program, a call fails as an IpcError', async () => {

@@ -23,7 +23,7 @@ export interface UpdateInfo {
 export type UpdateProgress = (downloaded: number, total: number | null) => void;
 
 export interface Updater {
-  /** Never rejects: an unreachable server means no update. */
+  /** Rejects when the server cannot be asked: a manual check says so, the automatic one stays silent. */
   check(): Promise<UpdateInfo | null>;
   install(onProgress?: UpdateProgress): Promise<void>;
 }

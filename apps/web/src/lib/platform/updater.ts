@@ -30,14 +30,9 @@ export function createUpdater(): Updater {
 
   return {
     async check(): Promise<UpdateInfo | null> {
-      try {
-        const found = await checkOrThrow();
-        if (!found) return null;
-        return { version: found.version, notes: textOrNull(found.notes), date: textOrNull(found.date) };
-      } catch {
-        // An unreachable server never blocks start-up.
-        return null;
-      }
+      const found = await checkOrThrow();
+      if (!found) return null;
+      return { version: found.version, notes: textOrNull(found.notes), date: textOrNull(found.date) };
     },
     async install(onProgress) {
       const update = kept ?? (await checkOrThrow());

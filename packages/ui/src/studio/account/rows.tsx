@@ -63,3 +63,20 @@ export function DeviceRow({ icon = 'laptop', name = '', meta, state = 'synced', 
     </div>
   );
 }
+
+export interface OfflineBannerProps {
+  /** Changes waiting to be sent. */
+  pending?: number;
+}
+
+export function OfflineBanner({ pending = 0 }: OfflineBannerProps) {
+  const t = useT();
+  return (
+    <div className="om-offline" role="status">
+      <Icon name="cloud-off" size={18} />
+      <span>
+        <strong>{t('ui.offlineBanner.title')}</strong> {t('ui.offlineBanner.body', { n: pending })}
+      </span>
+    </div>
+  );
+}

@@ -1,0 +1,33 @@
+import { I18nProvider } from '@ombrail/i18n/react';
+import { act, cleanup, render } from '@testing-library/react';
+import { afterEach, expect, test, vi } from 'vitest';
+import { ConnectivityBanner } from './ConnectivityBanner';
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+test.each([
+  [true, undefined, null],
+  [false, 3, 'You’re offline. Everything is saved on this device · 3 changes waiting to sync.'],
+  [false, 0, 'You’re offline. Everything is saved on this device · no changes waiting to sync.'],
+  [false, undefined, 'You’re offline. Everything is saved on this device; syncing will resume when you’re back online.'],
+])('online %s with %s pending shows %j', (online, pending, text) => {
+  vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(online);
+  const { container } = render(
+    <I18nProvider locale="en">
+      <ConnectivityBanner pending={pending} />
+    </I18nProvider>,
+  );
+  expect(container.querySelector('[role="status"]')?.textContent ?? null).toBe(text);
+});
+
+test('the banner follows the network', () => {
+  const online = vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(true);
+  const { container } = render(<ConnectivityBanner />);
+  expect(container.textContent).toBe('');
+  online.mockReturnValue(false);
+  act(() => void window.dispatchEvent(new Event('offline')));
+  expect(container.querySelector('.om-offline')).not.toBeNull();
+});

@@ -1,0 +1,59 @@
+import { useT } from '@ombrail/i18n/react';
+import { AuthLayout, Button, Skeleton } from '@ombrail/ui';
+import { Link, useRouter, type ErrorComponentProps } from '@tanstack/react-router';
+import { FormAlert, useFormErrors } from '../lib/errors';
+import { isNetworkError } from '../lib/connectivity';
+import { usePageTitle } from '../lib/title';
+import { LEGAL } from './legal';
+import { OfflinePage } from './OfflinePage';
+
+const VISUALLY_HIDDEN = { position: 'absolute', width: 1, height: 1, overflow: 'hidden', clip: 'rect(0 0 0 0)', whiteSpace: 'nowrap' } as const;
+
+export function PendingScreen({ label }: { label?: string }) {
+  const t = useT();
+  return (
+    <div
+      aria-busy="true"
+      style={{ minHeight: '100vh', display: 'grid', placeItems: 'center' }}
+    >
+      <div role="status" style={{ width: 240, display: 'grid', gap: 8 }}>
+        <Skeleton height={20} />
+        <Skeleton height={20} width="60%" />
+        {label ? <span>{label}</span> : <span style={VISUALLY_HIDDEN}>{t('common.loading')}</span>}
+      </div>
+    </div>
+  );
+}
+
+export function NotFoundScreen() {
+  const t = useT();
+  usePageTitle(t('app.notFound.title'));
+  return (
+    <AuthLayout aside={false} termsHref={LEGAL.termsHref} privacyHref={LEGAL.privacyHref}>
+      <h1>{t('app.notFound.title')}</h1>
+      <p>{t('app.notFound.text')}</p>
+      <Link to="/">{t('app.notFound.home')}</Link>
+    </AuthLayout>
+  );
+}
+
+export function ErrorScreen({ error, reset }: ErrorComponentProps) {
+  const t = useT();
+  const router = useRouter();
+  const { message } = useFormErrors(error);
+  usePageTitle(t('app.error.title'));
+  const retry = () => {
+    reset();
+    void router.invalidate();
+  };
+  if (isNetworkError(error)) return <OfflinePage onRetry={retry} />;
+  return (
+    <AuthLayout aside={false} termsHref={LEGAL.termsHref} privacyHref={LEGAL.privacyHref}>
+      <h1>{t('app.error.title')}</h1>
+      <FormAlert message={message} />
+      <Button variant="secondary" onClick={retry}>
+        {t('app.error.retry')}
+      </Button>
+    </AuthLayout>
+  );
+}

@@ -1,0 +1,87 @@
+import { useRouter } from '@tanstack/react-router';
+import { useCallback, useMemo } from 'react';
+import { IS_DESKTOP } from './platform';
+
+export const SETTINGS_PATHS = {
+  account: '/settings/account',
+  prefs: '/settings/writing',
+  sync: '/settings/sync',
+  security: '/settings/security',
+} as const;
+export const DESKTOP_SECTION = 'desktop';
+export const DESKTOP_SETTINGS_PATH = '/settings/desktop';
+/** The settings sections whose pages exist in every build. */
+export const SETTINGS_AVAILABLE = Object.keys(SETTINGS_PATHS) as (keyof typeof SETTINGS_PATHS)[];
+
+const RAIL_PATHS: Record<string, string> = { library: '/', stats: '/stats', settings: SETTINGS_PATHS.account, account: SETTINGS_PATHS.account };
+
+export function projectRailPaths(projectId?: string): Record<string, string> {
+  if (projectId === undefined) return { ...RAIL_PATHS };
+  const id = encodeURIComponent(projectId);
+  return {
+    ...RAIL_PATHS,
+    write: `/p/${id}`,
+    plan: `/p/${id}/plan/cork`,
+    entities: `/p/${id}/entities`,
+    research: `/p/${id}/research`,
+    stats: `/stats?project=${id}`,
+  };
+}
+
+function tabPaths(projectId?: string): Record<string, string> {
+  const paths: Record<string, string> = { library: '/', more: SETTINGS_PATHS.account };
+  if (projectId !== undefined) {
+    const id = encodeURIComponent(projectId);
+    paths['write'] = `/p/${id}`;
+    paths['plan'] = `/p/${id}/plan/cork`;
+  }
+  return paths;
+}
+
+export function settingsSections(desktop: boolean): { id: string; path: string }[] {
+  const sections = Object.entries(SETTINGS_PATHS).map(([id, path]) => ({ id, path }));
+  return desktop ? [...sections, { id: DESKTOP_SECTION, path: DESKTOP_SETTINGS_PATH }] : sections;
+}
+
+/** "/stats?project=p1" → the path and its search parameters. */
+export function splitPath(target: string): { path: string; search: Record<string, string> } {
+  const at = target.indexOf('?');
+  if (at < 0) return { path: target, search: {} };
+  return { path: target.slice(0, at), search: Object.fromEntries(new URLSearchParams(target.slice(at + 1))) };
+}
+
+/** The full address of an internal path, base path included (after "#" with hash history). */
+export function useHref(): (path: string) => string {
+  const router = useRouter();
+  return useCallback((path: string) => router.history.createHref(router.basepath === '/' ? path : `${router.basepath}${path}`), [router]);
+}
+
+export function useNavigation(paths: Record<string, string>) {
+  const router = useRouter();
+  const href = useHref();
+  return useMemo(
+    () => ({
+      hrefFor: (id: string) => (paths[id] === undefined ? undefined : href(paths[id])),
+      onNavigate: (id: string) => {
+        const target = paths[id];
+        if (target === undefined) return;
+        const { path, search } = splitPath(target);
+        void router.navigate({ to: path, search } as never);
+      },
+    }),
+    [paths, href, router],
+  );
+}
+
+export function useRailNavigation(projectId?: string) {
+  return useNavigation(useMemo(() => projectRailPaths(projectId), [projectId]));
+}
+
+export function useTabNavigation(projectId?: string) {
+  return useNavigation(useMemo(() => tabPaths(projectId), [projectId]));
+}
+
+export function useSettingsNavigation(desktop: boolean = IS_DESKTOP) {
+  const paths = useMemo(() => Object.fromEntries(settingsSections(desktop).map(({ id, path }) => [id, path])), [desktop]);
+  return useNavigation(paths);
+}

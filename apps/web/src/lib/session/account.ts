@@ -1,0 +1,58 @@
+import { isApiError, type ApiClient, type User } from '@ombrail/api-client';
+import { queryOptions, useQuery, type QueryClient } from '@tanstack/react-query';
+import { useRef } from 'react';
+import { isNetworkError } from '../connectivity';
+import { forgetLastUser, isOfflineUser, markOffline, readLastUser, rememberLastUser } from './last-user';
+
+export const ME_KEY = ['me'] as const;
+export const ME_STALE_MS = 5 * 60_000;
+
+/** The session: an account (confirmed or opened offline), or null when nobody is signed in. */
+export function meQueryOptions(api: Pick<ApiClient, 'me'>) {
+  return queryOptions<User | null>({
+    queryKey: ME_KEY,
+    async queryFn() {
+      try {
+        const user = await api.me();
+        rememberLastUser(user);
+        return user;
+      } catch (error) {
+        if (isApiError(error) && error.status === 401) {
+          forgetLastUser();
+          return null;
+        }
+        if (isNetworkError(error)) {
+          const last = readLastUser();
+          if (last) return markOffline(last);
+        }
+        throw error;
+      }
+    },
+    // An offline account is stale at once, so the server confirms it as soon as it answers.
+    staleTime: (query) => (query.state.data && isOfflineUser(query.state.data) ? 0 : ME_STALE_MS),
+    networkMode: 'always',
+    refetchOnReconnect: true,
+    retry: false,
+    structuralSharing: false,
+  });
+}
+
+export function setUser(queryClient: QueryClient, user: User | null): void {
+  if (user) rememberLastUser(user);
+  else forgetLastUser();
+  queryClient.setQueryData(ME_KEY, user);
+}
+
+/** undefined while unknown, null when signed out. */
+export function useCurrentUser(): User | null | undefined {
+  return useQuery({ queryKey: ME_KEY, queryFn: () => null as User | null, enabled: false }).data;
+}
+
+/** The account under the signed-in routes; the last one stays while a sign-out leaves the page. */
+export function useUser(): User {
+  const user = useCurrentUser();
+  const last = useRef<User | null>(null);
+  if (user) last.current = user;
+  if (!last.current) throw new Error('Route protégée sans compte connecté');
+  return last.current;
+}

@@ -1,0 +1,91 @@
+import '@ombrail/tokens/tokens.css';
+import '@ombrail/ui/ombrail.css';
+import { createApiClient, type ApiClient } from '@ombrail/api-client';
+import { DEFAULT_LOCALE, negotiateLocale } from '@ombrail/i18n';
+import { createHashHistory, type RouterHistory } from '@tanstack/react-router';
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { App, createAppContext, type AppContext } from './App';
+import { fatalText, renderFatal } from './lib/fatal';
+import { createLocaleStore, type LocaleStore } from './lib/locale';
+import { IS_DESKTOP, webPlatform, type Platform } from './lib/platform';
+import { browserServices, parseProviders } from './lib/services';
+import { createTokenStore, desktopDevice, withDeviceAuth } from './lib/session';
+import { applyTheme, readTheme } from './lib/theme';
+
+const env = import.meta.env;
+
+/** The account server's base address: a build setting, empty for the page's own origin. */
+const API_BASE = env.VITE_API_BASE_URL ?? '';
+
+/** The origin of the server's base address. */
+function publicOriginOf(base: string): string {
+  return new URL(base || '/', window.location.href).origin;
+}
+
+function localStore(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export interface Started extends AppContext {
+  platform: Platform;
+  api: ApiClient;
+  locale: LocaleStore;
+}
+
+async function desktopClient(locale: LocaleStore): Promise<{ platform: Platform; api: ApiClient }> {
+  const { createDesktopPlatform } = await import('./lib/platform/desktop');
+  const platform = await createDesktopPlatform(publicOriginOf(API_BASE));
+  const secrets = platform.secrets;
+  if (!secrets) throw new Error('secret store missing');
+  const onPersistFailure = () => platform.notices?.emit('session-not-saved');
+  const tokens = createTokenStore(secrets, onPersistFailure);
+  const client = createApiClient({ baseUrl: API_BASE, locale: locale.get, auth: { kind: 'token', getToken: tokens.get } });
+  const os = platform.os === 'web' ? 'windows' : platform.os;
+  const api = withDeviceAuth(client, {
+    secrets,
+    tokens,
+    device: () => desktopDevice(os, platform.appVersion, locale.get()),
+    onPersistFailure,
+  });
+  return { platform, api };
+}
+
+/** Theme, language, platform, server client, router; then the application. Any failure: the fatal screen. */
+export async function startApp(root: HTMLElement | null): Promise<Started> {
+  if (!root) throw new Error('Élément #root introuvable');
+  let locale: LocaleStore | undefined;
+  try {
+    applyTheme(readTheme(localStore()));
+    locale = createLocaleStore(negotiateLocale(navigator.languages));
+    const store = locale;
+    let platform: Platform = webPlatform;
+    let api: ApiClient;
+    let history: RouterHistory | undefined;
+    if (IS_DESKTOP) {
+      ({ platform, api } = await desktopClient(store));
+      history = createHashHistory();
+    } else {
+      api = createApiClient({ baseUrl: API_BASE, locale: store.get });
+    }
+    const context = createAppContext(api, history);
+    const providers = IS_DESKTOP ? [] : parseProviders(env.VITE_OAUTH_PROVIDERS ?? 'google,apple');
+    const services = browserServices(api, providers, (url) => {
+      platform.openExternal(url).catch(() => platform.notices?.emit('external-failed'));
+    });
+    createRoot(root).render(
+      <StrictMode>
+        <App services={services} locale={store} queryClient={context.queryClient} router={context.router} platform={platform} />
+      </StrictMode>,
+    );
+    return { ...context, platform, api, locale: store };
+  } catch (error) {
+    console.error(error);
+    renderFatal(root, fatalText(locale?.get() ?? DEFAULT_LOCALE), () => window.location.reload());
+    throw error;
+  }
+}

@@ -1,3 +1,0 @@
-import { startApp } from './start';
-
-void startApp(document.getElementById('root')!);

@@ -1,0 +1,3 @@
+import { placeholderPage } from '../placeholder';
+
+export const LoginPage = placeholderPage<{ redirect?: string; oauthError?: string }>('LoginPage');

@@ -1,0 +1,3 @@
+import { placeholderPage } from '../placeholder';
+
+export const MagicConsumePage = placeholderPage<{ token?: string }>('MagicConsumePage');

@@ -1,0 +1,3 @@
+import { placeholderPage } from '../placeholder';
+
+export const ResetPasswordPage = placeholderPage<{ token?: string; email?: string }>('ResetPasswordPage');

@@ -1,0 +1,3 @@
+import { placeholderPage } from '../placeholder';
+
+export const TwoFactorPage = placeholderPage<{ redirect?: string; challenge?: string }>('TwoFactorPage');

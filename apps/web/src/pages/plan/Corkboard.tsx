@@ -1,0 +1,3 @@
+import { placeholderPage } from '../placeholder';
+
+export const CorkboardPage = placeholderPage<{ projectId: string }>('CorkboardPage');

@@ -1,0 +1,3 @@
+import { placeholderPage } from '../placeholder';
+
+export const ConflictPage = placeholderPage<{ projectId: string; conflictId: string }>('ConflictPage');

@@ -1,0 +1,3 @@
+import { placeholderPage } from '../placeholder';
+
+export const EditorPage = placeholderPage<{ projectId: string; nodeId: string }>('EditorPage');

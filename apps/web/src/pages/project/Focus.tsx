@@ -1,0 +1,3 @@
+import { placeholderPage } from '../placeholder';
+
+export const FocusPage = placeholderPage<{ projectId: string; nodeId: string }>('FocusPage');

@@ -1,0 +1,3 @@
+import { placeholderPage } from '../placeholder';
+
+export const VersionsPage = placeholderPage<{ projectId: string; nodeId: string }>('VersionsPage');

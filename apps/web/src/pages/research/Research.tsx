@@ -1,0 +1,3 @@
+import { placeholderPage } from '../placeholder';
+
+export const ResearchPage = placeholderPage<{ projectId: string; sourceId?: string }>('ResearchPage');

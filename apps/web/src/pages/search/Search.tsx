@@ -1,0 +1,3 @@
+import { placeholderPage } from '../placeholder';
+
+export const SearchPage = placeholderPage<{ projectId: string; q?: string }>('SearchPage');

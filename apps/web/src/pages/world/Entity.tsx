@@ -1,0 +1,3 @@
+import { placeholderPage } from '../placeholder';
+
+export const EntityPage = placeholderPage<{ projectId: string; entityId: string }>('EntityPage');

@@ -1,0 +1,18 @@
+import { Outlet } from '@tanstack/react-router';
+import { ReminderScheduler } from '../components/Reminder';
+import { useUser } from '../lib/session';
+
+/**
+ * The frame of every signed-in page. The local workspace is keyed by the
+ * account, so switching accounts builds a new one; the reminder scheduler
+ * stands where the command palette, which takes it over, will stand.
+ */
+export function SignedInLayout() {
+  const user = useUser();
+  return (
+    <div key={user.id} data-account={user.id}>
+      <Outlet />
+      <ReminderScheduler />
+    </div>
+  );
+}

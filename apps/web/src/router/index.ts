@@ -1,0 +1,1 @@
+export { BASEPATH, createAppRouter, routeTree, type AppRouter, type RouterContext } from './router';

@@ -1,0 +1,137 @@
+import { ApiError, type ApiClient, type User } from '@ombrail/api-client';
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { createMemoryHistory } from '@tanstack/react-router';
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import { App, createAppContext } from '../App';
+import { createLocaleStore } from '../lib/locale';
+import { browserServices } from '../lib/services';
+import { LAST_USER_KEY, rememberLastUser, useLogout, type LogoutOptions } from '../lib/session';
+
+const user: User = {
+  id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'en', timezone: 'Europe/Paris',
+  role: 'user', has_password: true, two_factor_enabled: false, identities: [], created_at: '2026-01-01T00:00:00Z',
+};
+const DAY = 86_400_000;
+const down = () => Promise.reject(new ApiError({ status: 0, code: 'network_error' }));
+const nobody = () => Promise.reject(new ApiError({ status: 401, code: 'unauthenticated' }));
+
+function start(path: string, api: Partial<ApiClient>) {
+  const client = api as ApiClient;
+  const history = createMemoryHistory({ initialEntries: [`/app${path}`] });
+  const context = createAppContext(client, history);
+  render(
+    <App services={browserServices(client, [])} locale={createLocaleStore('en')} queryClient={context.queryClient} router={context.router} />,
+  );
+  return context;
+}
+
+/** The page the router landed on, with its props. */
+async function landed(): Promise<{ page: string; props: Record<string, string> }> {
+  const main = await screen.findByRole('main', {}, { timeout: 3000 });
+  const props: Record<string, string> = {};
+  for (const dd of main.querySelectorAll('dd')) props[dd.previousElementSibling!.textContent!] = dd.textContent!;
+  return { page: main.dataset['page'] ?? main.textContent ?? '', props };
+}
+
+afterEach(() => {
+  cleanup();
+  localStorage.clear();
+});
+
+describe('guards and routes', () => {
+  test.each([
+    ['/p/p1', nobody, 'LoginPage', { redirect: '/p/p1' }],
+    ['/login?redirect=%2F%2Fevil.example', nobody, 'LoginPage', {}],
+    ['/login', () => Promise.resolve(user), 'LibraryPage', {}],
+    ['/?email_verified=2', () => Promise.resolve(user), 'LibraryPage', {}],
+    ['/?email_verified=1', () => Promise.resolve(user), 'LibraryPage', { emailVerified: '1' }],
+    ['/projects/new?type=poem', () => Promise.resolve(user), 'NewProjectPage', {}],
+    ['/projects/new?type=saga', () => Promise.resolve(user), 'NewProjectPage', { type: 'saga' }],
+    ['/p/p1/plan', () => Promise.resolve(user), 'CorkboardPage', { projectId: 'p1' }],
+    ['/settings', () => Promise.resolve(user), 'SettingsAccountPage', {}],
+    ['/p/p%201/n/n2/versions', () => Promise.resolve(user), 'VersionsPage', { projectId: 'p 1', nodeId: 'n2' }],
+    ['/stats?project=p1', () => Promise.resolve(user), 'StatsPage', { projectId: 'p1' }],
+    ['/invite?token=0123', nobody, 'InviteAcceptPage', { token: '0123' }],
+    ['/login', down, 'LoginPage', {}],
+  ])('%s lands on %s', async (path, me, page, props) => {
+    start(path, { me: me as ApiClient['me'] });
+    expect(await landed()).toEqual({ page, props });
+  });
+
+  test('without network, the last account of the last 30 days opens the library; an older one gives the offline screen', async () => {
+    rememberLastUser(user, Date.now() - 29 * DAY);
+    start('/', { me: down });
+    expect((await landed()).page).toBe('LibraryPage');
+    cleanup();
+
+    rememberLastUser(user, Date.now() - 31 * DAY);
+    start('/', { me: down });
+    expect(await screen.findByRole('heading', { name: 'No connection' }, { timeout: 3000 })).toBeTruthy();
+    expect(localStorage.getItem(LAST_USER_KEY)).toBeNull();
+  });
+
+  test('an unauthenticated answer anywhere signs out and comes back after sign-in', async () => {
+    const { queryClient, router } = start('/p/p1', { me: () => Promise.resolve(user) });
+    expect((await landed()).page).toBe('ProjectHomePage');
+    await act(async () => {
+      await queryClient.fetchQuery({ queryKey: ['other'], queryFn: nobody, retry: false }).catch(() => undefined);
+    });
+    await vi.waitFor(() => expect(router.state.location.pathname).toBe('/login'));
+    expect(router.state.location.search).toEqual({ redirect: '/p/p1' });
+  });
+});
+
+describe('signing out', () => {
+  function Logout({ options, onDone }: { options: LogoutOptions; onDone: (error: unknown) => void }) {
+    const logout = useLogout();
+    return <button onClick={() => logout.mutate(options, { onSettled: (_, error) => onDone(error) })}>out</button>;
+  }
+
+  async function signOut(api: Partial<ApiClient>, options: LogoutOptions) {
+    rememberLastUser(user);
+    const context = start('/', { me: () => Promise.resolve(user), ...api });
+    await landed();
+    const { createRoot } = await import('react-dom/client');
+    const { QueryClientProvider } = await import('@tanstack/react-query');
+    const { RouterContextProvider } = await import('@tanstack/react-router');
+    const { ServicesProvider } = await import('../lib/services');
+    const holder = document.createElement('div');
+    document.body.append(holder);
+    let settled!: (error: unknown) => void;
+    const done = new Promise<unknown>((resolve) => (settled = resolve));
+    await act(async () => {
+      createRoot(holder).render(
+        <ServicesProvider value={browserServices(api as ApiClient, [])}>
+          <QueryClientProvider client={context.queryClient}>
+            <RouterContextProvider router={context.router}>
+              <Logout options={options} onDone={settled} />
+            </RouterContextProvider>
+          </QueryClientProvider>
+        </ServicesProvider>,
+      );
+    });
+    await act(async () => holder.querySelector('button')!.click());
+    return { error: await done, context };
+  }
+
+  test('offline, sign-out fails with its error and the device no longer opens the account offline', async () => {
+    const { error, context } = await signOut({ logout: down }, {});
+    expect(error).toMatchObject({ code: 'network_error' });
+    expect(localStorage.getItem(LAST_USER_KEY)).toBeNull();
+    expect(context.router.state.location.pathname).toBe('/');
+  });
+
+  test.each([
+    ['fails', () => Promise.reject(new Error('disk full')), 0, 1],
+    ['succeeds', () => Promise.resolve(), 1, 0],
+  ])('when the flush %s, the local store is destroyed %i time(s)', async (_, flushResult, destroyed, logged) => {
+    const destroy = vi.fn(async () => undefined);
+    const close = vi.fn(async () => undefined);
+    const logError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const { error, context } = await signOut({ logout: async () => undefined }, { workspace: { flush: vi.fn(flushResult), close, storage: { destroy } }, wipe: true });
+    expect(error).toBeNull();
+    expect(context.router.state.location.pathname).toBe('/login');
+    expect([destroy.mock.calls.length, close.mock.calls.length, logError.mock.calls.length]).toEqual([destroyed, destroyed, logged]);
+    logError.mockRestore();
+  });
+});

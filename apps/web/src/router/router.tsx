@@ -1,0 +1,351 @@
+import type { ApiClient } from '@ombrail/api-client';
+import type { QueryClient } from '@tanstack/react-query';
+import {
+  Outlet,
+  createRootRouteWithContext,
+  createRoute,
+  createRouter,
+  lazyRouteComponent,
+  redirect,
+  useParams,
+  useSearch,
+  type RouterHistory,
+} from '@tanstack/react-router';
+import type { ComponentType, ReactElement } from 'react';
+import { ErrorScreen, NotFoundScreen, PendingScreen } from '../components/screens';
+import { SignedInLayout } from './SignedInLayout';
+import { LocaleSync } from '../lib/locale';
+import { IS_DESKTOP } from '../lib/platform';
+import { optionalString, parseSearch, safeRedirect, stringifySearch } from '../lib/search';
+import { meQueryOptions } from '../lib/session';
+import { ForgotPasswordPage } from '../pages/auth/ForgotPassword';
+import { LoginPage } from '../pages/auth/Login';
+import { MagicConsumePage } from '../pages/auth/MagicConsume';
+import { MagicLinkSentPage } from '../pages/auth/MagicLinkSent';
+import { RegisterPage } from '../pages/auth/Register';
+import { ResetPasswordPage } from '../pages/auth/ResetPassword';
+import { TwoFactorPage } from '../pages/auth/TwoFactor';
+
+export interface RouterContext {
+  api: ApiClient;
+  queryClient: QueryClient;
+}
+
+export const BASEPATH = IS_DESKTOP ? '/' : '/app';
+
+type Search = Record<string, unknown>;
+const only = <T extends string>(value: unknown, allowed: readonly T[]): T | undefined =>
+  allowed.includes(value as T) ? (value as T) : undefined;
+
+/**
+ * A page loaded on demand, given its props from the route. The wrapper
+ * carries the module's preload, so that preloading the route (on intent)
+ * loads the page and it never suspends at render.
+ */
+type Params = Record<string, string>;
+type Found = Record<string, string | undefined>;
+
+function onDemand<P extends object>(
+  load: () => Promise<Record<string, (props: P) => ReactElement>>,
+  name: string,
+  props: (params: Params, search: Found) => P,
+): { (): ReactElement; preload: () => Promise<void> } {
+  const Page = lazyRouteComponent(load as never, name) as unknown as ComponentType<P> & { preload: () => Promise<void> };
+  function RoutePage() {
+    const params = useParams({ strict: false }) as Params;
+    const search = useSearch({ strict: false }) as Found;
+    return <Page {...props(params, search)} />;
+  }
+  // The loader drops its own `preload` once loaded; a later preload loads again from the module cache.
+  const loadPage = Page.preload;
+  RoutePage.preload = () => loadPage();
+  return RoutePage;
+}
+
+const rootRoute = createRootRouteWithContext<RouterContext>()({
+  component: () => (
+    <>
+      <LocaleSync />
+      <Outlet />
+    </>
+  ),
+  notFoundComponent: NotFoundScreen,
+});
+
+// Signed-out pages: a signed-in account goes home. An unreachable server
+// still shows them (a failed look-up counts as nobody).
+const guestRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  id: 'guest',
+  staticData: { name: 'guest' },
+  async beforeLoad({ context }) {
+    const user = await context.queryClient.ensureQueryData(meQueryOptions(context.api)).catch(() => null);
+    if (user) throw redirect({ to: '/' });
+  },
+});
+
+const loginRoute = createRoute({
+  getParentRoute: () => guestRoute,
+  path: 'login',
+  staticData: { name: 'login' },
+  validateSearch: (search: Search) => ({ redirect: safeRedirect(search['redirect']), oauth_error: optionalString(search['oauth_error']) }),
+  component: function Login() {
+    const search = loginRoute.useSearch();
+    return <LoginPage redirect={search.redirect} oauthError={search.oauth_error} />;
+  },
+});
+
+const registerRoute = createRoute({
+  getParentRoute: () => guestRoute,
+  path: 'register',
+  staticData: { name: 'register' },
+  validateSearch: (search: Search) => ({ redirect: safeRedirect(search['redirect']) }),
+  component: function Register() {
+    return <RegisterPage redirect={registerRoute.useSearch().redirect} />;
+  },
+});
+
+const forgotRoute = createRoute({
+  getParentRoute: () => guestRoute,
+  path: 'forgot-password',
+  staticData: { name: 'forgot' },
+  component: ForgotPasswordPage,
+});
+
+const magicSentRoute = createRoute({
+  getParentRoute: () => guestRoute,
+  path: 'magic-link-sent',
+  staticData: { name: 'magic sent' },
+  component: MagicLinkSentPage,
+});
+
+const magicConsumeRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: 'auth/magic',
+  staticData: { name: 'magic consume' },
+  validateSearch: (search: Search) => ({ token: optionalString(search['token']) }),
+  component: function MagicConsume() {
+    return <MagicConsumePage token={magicConsumeRoute.useSearch().token} />;
+  },
+});
+
+const twoFactorRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: 'auth/two-factor',
+  staticData: { name: 'two-factor' },
+  validateSearch: (search: Search) => ({ redirect: safeRedirect(search['redirect']), challenge: optionalString(search['challenge']) }),
+  component: function TwoFactor() {
+    const search = twoFactorRoute.useSearch();
+    return <TwoFactorPage redirect={search.redirect} challenge={search.challenge} />;
+  },
+});
+
+const resetRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: 'reset-password',
+  staticData: { name: 'reset' },
+  validateSearch: (search: Search) => ({ token: optionalString(search['token']), email: optionalString(search['email']) }),
+  component: function Reset() {
+    const search = resetRoute.useSearch();
+    return <ResetPasswordPage token={search.token} email={search.email} />;
+  },
+});
+
+const publicReadRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: 'read/$token',
+  staticData: { name: 'public read' },
+  component: onDemand(() => import('../pages/public/PublicRead'), 'PublicReadPage', (params) => ({ token: params['token']! })),
+});
+
+const inviteRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: 'invite',
+  staticData: { name: 'invite' },
+  validateSearch: (search: Search) => ({ token: optionalString(search['token']) }),
+  component: onDemand(() => import('../pages/invite/InviteAccept'), 'InviteAcceptPage', (_, search) => ({ token: search['token'] })),
+});
+
+// Signed-in pages: nobody signed in goes to sign-in and comes back; a failed
+// look-up (the server unreachable and no recent account) is the error screen.
+const authedRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  id: 'authed',
+  staticData: { name: 'authed' },
+  async beforeLoad({ context, location }) {
+    const user = await context.queryClient.ensureQueryData(meQueryOptions(context.api));
+    if (!user) throw redirect({ to: '/login', search: { redirect: location.href } });
+    return { user };
+  },
+  component: SignedInLayout,
+  errorComponent: ErrorScreen,
+});
+
+const homeRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: '/',
+  staticData: { name: 'home' },
+  validateSearch: (search: Search) => ({ email_verified: only(search['email_verified'], ['1', '0'] as const) }),
+  component: onDemand(() => import('../pages/library/Library'), 'LibraryPage', (_, search) => ({ emailVerified: search['email_verified'] as '1' | '0' | undefined })),
+});
+
+const onboardingRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: 'onboarding',
+  staticData: { name: 'onboarding' },
+  component: onDemand(() => import('../pages/library/Onboarding'), 'OnboardingPage', () => ({})),
+});
+
+const PROJECT_TYPES = ['novel', 'saga', 'essay', 'stories', 'scanned', 'blank'] as const;
+const newProjectRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: 'projects/new',
+  staticData: { name: 'new project' },
+  validateSearch: (search: Search) => ({ type: only(search['type'], PROJECT_TYPES) }),
+  component: onDemand(() => import('../pages/library/NewProject'), 'NewProjectPage', (_, search) => ({ type: search['type'] })),
+});
+
+const projectRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: 'p/$projectId',
+  staticData: { name: 'project' },
+});
+
+function projectPage<P extends object>(
+  path: string,
+  name: string,
+  load: () => Promise<Record<string, (props: P) => ReactElement>>,
+  page: string,
+  props: (params: Params, search: Found) => P,
+  validateSearch?: (search: Search) => Found,
+) {
+  return createRoute({
+    getParentRoute: () => projectRoute,
+    path,
+    staticData: { name },
+    ...(validateSearch ? { validateSearch } : {}),
+    component: onDemand(load, page, props),
+  });
+}
+
+const projectChildren = [
+  projectPage('/', 'project home', () => import('../pages/project/ProjectHome'), 'ProjectHomePage', (p) => ({ projectId: p['projectId']! })),
+  projectPage('n/$nodeId', 'node', () => import('../pages/project/Editor'), 'EditorPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
+  projectPage('n/$nodeId/focus', 'focus', () => import('../pages/project/Focus'), 'FocusPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
+  projectPage('n/$nodeId/versions', 'versions', () => import('../pages/project/Versions'), 'VersionsPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
+  projectPage('n/$nodeId/review', 'review', () => import('../pages/project/Review'), 'ReviewPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
+  projectPage('conflicts/$conflictId', 'conflict', () => import('../pages/project/Conflict'), 'ConflictPage', (p) => ({ projectId: p['projectId']!, conflictId: p['conflictId']! })),
+  createRoute({
+    getParentRoute: () => projectRoute,
+    path: 'plan',
+    staticData: { name: 'plan' },
+    beforeLoad: ({ params }) => {
+      throw redirect({ to: '/p/$projectId/plan/cork', params: { projectId: params.projectId } });
+    },
+  }),
+  projectPage('plan/cork', 'corkboard', () => import('../pages/plan/Corkboard'), 'CorkboardPage', (p) => ({ projectId: p['projectId']! })),
+  projectPage('plan/outline', 'outline', () => import('../pages/plan/Outliner'), 'OutlinerPage', (p) => ({ projectId: p['projectId']! })),
+  projectPage('plan/timeline', 'timeline', () => import('../pages/plan/Timeline'), 'TimelinePage', (p) => ({ projectId: p['projectId']! })),
+  projectPage('entities', 'entities', () => import('../pages/world/Entities'), 'EntitiesPage', (p) => ({ projectId: p['projectId']! })),
+  projectPage('entities/$entityId', 'entity', () => import('../pages/world/Entity'), 'EntityPage', (p) => ({ projectId: p['projectId']!, entityId: p['entityId']! })),
+  projectPage('research', 'research', () => import('../pages/research/Research'), 'ResearchPage', (p) => ({ projectId: p['projectId']! })),
+  projectPage('research/$sourceId', 'source', () => import('../pages/research/Research'), 'ResearchPage', (p) => ({ projectId: p['projectId']!, sourceId: p['sourceId'] })),
+  projectPage(
+    'search',
+    'search',
+    () => import('../pages/search/Search'),
+    'SearchPage',
+    (p, s) => ({ projectId: p['projectId']!, q: s['q'] }),
+    (search) => ({ q: optionalString(search['q']) }),
+  ),
+  projectPage('share', 'share', () => import('../pages/share/Share'), 'SharePage', (p) => ({ projectId: p['projectId']! })),
+  projectPage('activity', 'activity', () => import('../pages/activity/Activity'), 'ActivityPage', (p) => ({ projectId: p['projectId']! })),
+];
+
+const statsRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: 'stats',
+  staticData: { name: 'stats' },
+  validateSearch: (search: Search) => ({ project: optionalString(search['project']) }),
+  component: onDemand(() => import('../pages/stats/Stats'), 'StatsPage', (_, search) => ({ projectId: search['project'] })),
+});
+
+const notificationsRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: 'notifications',
+  staticData: { name: 'notifications' },
+  component: onDemand(() => import('../pages/notifications/Notifications'), 'NotificationsPage', () => ({})),
+});
+
+const settingsRoute = createRoute({
+  getParentRoute: () => authedRoute,
+  path: 'settings',
+  staticData: { name: 'settings' },
+});
+
+const settingsPage = (path: string, name: string, load: () => Promise<Record<string, (props: object) => ReactElement>>, page: string) =>
+  createRoute({
+    getParentRoute: () => settingsRoute,
+    path,
+    staticData: { name },
+    component: onDemand(load, page, () => ({})),
+  });
+
+const settingsChildren = [
+  createRoute({
+    getParentRoute: () => settingsRoute,
+    path: '/',
+    staticData: { name: 'settings index' },
+    beforeLoad: () => {
+      throw redirect({ to: '/settings/account' });
+    },
+  }),
+  settingsPage('account', 'account', () => import('../pages/settings/Account'), 'SettingsAccountPage'),
+  settingsPage('security', 'security', () => import('../pages/settings/Security'), 'SettingsSecurityPage'),
+  settingsPage('writing', 'writing', () => import('../pages/settings/Writing'), 'SettingsWritingPage'),
+  settingsPage('sync', 'sync', () => import('../pages/settings/Sync'), 'SettingsSyncPage'),
+  settingsPage('desktop', 'desktop', () => import('../pages/settings/Desktop'), 'SettingsDesktopPage'),
+];
+
+export const routeTree = rootRoute.addChildren([
+  guestRoute.addChildren([loginRoute, registerRoute, forgotRoute, magicSentRoute]),
+  magicConsumeRoute,
+  twoFactorRoute,
+  resetRoute,
+  publicReadRoute,
+  inviteRoute,
+  authedRoute.addChildren([
+    homeRoute,
+    onboardingRoute,
+    newProjectRoute,
+    projectRoute.addChildren(projectChildren),
+    statsRoute,
+    notificationsRoute,
+    settingsRoute.addChildren(settingsChildren),
+  ]),
+]);
+
+export function createAppRouter(context: RouterContext, history?: RouterHistory) {
+  return createRouter({
+    routeTree,
+    context,
+    basepath: BASEPATH,
+    ...(history ? { history } : {}),
+    parseSearch,
+    stringifySearch,
+    defaultPendingComponent: () => <PendingScreen />,
+    defaultErrorComponent: ErrorScreen,
+    defaultNotFoundComponent: NotFoundScreen,
+    defaultPreload: 'intent',
+    scrollRestoration: true,
+  });
+}
+
+export type AppRouter = ReturnType<typeof createAppRouter>;
+
+declare module '@tanstack/react-router' {
+  interface StaticDataRouteOption {
+    /** The route's name, as the route table calls it. */
+    name?: string;
+  }
+}

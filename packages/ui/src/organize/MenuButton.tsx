@@ -1,0 +1,133 @@
+import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { createPortal, flushSync } from 'react-dom';
+import { IconButton } from '../base/actions';
+import { Menu, type MenuEntry } from '../base/navigation';
+import type { IconName } from '../icons';
+
+export interface MenuButtonProps {
+  icon: IconName;
+  /** The accessible name of the button and of its menu. */
+  label: string;
+  items: readonly MenuEntry[];
+  size?: 'sm' | 'md';
+  /** The button's edge the menu lines up with. */
+  align?: 'start' | 'end';
+  /** Renders the menu at the document's top level, for buttons in clipping or covered containers. */
+  portal?: boolean;
+}
+
+const GAP = 4;
+
+/** Where a top-level menu sits: fixed, 4 px under the button, against its start or end edge. */
+function fixedPlace(button: HTMLElement, align: 'start' | 'end'): CSSProperties {
+  const box = button.getBoundingClientRect();
+  const top = box.bottom + GAP;
+  return align === 'end'
+    ? { position: 'fixed', top, right: document.documentElement.clientWidth - box.right }
+    : { position: 'fixed', top, left: box.left };
+}
+
+const itemsOf = (menu: HTMLElement | null): HTMLElement[] =>
+  menu === null ? [] : [...menu.querySelectorAll<HTMLElement>('[role="menuitem"], [role="menuitemcheckbox"]')];
+
+/** An icon button that opens a menu of entries. */
+export function MenuButton({ icon, label, items, size = 'sm', align = 'start', portal = false }: MenuButtonProps) {
+  const [open, setOpen] = useState(false);
+  const [place, setPlace] = useState<CSSProperties>({});
+  const host = useRef<HTMLSpanElement>(null);
+  const menuId = useId();
+  const button = () => host.current?.querySelector('button') ?? null;
+  const menu = () => document.getElementById(menuId);
+
+  const close = (refocus: boolean) => {
+    setOpen(false);
+    if (refocus) button()?.focus();
+  };
+
+  useLayoutEffect(() => {
+    if (!open || !portal) return;
+    const follow = () => {
+      const own = button();
+      if (own !== null) setPlace(fixedPlace(own, align));
+    };
+    follow();
+    window.addEventListener('resize', follow);
+    window.addEventListener('scroll', follow, true);
+    return () => {
+      window.removeEventListener('resize', follow);
+      window.removeEventListener('scroll', follow, true);
+    };
+  }, [open, portal, align]);
+
+  useEffect(() => {
+    if (!open) return;
+    itemsOf(menu())[0]?.focus();
+    const onPress = (event: PointerEvent) => {
+      const target = event.target as Node | null;
+      if (target !== null && (host.current?.contains(target) || menu()?.contains(target))) return;
+      setOpen(false);
+    };
+    document.addEventListener('pointerdown', onPress, true);
+    return () => document.removeEventListener('pointerdown', onPress, true);
+  }, [open]);
+
+  const onMenuKeyDown = (event: KeyboardEvent) => {
+    const own = menu();
+    if (own === null || !own.contains(event.target as Node)) return;
+    const list = itemsOf(own);
+    const at = list.indexOf(event.target as HTMLElement);
+    const go = (index: number) => {
+      event.preventDefault();
+      list[(index + list.length) % list.length]?.focus();
+    };
+    switch (event.key) {
+      case 'ArrowDown':
+        return go(at + 1);
+      case 'ArrowUp':
+        return go(at < 0 ? -1 : at - 1);
+      case 'Home':
+        return go(0);
+      case 'End':
+        return go(-1);
+      case 'Escape':
+        // Closes the menu only: a sheet or focus mode around it stays.
+        event.preventDefault();
+        event.stopPropagation();
+        return close(true);
+      case 'Tab':
+        // At the top level the menu is far from the button in the tab order:
+        // give the focus back first so that Tab moves on from the button.
+        return close(portal);
+    }
+  };
+
+  const entries = items.map((entry) =>
+    typeof entry === 'object' && 'label' in entry
+      ? {
+          ...entry,
+          onSelect: () => {
+            // The menu is gone before the action runs, so what the action opens or focuses stays.
+            flushSync(() => close(true));
+            entry.onSelect?.();
+          },
+        }
+      : entry,
+  );
+  const inPlace: CSSProperties = { top: '100%', marginTop: GAP, [align === 'end' ? 'right' : 'left']: 0 };
+  const list = open && <Menu id={menuId} items={entries} inline={false} label={label} style={portal ? place : inPlace} />;
+
+  return (
+    <span ref={host} style={{ position: 'relative', display: 'inline-flex' }} onKeyDown={onMenuKeyDown}>
+      <IconButton
+        icon={icon}
+        label={label}
+        size={size}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        aria-controls={open ? menuId : undefined}
+        onClick={() => setOpen((was) => !was)}
+      />
+      {portal && list ? createPortal(list, document.body) : list}
+    </span>
+  );
+}
