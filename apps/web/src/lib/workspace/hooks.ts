@@ -219,7 +219,8 @@ export function useText(projectId: string, docId: string): Y.Doc | undefined {
         setHeld({ workspace, docId, doc: open.doc });
       },
       (error: unknown) => {
-        if (alive) setFailure({ error });
+        // A project deleted on another device: its screen learns it from useProject, not from an error page.
+        if (alive && !isProjectNotFound(error)) setFailure({ error });
       },
     );
     return () => {
