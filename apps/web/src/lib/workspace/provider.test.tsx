@@ -53,7 +53,7 @@ function wrapperFor(workspace: Workspace) {
 /** A project made on another device: its card and its structure, to be copied in at will. */
 async function elsewhere() {
   const other = local();
-  const id = await other.createProject({ title: 'Ailleurs' });
+  const id = await other.createProject({ title: 'Ailleurs', type: 'novel', language: 'fr' });
   const card = (await other.storage.getProject(id))!;
   const update = (await loadDocUpdate(other.storage, `project:${id}`))!;
   return { id, card, arrive: (storage: StorageAdapter) => storage.appendUpdate(`project:${id}`, update) };
@@ -62,7 +62,7 @@ async function elsewhere() {
 describe('useProject', () => {
   it('opens a project on the device, then counts its changes', async () => {
     const workspace = local();
-    const id = await workspace.createProject({ title: 'Nuit' });
+    const id = await workspace.createProject({ title: 'Nuit', type: 'novel', language: 'fr' });
     const { result } = renderHook(() => useProject(id), { wrapper: wrapperFor(workspace) });
     expect(result.current.structure).toBeUndefined();
     await waitFor(() => expect(result.current.structure).toBeInstanceOf(ProjectStructure));
@@ -135,7 +135,7 @@ describe('useText and the documents hooks hold', () => {
     expect(empty.result.current).toBeUndefined();
     expect(open).not.toHaveBeenCalled();
 
-    const id = await workspace.createProject({ title: 'T' });
+    const id = await workspace.createProject({ title: 'T', type: 'novel', language: 'fr' });
     const docId = 'text-1';
     const twice = renderHook(() => [useText(id, docId), useText(id, docId)], { wrapper });
     await waitFor(() => expect(twice.result.current[0]).toBeDefined());
@@ -173,7 +173,7 @@ describe('WorkspaceProvider', () => {
   it('never shows the old account’s library after a switch, even for one render', async () => {
     const [a, b] = [local(), createWorkspace('u2', new MemoryStorage(), { releaseGraceMs: 0 })];
     made.push(b);
-    await a.createProject({ title: 'De A' });
+    await a.createProject({ title: 'De A', type: 'novel', language: 'fr' });
     const seen: { user: string; titles: string[] | undefined }[] = [];
     function Library() {
       const workspace = useWorkspace();
@@ -212,7 +212,7 @@ describe('WorkspaceProvider', () => {
     }
     render(<Shell platform={platform} userId="w"><Probe /></Shell>);
     await waitFor(() => expect(workspace).toBeDefined());
-    const id = await workspace!.createProject({ title: 'T' });
+    const id = await workspace!.createProject({ title: 'T', type: 'novel', language: 'fr' });
     const { doc, release } = await workspace!.openText(id, 'x');
     const append = vi.spyOn(storage, 'appendUpdate').mockRejectedValue(new Error('disk full'));
     doc.getText('t').insert(0, 'mot');
