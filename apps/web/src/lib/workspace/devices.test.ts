@@ -125,6 +125,18 @@ async function shared(a: Device, b: Device) {
 const sqlite = existsSync(commandHostPath());
 
 describe('two workspaces over the account server', () => {
+  it('a push the server refuses for one document marks that document refused', async () => {
+    const { server, a, b } = await start();
+    const { projectId, docId, docName } = await shared(a, b);
+    const text = await a.ws.openText(projectId, docId);
+    text.doc.transact(() => contentOf(text.doc).insert(0, [nodeFromJson(para('Non.'))]), LOCAL_ORIGIN);
+    await a.ws.flush();
+    server.failNext('POST', '/sync/push', 403, 'forbidden');
+    await a.ws.sync.syncNow();
+    expect(a.collab.calls.filter(([name]) => name === 'setRefused')).toEqual([['setRefused', [projectId, docName]]]);
+    await text.release();
+  });
+
   it.each([
     ['in memory', false],
     ['on SQLite through the command host', true],
@@ -227,6 +239,9 @@ describe('two workspaces over the account server', () => {
     const held = await b.ws.openText(projectId, docId);
     held.doc.transact(() => contentOf(held.doc).insert(0, [nodeFromJson(para('Refusé.'))]), LOCAL_ORIGIN);
     await b.ws.flush();
+    await b.ws.sync.syncNow();
+    expect(b.collab.calls).toContainEqual(['setHeld', [projectId, [docName]]]);
+    expect(server.log(projectId).filter((entry) => entry.docName === docName)).toHaveLength(1);
     await b.collab.deps.discardLocal(projectId, docName);
     await held.release();
 
