@@ -4,5 +4,8 @@ export default defineProject({
   test: {
     environment: 'node',
     include: ['**/*.test.{ts,tsx}'],
+    // Property runs and large trees take seconds when the whole suite shares
+    // the machine with builds and browsers; 5 s cut them off under load.
+    testTimeout: 30_000,
   },
 });

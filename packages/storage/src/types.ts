@@ -3,10 +3,12 @@ import type {
   ConflictStrategy,
   CoverTone,
   OutboxItem,
+  OutboxQuery,
   ProjectType,
   StoredConflict,
   SyncAction,
   SyncCursor,
+  SyncStore,
 } from '@ombrail/core';
 
 export type { SyncCursor };
@@ -72,15 +74,11 @@ export interface OutboxEntry extends OutboxItem {
   seq: number;
 }
 
-export interface OutboxBounds {
-  limit?: number;
-  maxBytes?: number;
-}
+/** The bounds of one outbox read: the engine's query without its project. */
+export type OutboxBounds = Pick<OutboxQuery, 'limit' | 'maxBytes'>;
 
-export interface OutboxOptions extends OutboxBounds {
-  /** One project's entries; "" selects the entries attached to no project. */
-  projectId?: string;
-}
+/** One outbox read; "" as projectId selects the entries attached to no project. */
+export type OutboxOptions = OutboxQuery;
 
 export interface AppendOptions {
   /** false for updates received from the server. Default true. */
@@ -111,8 +109,8 @@ export type StorageErrorCode =
   | 'bad_column'
   | 'compaction_abandoned';
 
-/** The local store of one account. */
-export interface StorageAdapter {
+/** The local store of one account; its sync side is what the engine uses. */
+export interface StorageAdapter extends SyncStore {
   loadDoc(docName: string): Promise<StoredDoc>;
   appendUpdate(docName: string, update: Uint8Array, options?: AppendOptions): Promise<void>;
   compactDoc(docName: string, snapshot: Uint8Array, options?: CompactOptions): Promise<void>;
@@ -129,19 +127,6 @@ export interface StorageAdapter {
 
   getSetting<T = unknown>(key: string): Promise<T | undefined>;
   setSetting(key: string, value: unknown): Promise<void>;
-
-  outboxSize(): Promise<number>;
-  outboxEntries(options?: OutboxOptions): Promise<OutboxItem[]>;
-  ackOutbox(ids: readonly string[]): Promise<void>;
-  getCursor(projectId: string): Promise<SyncCursor>;
-  setCursor(projectId: string, cursor: SyncCursor): Promise<void>;
-  getBase(docName: string): Promise<Uint8Array | null>;
-  setBase(docName: string, state: Uint8Array): Promise<void>;
-  listActions(): Promise<SyncAction[]>;
-  addAction(action: SyncAction): Promise<void>;
-  removeAction(id: string): Promise<void>;
-  listConflicts(projectId?: string): Promise<StoredConflict[]>;
-  putConflict(conflict: StoredConflict): Promise<void>;
 
   putAsset(record: AssetRecord): Promise<void>;
   getAsset(id: string): Promise<AssetRecord | undefined>;

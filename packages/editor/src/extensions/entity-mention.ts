@@ -24,10 +24,10 @@ export interface MentionItem {
 }
 
 /** The renderer shared by the "@" and "[[" lists (the suggestion utility's `render`). */
-export type MentionMenu = NonNullable<SuggestionOptions<MentionItem, MentionItem>['render']>;
+export type MentionMenuRenderer = NonNullable<SuggestionOptions<MentionItem, MentionItem>['render']>;
 
 export interface EntityMentionsOptions {
-  render: MentionMenu | null;
+  render: MentionMenuRenderer | null;
   /** Read at each keystroke: mentions are off while it answers false. */
   isEnabled: () => boolean;
   /** Entities for a query, at once or later; only the latest query's answer is shown. */

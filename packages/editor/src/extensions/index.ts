@@ -72,7 +72,7 @@ export function ombrailExtensions(options: OmbrailExtensionsOptions): AnyExtensi
 }
 
 export { EntityMention, EntityMentions, MENTION_NAME, isEntityId, mentionIds, startMention } from './entity-mention';
-export type { EntityMentionsOptions, MentionItem, MentionMenu } from './entity-mention';
+export type { EntityMentionsOptions, MentionItem, MentionMenuRenderer } from './entity-mention';
 export { Footnote } from './footnote';
 export { Highlight, SmallCaps } from './marks';
 export type {

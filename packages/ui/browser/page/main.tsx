@@ -2,6 +2,8 @@ import type { ReactElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { OptionCard, Skeleton } from '../../src';
 import { KeysGallery } from './keys';
+import { CorkboardGallery, PlanLayouts } from './organize';
+import { OrganizeBench } from './organize-bench';
 import { PanelsGallery } from './panels';
 import { Specimen } from './specimen';
 import { BinderGallery, MenusGallery, ShellsGallery } from './studio';
@@ -51,6 +53,9 @@ const PAGES: Record<string, () => ReactElement> = {
   '#menus': MenusGallery,
   '#bench': BinderBench,
   '#panels': PanelsGallery,
+  '#corkboard': CorkboardGallery,
+  '#plan': PlanLayouts,
+  '#organize-bench': OrganizeBench,
 };
 
 const Page = PAGES[location.hash] ?? Specimen;

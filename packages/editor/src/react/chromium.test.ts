@@ -1,0 +1,132 @@
+// @vitest-environment node
+// The whole scene editor in Chromium: layout, scrolling, focus and input
+// methods, which happy-dom cannot show.
+import { launchChromium, type ChromiumSession } from '@ombrail/test-browser';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, inject, test } from 'vitest';
+import type { SceneState } from '../../page/scene';
+
+/** The props these tests change: plain values that cross into the page. */
+type Options = { typewriter?: boolean; trackChanges?: boolean; textMode?: 'direct' | 'tracked' | 'comment' | 'read' };
+
+let chromium: ChromiumSession;
+let page: Page;
+
+beforeAll(async () => {
+  chromium = await launchChromium();
+  page = await (await chromium.newContext({ viewport: { width: 1000, height: 700 } })).newPage();
+  await page.goto(`${inject('editorPage')}scene.html`);
+  await page.waitForFunction(() => 'scenePage' in window);
+}, 60_000);
+
+afterAll(async () => {
+  await chromium?.close();
+});
+
+const state = (): Promise<SceneState> => page.evaluate(() => window.scenePage.state());
+// The manuscript's font faces load once text uses them; lines move until then.
+const mount = (props: Options = {}, paragraphs: string[] = []) =>
+  page.evaluate(async ({ p, t }) => {
+    window.scenePage.mount(p as never, t);
+    await document.fonts.ready;
+  }, { p: props, t: paragraphs });
+const update = (props: Options) => page.evaluate((p) => window.scenePage.update(p as never), props);
+const frames = (n: number) =>
+  page.evaluate(
+    (count) => new Promise<void>((resolve) => {
+      const step = (left: number) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
+      step(count);
+    }),
+    n,
+  );
+
+describe('typewriter mode in Chromium', () => {
+  const long = Array.from({ length: 60 }, (_, i) => `Paragraphe ${i} : la pluie tombait sur les toits.`);
+
+  test.each([
+    ['reduce' as const, 5, false],
+    ['reduce' as const, 60, true],
+    ['reduce' as const, -60, true],
+    ['no-preference' as const, 60, true],
+  ])('motion %s, caret %d px from the middle: centred %s', async (motion, offset, moves) => {
+    await page.emulateMedia({ reducedMotion: motion });
+    await mount({ typewriter: true }, long);
+    await page.evaluate(() => window.scenePage.setCaret(30, 3));
+    await frames(2);
+    await page.evaluate((o) => window.scenePage.placeCaretLine(o), offset);
+    await page.evaluate(() => window.scenePage.takeScrolls());
+    const before = await state();
+    // A move along the same line: the vertical offset stays.
+    await page.keyboard.press('ArrowRight');
+    await frames(2);
+    const scrolls = await page.evaluate(() => window.scenePage.takeScrolls());
+    if (!moves) {
+      expect(scrolls).toEqual([]);
+      expect((await state()).scrollTop).toBe(before.scrollTop);
+      return;
+    }
+    expect(scrolls).toEqual([motion === 'reduce' ? 'instant' : 'smooth']);
+    await expect.poll(async () => Math.abs((await state()).caretOffset), { timeout: 3000 }).toBeLessThan(1);
+  });
+});
+
+describe('suggestion lists in Chromium', () => {
+  test('the "/" list sits 4 px under the trigger; arrows move the active option, wrapping, focus in the text', async () => {
+    await mount({}, ['Il pleut.', '']);
+    await page.keyboard.type('/');
+    await expect.poll(async () => (await state()).options.length).toBe(6);
+    const open = await state();
+    expect(open.popover!.top).toBeCloseTo(open.trigger!.bottom + 4, 0);
+    expect(open.popover!.left).toBeCloseTo(open.trigger!.left, 0);
+    expect(open.activeDescendant).toBe(open.options[0]);
+    await page.keyboard.press('ArrowUp');
+    expect((await state()).activeDescendant).toBe(open.options[5]);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    const moved = await state();
+    expect(moved.activeDescendant).toBe(open.options[1]);
+    expect(moved.focusInText).toBe(true);
+    await page.keyboard.press('Enter');
+    const chosen = await state();
+    expect(chosen.blocks).toEqual(['paragraph.normal:Il pleut.', 'paragraph.quote:']);
+    expect(chosen.activeDescendant).toBeNull();
+  });
+
+  test('a mouse press on an entity keeps the focus and selection; the click inserts it', async () => {
+    await mount({}, ['']);
+    await page.keyboard.type('Voir @Mar');
+    await expect.poll(async () => (await state()).options.length).toBe(2);
+    const before = await state();
+    const option = page.locator('[role="option"]').nth(1);
+    const box = (await option.boundingBox())!;
+    await page.mouse.move(box.x + 5, box.y + box.height / 2);
+    await page.mouse.down();
+    const pressed = await state();
+    expect(pressed.focusInText).toBe(true);
+    expect(pressed.selection).toEqual(before.selection);
+    expect(pressed.activeDescendant).toBe(before.options[1]);
+    await page.mouse.up();
+    expect((await state()).text).toBe('Voir Marseille ');
+  });
+});
+
+describe('input methods in Chromium', () => {
+  test.each([
+    ['trackChanges', { trackChanges: true }],
+    ['textMode', { textMode: 'tracked' as const }],
+  ])('a composition survives a change of %s', async (_, change) => {
+    await mount({}, ['']);
+    await page.keyboard.type('Il a ');
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Input.imeSetComposition', { text: 'ét', selectionStart: 2, selectionEnd: 2 });
+    await update(change);
+    await cdp.send('Input.imeSetComposition', { text: 'été', selectionStart: 3, selectionEnd: 3 });
+    await cdp.send('Input.insertText', { text: 'été' });
+    await expect.poll(async () => (await state()).text).toBe('Il a été');
+    await page.keyboard.type(' là');
+    const after = await state();
+    expect(after.text).toBe('Il a été là');
+    expect(after.sameEditor).toBe(true);
+    await cdp.detach();
+  });
+});

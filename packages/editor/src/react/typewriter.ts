@@ -1,0 +1,102 @@
+import { Extension } from '@tiptap/core';
+import { NodeSelection, Plugin, PluginKey, type EditorState } from '@tiptap/pm/state';
+import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
+
+export const typewriterKey = new PluginKey<DecorationSet>('ombrailTypewriter');
+export const CURRENT_CLASS = 'om-ms-current';
+/** A caret this close to the middle of the writing area stays where it is. */
+export const TYPEWRITER_TOLERANCE = 8;
+
+export interface TypewriterOptions {
+  isEnabled: () => boolean;
+}
+
+/** The top-level block holding the selection's head, marked as the current one. */
+function currentBlock(state: EditorState, enabled: boolean): DecorationSet {
+  if (!enabled || state.doc.childCount === 0) return DecorationSet.empty;
+  const { selection } = state;
+  let from: number;
+  if (selection instanceof NodeSelection && selection.$from.depth === 0) {
+    from = selection.from;
+  } else {
+    const $head = selection.$head;
+    if ($head.depth >= 1) from = $head.before(1);
+    else {
+      const index = Math.min($head.index(0), state.doc.childCount - 1);
+      from = 0;
+      for (let i = 0; i < index; i++) from += state.doc.child(i).nodeSize;
+    }
+  }
+  const node = state.doc.nodeAt(from);
+  if (!node) return DecorationSet.empty;
+  return DecorationSet.create(state.doc, [Decoration.node(from, from + node.nodeSize, { class: CURRENT_CLASS })]);
+}
+
+function scrollingAncestor(element: HTMLElement): HTMLElement | null {
+  for (let node = element.parentElement; node; node = node.parentElement) {
+    const overflow = getComputedStyle(node).overflowY;
+    if (overflow === 'auto' || overflow === 'scroll') return node;
+  }
+  return null;
+}
+
+/** Scrolls so that the caret line sits in the middle of the writing area. */
+export function centreCaret(view: EditorView): void {
+  let caret: { top: number; bottom: number; left: number };
+  try {
+    caret = view.coordsAtPos(view.state.selection.head);
+  } catch {
+    return;
+  }
+  // No layout (hidden or off-screen rendering): nothing to centre.
+  if (caret.top === 0 && caret.bottom === 0 && caret.left === 0) return;
+  const area = scrollingAncestor(view.dom);
+  const middle = area ? area.getBoundingClientRect().top + area.clientHeight / 2 : window.innerHeight / 2;
+  const offset = (caret.top + caret.bottom) / 2 - middle;
+  if (Math.abs(offset) < TYPEWRITER_TOLERANCE) return;
+  const reduced = typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
+  (area ?? window).scrollBy({ top: offset, behavior: reduced ? 'instant' : 'smooth' });
+}
+
+/** Typewriter mode: the current block marked, the caret line kept in the middle. */
+export const Typewriter = Extension.create<TypewriterOptions>({
+  name: 'ombrailTypewriter',
+
+  addOptions() {
+    return { isEnabled: () => false };
+  },
+
+  addProseMirrorPlugins() {
+    const options = this.options;
+    return [
+      new Plugin<DecorationSet>({
+        key: typewriterKey,
+        state: {
+          init: (_config, state) => currentBlock(state, options.isEnabled()),
+          apply: (tr, set, _old, state) =>
+            tr.docChanged || tr.selectionSet || tr.getMeta(typewriterKey) !== undefined ? currentBlock(state, options.isEnabled()) : set,
+        },
+        props: { decorations: (state) => typewriterKey.getState(state) },
+        view: () => {
+          let frame: number | undefined;
+          const cancel = () => {
+            if (frame !== undefined) cancelAnimationFrame(frame);
+            frame = undefined;
+          };
+          return {
+            update: (view, previous) => {
+              if (previous.doc === view.state.doc && previous.selection.eq(view.state.selection)) return;
+              if (!options.isEnabled() || !view.hasFocus()) return;
+              cancel();
+              frame = requestAnimationFrame(() => {
+                frame = undefined;
+                if (!view.isDestroyed) centreCaret(view);
+              });
+            },
+            destroy: cancel,
+          };
+        },
+      }),
+    ];
+  },
+});

@@ -1,0 +1,155 @@
+import { useT } from '@ombrail/i18n/react';
+import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { Icon } from '../../Icon';
+import { cx } from '../../utils';
+import { PARAGRAPH_STYLE_ICONS, PARAGRAPH_STYLE_IDS, type ParagraphStyleId } from './commands';
+
+export interface ParagraphStyleMenuProps {
+  value?: ParagraphStyleId;
+  onSelect?: (style: ParagraphStyleId) => void;
+  onClose?: () => void;
+  autoFocus?: boolean;
+  style?: CSSProperties;
+  id?: string;
+}
+
+export function ParagraphStyleMenu({ value = 'normal', onSelect, onClose, autoFocus = false, style, id }: ParagraphStyleMenuProps) {
+  const t = useT();
+  const ref = useRef<HTMLDivElement>(null);
+  const items = () => [...(ref.current?.querySelectorAll<HTMLButtonElement>('[role="menuitemradio"]') ?? [])];
+
+  useEffect(() => {
+    if (!autoFocus) return;
+    const all = items();
+    (all.find((item) => item.getAttribute('aria-checked') === 'true') ?? all[0])?.focus();
+    // Only when the menu opens: moving the focus again on each render would
+    // undo the arrows' moves.
+  }, [autoFocus]);
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    const all = items();
+    const at = all.indexOf(document.activeElement as HTMLButtonElement);
+    const move = (index: number) => {
+      event.preventDefault();
+      all[(index + all.length) % all.length]?.focus();
+    };
+    switch (event.key) {
+      case 'ArrowDown':
+        return move(at + 1);
+      case 'ArrowUp':
+        return move(at < 0 ? all.length - 1 : at - 1);
+      case 'Home':
+        return move(0);
+      case 'End':
+        return move(all.length - 1);
+      case 'Escape':
+        // Only the menu closes: never the focus mode or the panel around it.
+        event.preventDefault();
+        event.stopPropagation();
+        event.nativeEvent.stopImmediatePropagation();
+        onClose?.();
+        return;
+      case 'Tab':
+        onClose?.();
+        return;
+    }
+  };
+
+  return (
+    <div ref={ref} id={id} className="om-menu" role="menu" aria-label={t('ui.paragraphStyleMenu.label')} style={style} onKeyDown={onKeyDown}>
+      {PARAGRAPH_STYLE_IDS.map((styleId) => {
+        const checked = styleId === value;
+        return (
+          <button
+            key={styleId}
+            type="button"
+            role="menuitemradio"
+            aria-checked={checked}
+            tabIndex={-1}
+            className={cx('om-menu-item', checked && 'om-menu-item--active')}
+            onClick={() => onSelect?.(styleId)}
+          >
+            <Icon name={PARAGRAPH_STYLE_ICONS[styleId]} size={18} />
+            <span className="om-grow">{t(`ui.paragraphStyleMenu.${styleId}`)}</span>
+            {checked && <Icon name="check" size={16} />}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
+export interface ParagraphStyleSelectProps {
+  value?: ParagraphStyleId;
+  onSelect: (style: ParagraphStyleId) => void;
+}
+
+/** The toolbar's style button; its menu sits in fixed position so the scrolling toolbar cannot clip it. */
+export function ParagraphStyleSelect({ value, onSelect }: ParagraphStyleSelectProps) {
+  const t = useT();
+  const menuId = useId();
+  const button = useRef<HTMLButtonElement>(null);
+  const menu = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
+  const open = place !== null;
+
+  const close = (refocus: boolean) => {
+    setPlace(null);
+    if (refocus) button.current?.focus();
+  };
+  const toggle = () => {
+    if (open) return close(false);
+    const rect = button.current?.getBoundingClientRect();
+    setPlace({ top: (rect?.bottom ?? 0) + 4, left: rect?.left ?? 0 });
+  };
+
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (event: MouseEvent) => {
+      const target = event.target as Node | null;
+      if (button.current?.contains(target) || menu.current?.contains(target)) return;
+      close(false);
+    };
+    document.addEventListener('mousedown', onPress);
+    return () => document.removeEventListener('mousedown', onPress);
+  }, [open]);
+
+  useLayoutEffect(() => {
+    if (!open) return;
+    const all = menu.current?.querySelectorAll<HTMLButtonElement>('[role="menuitemradio"]');
+    (menu.current?.querySelector<HTMLButtonElement>('[aria-checked="true"]') ?? all?.[0])?.focus();
+  }, [open]);
+
+  const name = value !== undefined ? t(`ui.paragraphStyleMenu.${value}`) : t('ui.editorToolbar.paragraph');
+  return (
+    <>
+      <button
+        ref={button}
+        type="button"
+        className="om-etool-select"
+        title={t('ui.editorToolbar.paragraphStyle')}
+        aria-label={t('ui.editorToolbar.paragraphStyleValue', { style: name })}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        aria-controls={open ? menuId : undefined}
+        onClick={toggle}
+      >
+        {name}
+        <Icon name="chevron-down" size={14} />
+      </button>
+      {open && (
+        <div ref={menu} style={{ position: 'fixed', top: place.top, left: place.left, zIndex: 'var(--z-dropdown)' as unknown as number }}>
+          <ParagraphStyleMenu
+            id={menuId}
+            value={value}
+            onClose={() => close(true)}
+            onSelect={(style) => {
+              close(true);
+              onSelect(style);
+            }}
+          />
+        </div>
+      )}
+    </>
+  );
+}
