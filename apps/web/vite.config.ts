@@ -49,6 +49,10 @@ export default defineConfig(({ mode }) => {
       sourcemap: false,
       target: 'es2022',
       rolldownOptions: {
+        // The core package's modules only declare (no module runs anything on import): the first
+        // page takes what it uses from them without the replicated-document library, which only
+        // the workspace, loaded on demand, needs.
+        treeshake: { moduleSideEffects: (id: string) => (/packages[\\/]core[\\/]src[\\/]/.test(id) ? false : undefined) },
         // The router's and the query cache's "use client" marks mean nothing to a page without server rendering.
         onwarn(warning, warn) {
           if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);

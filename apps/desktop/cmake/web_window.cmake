@@ -13,6 +13,10 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   add_test(NAME web_window_sessions COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/sessions.sh
                                             $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
   set_tests_properties(web_window_sessions PROPERTIES TIMEOUT 200 RESOURCE_LOCK account_server_port)
+  # Keys typed in a workspace text, the window closed at once, the text there at the next start.
+  add_test(NAME web_window_typing COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/typing.sh
+                                          $<TARGET_FILE:ombrail_window_test>)
+  set_tests_properties(web_window_typing PROPERTIES TIMEOUT 200)
   # Signing in, driven through the test program's standard input.
   add_test(NAME web_window_sign_in COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/sign-in.sh
                                           $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})

@@ -144,7 +144,12 @@ async function main(): Promise<void> {
   const link = await arrived;
   const task = link.kind === 'open' ? link.projectId : '';
   try {
-    if (task === 'bench') await (await import('./bench')).runBench();
+    if (task === 'type' || task === 'read') {
+      // Typing waits for the runner to close the window; reading reports, then closes it.
+      const read = (await import('./typing')).runTyping(platform, queryClient, task);
+      if (task === 'type') return;
+      await read;
+    } else if (task === 'bench') await (await import('./bench')).runBench();
     else if (task === 'check') await checks(started);
     else if (task === 'drive') {
       // Driven line by line from the test's standard input: stays open.
