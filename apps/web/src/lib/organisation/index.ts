@@ -7,3 +7,17 @@ export { WritingStatsSync, cleanServerStats, statsKey, type ServerStats, type St
 export { createOrganisation } from './service';
 export type { OpenComments, OrganisationDeps, OrganisationRuntime, OrganisationService, ProjectModels } from './types';
 export { organisationOf, registerOrganisation } from '../workspace/services';
+export {
+  useAsset,
+  useAssets,
+  useCollections,
+  useComments,
+  useGlobalSearch,
+  useProjectSearch,
+  useResearch,
+  useWorld,
+  useWritingStats,
+  type AssetStatus,
+  type AssetView,
+  type AssetsController,
+} from './hooks';
