@@ -10,6 +10,7 @@ import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from '
 import { join } from 'node:path';
 import { can, canPushDoc, presenceColorFor, type CollabRole } from '@ombrail/core';
 import * as Y from 'yjs';
+import { OrganisationRoutes } from './organisation-routes';
 import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
 
 const API = '/api/v1';
@@ -135,6 +136,8 @@ export class AccountServer {
   private readonly file: string | null;
   private readonly options: AccountServerOptions;
   private readonly handlers = new Map<string, (request: RecordedRequest) => ScriptedAnswer>();
+  /** Project files, web captures and writing statistics, with their knobs. */
+  readonly organisation: OrganisationRoutes;
 
   private constructor(http: TestServer, options: AccountServerOptions) {
     this.http = http;
@@ -142,6 +145,7 @@ export class AccountServer {
     this.file = options.folder ? join(options.folder, 'account-server.json') : null;
     this.state = this.file && existsSync(this.file) ? (JSON.parse(readFileSync(this.file, 'utf8')) as State) : emptyState();
     this.routes();
+    this.organisation = new OrganisationRoutes({ route: (method, path, handler) => this.route(method, path, handler), roleIn: (id, userId) => this.roleIn(id, userId) });
   }
 
   static async start(options: AccountServerOptions = {}): Promise<AccountServer> {
@@ -237,6 +241,11 @@ export class AccountServer {
     const header = request.headers.authorization;
     const token = typeof header === 'string' && header.startsWith('Bearer ') ? header.slice(7) : '';
     return token ? (this.state.sessions[hash(token)] ?? null) : null;
+  }
+
+  private roleIn(projectId: string, userId: string): CollabRole | null {
+    const project = this.project(projectId);
+    return project ? this.roleOf(project, userId) : null;
   }
 
   private roleOf(project: Project, userId: string): CollabRole | null {
