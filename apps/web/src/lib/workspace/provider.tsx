@@ -51,18 +51,13 @@ export function WorkspaceProvider({ userId, workspace: injected, children }: Wor
     let opened: Workspace | null = null;
     setFailure(null);
     (async () => {
-      const [storagePackage, module, organisation, storage] = await Promise.all([
-        import('@ombrail/storage'),
-        import('./workspace'),
-        import('../organisation/service'),
-        platform.openStorage(userId),
-      ]);
+      const [module, storage] = await Promise.all([import('./open'), platform.openStorage(userId)]);
       if (platform.kind === 'web' && !persistenceAsked) {
         persistenceAsked = true;
-        storagePackage.requestPersistentStorage().catch(reportBackgroundError);
+        import('@ombrail/storage').then((storagePackage) => storagePackage.requestPersistentStorage()).catch(reportBackgroundError);
       }
       const sync = syncSetup.current;
-      return module.createWorkspace(userId, storage, { ...(sync ? { sync } : {}), organisation: organisation.createOrganisation });
+      return module.createWorkspace(userId, storage, { ...(sync ? { sync } : {}), organisation: module.createOrganisation });
     })().then(
       (workspace) => {
         if (!current) {
