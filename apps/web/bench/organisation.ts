@@ -49,7 +49,7 @@ async function account(): Promise<{ api: ApiClient; token: string; projectId: st
   server = await AccountServer.start();
   let token = '';
   const api = createApiClient({ baseUrl: server.url, auth: { kind: 'token', getToken: () => token } });
-  const device = { name: 'Banc', platform: 'linux', app_version: 'bench' };
+  const device = { name: 'Banc', platform: 'linux' as const, app_version: 'bench' };
   const answer = await api.register({ name: 'Banc', email: 'banc@example.org', password: 'correct horse battery', locale: 'fr', marketing_opt_in: false, device });
   token = (answer as { token?: string }).token ?? '';
   const projectId = newId();

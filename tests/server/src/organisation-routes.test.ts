@@ -15,7 +15,7 @@ async function signedIn(email = 'a@example.org') {
   const answer = await fetch(`${server.url}/api/v1/auth/register`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ name: 'A', email, password: 'long enough', device }),
+    body: JSON.stringify({ name: 'A', email, password: 'long enough!!', locale: 'fr', device }),
   });
   const token = ((await answer.json()) as { data: { token: string } }).data.token;
   const call = (method: string, path: string, body?: BodyInit, headers: Record<string, string> = {}) =>

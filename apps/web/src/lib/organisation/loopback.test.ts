@@ -18,9 +18,9 @@ afterEach(async () => {
 async function signIn(server: AccountServer, deviceName: string): Promise<ApiClient> {
   let token: string | null = null;
   const api = createApiClient({ baseUrl: server.url, auth: { kind: 'token', getToken: () => token } });
-  const device = { name: deviceName, platform: 'linux', app_version: 'test' };
+  const device = { name: deviceName, platform: 'linux' as const, app_version: 'test' };
   const input = { email: 'autrice@example.org', password: 'correct horse battery' };
-  const answer = await api.register({ ...input, name: 'Autrice', locale: 'fr', marketing_opt_in: false, device }).catch(() => api.login({ ...input, device }));
+  const answer = await api.register({ ...input, name: 'Autrice', locale: 'fr', marketing_opt_in: false, device }).catch(() => api.login({ ...input, remember: false, device }));
   token = (answer as { token?: string }).token ?? null;
   return api;
 }
