@@ -121,17 +121,28 @@ test('project files and statistics figures', async () => {
   // 400 days × 20 projects on this device, and the same keys from the server.
   const sums: TotalsByKey = {};
   const pushed: TotalsByKey = {};
+  const inMemory = new MemoryStorage();
   for (let d = 0; d < DAYS; d += 1) {
     const day = addDays(TODAY, -d);
     for (let p = 0; p < PROJECTS; p += 1) {
       const projectKey = `p${p}`;
-      await storage.addWritingDay({ day, projectId: projectKey, words: 100 + p, seconds: 60 });
+      const row = { day, projectId: projectKey, words: 100 + p, seconds: 60 };
+      await storage.addWritingDay(row);
+      await inMemory.addWritingDay(row);
       sums[statsKey(day, projectKey)] = { words: 150 + p, seconds: 90 };
       pushed[statsKey(day, projectKey)] = { words: 100 + p, seconds: 60 };
     }
   }
   await storage.setSetting(SERVER_STATS_KEY, { server: sums, pushed });
+  await inMemory.setSetting(SERVER_STATS_KEY, { server: sums, pushed });
   const from = addDays(TODAY, -(DAYS - 1));
+  // The same on the memory store: what the merge itself costs.
+  rows.push([
+    'baseline: memory store, both reads',
+    await median(7, async () => (await timed(() => Promise.all([inMemory.writingDays(from, TODAY), inMemory.getSetting(SERVER_STATS_KEY)])))[0]),
+  ]);
+  const overMemory = new WritingStatsSync({ storage: inMemory, api: null, now: Date.now, onError: () => undefined, changed: () => undefined });
+  rows.push(['memory store: days (merged)', await median(7, async () => (await timed(() => overMemory.days(from, TODAY)))[0])]);
   rows.push([
     `baseline: bare store read of ${DAYS * PROJECTS} writing days`,
     await median(7, async () => (await timed(() => storage.writingDays(from, TODAY)))[0]),

@@ -39,20 +39,40 @@ function splitKey(key: string): { day: string; projectId: string } {
 
 const isCount = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 
+const asRecord = (value: unknown): Record<string, unknown> =>
+  value && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
+
+/** Totals with finite words and seconds, else nothing. */
+function totalsOf(value: unknown): Totals | undefined {
+  const { words, seconds } = asRecord(value);
+  return isCount(words) && isCount(seconds) ? { words, seconds } : undefined;
+}
+
 /** Only well-formed entries; anything else counts as empty. */
 function cleanTotals(value: unknown): TotalsByKey {
   const clean: TotalsByKey = {};
-  if (!value || typeof value !== 'object') return clean;
-  for (const [key, totals] of Object.entries(value as Record<string, unknown>)) {
-    const { words, seconds } = (totals ?? {}) as Partial<Totals>;
-    if (key.includes('|') && isCount(words) && isCount(seconds)) clean[key] = { words, seconds };
+  const record = asRecord(value);
+  for (const key of Object.keys(record)) {
+    const totals = key.includes('|') ? totalsOf(record[key]) : undefined;
+    if (totals) clean[key] = totals;
   }
   return clean;
 }
 
 export function cleanServerStats(value: unknown): ServerStats {
-  const record = (value && typeof value === 'object' ? value : {}) as Partial<Record<keyof ServerStats, unknown>>;
+  const record = asRecord(value);
   return { server: cleanTotals(record.server), pushed: cleanTotals(record.pushed) };
+}
+
+function addDay(days: Map<string, DayStat>, day: string, projectId: string, words: number, seconds: number): void {
+  const key = statsKey(day, projectId);
+  const found = days.get(key);
+  if (found) {
+    found.words += words;
+    found.seconds += seconds;
+  } else {
+    days.set(key, { day, projectId, words, seconds });
+  }
 }
 
 function addTo(map: TotalsByKey, key: string, words: number, seconds: number): void {
@@ -79,18 +99,28 @@ export class WritingStatsSync {
       this.deps.storage.writingDays(from, to, projectId),
       this.deps.storage.getSetting<unknown>(SERVER_STATS_KEY),
     ]);
-    const { server, pushed } = cleanServerStats(stored);
-    const shown = localTotals(rows);
-    for (const [key, sums] of Object.entries(server)) {
-      const { day, projectId: project } = splitKey(key);
-      if (day < from || day > to || (projectId !== undefined && project !== projectId)) continue;
-      const mine = pushed[key];
+    const shown = new Map<string, DayStat>();
+    for (const row of rows) addDay(shown, row.day, row.projectId, row.words, row.seconds);
+    // Read in place rather than cleaned whole: the window holds thousands of keys.
+    const record = asRecord(stored);
+    const server = asRecord(record.server);
+    const pushed = asRecord(record.pushed);
+    for (const key of Object.keys(server)) {
+      const bar = key.indexOf('|');
+      if (bar < 0) continue;
+      const day = key.slice(0, bar);
+      if (day < from || day > to) continue;
+      const project = key.slice(bar + 1);
+      if (projectId !== undefined && project !== projectId) continue;
+      const sums = totalsOf(server[key]);
+      if (!sums) continue;
+      const mine = totalsOf(pushed[key]);
       const words = Math.max(0, sums.words - (mine?.words ?? 0));
       const seconds = Math.max(0, sums.seconds - (mine?.seconds ?? 0));
       if (words === 0 && seconds === 0) continue;
-      addTo(shown, key, words, seconds);
+      addDay(shown, day, project, words, seconds);
     }
-    return Object.entries(shown).map(([key, totals]) => ({ ...splitKey(key), ...totals }));
+    return [...shown.values()];
   }
 
   /** After a successful sync cycle: at most one exchange at a time, and none within five minutes of the last. */
