@@ -49,7 +49,8 @@ TEST(AppConfig, PolicyAndUpdaterUseTheAccountOriginOfTheBuild) {
   // The tests are built against a loopback account server; no IPC sources.
   EXPECT_TRUE(config.account_origin.starts_with("https://127.0.0.1:") || config.account_origin.starts_with("http://127.0.0.1:"))
       << config.account_origin;
-  EXPECT_EQ(sources("connect-src"), (std::vector<std::string>{"'self'", std::string(config.account_origin)}));
+  // The research reader fetches a stored file from its object URL.
+  EXPECT_EQ(sources("connect-src"), (std::vector<std::string>{"'self'", "blob:", std::string(config.account_origin)}));
   EXPECT_EQ(config.updater_endpoint, std::string(config.account_origin) + "/desktop/latest.json");
   // Not a development build: no development server.
   EXPECT_EQ(config.dev_url, "");

@@ -1,10 +1,10 @@
 import { defineConfig } from 'vitest/config';
 
-// The workspace benchmark: figures printed beside their baselines, run on demand only.
+// The workspace and organisation benchmarks: figures printed beside their baselines, run on demand only.
 export default defineConfig({
   test: {
     environment: 'node',
-    include: ['bench/workspace.ts', 'bench/devices.ts'],
+    include: ['bench/workspace.ts', 'bench/devices.ts', 'bench/organisation.ts'],
     testTimeout: 600_000,
   },
 });

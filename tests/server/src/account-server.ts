@@ -10,6 +10,7 @@ import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from '
 import { join } from 'node:path';
 import { can, canPushDoc, presenceColorFor, type CollabRole } from '@ombrail/core';
 import * as Y from 'yjs';
+import { OrganisationRoutes } from './organisation-routes';
 import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
 import {
   CHALLENGE_MS, LOGIN_ATTEMPTS, MAGIC_COOKIE, MAGIC_LINK_GAP_MS, MAGIC_LINK_MS, MINUTE, REMEMBER_S, RESET_MS, SESSION_COOKIE, TRUSTED_COOKIE, TRUSTED_MS,
@@ -179,6 +180,8 @@ export class AccountServer {
   private readonly file: string | null;
   private readonly options: AccountServerOptions;
   private readonly handlers = new Map<string, (request: RecordedRequest) => ScriptedAnswer>();
+  /** Project files, web captures and writing statistics, with their knobs. */
+  readonly organisation: OrganisationRoutes;
   private readonly mails = new Map<string, Mail>();
   private readonly failedLogins = new Map<string, number[]>();
   private readonly magicSentAt = new Map<string, number>();
@@ -190,6 +193,7 @@ export class AccountServer {
     this.file = options.folder ? join(options.folder, 'account-server.json') : null;
     this.state = { ...emptyState(), ...(this.file && existsSync(this.file) ? (JSON.parse(readFileSync(this.file, 'utf8')) as Partial<State>) : {}) };
     this.routes();
+    this.organisation = new OrganisationRoutes({ route: (method, path, handler) => this.route(method, path, handler), roleIn: (id, userId) => this.roleIn(id, userId) });
   }
 
   static async start(options: AccountServerOptions = {}): Promise<AccountServer> {
@@ -336,6 +340,11 @@ export class AccountServer {
     const header = request.headers.authorization;
     if (typeof header === 'string' && header.startsWith('Bearer ')) return false;
     return request.headers['x-xsrf-token'] !== this.http.csrfToken;
+  }
+
+  private roleIn(projectId: string, userId: string): CollabRole | null {
+    const project = this.project(projectId);
+    return project ? this.roleOf(project, userId) : null;
   }
 
   private roleOf(project: Project, userId: string): CollabRole | null {

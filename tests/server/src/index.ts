@@ -2,3 +2,5 @@ export { DEFAULT_ALLOWED_ORIGINS, TestServer, failure, ok, withEtag } from './se
 export type { MultipartPart, RecordedRequest, RouteHandler, ScriptedAnswer, TestServerOptions } from './server';
 export { AccountServer, COMMENTS_UPDATE_MAX_BYTES } from './account-server';
 export type { AccountServerOptions, Gate } from './account-server';
+export { ASSET_MAX_BYTES, OrganisationRoutes } from './organisation-routes';
+export type { CapturedPage } from './organisation-routes';

@@ -25,6 +25,7 @@ if [ "${2:-}" != "--inside" ]; then
   expect 'WINDOW rendered ["home","Pas de connexion"]'
   expect 'WINDOW setting {"texte":"écrit","n":3}'
   expect 'WINDOW asset [0,255,7]'
+  expect 'WINDOW asset_url [[0,255,7],true]'
   expect 'WINDOW user_version true'
   expect 'WINDOW sql_error ["IpcError","sql_error"]'
   expect 'WINDOW refused {"error":["IpcError","ipc_error","Command plugin:process|exit not allowed by ACL"]}'

@@ -35,6 +35,31 @@ function resolved(started: Started, settled: boolean): Promise<string | null> {
   });
 }
 
+/** A stored PDF read back by `fetch` and a stored PNG drawn by `<img>`, from the object URLs screens get. */
+async function assetUrls(storage: Awaited<ReturnType<Platform['openStorage']>>): Promise<[number[], boolean]> {
+  const { AssetsService } = await import('../../src/lib/organisation/assets');
+  const png = Uint8Array.from(atob(TINY_PNG), (c) => c.charCodeAt(0));
+  await storage.putAsset({ id: 'a2', projectId: 'p1', kind: 'image', name: 'dot.png', mime: 'image/png', size: png.byteLength, data: png, uploaded: false, createdAt: 1 });
+  const assets = new AssetsService({
+    storage, api: null, now: Date.now, onError: () => undefined, online: () => false,
+    addWebSource: () => Promise.reject(new Error('unused')),
+  });
+  const urlOf = async (id: string) => URL.createObjectURL((await assets.load(id))!.blob);
+  const bytes = await fetch(await urlOf('a1')).then(
+    async (answer) => Array.from(new Uint8Array(await answer.arrayBuffer())),
+    () => [],
+  );
+  const image = new Image();
+  const drawn = new Promise<boolean>((resolve) => {
+    image.onload = () => resolve(image.naturalWidth === 1);
+    image.onerror = () => resolve(false);
+  });
+  image.src = await urlOf('a2');
+  return [bytes, await drawn];
+}
+
+const TINY_PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+
 async function checks(started: Started): Promise<void> {
   const { platform } = started;
   report('platform', [platform.kind, platform.os, platform.appVersion]);
@@ -55,6 +80,7 @@ async function checks(started: Started): Promise<void> {
   const second = await platform.openStorage('window');
   report('setting', await second.getSetting('window.check'));
   report('asset', Array.from((await second.getAsset('a1'))?.data ?? []));
+  report('asset_url', await assetUrls(second));
   const driver = createIpcDriver('ombrail-window');
   const { SQLITE_SCHEMA_VERSION } = await import('@ombrail/storage');
   report('user_version', (await driver.select('PRAGMA user_version'))[0]?.['user_version'] === SQLITE_SCHEMA_VERSION);

@@ -2,40 +2,12 @@
 // the workspace: what it hands them and what it tells them. Screens find them
 // again from the workspace object.
 import type { AuthorFinding, CollabRole, CommentsDoc } from '@ombrail/core';
-import type { ProjectRecord, StorageAdapter } from '@ombrail/storage';
-import type * as Y from 'yjs';
+import type { StorageAdapter } from '@ombrail/storage';
 import type { DocLease } from '../search/manager';
 import type { SyncClient } from '../sync/controller';
-import type { WritingPreferences } from './writing';
 
-export interface OpenComments {
-  comments: CommentsDoc;
-  release(): Promise<void>;
-}
-
-export interface OrganisationDeps {
-  storage: StorageAdapter;
-  api: SyncClient | null;
-  now: () => number;
-  onError: (error: unknown) => void;
-  writingChanged(): void;
-  readStructure(projectId: string): Promise<DocLease | null>;
-  readText(docId: string): Promise<Uint8Array | null>;
-  openComments(projectId: string, docId: string): Promise<OpenComments>;
-  withStructure(projectId: string, change: (doc: Y.Doc) => void): Promise<void>;
-  listProjects(): Promise<ProjectRecord[]>;
-  preferences(): Promise<WritingPreferences>;
-}
-
-/** What the workspace tells the organisation service. */
-export interface OrganisationRuntime {
-  textChanged(projectId: string, docId: string): void;
-  structureChanged(projectId: string, global?: boolean): void;
-  forgetProject(projectId: string): void | Promise<void>;
-  projectsChanged(): void;
-  cycleDone(): void;
-  close(): void | Promise<void>;
-}
+export type { OpenComments, OrganisationDeps, OrganisationRuntime } from '../organisation/types';
+import type { OrganisationDeps, OrganisationRuntime } from '../organisation/types';
 
 /** The controller as the collaboration service drives it. */
 export interface CollabSync {

@@ -18,6 +18,7 @@ import {
   type ProjectMetaPatch,
 } from '@ombrail/core';
 import type { AppendOptions, ProjectRecord, StorageAdapter } from '@ombrail/storage';
+import type { AssetsApi } from '@ombrail/api-client';
 import * as Y from 'yjs';
 import { SyncActions } from '../sync/actions';
 import { WebSyncController, type SyncClient, type SyncController } from '../sync/controller';
@@ -72,7 +73,8 @@ export interface Workspace {
 }
 
 export interface WorkspaceSyncOptions {
-  api: SyncClient;
+  /** The server client: the sync calls and the project files and statistics. */
+  api: SyncClient & AssetsApi;
   onUnauthenticated?: () => void;
   tabs?: TabEnv;
 }
@@ -554,6 +556,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
       withStructure: (projectId, change) => withDoc(projectId, projectDocName(projectId), change),
       listProjects: () => workspace.listProjects(),
       preferences: () => workspace.preferences(),
+      roleOf: (projectId) => roles.get(projectId) ?? 'owner',
     }) ?? null;
 
   const host = createDocHost({

@@ -1,0 +1,194 @@
+// Project files: kept on the device first, sent to the server one at a time.
+import { ApiError, type AssetsApi } from '@ombrail/api-client';
+import { newId, type NewSource } from '@ombrail/core';
+import type { AssetKind, AssetRecord, StorageAdapter } from '@ombrail/storage';
+import { localDay } from '../workspace/writing';
+import { isNetworkError, statusOf } from '../search/idle';
+import { CaptureOfflineError, captureTitle, isWebAddress, webCsl } from './capture';
+import { displayMime, FALLBACK_MIME, MAX_ASSET_BYTES, REJECTED_ASSETS_KEY, REJECTED_STATUSES } from './constants';
+
+export type UploadKind = 'pdf' | 'image' | 'portrait' | 'other';
+
+/** What an upload reads of a file: its bytes are read only once it is known to fit. */
+export interface UploadFile {
+  name: string;
+  type: string;
+  size: number;
+  arrayBuffer(): Promise<ArrayBuffer>;
+}
+
+export interface LoadedAsset {
+  /** The bytes, typed only as a type the page may show without running it. */
+  blob: Blob;
+  /** The declared media type. */
+  mime: string;
+}
+
+export interface AssetsDeps {
+  storage: Pick<StorageAdapter, 'putAsset' | 'getAsset' | 'listAssets' | 'markAssetUploaded' | 'deleteAsset' | 'getSetting' | 'setSetting'>;
+  api: Pick<AssetsApi, 'uploadAsset' | 'downloadAsset' | 'captureWeb'> | null;
+  now: () => number;
+  onError: (error: unknown) => void;
+  online: () => boolean;
+  addWebSource(projectId: string, source: NewSource): Promise<string>;
+}
+
+const refusedForGood = (error: unknown) => REJECTED_STATUSES.includes(statusOf(error) ?? -1);
+const notKnownYet = (error: unknown) => statusOf(error) === 404;
+
+export class AssetsService {
+  /** Every send goes through this chain, so two never overlap. */
+  private chain: Promise<unknown> = Promise.resolve();
+
+  constructor(private readonly deps: AssetsDeps) {}
+
+  private get reachable(): boolean {
+    return this.deps.api !== null && this.deps.online();
+  }
+
+  async upload(projectId: string, file: UploadFile, kind: UploadKind): Promise<string> {
+    if (file.size > MAX_ASSET_BYTES) throw new ApiError({ status: 413, code: 'payload_too_large' });
+    const data = new Uint8Array(await file.arrayBuffer());
+    const now = this.deps.now();
+    const card: AssetRecord = {
+      id: newId(now),
+      projectId,
+      kind,
+      name: file.name,
+      mime: file.type || FALLBACK_MIME,
+      size: data.byteLength,
+      data,
+      uploaded: false,
+      createdAt: now,
+    };
+    await this.deps.storage.putAsset(card);
+    if (!this.reachable) return card.id;
+    try {
+      await this.inChain(() => this.send(card));
+    } catch (error) {
+      if (refusedForGood(error)) {
+        await this.deps.storage.deleteAsset(card.id);
+        throw error;
+      }
+      if (!isNetworkError(error) && !notKnownYet(error)) this.deps.onError(error);
+    }
+    return card.id;
+  }
+
+  /** Sends the files still pending, oldest first; a network failure leaves the rest for later. */
+  flushQueue(): Promise<void> {
+    if (!this.reachable) return Promise.resolve();
+    return this.inChain(async () => {
+      const { storage } = this.deps;
+      const rejected = new Set(await this.rejectedIds());
+      const pending = (await storage.listAssets({ pendingUpload: true })).filter((card) => !rejected.has(card.id));
+      for (const listed of pending) {
+        const card = await storage.getAsset(listed.id);
+        if (!card || !card.data || card.uploaded) continue;
+        try {
+          await this.send(card);
+        } catch (error) {
+          if (isNetworkError(error)) return;
+          if (refusedForGood(error)) {
+            rejected.add(card.id);
+            await storage.setSetting(REJECTED_ASSETS_KEY, [...rejected]);
+          }
+          if (!notKnownYet(error)) this.deps.onError(error);
+        }
+      }
+    });
+  }
+
+  async settled(): Promise<void> {
+    let seen: Promise<unknown> | undefined;
+    while (seen !== this.chain) {
+      seen = this.chain;
+      await seen;
+    }
+  }
+
+  async captureWeb(projectId: string, url: string): Promise<string> {
+    const { api } = this.deps;
+    if (!api || !this.deps.online()) throw new CaptureOfflineError();
+    // The server refuses these too; an address that is not a web page never leaves the device.
+    if (!isWebAddress(url)) throw new ApiError({ status: 422, code: 'url_not_allowed' });
+    const now = this.deps.now();
+    const answer = await api.captureWeb(projectId, { url, asset_id: newId(now) });
+    const finalUrl = isWebAddress(answer.final_url) ? answer.final_url : url;
+    const capture = { ...answer, final_url: finalUrl };
+    await this.deps.storage.putAsset({
+      id: answer.asset.id,
+      projectId,
+      kind: 'web-archive',
+      name: answer.asset.name,
+      mime: answer.asset.mime || FALLBACK_MIME,
+      size: answer.asset.size,
+      data: null,
+      uploaded: true,
+      createdAt: now,
+    });
+    return this.deps.addWebSource(projectId, {
+      kind: 'web',
+      title: captureTitle(capture),
+      url: finalUrl,
+      archiveAssetId: answer.asset.id,
+      csl: webCsl(capture, localDay(now)),
+      notes: answer.excerpt ?? '',
+    });
+  }
+
+  async load(assetId: string, projectId?: string): Promise<LoadedAsset | null> {
+    const { storage, api } = this.deps;
+    const card = await storage.getAsset(assetId);
+    if (card?.data) return loaded(card.data, card.mime || FALLBACK_MIME);
+    if (!api) return null;
+    let download;
+    try {
+      download = await api.downloadAsset(assetId);
+    } catch (error) {
+      if (isNetworkError(error) || notKnownYet(error)) return null;
+      throw error;
+    }
+    const declared = download.contentType && download.contentType !== FALLBACK_MIME ? download.contentType : undefined;
+    const mime = declared ?? (card?.mime || FALLBACK_MIME);
+    // A card nobody owns would outlive the deletion of every project.
+    const owner = card?.projectId ?? projectId;
+    if (owner !== undefined) {
+      await storage.putAsset({
+        id: assetId,
+        projectId: owner,
+        kind: (card?.kind ?? 'other') as AssetKind,
+        name: card?.name ?? assetId,
+        mime,
+        size: download.bytes.byteLength,
+        data: download.bytes,
+        uploaded: true,
+        createdAt: card?.createdAt ?? this.deps.now(),
+      });
+    }
+    return loaded(download.bytes, mime);
+  }
+
+  private async rejectedIds(): Promise<string[]> {
+    const stored = await this.deps.storage.getSetting<unknown>(REJECTED_ASSETS_KEY);
+    return Array.isArray(stored) ? stored.filter((id): id is string => typeof id === 'string') : [];
+  }
+
+  private inChain<T>(task: () => Promise<T>): Promise<T> {
+    const run = this.chain.then(task);
+    this.chain = run.catch(() => undefined);
+    return run;
+  }
+
+  private async send(card: AssetRecord): Promise<void> {
+    const { api } = this.deps;
+    if (!card.data || !api) return;
+    const file = new Blob([card.data as Uint8Array<ArrayBuffer>], { type: card.mime || FALLBACK_MIME });
+    await api.uploadAsset(card.projectId, { id: card.id, kind: card.kind, file, name: card.name });
+    await this.deps.storage.markAssetUploaded(card.id);
+  }
+}
+
+function loaded(bytes: Uint8Array, mime: string): LoadedAsset {
+  return { blob: new Blob([bytes as Uint8Array<ArrayBuffer>], { type: displayMime(mime) }), mime };
+}

@@ -1,0 +1,194 @@
+// The account server's project files, web captures and writing statistics.
+// Captured pages come from a table the test gives: nothing is ever fetched.
+import { can, type CollabRole } from '@ombrail/core';
+import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
+
+/** The largest project file: 50 MiB. */
+export const ASSET_MAX_BYTES = 50 * 1024 * 1024;
+
+const IMAGE_TYPES = ['image/png', 'image/jpeg', 'image/gif', 'image/webp', 'image/avif'];
+/** Media types each kind of file accepts; `other` accepts any. */
+const KIND_TYPES: Record<string, string[] | null> = {
+  pdf: ['application/pdf'],
+  image: IMAGE_TYPES,
+  portrait: IMAGE_TYPES,
+  other: null,
+};
+const DAY = /^\d{4}-\d{2}-\d{2}$/;
+
+export interface OrganisationSession {
+  userId: string;
+  deviceId: string;
+}
+
+/** What the routes need of the account server. */
+export interface OrganisationHost {
+  route(method: string, path: string, handler: (request: RecordedRequest, session: OrganisationSession) => ScriptedAnswer): void;
+  /** The caller's role in the project, null for a stranger or a project the server does not know. */
+  roleIn(projectId: string, userId: string): CollabRole | null;
+}
+
+/** A page the capture answers for one address. */
+export interface CapturedPage {
+  title?: string;
+  /** Where the address led; the address itself by default. */
+  finalUrl?: string;
+  siteName?: string | null;
+  author?: string | null;
+  publishedAt?: string | null;
+  excerpt?: string | null;
+  html?: string;
+}
+
+interface StoredAsset {
+  id: string;
+  projectId: string;
+  kind: string;
+  name: string;
+  mime: string;
+  data: Buffer;
+}
+
+const segment = (request: RecordedRequest, index: number) => decodeURIComponent(request.path.split('/')[index] ?? '');
+const field = (request: RecordedRequest, name: string) => request.parts.find((part) => part.name === name);
+const count = (value: unknown) => typeof value === 'number' && Number.isFinite(value) && value >= 0;
+
+/** Loopback, unspecified and private-use hosts: a capture never reaches the server's own network. */
+function localHost(hostname: string): boolean {
+  const host = hostname.replace(/^\[|\]$/g, '').toLowerCase();
+  return (
+    host === 'localhost' ||
+    host.endsWith('.localhost') ||
+    host === '::1' ||
+    host === '::' ||
+    /^(127|0|10)\./.test(host) ||
+    /^169\.254\./.test(host) ||
+    /^192\.168\./.test(host) ||
+    /^172\.(1[6-9]|2\d|3[01])\./.test(host)
+  );
+}
+
+function allowedTarget(url: unknown): boolean {
+  if (typeof url !== 'string') return false;
+  try {
+    const parsed = new URL(url);
+    return (parsed.protocol === 'http:' || parsed.protocol === 'https:') && !localHost(parsed.hostname);
+  } catch {
+    return false;
+  }
+}
+
+export class OrganisationRoutes {
+  private readonly assets = new Map<string, StoredAsset>();
+  private readonly pages = new Map<string, CapturedPage>();
+  /** Per user, device and key (day "|" project): the values that device sent. */
+  private readonly days = new Map<string, { day: string; projectId: string | null; words: number; seconds: number }>();
+  private captureFailure = false;
+
+  constructor(private readonly host: OrganisationHost) {
+    this.mount();
+  }
+
+  /** The pages a capture finds, by address. */
+  setPages(pages: Record<string, CapturedPage>): void {
+    this.pages.clear();
+    for (const [url, page] of Object.entries(pages)) this.pages.set(url, page);
+  }
+
+  /** Every capture fails as a page that could not be read, until set back. */
+  failCaptures(fail = true): void {
+    this.captureFailure = fail;
+  }
+
+  /** A stored file, as the server keeps it. */
+  asset(id: string): { projectId: string; kind: string; name: string; mime: string; data: Buffer } | undefined {
+    return this.assets.get(id);
+  }
+
+  private mount(): void {
+    const { host } = this;
+    host.route('POST', '/projects/:id/assets', (request, session) => {
+      const projectId = segment(request, 4);
+      if (!can(host.roleIn(projectId, session.userId), 'push.project')) return failure(404, { code: 'not_found' });
+      const id = field(request, 'id')?.data.toString('utf8') ?? '';
+      const kind = field(request, 'kind')?.data.toString('utf8') ?? '';
+      const file = field(request, 'file');
+      if (!id || !file) return failure(422, { code: 'validation_failed', fields: { file: ['required'] } });
+      if (this.assets.has(id)) return failure(409, { code: 'id_conflict' });
+      if (file.data.byteLength > ASSET_MAX_BYTES) return failure(413, { code: 'payload_too_large' });
+      const mime = (file.contentType ?? '').split(';')[0]!.trim().toLowerCase() || 'application/octet-stream';
+      const accepted = KIND_TYPES[kind];
+      if (accepted === undefined || (accepted !== null && !accepted.includes(mime))) return failure(422, { code: 'unsupported_type' });
+      const stored = { id, projectId, kind, name: file.filename ?? id, mime, data: file.data };
+      this.assets.set(id, stored);
+      return ok(this.assetJson(stored));
+    });
+
+    host.route('GET', '/assets/:id', (request, session) => {
+      const stored = this.assets.get(segment(request, 4));
+      if (!stored || !host.roleIn(stored.projectId, session.userId)) return failure(404, { code: 'not_found' });
+      return { status: 200, headers: { 'Content-Type': stored.mime }, body: stored.data };
+    });
+
+    host.route('POST', '/projects/:id/web-captures', (request, session) => {
+      const projectId = segment(request, 4);
+      if (!can(host.roleIn(projectId, session.userId), 'push.project')) return failure(404, { code: 'not_found' });
+      const { url, asset_id: assetId } = (request.json ?? {}) as Record<string, unknown>;
+      if (!allowedTarget(url)) return failure(422, { code: 'url_not_allowed' });
+      if (typeof assetId !== 'string' || !assetId) return failure(422, { code: 'validation_failed', fields: { asset_id: ['required'] } });
+      if (this.assets.has(assetId)) return failure(409, { code: 'id_conflict' });
+      const page = this.pages.get(url as string);
+      if (this.captureFailure || !page) return failure(422, { code: 'capture_failed' });
+      const html = Buffer.from(page.html ?? `<html><title>${page.title ?? ''}</title></html>`, 'utf8');
+      const archive = { id: assetId, projectId, kind: 'web-archive', name: 'page.html', mime: 'text/html', data: html };
+      this.assets.set(assetId, archive);
+      return ok({
+        asset: this.assetJson(archive),
+        title: page.title ?? '',
+        final_url: page.finalUrl ?? url,
+        site_name: page.siteName ?? null,
+        author: page.author ?? null,
+        published_at: page.publishedAt ?? null,
+        excerpt: page.excerpt ?? null,
+      });
+    });
+
+    host.route('PUT', '/me/writing-stats', (request, session) => {
+      const days = ((request.json ?? {}) as { days?: unknown }).days;
+      if (!Array.isArray(days)) return failure(422, { code: 'validation_failed', fields: { days: ['required'] } });
+      const rows = days as Record<string, unknown>[];
+      // All or nothing: every row is checked before one is kept.
+      for (const row of rows) {
+        const project = row?.project_id;
+        if (typeof row?.day !== 'string' || !DAY.test(row.day) || !count(row.words) || !count(row.seconds) || (project !== null && typeof project !== 'string')) {
+          return failure(422, { code: 'validation_failed', fields: { days: ['invalid'] } });
+        }
+      }
+      for (const row of rows) {
+        const projectId = (row.project_id as string | null) || null;
+        const key = `${session.userId}|${session.deviceId}|${row.day as string}|${projectId ?? ''}`;
+        this.days.set(key, { day: row.day as string, projectId, words: row.words as number, seconds: row.seconds as number });
+      }
+      return { status: 204 };
+    });
+
+    host.route('GET', '/me/writing-stats', (request, session) => {
+      const from = request.query.find(([name]) => name === 'from')?.[1] ?? '';
+      const to = request.query.find(([name]) => name === 'to')?.[1] ?? '';
+      const sums = new Map<string, { day: string; project_id: string | null; words: number; seconds: number }>();
+      for (const [key, row] of this.days) {
+        if (!key.startsWith(`${session.userId}|`) || row.day < from || row.day > to) continue;
+        const sumKey = `${row.day}|${row.projectId ?? ''}`;
+        const sum = sums.get(sumKey) ?? { day: row.day, project_id: row.projectId, words: 0, seconds: 0 };
+        sum.words += row.words;
+        sum.seconds += row.seconds;
+        sums.set(sumKey, sum);
+      }
+      return ok([...sums.values()]);
+    });
+  }
+
+  private assetJson(stored: StoredAsset) {
+    return { id: stored.id, name: stored.name, mime: stored.mime, size: stored.data.byteLength };
+  }
+}
