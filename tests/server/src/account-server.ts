@@ -37,6 +37,7 @@ interface Device {
   id: string;
   userId: string;
   name: string;
+  storageBytes?: number;
 }
 
 interface LogEntry {
@@ -343,6 +344,36 @@ export class AccountServer {
       true,
     );
     this.route('GET', '/me', (_request, session) => ok(this.userJson(this.state.users.find((u) => u.id === session.userId)!)));
+    this.route('PATCH', '/me', (request, session) => {
+      const user = this.state.users.find((u) => u.id === session.userId)!;
+      const { name, conflict_strategy: strategy } = body(request);
+      if (typeof name === 'string') user.name = name;
+      if (strategy === 'crdt' || strategy === 'lww' || strategy === 'manual') this.state.strategies[user.id] = strategy;
+      return ok(this.userJson(user));
+    });
+    this.route('GET', '/me/devices', (_request, session) =>
+      ok(
+        this.state.devices
+          .filter((device) => device.userId === session.userId)
+          .map((device) => ({
+            id: device.id,
+            name: device.name,
+            platform: 'web',
+            app_version: null,
+            current: device.id === session.deviceId,
+            last_seen_at: new Date(0).toISOString(),
+            last_sync_at: null,
+            storage_bytes: device.storageBytes ?? null,
+            created_at: new Date(0).toISOString(),
+          })),
+      ),
+    );
+    this.route('PATCH', '/me/devices/current', (request, session) => {
+      const device = this.state.devices.find((d) => d.id === session.deviceId)!;
+      const bytes = body(request).storage_bytes;
+      if (typeof bytes === 'number' && Number.isFinite(bytes) && bytes >= 0) device.storageBytes = bytes;
+      return { status: 204 };
+    });
 
     this.route('GET', '/sync/status', (request, session) => {
       const projects = this.state.projects.filter((p) => this.roleOf(p, session.userId)).map((p) => this.projectJson(p, session.userId));

@@ -1,6 +1,8 @@
 import { Outlet } from '@tanstack/react-router';
 import { ReminderScheduler } from '../components/Reminder';
+import { SyncToasts } from '../components/SyncToasts';
 import { useUser } from '../lib/session';
+import { WorkspaceProvider } from '../lib/workspace/provider';
 
 /**
  * The frame of every signed-in page. The local workspace is keyed by the
@@ -10,9 +12,12 @@ import { useUser } from '../lib/session';
 export function SignedInLayout() {
   const user = useUser();
   return (
-    <div key={user.id} data-account={user.id}>
-      <Outlet />
-      <ReminderScheduler />
-    </div>
+    <WorkspaceProvider key={user.id} userId={user.id}>
+      <div data-account={user.id}>
+        <Outlet />
+        <ReminderScheduler />
+      </div>
+      <SyncToasts />
+    </WorkspaceProvider>
   );
 }

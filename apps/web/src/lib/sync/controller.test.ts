@@ -39,11 +39,10 @@ class FakeLocks implements TabLockManager {
 
 const nodeChannel = (name: string) => new BroadcastChannel(name) as unknown as TabChannel;
 const closing: { close(): Promise<void> }[] = [];
-/** Background failures; the test server has no device list, so learning the device's server id fails with 404. */
 const errors: unknown[] = [];
 afterEach(async () => {
   for (const item of closing.splice(0).reverse()) await item.close();
-  expect(errors.filter((error) => (error as { status?: number }).status !== 404)).toEqual([]);
+  expect(errors).toEqual([]);
   errors.length = 0;
 });
 
@@ -151,5 +150,15 @@ describe('sync controller across tabs', () => {
     expect([a.leads, b.leads]).toEqual([true, true]);
     await b.syncNow();
     expect(b.state().status).toBe('synced');
+  });
+
+  it('learns the device’s id on the server and remembers it', async () => {
+    const api = await account();
+    const storage = new MemoryStorage();
+    const { sync } = controller(storage, api, { locks: null, channel: null });
+    await sync.ready;
+    await sync.syncNow();
+    const current = (await api.devices()).find((device) => device.current)!;
+    await vi.waitFor(async () => expect(await storage.getSetting('sync.serverDeviceId')).toBe(current.id));
   });
 });

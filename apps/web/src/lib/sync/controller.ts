@@ -117,6 +117,8 @@ export class WebSyncController implements SyncController {
   private unauthenticated = false;
   private closed = false;
   private learning = false;
+  /** The learning of the server id under way, or done; never rejects. */
+  private learned: Promise<void> = Promise.resolve();
   private leading = false;
   private deviceId: string | null = null;
   private engineDeviceId: string | null = null;
@@ -153,6 +155,8 @@ export class WebSyncController implements SyncController {
 
   async syncNow(): Promise<void> {
     await this.ready;
+    // Learning the device's server id replaces the engine: the cycle asked for is the new one's.
+    await this.learned;
     if (this.engine) {
       await this.engine.syncNow();
       return;
@@ -388,7 +392,7 @@ export class WebSyncController implements SyncController {
       this.startEngine(serverId);
     } else {
       this.startEngine(this.deviceId);
-      void this.learnServerId();
+      this.learned = this.learnServerId();
     }
   }
 
@@ -440,7 +444,7 @@ export class WebSyncController implements SyncController {
     if (typeof window === 'undefined') return;
     const online = () => {
       this.engine?.setOnline(true);
-      if (this.engine && this.engineDeviceId === this.deviceId) void this.learnServerId();
+      if (this.engine && this.engineDeviceId === this.deviceId && !this.learning) this.learned = this.learnServerId();
     };
     const offline = () => this.engine?.setOnline(false);
     const visibility = () => {

@@ -8,4 +8,7 @@ export { cloneStructure, collectDocIds, loadDetachedDoc, loadDocUpdate, writeNew
 export { serialQueue } from './queue';
 export * from './writing';
 export { byRecent, isLocalOrigin, recordFrom, splitDocName } from './records';
-export { createWorkspace, deleteNodeForever, type OpenProject, type OpenText, type Workspace, type WorkspaceOptions, type WorkspaceSyncOptions } from './workspace';
+export { createWorkspace, deleteNodeForever, discardLocalDoc, type DiscardDeps, type OpenProject, type OpenText, type Workspace, type WorkspaceOptions, type WorkspaceSyncOptions } from './workspace';
+export * from './services';
+export { WorkspaceProvider, useReleaseWorkspace, useWorkspace, type ReleaseWorkspace, type WorkspaceProviderProps } from './provider';
+export { usePreferences, useProject, useProjects, useSaveState, useText, useWritingToday, type ProjectState, type ProjectsState } from './hooks';

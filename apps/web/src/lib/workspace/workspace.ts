@@ -22,15 +22,18 @@ import * as Y from 'yjs';
 import { SyncActions } from '../sync/actions';
 import { WebSyncController, type SyncClient, type SyncController } from '../sync/controller';
 import { createDocHost, type RecordChange } from '../sync/host';
+import { searchRelevance } from '../search/relevance';
 import { summaryDiff } from '../sync/summary';
 import type { TabEnv } from '../sync/tabs';
 import { PURGE_INTERVAL_MS, RECORD_REFRESH_MS, RELEASE_GRACE_MS, TRASH_RETENTION_MS, coverToneFor } from './constants';
 import { ProjectNotFoundError, WorkspaceEvents, registerWorkspaceEvents, reportBackgroundError } from './events';
 import { DocPool, type LiveEntry, type SyncPersistOptions } from './pool';
+import { registerCollab, registerOrganisation, type CollabFactory, type CollabRuntime, type OrganisationFactory, type OrganisationRuntime } from './services';
 import { serialQueue } from './queue';
 import { byRecent, isLocalOrigin, recordFrom, splitDocName } from './records';
 import { SaveTracker, type SaveState } from './save-tracker';
 import { cloneStructure, collectDocIds, loadDetachedDoc, loadDocUpdate, writeNewDoc } from './stored-docs';
+import type { DocLease } from '../search/manager';
 import * as writing from './writing';
 import type { WritingPreferences, WritingToday } from './writing';
 
@@ -80,6 +83,42 @@ export interface WorkspaceOptions {
   releaseGraceMs?: number;
   /** Without it nothing leaves the device. */
   sync?: WorkspaceSyncOptions;
+  /** Builds the organisation service; without it the workspace tells nobody of its texts and structures. */
+  organisation?: OrganisationFactory;
+  /** Builds the collaboration service; without it local edits, holds and refusals are not followed. */
+  collab?: CollabFactory;
+}
+
+/** A workspace's collaborators, as far as discarding a document's local changes needs them. */
+export interface DiscardDeps {
+  storage: StorageAdapter;
+  evict(docName: string): Promise<void>;
+  emitReset(): void;
+}
+
+/**
+ * Gives up a document's unsent local changes (a role lowered, a push refused):
+ * the document falls back to the last state known on the server, or is read
+ * again from the server when there is none.
+ */
+export async function discardLocalDoc(deps: DiscardDeps, projectId: string, docName: string): Promise<void> {
+  const { kind } = splitDocName(docName);
+  if (kind !== 'project' && kind !== 'doc' && kind !== 'comments') throw new Error(`Document inconnu : ${docName}`);
+  // The forced close writes what it holds, with outbox rows: those go below with the rest.
+  await deps.evict(docName);
+  const { storage } = deps;
+  const entries = (await storage.outboxEntries({ projectId })).filter((entry) => entry.docName === docName);
+  if (entries.length > 0) await storage.ackOutbox(entries.map((entry) => entry.id));
+  const base = await storage.getBase(docName);
+  await storage.deleteDocs([docName]);
+  if (base) {
+    await storage.appendUpdate(docName, base, { outbox: false, projectId });
+    // Deleting the document deleted its base too: without it the next divergence would merge unsettled.
+    await storage.setBase(docName, base);
+  } else {
+    await storage.setCursor(projectId, { seq: 0, etag: null });
+  }
+  deps.emitReset();
 }
 
 interface OpenStructure {
@@ -117,6 +156,10 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
   const roles = new Map<string, CollabRole>();
   let rolesLoaded = !syncing;
   const docProjects = new Map<string, string>();
+  // Deleted on another device: nothing of them is written again until a server summary brings them back.
+  const removed = new Set<string>();
+  let organisation: OrganisationRuntime | null = null;
+  let collab: CollabRuntime | null = null;
 
   // Built below; the functions handed out here run only after construction.
   let controller: WebSyncController;
@@ -124,14 +167,18 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
 
   // ---- Cards ----
 
-  function mutateRecord(id: string, change: RecordChange, origin: Origin = 'local'): Promise<ProjectRecord | undefined> {
+  /** `revive`: the server's own summary of the project, the one writer that may bring a removed project back. */
+  function mutateRecord(id: string, change: RecordChange, origin: Origin = 'local', revive = false): Promise<ProjectRecord | undefined> {
     const run = records(async () => {
+      if (removed.has(id) && !revive) return undefined;
       const previous = await storage.getProject(id);
       const next = await change(previous);
       if (!next) return undefined;
+      removed.delete(id);
       await storage.putProject(next);
       strategies.set(id, next.conflictStrategy ?? null);
       roles.set(id, next.role ?? 'owner');
+      if (previous && (previous.role ?? 'owner') !== (next.role ?? 'owner')) collab?.roleChanged(id);
       if (syncing && origin === 'local') {
         const diff = summaryDiff(previous, next);
         if (diff) await actions.putProject(diff).catch(onError);
@@ -200,9 +247,17 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
         const structure = new ProjectStructure(doc);
         const open: OpenStructure = { id, structure, dirty: false, changedAt: now(), timer: undefined, unobserve: () => undefined, localDirty: false };
         const onUpdate = (_update: Uint8Array, origin: unknown) => {
-          if (isLocalOrigin(origin)) open.localDirty = true;
+          if (!isLocalOrigin(origin)) return;
+          open.localDirty = true;
+          collab?.localEdit(id, projectDocName(id));
+        };
+        const onTransaction = (transaction: Y.Transaction, changed: Y.Doc) => {
+          if (!organisation) return;
+          const relevance = searchRelevance(transaction, changed);
+          if (relevance.project || relevance.global) organisation.structureChanged(id, relevance.global);
         };
         doc.on('update', onUpdate);
+        doc.on('afterTransaction', onTransaction);
         const stop = structure.observe(() => {
           open.dirty = true;
           open.changedAt = now();
@@ -211,6 +266,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
         });
         open.unobserve = () => {
           doc.off('update', onUpdate);
+          doc.off('afterTransaction', onTransaction);
           stop();
         };
         return open;
@@ -228,11 +284,46 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     },
     grace,
   );
-  const texts = new DocPool<Y.Doc>(storage, textDocName, { ...poolHooks, setup: (_id, doc) => doc, persistOptions: (id) => persistOptionsFor(docProjects.get(id)) }, grace);
+  function watchText(docId: string, doc: Y.Doc): Y.Doc {
+    doc.on('update', (update: Uint8Array, origin: unknown) => {
+      const projectId = docProjects.get(docId);
+      if (projectId === undefined) return;
+      organisation?.textChanged(projectId, docId);
+      if (!isLocalOrigin(origin)) return;
+      collab?.localEdit(projectId, textDocName(docId));
+      collab?.localText(projectId, update);
+    });
+    return doc;
+  }
+
+  function watchComments(docId: string, doc: Y.Doc): CommentsDoc {
+    const model = new CommentsDoc(doc);
+    const name = commentsDocName(docId);
+    const projectId = docProjects.get(docId);
+    if (projectId !== undefined) collab?.commentsChanged(projectId, name, model);
+    doc.on('update', (_update: Uint8Array, origin: unknown) => {
+      const project = docProjects.get(docId);
+      if (project === undefined) return;
+      const local = isLocalOrigin(origin);
+      collab?.commentsChanged(project, name, model, local);
+      if (local) collab?.localEdit(project, name);
+    });
+    return model;
+  }
+
+  const texts = new DocPool<Y.Doc>(storage, textDocName, { ...poolHooks, setup: watchText, persistOptions: (id) => persistOptionsFor(docProjects.get(id)) }, grace);
   const comments = new DocPool<CommentsDoc>(
     storage,
     commentsDocName,
-    { ...poolHooks, setup: (_id, doc) => new CommentsDoc(doc), teardown: (_id, model) => model.dispose(), persistOptions: (id) => persistOptionsFor(docProjects.get(id)) },
+    {
+      ...poolHooks,
+      setup: watchComments,
+      teardown: (id, model) => {
+        collab?.commentsClosed(commentsDocName(id));
+        model.dispose();
+      },
+      persistOptions: (id) => persistOptionsFor(docProjects.get(id)),
+    },
     grace,
   );
   const pools = [structures, texts, comments] as const;
@@ -252,12 +343,18 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     return undefined;
   }
 
+  function poolOf(kind: string): DocPool<unknown> | null {
+    const pool = kind === 'project' ? structures : kind === 'doc' ? texts : kind === 'comments' ? comments : null;
+    return pool as DocPool<unknown> | null;
+  }
+
   async function withDoc(projectId: string, docName: string, change: (doc: Y.Doc) => void): Promise<void> {
     const { kind, key } = splitDocName(docName);
-    const pool = kind === 'project' ? structures : kind === 'doc' ? texts : kind === 'comments' ? comments : null;
+    const pool = poolOf(kind);
     if (!pool) throw new Error(`Document inconnu : ${docName}`);
+    if (removed.has(projectId)) throw new ProjectNotFoundError(projectId);
     if (kind !== 'project') docProjects.set(key, projectId);
-    const handle = await (pool as DocPool<unknown>).acquire(key);
+    const handle = await pool.acquire(key);
     try {
       change(handle.doc);
     } finally {
@@ -271,6 +368,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
   async function deleteProjectData(projectId: string, docIds: readonly string[]): Promise<void> {
     await storage.deleteDocs([projectDocName(projectId), ...docIds.map(textDocName), ...docIds.map(commentsDocName)]);
     for (const asset of await storage.listAssets({ projectId })) await storage.deleteAsset(asset.id);
+    await organisation?.forgetProject(projectId);
     await storage.deleteSearchIndex(projectId);
   }
 
@@ -354,20 +452,61 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     }
   }
 
+  /**
+   * A project deleted on another device. A screen may still hold it: its
+   * documents close whatever their holders, and the id is marked first, so
+   * neither a last card refresh nor a keystroke sends it back to the server.
+   */
   async function removeRemoteProject(projectId: string): Promise<void> {
-    const docIds = await storedDocIds(projectId);
-    await Promise.all([
-      structures.closeIfIdle(projectId),
-      ...docIds.map((docId) => texts.closeIfIdle(docId)),
-      ...docIds.map((docId) => comments.closeIfIdle(docId)),
-    ]);
+    removed.add(projectId);
+    const docIds = new Set(await storedDocIds(projectId));
+    for (const [docId, owner] of docProjects) if (owner === projectId) docIds.add(docId);
+    await settleAll([structures.evict(projectId), ...[...docIds].flatMap((docId) => [texts.evict(docId), comments.evict(docId)])]);
     await records(() => storage.deleteProject(projectId));
     strategies.delete(projectId);
     roles.delete(projectId);
-    syncedProjects();
+    // After the evictions: what the forced closes wrote leaves with the rest.
     if (syncing) await actions.deleteProject(projectId, { remote: false });
-    await deleteProjectData(projectId, docIds);
+    await deleteProjectData(projectId, [...docIds]);
+    for (const docId of docIds) docProjects.delete(docId);
+    syncedProjects();
+    events.emit('reset');
   }
+
+  async function readStructure(projectId: string): Promise<DocLease | null> {
+    const entry = structures.liveDoc(projectId);
+    if (entry) {
+      await entry.ready;
+      return { doc: entry.doc, release: () => undefined };
+    }
+    const doc = await loadDetachedDoc(storage, projectDocName(projectId));
+    return doc ? { doc, release: () => doc.destroy() } : null;
+  }
+
+  /** Includes a keystroke the store does not have yet. */
+  async function readText(docId: string): Promise<Uint8Array | null> {
+    const entry = texts.liveDoc(docId);
+    if (entry) await entry.ready;
+    const stored = await loadDocUpdate(storage, textDocName(docId));
+    if (!entry) return stored;
+    const open = Y.encodeStateAsUpdate(entry.doc);
+    return stored ? Y.mergeUpdates([stored, open]) : open;
+  }
+
+  function remoteIndexed(projectId: string, docName: string): void {
+    const { kind, key } = splitDocName(docName);
+    if (kind === 'doc') organisation?.textChanged(projectId, key);
+    else if (kind === 'project') organisation?.structureChanged(projectId);
+  }
+
+  const discardDeps: DiscardDeps = {
+    storage,
+    evict: (docName) => {
+      const { kind, key } = splitDocName(docName);
+      return poolOf(kind)?.evict(key) ?? Promise.resolve();
+    },
+    emitReset: () => events.emit('reset'),
+  };
 
   function syncedProjects(): void {
     events.emit('projects');
@@ -395,6 +534,28 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     }
   }
 
+  organisation =
+    options.organisation?.({
+      storage,
+      api: options.sync?.api ?? null,
+      now,
+      onError,
+      writingChanged: () => {
+        events.emit('writing');
+        controller.broadcastWriting();
+      },
+      readStructure,
+      readText,
+      async openComments(projectId, docId) {
+        docProjects.set(docId, projectId);
+        const handle = await comments.acquire(docId);
+        return { comments: handle.value, release: handle.release };
+      },
+      withStructure: (projectId, change) => withDoc(projectId, projectDocName(projectId), change),
+      listProjects: () => workspace.listProjects(),
+      preferences: () => workspace.preferences(),
+    }) ?? null;
+
   const host = createDocHost({
     storage,
     actions,
@@ -402,12 +563,17 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     onError,
     tick: () => controller.tick(),
     live,
-    mutateRecord: (id, change) => mutateRecord(id, change, 'remote'),
+    mutateRecord: (id, change) => mutateRecord(id, change, 'remote', true),
     structureChanged: remoteStructureChanged,
     removeProject: removeRemoteProject,
     emitProjects: syncedProjects,
-    remoteWritten: (_projectId, docName) => controller.broadcastDocs([docName]),
+    remoteWritten: (projectId, docName) => {
+      remoteIndexed(projectId, docName);
+      collab?.contentChanged(projectId, docName);
+      controller.broadcastDocs([docName]);
+    },
     selfId: userId,
+    authorFindings: (projectId, findings) => collab?.recordFindings(projectId, findings),
   });
 
   controller = new WebSyncController({
@@ -423,18 +589,39 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     withDoc,
     onEvent(event) {
       if (event.type === 'project-added' || event.type === 'project-removed' || event.type === 'project-orphaned') events.emit('projects');
+      if (event.type === 'error' && event.code === 'forbidden' && event.docName !== undefined) collab?.setRefused(event.projectId, event.docName);
     },
     canPush: (projectId, docName) => rolesLoaded && canPushDoc(roles.get(projectId) ?? 'owner', docName),
+    onHeld: (projectId, docNames) => {
+      if (rolesLoaded) collab?.setHeld(projectId, docNames);
+    },
+    onUnread: (count) => collab?.setUnread(count),
     onUnauthenticated: options.sync?.onUnauthenticated,
     onRemoteDocs: (docNames) => reloadFromStorage(docNames).catch(onError),
     onRemoteProjects: () => {
-      loadRecords().catch(onError);
-      events.emit('projects');
+      loadRecords()
+        .catch(onError)
+        .then(() => events.emit('projects'));
     },
     onRemoteWriting: () => events.emit('writing'),
+    onCycleDone: () => organisation?.cycleDone(),
     tabs: options.sync?.tabs,
   });
   if (syncing) loadRecords().catch(onError);
+
+  collab =
+    options.collab?.({
+      userId,
+      storage,
+      api: options.sync?.api ?? null,
+      sync: controller,
+      now,
+      onError,
+      roleOf: (projectId) => roles.get(projectId) ?? 'owner',
+      readStructure,
+      readText,
+      discardLocal: (projectId, docName) => discardLocalDoc(discardDeps, projectId, docName),
+    }) ?? null;
 
   // ---- Flush and close ----
 
@@ -511,6 +698,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     },
 
     async openProject(projectId) {
+      if (removed.has(projectId)) throw new ProjectNotFoundError(projectId);
       const handle = await structures.acquire(projectId);
       try {
         const time = now();
@@ -527,6 +715,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     },
 
     async openText(projectId, docId) {
+      if (removed.has(projectId)) throw new ProjectNotFoundError(projectId);
       docProjects.set(docId, projectId);
       const handle = await texts.acquire(docId);
       return { docId, doc: handle.doc, release: handle.release };
@@ -556,8 +745,10 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
         clearTimeout(purgeTimer);
         let failure: { error: unknown } | undefined;
         try {
+          await collab?.close();
           // Nothing more arrives from the server while documents close.
           await controller.close();
+          await organisation?.close();
           await flushAll();
           await actions.settled();
           await settleAll([comments.closeAll(), texts.closeAll(), structures.closeAll()]);
@@ -575,6 +766,12 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
   };
 
   registerWorkspaceEvents(workspace, events);
+  if (organisation) {
+    const service = organisation;
+    registerOrganisation(workspace, service);
+    events.subscribe('projects', () => service.projectsChanged());
+  }
+  if (collab) registerCollab(workspace, collab);
   schedulePurge(0);
   return workspace;
 }

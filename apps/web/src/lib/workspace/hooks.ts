@@ -1,0 +1,236 @@
+// The workspace's data as values screens re-render from. Every value is tied
+// to the workspace it was read from: after an account change nothing of the
+// old one shows, even for one render.
+import type { ProjectStructure } from '@ombrail/core';
+import type { ProjectRecord } from '@ombrail/storage';
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import type * as Y from 'yjs';
+import { subscribeSyncNotices } from '../sync/notices';
+import { isProjectNotFound, reportBackgroundError, subscribeWorkspace, type WorkspaceTopic } from './events';
+import { useWorkspace } from './provider';
+import type { SaveState } from './save-tracker';
+import type { Workspace } from './workspace';
+import { DEFAULT_WRITING_PREFERENCES, type WritingPreferences, type WritingToday } from './writing';
+
+interface Loaded<T> {
+  workspace: Workspace;
+  value: T;
+}
+
+/** Read at mount and at every event of the topic; only the newest read started is kept. */
+function useLoaded<T>(topic: WorkspaceTopic, read: (workspace: Workspace) => Promise<T>): [T | undefined, () => void] {
+  const workspace = useWorkspace();
+  const [loaded, setLoaded] = useState<Loaded<T> | null>(null);
+  const [failure, setFailure] = useState<{ error: unknown } | null>(null);
+  const ticket = useRef(0);
+  const reader = useRef(read);
+  reader.current = read;
+
+  const load = useCallback(() => {
+    const mine = ++ticket.current;
+    reader.current(workspace).then(
+      (value) => {
+        if (ticket.current === mine) setLoaded({ workspace, value });
+      },
+      (error: unknown) => {
+        if (ticket.current === mine) setFailure({ error });
+      },
+    );
+  }, [workspace]);
+
+  useEffect(() => {
+    load();
+    const stop = subscribeWorkspace(workspace, topic, load);
+    return () => {
+      stop();
+      ticket.current += 1;
+    };
+  }, [workspace, topic, load]);
+
+  if (failure) throw failure.error;
+  return [loaded && loaded.workspace === workspace ? loaded.value : undefined, load];
+}
+
+export interface ProjectsState {
+  projects: ProjectRecord[] | undefined;
+  reload(): void;
+}
+
+export function useProjects(): ProjectsState {
+  const [projects, reload] = useLoaded('projects', (workspace) => workspace.listProjects());
+  return { projects, reload };
+}
+
+export function useWritingToday(): WritingToday | undefined {
+  return useLoaded('writing', (workspace) => workspace.today())[0];
+}
+
+export function usePreferences(): [WritingPreferences, (patch: Partial<WritingPreferences>) => Promise<void>] {
+  const workspace = useWorkspace();
+  const [preferences, reload] = useLoaded('preferences', (ws) => ws.preferences());
+  const update = useCallback(
+    async (patch: Partial<WritingPreferences>) => {
+      await workspace.setPreferences(patch);
+      // A simulated workspace emits nothing.
+      reload();
+    },
+    [workspace, reload],
+  );
+  return [preferences ?? DEFAULT_WRITING_PREFERENCES, update];
+}
+
+export function useSaveState(): SaveState {
+  const workspace = useWorkspace();
+  const subscribe = useCallback((changed: () => void) => subscribeWorkspace(workspace, 'save', changed), [workspace]);
+  // The tracker answers the same object while nothing changed.
+  return useSyncExternalStore(subscribe, () => workspace.saveState());
+}
+
+export interface ProjectState {
+  /** Undefined while loading, null when the project does not exist on this device. */
+  structure: ProjectStructure | null | undefined;
+  version: number;
+  awaitingSync?: boolean;
+}
+
+interface HeldProject {
+  workspace: Workspace;
+  projectId: string;
+  structure: ProjectStructure | null | undefined;
+  version: number;
+  awaitingSync: boolean;
+}
+
+/** Statuses under which a cycle can still bring a project; "offline" includes local mode. */
+const canSync = (workspace: Workspace) => ['syncing', 'synced', 'conflict'].includes(workspace.sync.state().status);
+
+/** One full cycle per awaited project id, shared by every attempt for it. */
+const awaitedCycles = new WeakMap<Workspace, Map<string, Promise<void>>>();
+
+function cycleFor(workspace: Workspace, projectId: string): Promise<void> {
+  let cycles = awaitedCycles.get(workspace);
+  if (!cycles) awaitedCycles.set(workspace, (cycles = new Map()));
+  let cycle = cycles.get(projectId);
+  if (!cycle) cycles.set(projectId, (cycle = workspace.sync.syncNow().catch(() => undefined)));
+  return cycle;
+}
+
+export function useProject(projectId: string): ProjectState {
+  const workspace = useWorkspace();
+  const [held, setHeld] = useState<HeldProject | null>(null);
+  const [failure, setFailure] = useState<{ error: unknown } | null>(null);
+  const [attempt, setAttempt] = useState(0);
+
+  useEffect(() => {
+    let alive = true;
+    const stops: (() => void)[] = [];
+    let release: (() => Promise<void>) | null = null;
+    const again = () => {
+      if (alive) setAttempt((value) => value + 1);
+    };
+    const show = (structure: ProjectStructure | null | undefined, awaitingSync: boolean) => {
+      if (alive) setHeld({ workspace, projectId, structure, version: 0, awaitingSync });
+    };
+    const readRecord = () => workspace.storage.getProject(projectId).catch(() => undefined);
+    stops.push(subscribeWorkspace(workspace, 'reset', again));
+
+    async function awaitContent(): Promise<void> {
+      const record = await readRecord();
+      if (!alive) return;
+      if (record) {
+        // The card came from another device before its content.
+        show(undefined, canSync(workspace));
+        stops.push(subscribeSyncNotices(workspace.sync, (notice) => {
+          if (notice.type === 'remote-applied' && notice.projectId === projectId) again();
+        }));
+        // A tab that does not run the engine hears of received content only as a change of the library.
+        stops.push(subscribeWorkspace(workspace, 'projects', again));
+        return;
+      }
+      if (!canSync(workspace)) {
+        show(null, false);
+        return;
+      }
+      show(undefined, true);
+      stops.push(subscribeWorkspace(workspace, 'projects', again));
+      stops.push(subscribeSyncNotices(workspace.sync, (notice) => {
+        if (notice.type === 'project-added' && notice.projectId === projectId) again();
+      }));
+      await cycleFor(workspace, projectId);
+      if (!alive) return;
+      if (await readRecord()) again();
+      else show(null, false);
+    }
+
+    workspace.openProject(projectId).then(
+      (open) => {
+        if (!alive) {
+          open.release().catch(reportBackgroundError);
+          return;
+        }
+        release = open.release;
+        show(open.structure, false);
+        stops.push(
+          open.structure.observe(() => {
+            if (!alive) return;
+            setHeld((state) => (state && state.structure === open.structure ? { ...state, version: state.version + 1 } : state));
+          }),
+        );
+      },
+      (error: unknown) => {
+        if (!alive) return;
+        if (!isProjectNotFound(error)) setFailure({ error });
+        else awaitContent().catch((failed: unknown) => alive && setFailure({ error: failed }));
+      },
+    );
+
+    return () => {
+      alive = false;
+      for (const stop of stops.splice(0)) stop();
+      release?.().catch(reportBackgroundError);
+    };
+  }, [workspace, projectId, attempt]);
+
+  if (failure) throw failure.error;
+  if (!held || held.workspace !== workspace || held.projectId !== projectId) return { structure: undefined, version: 0 };
+  return { structure: held.structure, version: held.version, awaitingSync: held.awaitingSync };
+}
+
+export function useText(projectId: string, docId: string): Y.Doc | undefined {
+  const workspace = useWorkspace();
+  const [held, setHeld] = useState<{ workspace: Workspace; docId: string; doc: Y.Doc } | null>(null);
+  const [failure, setFailure] = useState<{ error: unknown } | null>(null);
+  const [attempt, setAttempt] = useState(0);
+
+  useEffect(() => {
+    if (!docId) return undefined;
+    let alive = true;
+    let release: (() => Promise<void>) | null = null;
+    const stop = subscribeWorkspace(workspace, 'reset', () => {
+      if (alive) setAttempt((value) => value + 1);
+    });
+    workspace.openText(projectId, docId).then(
+      (open) => {
+        if (!alive) {
+          open.release().catch(reportBackgroundError);
+          return;
+        }
+        release = open.release;
+        setHeld({ workspace, docId, doc: open.doc });
+      },
+      (error: unknown) => {
+        // A project deleted on another device: its screen learns it from useProject, not from an error page.
+        if (alive && !isProjectNotFound(error)) setFailure({ error });
+      },
+    );
+    return () => {
+      alive = false;
+      stop();
+      release?.().catch(reportBackgroundError);
+    };
+  }, [workspace, projectId, docId, attempt]);
+
+  if (failure) throw failure.error;
+  if (!docId || !held || held.workspace !== workspace || held.docId !== docId) return undefined;
+  return held.doc;
+}

@@ -1,0 +1,255 @@
+import { ProjectStructure } from '@ombrail/core';
+import { MemoryStorage, type StorageAdapter } from '@ombrail/storage';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, cleanup, render, renderHook, waitFor } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { PlatformProvider } from '../platform/context';
+import type { Platform } from '../platform/types';
+import { webPlatform } from '../platform/web';
+import { emitSyncNotice } from '../sync/notices';
+import { registerWorkspaceEvents, workspaceEvents } from './events';
+import { useProject, useProjects, useSaveState, useText } from './hooks';
+import { WorkspaceProvider, useReleaseWorkspace, useWorkspace } from './provider';
+import { loadDocUpdate } from './stored-docs';
+import { createWorkspace, type Workspace } from './workspace';
+
+const made: Workspace[] = [];
+afterEach(async () => {
+  cleanup();
+  for (const workspace of made.splice(0)) await workspace.close().catch(() => undefined);
+  vi.restoreAllMocks();
+});
+
+function local(storage: StorageAdapter = new MemoryStorage()): Workspace {
+  const workspace = createWorkspace('u1', storage, { releaseGraceMs: 0, onError: () => undefined });
+  made.push(workspace);
+  return workspace;
+}
+
+/** The same workspace behind a scripted sync controller: its status and its one full cycle. */
+function withSync(workspace: Workspace, status: string, cycle: () => Promise<void> = async () => undefined) {
+  const sync = {
+    ...workspace.sync,
+    state: () => ({ status, pending: 0, lastSyncAt: null, conflicts: 0, error: null }),
+    subscribe: () => () => undefined,
+    syncNow: vi.fn(cycle),
+  } as unknown as Workspace['sync'];
+  const scripted: Workspace = { ...workspace, sync };
+  registerWorkspaceEvents(scripted, workspaceEvents(workspace));
+  return { workspace: scripted, sync: sync as unknown as { syncNow: ReturnType<typeof vi.fn> } };
+}
+
+function wrapperFor(workspace: Workspace) {
+  return ({ children }: { children?: ReactNode }) => (
+    <QueryClientProvider client={new QueryClient()}>
+      <WorkspaceProvider userId={workspace.userId} workspace={workspace}>
+        {children}
+      </WorkspaceProvider>
+    </QueryClientProvider>
+  );
+}
+
+/** A project made on another device: its card and its structure, to be copied in at will. */
+async function elsewhere() {
+  const other = local();
+  const id = await other.createProject({ title: 'Ailleurs', type: 'novel', language: 'fr' });
+  const card = (await other.storage.getProject(id))!;
+  const update = (await loadDocUpdate(other.storage, `project:${id}`))!;
+  return { id, card, arrive: (storage: StorageAdapter) => storage.appendUpdate(`project:${id}`, update) };
+}
+
+describe('useProject', () => {
+  it('opens a project on the device, then counts its changes', async () => {
+    const workspace = local();
+    const id = await workspace.createProject({ title: 'Nuit', type: 'novel', language: 'fr' });
+    const { result } = renderHook(() => useProject(id), { wrapper: wrapperFor(workspace) });
+    expect(result.current.structure).toBeUndefined();
+    await waitFor(() => expect(result.current.structure).toBeInstanceOf(ProjectStructure));
+    expect(result.current.version).toBe(0);
+    const structure = result.current.structure!;
+    act(() => structure.updateMeta({ title: 'Jour' }));
+    act(() => structure.updateMeta({ title: 'Aube' }));
+    expect(result.current.version).toBe(2);
+  });
+
+  it.each([
+    ['local mode', 'offline'],
+    ['an engine in error', 'error'],
+  ])('answers not found at once for a project that exists nowhere under %s', async (_case, status) => {
+    const { workspace, sync } = withSync(local(), status);
+    const { result } = renderHook(() => useProject('absent'), { wrapper: wrapperFor(workspace) });
+    await waitFor(() => expect(result.current.structure).toBeNull());
+    expect(result.current.awaitingSync).toBe(false);
+    expect(sync.syncNow).not.toHaveBeenCalled();
+  });
+
+  it('waits for one shared cycle for a project just joined, then shows what it brought', async () => {
+    const base = local();
+    const { id, card, arrive } = await elsewhere();
+    let finish: () => void = () => undefined;
+    const { workspace, sync } = withSync(base, 'synced', () => new Promise<void>((resolve) => (finish = resolve)));
+    const wrapper = wrapperFor(workspace);
+    const first = renderHook(() => useProject(id), { wrapper });
+    const second = renderHook(() => useProject(id), { wrapper });
+    await waitFor(() => expect(first.result.current.awaitingSync).toBe(true));
+    expect(second.result.current).toMatchObject({ structure: undefined, awaitingSync: true });
+    expect(sync.syncNow).toHaveBeenCalledTimes(1);
+    await arrive(base.storage);
+    await base.storage.putProject(card);
+    await act(async () => finish());
+    await waitFor(() => expect(first.result.current.structure).toBeInstanceOf(ProjectStructure));
+    await waitFor(() => expect(second.result.current.structure).toBeInstanceOf(ProjectStructure));
+    expect(sync.syncNow).toHaveBeenCalledTimes(1);
+  });
+
+  it('answers not found when the cycle ends without the project', async () => {
+    const { workspace } = withSync(local(), 'syncing');
+    const { result } = renderHook(() => useProject('never'), { wrapper: wrapperFor(workspace) });
+    await waitFor(() => expect(result.current.structure).toBeNull());
+  });
+
+  it.each([
+    ['the leading tab, on the notice of applied content', (workspace: Workspace, id: string) => emitSyncNotice(workspace.sync, { type: 'remote-applied', projectId: id, docNames: [`project:${id}`] })],
+    ['a following tab, on the change of the library', (workspace: Workspace) => workspaceEvents(workspace).emit('projects')],
+  ])('shows a project whose card came before its content in %s', async (_case, announce) => {
+    const base = local();
+    const { id, card, arrive } = await elsewhere();
+    await base.storage.putProject(card);
+    const { workspace, sync } = withSync(base, 'synced');
+    const { result } = renderHook(() => useProject(id), { wrapper: wrapperFor(workspace) });
+    await waitFor(() => expect(result.current.awaitingSync).toBe(true));
+    await arrive(base.storage);
+    act(() => announce(workspace, id));
+    await waitFor(() => expect(result.current.structure).toBeInstanceOf(ProjectStructure));
+    expect(sync.syncNow).not.toHaveBeenCalled();
+  });
+});
+
+describe('useText and the documents hooks hold', () => {
+  it('opens nothing without a text and gives back what it opened on unmount', async () => {
+    const workspace = local();
+    const open = vi.spyOn(workspace, 'openText');
+    const wrapper = wrapperFor(workspace);
+    const empty = renderHook(() => useText('p', ''), { wrapper });
+    expect(empty.result.current).toBeUndefined();
+    expect(open).not.toHaveBeenCalled();
+
+    const id = await workspace.createProject({ title: 'T', type: 'novel', language: 'fr' });
+    const docId = 'text-1';
+    const twice = renderHook(() => [useText(id, docId), useText(id, docId)], { wrapper });
+    await waitFor(() => expect(twice.result.current[0]).toBeDefined());
+    expect(twice.result.current[1]).toBe(twice.result.current[0]);
+    twice.unmount();
+    await workspace.flush();
+    expect(workspace.saveState().pending).toBe(0);
+  });
+});
+
+describe('WorkspaceProvider', () => {
+  function platformOver(stores: Map<string, StorageAdapter>): Platform {
+    return {
+      ...webPlatform,
+      openStorage: async (userId) => {
+        const storage = stores.get(userId) ?? new MemoryStorage();
+        stores.set(userId, storage);
+        return storage;
+      },
+    };
+  }
+
+  function Shell({ platform, userId, children }: { platform: Platform; userId: string; children?: ReactNode }) {
+    return (
+      <QueryClientProvider client={new QueryClient()}>
+        <PlatformProvider value={platform}>
+          <WorkspaceProvider key={userId} userId={userId}>
+            {children}
+          </WorkspaceProvider>
+        </PlatformProvider>
+      </QueryClientProvider>
+    );
+  }
+
+  it('never shows the old account’s library after a switch, even for one render', async () => {
+    const [a, b] = [local(), createWorkspace('u2', new MemoryStorage(), { releaseGraceMs: 0 })];
+    made.push(b);
+    await a.createProject({ title: 'De A', type: 'novel', language: 'fr' });
+    const seen: { user: string; titles: string[] | undefined }[] = [];
+    function Library() {
+      const workspace = useWorkspace();
+      const { projects } = useProjects();
+      seen.push({ user: workspace.userId, titles: projects?.map((card) => card.title) });
+      return null;
+    }
+    // The same component instance across the switch: only the values' own workspace can hold the old ones back.
+    const view = render(<QueryClientProvider client={new QueryClient()}><WorkspaceProvider userId="u1" workspace={a}><Library /></WorkspaceProvider></QueryClientProvider>);
+    await waitFor(() => expect(seen.at(-1)).toEqual({ user: 'u1', titles: ['De A'] }));
+    view.rerender(<QueryClientProvider client={new QueryClient()}><WorkspaceProvider userId="u2" workspace={b}><Library /></WorkspaceProvider></QueryClientProvider>);
+    await waitFor(() => expect(seen.at(-1)).toEqual({ user: 'u2', titles: [] }));
+    expect(seen.filter((entry) => entry.user === 'u2').map((entry) => entry.titles?.length ?? 0)).not.toContain(1);
+  });
+
+  it('closes a workspace that finishes opening after the provider left', async () => {
+    let give: (storage: StorageAdapter) => void = () => undefined;
+    const storage = new MemoryStorage();
+    const close = vi.spyOn(storage, 'close');
+    const platform: Platform = { ...webPlatform, openStorage: () => new Promise((resolve) => (give = resolve)) };
+    const view = render(<Shell platform={platform} userId="late" />);
+    view.unmount();
+    give(storage);
+    await waitFor(() => expect(close).toHaveBeenCalled());
+  });
+
+  it('asks before leaving while a write failed, until a later flush succeeds', async () => {
+    const storage = new MemoryStorage();
+    const platform: Platform = { ...webPlatform, openStorage: async () => storage };
+    let workspace: Workspace | undefined;
+    let save: ReturnType<typeof useSaveState> | undefined;
+    function Probe() {
+      workspace = useWorkspace();
+      save = useSaveState();
+      return null;
+    }
+    render(<Shell platform={platform} userId="w"><Probe /></Shell>);
+    await waitFor(() => expect(workspace).toBeDefined());
+    const id = await workspace!.createProject({ title: 'T', type: 'novel', language: 'fr' });
+    const { doc, release } = await workspace!.openText(id, 'x');
+    const append = vi.spyOn(storage, 'appendUpdate').mockRejectedValue(new Error('disk full'));
+    doc.getText('t').insert(0, 'mot');
+    await workspace!.flush().catch(() => undefined);
+    await waitFor(() => expect(save!.error).not.toBeNull());
+    const leaving = () => {
+      const event = new Event('beforeunload', { cancelable: true });
+      window.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(leaving()).toBe(true);
+    append.mockRestore();
+    await act(() => workspace!.flush());
+    await waitFor(() => expect(save).toEqual({ pending: 0, error: null }));
+    expect(leaving()).toBe(false);
+    await release();
+  });
+
+  it('release for a restore: the closed workspace stays shown until reopen brings a fresh one', async () => {
+    const stores = new Map<string, StorageAdapter>();
+    const platform = platformOver(stores);
+    let current: Workspace | undefined;
+    let release: ReturnType<typeof useReleaseWorkspace> | undefined;
+    function Probe() {
+      current = useWorkspace();
+      release = useReleaseWorkspace();
+      return null;
+    }
+    render(<Shell platform={platform} userId="r"><Probe /></Shell>);
+    await waitFor(() => expect(current).toBeDefined());
+    const first = current!;
+    let reopen: () => void = () => undefined;
+    await act(async () => {
+      reopen = await release!();
+    });
+    expect(current).toBe(first);
+    act(() => reopen());
+    await waitFor(() => expect(current).not.toBe(first));
+  });
+});

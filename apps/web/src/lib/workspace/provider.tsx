@@ -1,0 +1,162 @@
+// Opens the signed-in account's workspace for the screens below it, keeps it
+// while that account stays signed in, and guards its unsaved writes. The
+// storage package and the workspace itself load on demand: the first bundle
+// holds no replicated-document library.
+import { useQueryClient } from '@tanstack/react-query';
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { usePlatform } from '../platform/context';
+import { useOptionalServices } from '../services';
+import { ME_KEY } from '../session/account';
+import { reportBackgroundError, subscribeWorkspace } from './events';
+import type { Workspace, WorkspaceSyncOptions } from './workspace';
+
+export type ReleaseWorkspace = () => Promise<() => void>;
+
+const WorkspaceContext = createContext<Workspace | null>(null);
+const ReleaseContext = createContext<ReleaseWorkspace | null>(null);
+
+/** Asked once per page: the browser may keep its answer for the whole origin. */
+let persistenceAsked = false;
+
+export interface WorkspaceProviderProps {
+  userId: string;
+  /** Shown at once and never closed here: it belongs to whoever made it. */
+  workspace?: Workspace;
+  children?: ReactNode;
+}
+
+const closeQuietly = (workspace: Workspace) => {
+  workspace.close().catch(reportBackgroundError);
+};
+
+export function WorkspaceProvider({ userId, workspace: injected, children }: WorkspaceProviderProps) {
+  const platform = usePlatform();
+  const services = useOptionalServices();
+  const queryClient = useQueryClient();
+  const [own, setOwn] = useState<Workspace | null>(null);
+  const [failure, setFailure] = useState<{ error: unknown } | null>(null);
+  const [generation, setGeneration] = useState(0);
+  const released = useRef<Workspace | null>(null);
+
+  // Read when a workspace opens; a new render never rebuilds one.
+  const syncSetup = useRef<WorkspaceSyncOptions | undefined>(undefined);
+  syncSetup.current = useMemo<WorkspaceSyncOptions | undefined>(
+    () => (services ? { api: services.api, onUnauthenticated: () => void queryClient.invalidateQueries({ queryKey: ME_KEY }) } : undefined),
+    [services, queryClient],
+  );
+
+  useEffect(() => {
+    if (injected) return undefined;
+    let current = true;
+    let opened: Workspace | null = null;
+    setFailure(null);
+    (async () => {
+      const [storagePackage, module, storage] = await Promise.all([import('@ombrail/storage'), import('./workspace'), platform.openStorage(userId)]);
+      if (platform.kind === 'web' && !persistenceAsked) {
+        persistenceAsked = true;
+        storagePackage.requestPersistentStorage().catch(reportBackgroundError);
+      }
+      const sync = syncSetup.current;
+      return module.createWorkspace(userId, storage, sync ? { sync } : {});
+    })().then(
+      (workspace) => {
+        if (!current) {
+          closeQuietly(workspace);
+          return;
+        }
+        opened = workspace;
+        released.current = null;
+        setOwn(workspace);
+      },
+      (error: unknown) => {
+        if (current) setFailure({ error });
+      },
+    );
+    return () => {
+      current = false;
+      if (!opened) return;
+      const leaving = opened;
+      // A workspace a release closed stays shown, closed, until its replacement arrives.
+      if (released.current === leaving) return;
+      setOwn((shown) => (shown === leaving ? null : shown));
+      closeQuietly(leaving);
+    };
+  }, [userId, injected, platform, generation]);
+
+  if (failure) throw failure.error;
+  const workspace = injected ?? own;
+
+  const release = useCallback<ReleaseWorkspace>(async () => {
+    const nothing = () => undefined;
+    if (!workspace) return nothing;
+    await workspace.flush().catch(reportBackgroundError);
+    if (injected) return nothing;
+    released.current = workspace;
+    const reopen = () => setGeneration((value) => value + 1);
+    try {
+      await workspace.close();
+    } catch (error) {
+      reopen();
+      throw error;
+    }
+    return reopen;
+  }, [workspace, injected]);
+
+  useWriteGuards(workspace, platform.onCloseRequested);
+
+  if (!workspace) return null;
+  return (
+    <WorkspaceContext.Provider value={workspace}>
+      <ReleaseContext.Provider value={release}>{children}</ReleaseContext.Provider>
+    </WorkspaceContext.Provider>
+  );
+}
+
+function useWriteGuards(workspace: Workspace | null, onCloseRequested: ((task: () => Promise<unknown>) => () => void) | null): void {
+  useEffect(() => {
+    if (!workspace) return undefined;
+    const flush = () => {
+      workspace.flush().catch(reportBackgroundError);
+    };
+    const onVisibility = () => {
+      if (document.visibilityState === 'hidden') flush();
+    };
+    // Installed only while something is unsaved: a permanent listener keeps the page out of the back-forward cache.
+    const onBeforeUnload = (event: BeforeUnloadEvent) => {
+      event.preventDefault();
+      event.returnValue = true as unknown as string;
+    };
+    let guarding = false;
+    const onSave = () => {
+      const state = workspace.saveState();
+      const unsafe = state.pending > 0 || state.error !== null;
+      if (unsafe === guarding) return;
+      guarding = unsafe;
+      if (unsafe) window.addEventListener('beforeunload', onBeforeUnload);
+      else window.removeEventListener('beforeunload', onBeforeUnload);
+    };
+    const unregister = onCloseRequested?.(() => workspace.flush());
+    const stopSave = subscribeWorkspace(workspace, 'save', onSave);
+    window.addEventListener('pagehide', flush);
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => {
+      unregister?.();
+      stopSave();
+      window.removeEventListener('pagehide', flush);
+      document.removeEventListener('visibilitychange', onVisibility);
+      window.removeEventListener('beforeunload', onBeforeUnload);
+    };
+  }, [workspace, onCloseRequested]);
+}
+
+export function useWorkspace(): Workspace {
+  const workspace = useContext(WorkspaceContext);
+  if (!workspace) throw new Error('useWorkspace() hors de <WorkspaceProvider>');
+  return workspace;
+}
+
+export function useReleaseWorkspace(): ReleaseWorkspace {
+  const release = useContext(ReleaseContext);
+  if (!release) throw new Error('useReleaseWorkspace() hors de <WorkspaceProvider>');
+  return release;
+}
