@@ -51,13 +51,18 @@ export function WorkspaceProvider({ userId, workspace: injected, children }: Wor
     let opened: Workspace | null = null;
     setFailure(null);
     (async () => {
-      const [storagePackage, module, storage] = await Promise.all([import('@ombrail/storage'), import('./workspace'), platform.openStorage(userId)]);
+      const [storagePackage, module, collab, storage] = await Promise.all([
+        import('@ombrail/storage'),
+        import('./workspace'),
+        import('../collab/registry'),
+        platform.openStorage(userId),
+      ]);
       if (platform.kind === 'web' && !persistenceAsked) {
         persistenceAsked = true;
         storagePackage.requestPersistentStorage().catch(reportBackgroundError);
       }
       const sync = syncSetup.current;
-      return module.createWorkspace(userId, storage, sync ? { sync } : {});
+      return module.createWorkspace(userId, storage, { ...(sync ? { sync } : {}), collab: collab.createCollabService });
     })().then(
       (workspace) => {
         if (!current) {
