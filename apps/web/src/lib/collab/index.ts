@@ -2,3 +2,22 @@ export { CollabService, EMPTY_PRESENCE, EDITION_AUTO_MS, AUTHORS_KEY, EDITION_KE
 export { PresenceRuntime, presenceLockName, type PresenceApi, type PresenceRuntimeDeps } from './runtime';
 export { briefOf, heartbeatToWire, memberFromWire, onePerMember, presenceFromWire, type Member } from './wire';
 export { collabClientOf, collabOf, createCollabService, registerCollab } from './registry';
+export * from './contract';
+export {
+  useAcceptInvitation,
+  useActivity,
+  useAuthors,
+  useInvitationPreview,
+  useInvitations,
+  useMembers,
+  useNotificationPrefs,
+  useNotifications,
+  useNotifyMentions,
+  usePresence,
+  usePublicComments,
+  usePublicRead,
+  useReadLinks,
+  useRole,
+  useUnreadCount,
+  useUnsentChanges,
+} from './hooks';
