@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { can, canPushDoc, presenceColorFor, type CollabRole } from '@ombrail/core';
 import * as Y from 'yjs';
 import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
+import { CollabRoutes } from './collab-routes';
 
 const API = '/api/v1';
 const PROJECT_ID = /^[0-9a-z]{26}$/;
@@ -135,6 +136,8 @@ export class AccountServer {
   private readonly file: string | null;
   private readonly options: AccountServerOptions;
   private readonly handlers = new Map<string, (request: RecordedRequest) => ScriptedAnswer>();
+  /** Members, invitations, read links, reading, activity, notifications and presence. */
+  readonly collab: CollabRoutes;
 
   private constructor(http: TestServer, options: AccountServerOptions) {
     this.http = http;
@@ -142,6 +145,7 @@ export class AccountServer {
     this.file = options.folder ? join(options.folder, 'account-server.json') : null;
     this.state = this.file && existsSync(this.file) ? (JSON.parse(readFileSync(this.file, 'utf8')) as State) : emptyState();
     this.routes();
+    this.collab = new CollabRoutes({ route: (...args) => this.route(...args), project: (id) => this.project(id), users: () => this.state.users });
   }
 
   static async start(options: AccountServerOptions = {}): Promise<AccountServer> {
@@ -377,7 +381,7 @@ export class AccountServer {
 
     this.route('GET', '/sync/status', (request, session) => {
       const projects = this.state.projects.filter((p) => this.roleOf(p, session.userId)).map((p) => this.projectJson(p, session.userId));
-      const data = { projects, conflict_strategy: this.state.strategies[session.userId] ?? 'crdt', notifications_unread: 0 };
+      const data = { projects, conflict_strategy: this.state.strategies[session.userId] ?? 'crdt', notifications_unread: this.collab.unread(session.userId) };
       // One tag per account's view: it changes whenever anything it shows does.
       const etag = `"${hash(JSON.stringify(data)).slice(0, 32)}"`;
       if (request.headers['if-none-match'] === etag) return { status: 304, headers: { ETag: etag } };
