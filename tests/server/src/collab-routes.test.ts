@@ -146,11 +146,12 @@ describe('collaboration on the account server', () => {
     await a('POST', `/projects/${PROJECT}/presence`, beat);
     await a('POST', `/projects/${PROJECT}/presence`, { ...beat, typing: true });
     const seen = (await b('POST', `/projects/${PROJECT}/presence`, beat)).json.data;
-    expect(seen.map((entry: { user: { name: string }; typing: boolean }) => `${entry.user.name}:${entry.typing}`)).toEqual(['ana:true', 'bruno:false']);
+    expect(seen.map((entry: { user: { name: string }; typing: boolean }) => `${entry.user.name}:${entry.typing}`)).toEqual(['ana:true']);
     now += 20_000;
     await b('POST', `/projects/${PROJECT}/presence`, beat);
     now += 15_000;
-    expect((await b('GET', `/projects/${PROJECT}/presence`)).json.data.map((entry: { user: { name: string } }) => entry.user.name)).toEqual(['bruno']);
+    expect((await b('GET', `/projects/${PROJECT}/presence`)).json.data).toEqual([]);
+    expect((await a('GET', `/projects/${PROJECT}/presence`)).json.data.map((entry: { user: { name: string } }) => entry.user.name)).toEqual(['bruno']);
     expect((await c('POST', `/projects/${PROJECT}/presence`, beat)).status).toBe(403);
     expect((await a('GET', `/projects/${UNKNOWN}/presence`)).status).toBe(404);
   });

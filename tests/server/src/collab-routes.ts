@@ -613,7 +613,8 @@ export class CollabRoutes {
     return this.roleOf(project, session.userId) ? project : forbidden();
   }
 
-  private presenceList(project: HostProject) {
+  /** The live states of the project but the caller's own device. */
+  private presenceList(project: HostProject, session: HostSession) {
     const now = this.now();
     const out = [];
     for (const [key, state] of this.presence) {
@@ -623,6 +624,7 @@ export class CollabRoutes {
         this.presence.delete(key);
         continue;
       }
+      if (state.deviceId === session.deviceId) continue;
       out.push({
         user: { id: state.userId, name: this.userName(state.userId), role: project.members[rank]![1], color: presenceColorFor(rank) },
         device_id: state.deviceId,
@@ -652,12 +654,12 @@ export class CollabRoutes {
         typing: input.typing === true,
         seenAt: this.now(),
       });
-      return ok(this.presenceList(project));
+      return ok(this.presenceList(project, session));
     });
     route('GET', '/projects/:id/presence', (request, session) => {
       const project = this.presenceProject(request, session);
       if (!('members' in project)) return project;
-      return ok(this.presenceList(project));
+      return ok(this.presenceList(project, session));
     });
   }
 }
