@@ -7,7 +7,7 @@
 import { CONTENT_FIELD, ProjectStructure, editionFingerprint, projectDocName, textDocName } from '@ombrail/core';
 import { MemoryStorage, SqliteStorage, type StorageAdapter } from '@ombrail/storage';
 import { AccountServer } from '@ombrail/test-server';
-import { createApiClient } from '@ombrail/api-client';
+import { createApiClient, type ApiClient } from '@ombrail/api-client';
 import { existsSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import { afterAll, test } from 'vitest';
@@ -136,7 +136,7 @@ test('reading edition of a 300-scene novel', async () => {
 test('presence heartbeat with three members on loopback', async () => {
   const server = await AccountServer.start();
   try {
-    const clients = [];
+    const clients: ApiClient[] = [];
     for (const name of ['ana', 'bruno', 'carla']) {
       let token: string | null = null;
       const api = createApiClient({ baseUrl: server.url, auth: { kind: 'token', getToken: () => token } });
