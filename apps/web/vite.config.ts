@@ -49,6 +49,9 @@ export default defineConfig(({ mode }) => {
       sourcemap: false,
       target: 'es2022',
       rolldownOptions: {
+        // The core package's index only re-exports: the first page takes what it uses from
+        // it without the modules (and the replicated-document library) that only a workspace needs.
+        treeshake: { moduleSideEffects: (id: string) => (/packages[\\/]core[\\/]src[\\/]index\.ts$/.test(id) ? false : undefined) },
         // The router's and the query cache's "use client" marks mean nothing to a page without server rendering.
         onwarn(warning, warn) {
           if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);

@@ -37,7 +37,8 @@ import {
   type UnsentChanges,
 } from './contract';
 import { collabOf } from './registry';
-import { EMPTY_PRESENCE, syncUnavailable, type CollabService } from './service';
+import type { CollabService } from './service';
+import { EMPTY_PRESENCE, syncUnavailable } from './values';
 import { statusOf } from './runtime';
 import { briefOf, memberFromWire } from './wire';
 

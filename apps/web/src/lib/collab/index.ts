@@ -1,7 +1,8 @@
 export { CollabService, EMPTY_PRESENCE, EDITION_AUTO_MS, AUTHORS_KEY, EDITION_KEY, EDITION_LOCK, idleWait, syncUnavailable, type CollabClient, type CollabServiceDeps, type PresenceSnapshot } from './service';
 export { PresenceRuntime, presenceLockName, type PresenceApi, type PresenceRuntimeDeps } from './runtime';
 export { briefOf, heartbeatToWire, memberFromWire, onePerMember, presenceFromWire, type Member } from './wire';
-export { collabClientOf, collabOf, createCollabService, registerCollab } from './registry';
+export { collabOf, registerCollab } from './registry';
+export { collabClientOf, createCollabService } from './factory';
 export * from './contract';
 export {
   useAcceptInvitation,

@@ -9,7 +9,8 @@ import { AccountServer } from '@ombrail/test-server';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { createWorkspace, type Workspace } from '../workspace/workspace';
 import type { CollabFactory } from '../workspace/services';
-import { collabClientOf, collabOf } from './registry';
+import { collabClientOf } from './factory';
+import { collabOf } from './registry';
 import { CollabService } from './service';
 
 const NO_TABS = { locks: null, channel: null };

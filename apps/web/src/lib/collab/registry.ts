@@ -1,27 +1,12 @@
-// The workspace builds its collaboration service through this factory and
-// keeps it registered on itself; the hooks find it again with `collabOf`.
-import { collabOf as runtimeOf, registerCollab, type CollabFactory } from '../workspace/services';
-import { CollabService, type CollabClient } from './service';
+// The hooks find the workspace's collaboration service here. Nothing here
+// loads the service itself, so screens that read it stay light.
+import { collabOf as runtimeOf, registerCollab } from '../workspace/services';
+import type { CollabService } from './service';
 
 export { registerCollab };
 
-/** The workspace's service, or nothing for a workspace built without one. */
+/** The workspace's service, or nothing for a workspace built without one (or with a stand-in). */
 export function collabOf(workspace: object): CollabService | undefined {
-  const service = runtimeOf(workspace);
-  return service instanceof CollabService ? service : undefined;
+  const service = runtimeOf(workspace) as Partial<CollabService> | undefined;
+  return typeof service?.acquirePresence === 'function' && typeof service.unsent === 'function' ? (service as CollabService) : undefined;
 }
-
-const CLIENT_METHODS = ['heartbeat', 'presence', 'publishEdition', 'listReadLinks', 'editionInfo'] as const;
-
-/** The collaboration calls the server client has (none in local mode). */
-export function collabClientOf(api: object | null): CollabClient | null {
-  if (api === null) return null;
-  const client: Record<string, unknown> = {};
-  for (const name of CLIENT_METHODS) {
-    const method = (api as Record<string, unknown>)[name];
-    if (typeof method === 'function') client[name] = method.bind(api);
-  }
-  return client as CollabClient;
-}
-
-export const createCollabService: CollabFactory = (deps) => new CollabService({ ...deps, api: collabClientOf(deps.api) });

@@ -17,7 +17,6 @@ import {
   type AuthorLedger,
   type CollabRole,
   type CommentsDoc,
-  type PresenceEntry,
   type PresenceSession,
   type PresenceSessionOptions,
   type ReadEdition,
@@ -30,7 +29,10 @@ import { browserTabEnv, TabCoordinator, type TabEnv } from '../sync/tabs';
 import { serialQueue } from '../workspace/queue';
 import type { CollabSync } from '../workspace/services';
 import { documentVisibility, presenceLockName, PresenceRuntime, statusOf, type PresenceApi } from './runtime';
+import { EMPTY_PRESENCE, syncUnavailable, type PresenceSnapshot } from './values';
 import { onePerMember } from './wire';
+
+export { EMPTY_PRESENCE, syncUnavailable, type PresenceSnapshot };
 
 export const EDITION_AUTO_MS = 600_000;
 export const EDITION_IDLE_TIMEOUT_MS = 60_000;
@@ -38,7 +40,6 @@ export const AUTHORS_KEY = (projectId: string): string => `collab.authors.${proj
 export const EDITION_KEY = (projectId: string): string => `collab.edition.${projectId}`;
 export const EDITION_LOCK = (userId: string, projectId: string): string => `ombrail-edition-${userId}-${projectId}`;
 
-export const syncUnavailable = (): CodedError => new CodedError('sync_unavailable', 'Synchronisation indisponible');
 const projectNotHere = (projectId: string): CodedError =>
   new CodedError('project_not_on_device', `Projet introuvable sur cet appareil : ${projectId}`);
 
@@ -68,13 +69,6 @@ export interface CollabServiceDeps {
   idle?: (run: () => void) => void;
 }
 
-export interface PresenceSnapshot {
-  others: PresenceEntry[];
-  active: boolean;
-  session: PresenceSession | null;
-}
-
-export const EMPTY_PRESENCE: PresenceSnapshot = Object.freeze({ others: [], active: false, session: null }) as PresenceSnapshot;
 const NO_NAMES: readonly string[] = Object.freeze([]);
 
 interface OpenPresence {

@@ -51,18 +51,13 @@ export function WorkspaceProvider({ userId, workspace: injected, children }: Wor
     let opened: Workspace | null = null;
     setFailure(null);
     (async () => {
-      const [storagePackage, module, collab, storage] = await Promise.all([
-        import('@ombrail/storage'),
-        import('./workspace'),
-        import('../collab/registry'),
-        platform.openStorage(userId),
-      ]);
+      const [module, storage] = await Promise.all([import('./open'), platform.openStorage(userId)]);
       if (platform.kind === 'web' && !persistenceAsked) {
         persistenceAsked = true;
-        storagePackage.requestPersistentStorage().catch(reportBackgroundError);
+        import('@ombrail/storage').then((storagePackage) => storagePackage.requestPersistentStorage()).catch(reportBackgroundError);
       }
       const sync = syncSetup.current;
-      return module.createWorkspace(userId, storage, { ...(sync ? { sync } : {}), collab: collab.createCollabService });
+      return module.createWorkspace(userId, storage, { ...(sync ? { sync } : {}), collab: module.createCollabService });
     })().then(
       (workspace) => {
         if (!current) {
