@@ -51,8 +51,8 @@ test('the web build runs in Chromium under /app: an unknown route is not found, 
     expect(await page.title()).toMatch(/^(Page introuvable|Page not found) — Ombrail$/);
     // No account server answers here: the guest guard counts that as nobody.
     await page.goto(new URL('/app/login?redirect=%2F%2Fevil.example', server.resolvedUrls!.local[0]).href);
-    await page.waitForSelector('main[data-page="LoginPage"]');
-    expect(await page.locator('main[data-page="LoginPage"] dd').count()).toBe(0);
+    await page.waitForSelector('.om-auth form input[name="password"]');
+    expect(await page.locator('a[href*="/register"]').getAttribute('href')).toBe('/app/register');
     expect(await page.evaluate(() => '__OMBRAIL__' in window)).toBe(false);
     expect(errors).toEqual([]);
   } finally {

@@ -4,7 +4,7 @@
 set(OMBRAIL_WINDOW_TEST_PAGE ${CMAKE_CURRENT_SOURCE_DIR}/../web/dist-window-test)
 if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   ombrail_asset_table(window_test ${OMBRAIL_WINDOW_TEST_PAGE})
-  ombrail_program(ombrail_window_test window_test OMBRAIL_CONSOLE_TO_STDOUT=1)
+  ombrail_program(ombrail_window_test window_test OMBRAIL_CONSOLE_TO_STDOUT=1 OMBRAIL_EVALUATE_STDIN=1)
   add_test(NAME web_window COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/run.sh
                                    $<TARGET_FILE:ombrail_window_test>)
   # Both name the local account server's port: one at a time.
@@ -13,6 +13,10 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   add_test(NAME web_window_sessions COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/sessions.sh
                                             $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
   set_tests_properties(web_window_sessions PROPERTIES TIMEOUT 200 RESOURCE_LOCK account_server_port)
+  # Signing in, driven through the test program's standard input.
+  add_test(NAME web_window_sign_in COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/sign-in.sh
+                                          $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
+  set_tests_properties(web_window_sign_in PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
   # `make bench` runs every build/desktop/bench_* program: this one prints the
   # web application's figures in the window under a virtual display.
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_web_window

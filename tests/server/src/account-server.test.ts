@@ -32,8 +32,8 @@ async function account(server: AccountServer, email = 'a@example.org') {
     return { status: answer.status, headers: answer.headers, json: text ? JSON.parse(text) : undefined };
   };
   const device = { name: 'Bureau', platform: 'linux', app_version: 't' };
-  const registered = await call('POST', '/auth/register', { name: 'A', email, password: 'long enough', device });
-  const signed = registered.status === 200 ? registered : await call('POST', '/auth/login', { email, password: 'long enough', device });
+  const registered = await call('POST', '/auth/register', { name: 'A', email, password: 'long enough!!', locale: 'fr', device });
+  const signed = registered.status === 200 ? registered : await call('POST', '/auth/login', { email, password: 'long enough!!', device });
   const token = signed.json.data.token as string;
   return (method: string, path: string, body?: unknown, headers: Record<string, string> = {}) =>
     call(method, path, body, { Authorization: `Bearer ${token}`, ...headers });

@@ -12,8 +12,15 @@ import { can, canPushDoc, presenceColorFor, type CollabRole } from '@ombrail/cor
 import * as Y from 'yjs';
 import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
 import { CollabRoutes } from './collab-routes';
+import {
+  CHALLENGE_MS, LOGIN_ATTEMPTS, MAGIC_COOKIE, MAGIC_LINK_GAP_MS, MAGIC_LINK_MS, MINUTE, REMEMBER_S, RESET_MS, SESSION_COOKIE, TRUSTED_COOKIE, TRUSTED_MS,
+  clearCookie, cookiesOf, emailRules, newRecoveryCodes, newTotpSecret, oneTimeToken, passwordRules, registrationRules, setCookie, sha256, totpCode, totpValid,
+  type FieldRules,
+} from './sign-in';
 
 const API = '/api/v1';
+/** The desktop program's page origin. */
+const DESKTOP_ORIGIN = 'ombrail-app://localhost';
 const PROJECT_ID = /^[0-9a-z]{26}$/;
 const DOC_NAME = /^(project|doc|comments):([0-9a-z]{26})$/;
 /** The largest update of a comments document. */
@@ -27,11 +34,41 @@ interface User {
   email: string;
   salt: string;
   passwordHash: string;
+  locale?: 'fr' | 'en';
+  totpSecret?: string;
+  /** Hashes of the recovery codes not used yet. */
+  recoveryHashes?: string[];
 }
 
 interface Session {
   userId: string;
   deviceId: string;
+  /** Carried by the browser's cookie rather than a bearer token. */
+  cookie?: boolean;
+}
+
+/** A one-time token's record, kept under the token's hash. */
+interface Ticket {
+  userId: string;
+  expiresAt: number;
+}
+
+interface Challenge extends Ticket {
+  /** The device of the sign-in that asked for a second factor; none for a browser. */
+  device: Record<string, unknown> | null;
+  remember: boolean;
+}
+
+interface MagicLink extends Ticket {
+  device: Record<string, unknown> | null;
+  binding: string;
+}
+
+/** The last mail sent to an address: its token and the link that carries it. */
+export interface Mail {
+  kind: 'magic' | 'reset';
+  token: string;
+  link: string;
 }
 
 interface Device {
@@ -95,9 +132,16 @@ interface State {
   versions: Version[];
   conflicts: Record<string, unknown>[];
   strategies: Record<string, string>;
+  challenges: Record<string, Challenge>;
+  trusted: Record<string, Ticket>;
+  magicLinks: Record<string, MagicLink>;
+  resets: Record<string, Ticket>;
 }
 
-const emptyState = (): State => ({ users: [], sessions: {}, devices: [], projects: [], docProject: {}, versions: [], conflicts: [], strategies: {} });
+const emptyState = (): State => ({
+  users: [], sessions: {}, devices: [], projects: [], docProject: {}, versions: [], conflicts: [], strategies: {},
+  challenges: {}, trusted: {}, magicLinks: {}, resets: {},
+});
 
 export interface AccountServerOptions {
   /** A folder to keep the state in, as one JSON file; memory only without. */
@@ -138,14 +182,18 @@ export class AccountServer {
   private readonly handlers = new Map<string, (request: RecordedRequest) => ScriptedAnswer>();
   /** Members, invitations, read links, reading, activity, notifications and presence. */
   readonly collab: CollabRoutes;
+  private readonly mails = new Map<string, Mail>();
+  private readonly failedLogins = new Map<string, number[]>();
+  private readonly magicSentAt = new Map<string, number>();
+  private clockOffsetMs = 0;
 
   private constructor(http: TestServer, options: AccountServerOptions) {
     this.http = http;
     this.options = options;
     this.file = options.folder ? join(options.folder, 'account-server.json') : null;
-    this.state = this.file && existsSync(this.file) ? (JSON.parse(readFileSync(this.file, 'utf8')) as State) : emptyState();
+    this.state = { ...emptyState(), ...(this.file && existsSync(this.file) ? (JSON.parse(readFileSync(this.file, 'utf8')) as Partial<State>) : {}) };
     this.routes();
-    this.collab = new CollabRoutes({ route: (...args) => this.route(...args), project: (id) => this.project(id), users: () => this.state.users });
+    this.collab = new CollabRoutes({ route: (...args) => this.route(...args), project: (id) => this.project(id), users: () => this.state.users, now: () => this.now() });
   }
 
   static async start(options: AccountServerOptions = {}): Promise<AccountServer> {
@@ -162,6 +210,42 @@ export class AccountServer {
   }
 
   // ---- Knobs ----
+
+  /** The server's clock, which tests move forward. */
+  now(): number {
+    return Date.now() + this.clockOffsetMs;
+  }
+
+  advanceClock(ms: number): void {
+    this.clockOffsetMs += ms;
+  }
+
+  /** The last mail the server would have sent to `email`; it sends none. */
+  lastMail(email: string): Mail | undefined {
+    return this.mails.get(email);
+  }
+
+  /** Turns on the second factor of `email`'s account; the codes come from `twoFactorCode`. */
+  enableTwoFactor(email: string): { secret: string; recoveryCodes: string[] } {
+    const user = this.state.users.find((u) => u.email === email)!;
+    const secret = newTotpSecret();
+    const recoveryCodes = newRecoveryCodes();
+    user.totpSecret = secret;
+    user.recoveryHashes = recoveryCodes.map(sha256);
+    this.save();
+    return { secret, recoveryCodes };
+  }
+
+  /** The authenticator's current code for `email`, by the server's clock. */
+  twoFactorCode(email: string): string {
+    return totpCode(this.state.users.find((u) => u.email === email)!.totpSecret!, this.now());
+  }
+
+  /** Open sessions of `email`'s account. */
+  sessionCount(email: string): number {
+    const user = this.state.users.find((u) => u.email === email);
+    return Object.values(this.state.sessions).filter((session) => session.userId === user?.id).length;
+  }
 
   /** Holds the next matching request until `release`, then answers it as usual. */
   gate(method: string, path: string): Gate {
@@ -239,8 +323,23 @@ export class AccountServer {
 
   private session(request: RecordedRequest): Session | null {
     const header = request.headers.authorization;
-    const token = typeof header === 'string' && header.startsWith('Bearer ') ? header.slice(7) : '';
-    return token ? (this.state.sessions[hash(token)] ?? null) : null;
+    const bearer = typeof header === 'string' && header.startsWith('Bearer ') ? header.slice(7) : '';
+    if (bearer) return this.state.sessions[hash(bearer)] ?? null;
+    const cookie = cookiesOf(request)[SESSION_COOKIE];
+    const session = cookie ? this.state.sessions[hash(cookie)] : undefined;
+    return session?.cookie ? session : null;
+  }
+
+  /**
+   * A browser's change rides on its cookies: it must carry the CSRF token.
+   * The desktop's calls carry a bearer token or name their device, or come
+   * from the program's own page, which no other site can send from.
+   */
+  private csrfRefused(request: RecordedRequest, fromDevice: boolean): boolean {
+    if (request.method === 'GET' || fromDevice || request.headers.origin === DESKTOP_ORIGIN) return false;
+    const header = request.headers.authorization;
+    if (typeof header === 'string' && header.startsWith('Bearer ')) return false;
+    return request.headers['x-xsrf-token'] !== this.http.csrfToken;
   }
 
   private roleOf(project: Project, userId: string): CollabRole | null {
@@ -260,7 +359,10 @@ export class AccountServer {
   // ---- Wire forms ----
 
   private userJson(user: User) {
-    return { id: user.id, name: user.name, email: user.email, email_verified: true, locale: 'fr', timezone: 'Europe/Paris', role: 'user', has_password: true, two_factor_enabled: false, identities: [], created_at: new Date(0).toISOString() };
+    return {
+      id: user.id, name: user.name, email: user.email, email_verified: true, locale: user.locale ?? 'fr', timezone: 'Europe/Paris', role: 'user',
+      has_password: true, two_factor_enabled: user.totpSecret !== undefined, identities: [], created_at: new Date(0).toISOString(),
+    };
   }
 
   private projectJson(project: Project, userId: string) {
@@ -301,6 +403,7 @@ export class AccountServer {
 
   private route(method: string, path: string, handler: (request: RecordedRequest, session: Session) => ScriptedAnswer, open = false): void {
     const run = (request: RecordedRequest): ScriptedAnswer => {
+      if (this.csrfRefused(request, open && this.deviceOf(request) !== null)) return failure(419, { code: 'csrf_mismatch' });
       const session = this.session(request);
       if (!session && !open) return failure(401, { code: 'unauthenticated' });
       const answer = handler(request, session!);
@@ -311,27 +414,72 @@ export class AccountServer {
     this.http.on(method, `${API}${path}`, run);
   }
 
-  private signIn(user: User, device: Record<string, unknown>): ScriptedAnswer {
+  /** A signed-in answer: a bearer token for a device, an HttpOnly cookie for a browser. */
+  private signIn(user: User, device: Record<string, unknown> | null, remember: boolean, extra: { trusted?: string } = {}): ScriptedAnswer {
     const token = randomBytes(32).toString('hex');
     const deviceId = newId();
-    this.state.devices.push({ id: deviceId, userId: user.id, name: text(device.name) || 'Appareil' });
-    this.state.sessions[hash(token)] = { userId: user.id, deviceId };
-    return ok({ status: 'authenticated', user: this.userJson(user), token });
+    this.state.devices.push({ id: deviceId, userId: user.id, name: text(device?.name) || 'Navigateur' });
+    this.state.sessions[hash(token)] = { userId: user.id, deviceId, ...(device ? {} : { cookie: true }) };
+    if (device) {
+      return ok({ status: 'authenticated', user: this.userJson(user), token, ...(extra.trusted ? { trusted_device_token: extra.trusted } : {}) });
+    }
+    const cookies = [setCookie(SESSION_COOKIE, token, remember ? REMEMBER_S : undefined)];
+    if (extra.trusted) cookies.push(setCookie(TRUSTED_COOKIE, extra.trusted, TRUSTED_MS / 1000));
+    return ok({ status: 'authenticated', user: this.userJson(user) }, { headers: { 'Set-Cookie': cookies } });
+  }
+
+  /** Signs in at once, or asks for the second factor unless this device is trusted. */
+  private passFirstFactor(user: User, request: RecordedRequest, remember: boolean): ScriptedAnswer {
+    const device = this.deviceOf(request);
+    if (user.totpSecret !== undefined) {
+      const trusted = text(device ? device.trusted_token : cookiesOf(request)[TRUSTED_COOKIE]);
+      const record = trusted ? this.state.trusted[hash(trusted)] : undefined;
+      if (!record || record.userId !== user.id || record.expiresAt <= this.now()) {
+        const challenge = oneTimeToken();
+        this.state.challenges[hash(challenge)] = { userId: user.id, expiresAt: this.now() + CHALLENGE_MS, device, remember };
+        return ok({ status: 'two_factor_required', challenge });
+      }
+    }
+    return this.signIn(user, device, remember);
+  }
+
+  private deviceOf(request: RecordedRequest): Record<string, unknown> | null {
+    const device = body(request).device;
+    return typeof device === 'object' && device !== null && !Array.isArray(device) ? (device as Record<string, unknown>) : null;
+  }
+
+  private userByEmail(email: unknown): User | undefined {
+    return this.state.users.find((u) => u.email === email);
+  }
+
+  private setPassword(user: User, password: string): void {
+    user.salt = randomBytes(16).toString('hex');
+    user.passwordHash = passwordHash(password, user.salt).toString('hex');
+  }
+
+  /** Remembers a sign-in failure of `email`; true once the address had too many this minute. */
+  private tooManyLogins(email: string, failed: boolean): boolean {
+    const recent = (this.failedLogins.get(email) ?? []).filter((at) => at > this.now() - MINUTE);
+    if (failed) recent.push(this.now());
+    this.failedLogins.set(email, recent);
+    return recent.length > LOGIN_ATTEMPTS;
   }
 
   private routes(): void {
+    const invalid = (fields: FieldRules) => failure(422, { code: 'validation_failed', fields });
+    const tooMany = (seconds: number) => failure(429, { code: 'too_many_requests', retry_after: seconds }, { headers: { 'Retry-After': String(seconds) } });
+
     this.route(
       'POST',
       '/auth/register',
       (request) => {
-        const { name, email, password, device } = body(request);
-        if (!text(email) || text(password).length < 8 || this.state.users.some((u) => u.email === email)) {
-          return failure(422, { code: 'validation_failed', fields: { email: ['invalid'] } });
-        }
-        const salt = randomBytes(16).toString('hex');
-        const user: User = { id: newId(), name: text(name), email: text(email), salt, passwordHash: passwordHash(text(password), salt).toString('hex') };
+        const input = body(request);
+        const rules = registrationRules(input, (email) => this.userByEmail(email) !== undefined);
+        if (Object.keys(rules).length > 0) return invalid(rules);
+        const user: User = { id: newId(), name: text(input.name).trim(), email: text(input.email), salt: '', passwordHash: '', locale: input.locale as 'fr' | 'en' };
+        this.setPassword(user, text(input.password));
         this.state.users.push(user);
-        return this.signIn(user, (device ?? {}) as Record<string, unknown>);
+        return this.signIn(user, this.deviceOf(request), true);
       },
       true,
     );
@@ -339,11 +487,142 @@ export class AccountServer {
       'POST',
       '/auth/login',
       (request) => {
-        const { email, password, device } = body(request);
-        const user = this.state.users.find((u) => u.email === email);
+        const { email, password, remember } = body(request);
+        const rules: FieldRules = {};
+        if (emailRules(email).includes('required')) rules.email = ['required'];
+        if (!text(password)) rules.password = ['required'];
+        if (Object.keys(rules).length > 0) return invalid(rules);
+        if (this.tooManyLogins(text(email), false)) return tooMany(60);
+        const user = this.userByEmail(email);
         const given = passwordHash(text(password), user?.salt ?? 'none');
-        if (!user || !timingSafeEqual(given, Buffer.from(user.passwordHash, 'hex'))) return failure(422, { code: 'auth.invalid_credentials' });
-        return this.signIn(user, (device ?? {}) as Record<string, unknown>);
+        if (!user || !timingSafeEqual(given, Buffer.from(user.passwordHash, 'hex'))) {
+          return this.tooManyLogins(text(email), true) ? tooMany(60) : failure(422, { code: 'auth.invalid_credentials' });
+        }
+        return this.passFirstFactor(user, request, remember === true);
+      },
+      true,
+    );
+    this.route('POST', '/auth/logout', (request) => {
+      const header = request.headers.authorization;
+      const token = typeof header === 'string' && header.startsWith('Bearer ') ? header.slice(7) : cookiesOf(request)[SESSION_COOKIE] ?? '';
+      delete this.state.sessions[hash(token)];
+      return { status: 204, headers: { 'Set-Cookie': clearCookie(SESSION_COOKIE) } };
+    });
+    this.route(
+      'POST',
+      '/auth/two-factor/challenge',
+      (request) => {
+        const input = body(request);
+        const key = hash(text(input.challenge));
+        const challenge = this.state.challenges[key];
+        if (!challenge || challenge.expiresAt <= this.now()) {
+          delete this.state.challenges[key];
+          return failure(422, { code: 'auth.challenge_expired' });
+        }
+        const user = this.state.users.find((u) => u.id === challenge.userId)!;
+        const code = text(input.code).replace(/\s/g, '');
+        const recovery = text(input.recovery_code).trim().toLowerCase();
+        if (!code && !recovery) return invalid({ code: ['required'] });
+        let passed = false;
+        if (recovery) {
+          const index = (user.recoveryHashes ?? []).indexOf(sha256(recovery));
+          if (index >= 0) user.recoveryHashes!.splice(index, 1);
+          passed = index >= 0;
+        } else {
+          passed = user.totpSecret !== undefined && totpValid(user.totpSecret, code, this.now());
+        }
+        if (!passed) return failure(422, { code: 'auth.two_factor_invalid' });
+        delete this.state.challenges[key];
+        let trusted: string | undefined;
+        if (input.trust_device === true) {
+          trusted = oneTimeToken();
+          this.state.trusted[hash(trusted)] = { userId: user.id, expiresAt: this.now() + TRUSTED_MS };
+        }
+        // The challenge answers for the sign-in that asked for it, device and all.
+        return this.signIn(user, challenge.device, challenge.remember, { trusted });
+      },
+      true,
+    );
+    this.route(
+      'POST',
+      '/auth/magic-link',
+      (request) => {
+        const { email } = body(request);
+        const rules = emailRules(email);
+        if (rules.length > 0) return invalid({ email: rules });
+        const last = this.magicSentAt.get(text(email));
+        if (last !== undefined && this.now() - last < MAGIC_LINK_GAP_MS) return tooMany(Math.ceil((last + MAGIC_LINK_GAP_MS - this.now()) / 1000));
+        this.magicSentAt.set(text(email), this.now());
+        const user = this.userByEmail(email);
+        const device = this.deviceOf(request);
+        // A browser's link is bound to a cookie script cannot read; a device's to the binding it keeps.
+        const binding = device ? text(body(request).binding) : oneTimeToken();
+        const headers: Record<string, string> = device ? {} : { 'Set-Cookie': setCookie(MAGIC_COOKIE, binding, MAGIC_LINK_MS / 1000) };
+        if (user && binding) {
+          const token = oneTimeToken();
+          this.state.magicLinks[hash(token)] = { userId: user.id, expiresAt: this.now() + MAGIC_LINK_MS, device, binding };
+          const link = device ? `ombrail://auth/magic?token=${token}` : `/auth/magic?token=${token}`;
+          this.mails.set(user.email, { kind: 'magic', token, link });
+        }
+        return { status: 204, headers };
+      },
+      true,
+    );
+    this.route(
+      'POST',
+      '/auth/magic-link/consume',
+      (request) => {
+        const key = hash(text(body(request).token));
+        const link = this.state.magicLinks[key];
+        if (!link || link.expiresAt <= this.now()) {
+          delete this.state.magicLinks[key];
+          return failure(422, { code: 'auth.magic_link_invalid' });
+        }
+        const device = this.deviceOf(request);
+        const binding = device ? text(body(request).binding) : (cookiesOf(request)[MAGIC_COOKIE] ?? '');
+        // Opened elsewhere than where it was asked for: refused, yet still good where it belongs.
+        if (!binding || binding !== link.binding || (device === null) !== (link.device === null)) {
+          return failure(422, { code: 'auth.magic_link_invalid' });
+        }
+        delete this.state.magicLinks[key];
+        const user = this.state.users.find((u) => u.id === link.userId)!;
+        return this.passFirstFactor(user, request, true);
+      },
+      true,
+    );
+    this.route(
+      'POST',
+      '/auth/password/forgot',
+      (request) => {
+        const { email } = body(request);
+        const rules = emailRules(email);
+        if (rules.length > 0) return invalid({ email: rules });
+        const user = this.userByEmail(email);
+        if (user) {
+          const token = oneTimeToken();
+          this.state.resets[hash(token)] = { userId: user.id, expiresAt: this.now() + RESET_MS };
+          const query = new URLSearchParams({ token, email: user.email });
+          this.mails.set(user.email, { kind: 'reset', token, link: `/reset-password?${query}` });
+        }
+        return { status: 204 };
+      },
+      true,
+    );
+    this.route(
+      'POST',
+      '/auth/password/reset',
+      (request) => {
+        const { token, email, password } = body(request);
+        const rules = passwordRules(password);
+        if (rules.length > 0) return invalid({ password: rules });
+        const key = hash(text(token));
+        const reset = this.state.resets[key];
+        const user = this.userByEmail(email);
+        if (!reset || !user || reset.userId !== user.id || reset.expiresAt <= this.now()) return failure(422, { code: 'auth.invalid_reset_token' });
+        delete this.state.resets[key];
+        this.setPassword(user, text(password));
+        for (const [sessionKey, session] of Object.entries(this.state.sessions)) if (session.userId === user.id) delete this.state.sessions[sessionKey];
+        return { status: 204 };
       },
       true,
     );

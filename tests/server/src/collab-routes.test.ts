@@ -140,16 +140,14 @@ describe('collaboration on the account server', () => {
 
   it('presence: one state per device, gone after 30 s of silence; strangers and unknown projects refused', async () => {
     const { server, a, b, c } = await team();
-    let now = Date.parse('2026-12-14T10:00:00Z');
-    server.collab.now = () => now;
     const beat = { doc_name: null, awareness: null, typing: false };
     await a('POST', `/projects/${PROJECT}/presence`, beat);
     await a('POST', `/projects/${PROJECT}/presence`, { ...beat, typing: true });
     const seen = (await b('POST', `/projects/${PROJECT}/presence`, beat)).json.data;
     expect(seen.map((entry: { user: { name: string }; typing: boolean }) => `${entry.user.name}:${entry.typing}`)).toEqual(['ana:true']);
-    now += 20_000;
+    server.advanceClock(20_000);
     await b('POST', `/projects/${PROJECT}/presence`, beat);
-    now += 15_000;
+    server.advanceClock(15_000);
     expect((await b('GET', `/projects/${PROJECT}/presence`)).json.data).toEqual([]);
     expect((await a('GET', `/projects/${PROJECT}/presence`)).json.data.map((entry: { user: { name: string } }) => entry.user.name)).toEqual(['bruno']);
     expect((await c('POST', `/projects/${PROJECT}/presence`, beat)).status).toBe(403);

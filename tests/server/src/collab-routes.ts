@@ -1,7 +1,7 @@
 // Collaboration on the test account server: members, invitations, read links
 // and the published edition, public reading with its comments and reports,
 // activity, notifications and their preferences, and presence. Kept in memory
-// beside the account server's state; the presence clock is a knob.
+// beside the account server's state, on the server's clock.
 import { randomBytes } from 'node:crypto';
 import { can, INVITABLE_ROLES, presenceColorFor, PRESENCE_TTL_MS, type CollabRole } from '@ombrail/core';
 import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
@@ -31,6 +31,8 @@ export interface CollabHost {
   route(method: string, path: string, handler: Handler, open?: boolean): void;
   project(id: string): HostProject | undefined;
   users(): readonly HostUser[];
+  /** The server's clock, which tests move forward. */
+  now(): number;
 }
 
 interface Invitation {
@@ -110,8 +112,6 @@ const notFound = () => failure(404, { code: 'not_found' });
 const forbidden = () => failure(403, { code: 'forbidden' });
 
 export class CollabRoutes {
-  /** The presence clock, in milliseconds: tests move it to pass the time-to-live. */
-  now: () => number = Date.now;
   private readonly invitations: Invitation[] = [];
   private readonly links: ReadLink[] = [];
   private readonly editions = new Map<string, { edition: unknown; publishedAt: string; words: number }>();
@@ -227,7 +227,7 @@ export class CollabRoutes {
   // ---- Invitations ----
 
   private invitationJson(invitation: Invitation) {
-    const expired = invitation.status === 'pending' && invitation.expiresAt <= Date.now();
+    const expired = invitation.status === 'pending' && invitation.expiresAt <= this.host.now();
     return { id: invitation.id, email: invitation.email, role: invitation.role, status: expired ? 'expired' : invitation.status, expires_at: new Date(invitation.expiresAt).toISOString() };
   }
 
@@ -235,7 +235,7 @@ export class CollabRoutes {
   private usable(request: RecordedRequest): Invitation | ScriptedAnswer {
     const invitation = this.invitations.find((item) => item.token === segment(request, 4));
     if (!invitation) return notFound();
-    if (invitation.status !== 'pending' || invitation.expiresAt <= Date.now()) return failure(410, { code: 'invitation_expired' });
+    if (invitation.status !== 'pending' || invitation.expiresAt <= this.host.now()) return failure(410, { code: 'invitation_expired' });
     return invitation;
   }
 
@@ -257,7 +257,7 @@ export class CollabRoutes {
         email,
         role,
         status: 'pending',
-        expiresAt: Date.now() + INVITATION_DAYS * 86_400_000,
+        expiresAt: this.host.now() + INVITATION_DAYS * 86_400_000,
       };
       this.invitations.push(invitation);
       const invitee = this.host.users().find((user) => user.email.toLowerCase() === email);
@@ -285,7 +285,7 @@ export class CollabRoutes {
     route('POST', '/invitations/:id/resend', (request, session) => {
       const invitation = managed(request, session);
       if (!('token' in invitation)) return invitation;
-      invitation.expiresAt = Date.now() + INVITATION_DAYS * 86_400_000;
+      invitation.expiresAt = this.host.now() + INVITATION_DAYS * 86_400_000;
       return ok(this.invitationJson(invitation));
     });
     route(
@@ -346,7 +346,7 @@ export class CollabRoutes {
   private readable(request: RecordedRequest) {
     const link = this.links.find((item) => item.token === segment(request, 5));
     const edition = link && this.editions.get(link.projectId);
-    const expired = link?.expiresAt !== null && link?.expiresAt !== undefined && Date.parse(link.expiresAt) <= Date.now();
+    const expired = link?.expiresAt !== null && link?.expiresAt !== undefined && Date.parse(link.expiresAt) <= this.host.now();
     if (!link || !edition || link.revokedAt !== null || link.suspendedAt !== null || expired) return null;
     return { link, edition };
   }
@@ -615,7 +615,7 @@ export class CollabRoutes {
 
   /** The live states of the project but the caller's own device. */
   private presenceList(project: HostProject, session: HostSession) {
-    const now = this.now();
+    const now = this.host.now();
     const out = [];
     for (const [key, state] of this.presence) {
       if (state.projectId !== project.id) continue;
@@ -652,7 +652,7 @@ export class CollabRoutes {
         docName: typeof input.doc_name === 'string' ? input.doc_name : null,
         awareness,
         typing: input.typing === true,
-        seenAt: this.now(),
+        seenAt: this.host.now(),
       });
       return ok(this.presenceList(project, session));
     });

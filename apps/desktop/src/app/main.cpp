@@ -32,6 +32,9 @@ constexpr size_t CONTEXT_STACK = 8 * 1024 * 1024;
 #ifndef OMBRAIL_CONSOLE_TO_STDOUT
 #define OMBRAIL_CONSOLE_TO_STDOUT 0
 #endif
+#ifndef OMBRAIL_EVALUATE_STDIN
+#define OMBRAIL_EVALUATE_STDIN 0
+#endif
 
 void* context_thread_body(void* out) {
   *static_cast<const AppConfig**>(out) = &app_config();
@@ -108,6 +111,7 @@ int run(int argc, char** argv) {
   platform::PlatformOptions options;
   options.developer_tools = OMBRAIL_DEVELOPER_TOOLS;
   options.console_to_stdout = OMBRAIL_CONSOLE_TO_STDOUT;
+  options.evaluate_stdin = OMBRAIL_EVALUATE_STDIN;
   options.serve_asset = [&config, &assets](std::string_view path) { return serve_asset(config, assets, path); };
 #ifdef OMBRAIL_TEST_HOOKS
   install_test_hooks(options);

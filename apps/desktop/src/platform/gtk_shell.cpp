@@ -5,6 +5,8 @@
 #include <gdk/gdkwayland.h>
 #endif
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -171,6 +173,11 @@ class GtkShell final : public Shell {
 
     webkit_web_view_load_uri(view_, plan_.start_url.c_str());
     gtk_widget_show_all(window_);
+    if (options_.evaluate_stdin) {
+      GIOChannel* input = g_io_channel_unix_new(STDIN_FILENO);
+      g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), &GtkShell::on_stdin_line, this);
+      g_io_channel_unref(input);  // the watch keeps its own reference
+    }
     return {};
   }
 
@@ -303,6 +310,33 @@ class GtkShell final : public Shell {
     if (shell->plan_.callbacks.navigation(uri ? uri : "")) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
+  }
+
+  static gboolean on_stdin_line(GIOChannel* input, GIOCondition, gpointer self) {
+    gchar* raw = nullptr;
+    gsize length = 0;
+    if (g_io_channel_read_line(input, &raw, &length, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
+      g_free(raw);
+      return G_SOURCE_REMOVE;
+    }
+    std::unique_ptr<gchar, decltype(&g_free)> line(raw, &g_free);
+    auto* shell = static_cast<GtkShell*>(self);
+    if (shell->view_ == nullptr) return G_SOURCE_CONTINUE;
+    webkit_web_view_call_async_javascript_function(shell->view_, line.get(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                   &GtkShell::on_evaluated, nullptr);
+    return G_SOURCE_CONTINUE;
+  }
+
+  static void on_evaluated(GObject* view, GAsyncResult* result, gpointer) {
+    GError* raw_error = nullptr;
+    GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
+    if (raw_error != nullptr) {
+      std::cout << "EVAL_ERROR " << raw_error->message << std::endl;
+      g_error_free(raw_error);
+      return;
+    }
+    std::unique_ptr<char, decltype(&g_free)> json(jsc_value_to_json(value.get(), 0), &g_free);
+    std::cout << "EVAL " << (json ? json.get() : "null") << std::endl;
   }
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

@@ -20,6 +20,10 @@ using DialogAnswerHook = std::function<bool(std::string_view kind, std::string_v
 struct PlatformOptions {
   bool developer_tools = false;    // the web inspector; development builds only
   bool console_to_stdout = false;  // the page's console lines on stdout (test builds)
+  // Test builds that drive the page: each line read from stdin is the body
+  // of an async function run in the page; its answer is printed as
+  // "EVAL <json>" (or "EVAL_ERROR <message>"). The program never has this.
+  bool evaluate_stdin = false;
   // Test builds: what stands for the system's handler of external addresses,
   // and the hook that answers dialogs. Empty: the real ones.
   std::function<bool(std::string_view url)> open_external;

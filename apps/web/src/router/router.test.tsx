@@ -12,6 +12,7 @@ const user: User = {
   role: 'user', has_password: true, two_factor_enabled: false, identities: [], created_at: '2026-01-01T00:00:00Z',
 };
 const DAY = 86_400_000;
+const SIGN_IN = 'Welcome back to the studio';
 const down = () => Promise.reject(new ApiError({ status: 0, code: 'network_error' }));
 const nobody = () => Promise.reject(new ApiError({ status: 401, code: 'unauthenticated' }));
 
@@ -30,7 +31,11 @@ async function landed(): Promise<{ page: string; props: Record<string, string> }
   const main = await screen.findByRole('main', {}, { timeout: 3000 });
   const props: Record<string, string> = {};
   for (const dd of main.querySelectorAll('dd')) props[dd.previousElementSibling!.textContent!] = dd.textContent!;
-  return { page: main.dataset['page'] ?? main.textContent ?? '', props };
+  // The sign-in page is no placeholder: its link to registration carries the return path.
+  const register = main.querySelector<HTMLAnchorElement>('a[href*="/register"]');
+  const back = register && new URL(register.href, 'http://page.test').searchParams.get('redirect');
+  if (back) props['redirect'] = back;
+  return { page: main.dataset['page'] ?? main.querySelector('h1')?.textContent ?? '', props };
 }
 
 afterEach(() => {
@@ -40,8 +45,8 @@ afterEach(() => {
 
 describe('guards and routes', () => {
   test.each([
-    ['/p/p1', nobody, 'LoginPage', { redirect: '/p/p1' }],
-    ['/login?redirect=%2F%2Fevil.example', nobody, 'LoginPage', {}],
+    ['/p/p1', nobody, SIGN_IN, { redirect: '/p/p1' }],
+    ['/login?redirect=%2F%2Fevil.example', nobody, SIGN_IN, {}],
     ['/login', () => Promise.resolve(user), 'LibraryPage', {}],
     ['/?email_verified=2', () => Promise.resolve(user), 'LibraryPage', {}],
     ['/?email_verified=1', () => Promise.resolve(user), 'LibraryPage', { emailVerified: '1' }],
@@ -52,7 +57,7 @@ describe('guards and routes', () => {
     ['/p/p%201/n/n2/versions', () => Promise.resolve(user), 'VersionsPage', { projectId: 'p 1', nodeId: 'n2' }],
     ['/stats?project=p1', () => Promise.resolve(user), 'StatsPage', { projectId: 'p1' }],
     ['/invite?token=0123', nobody, 'InviteAcceptPage', { token: '0123' }],
-    ['/login', down, 'LoginPage', {}],
+    ['/login', down, SIGN_IN, {}],
   ])('%s lands on %s', async (path, me, page, props) => {
     start(path, { me: me as ApiClient['me'] });
     expect(await landed()).toEqual({ page, props });

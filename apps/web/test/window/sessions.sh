@@ -80,7 +80,7 @@ start_server || exit 1
 run RUN1 ombrail://open/route LANGUAGE=fr
 token="$(curl -s -X POST -H 'Content-Type: application/json' -H 'Accept: application/json' \
   "$origin/api/v1/auth/register" \
-  -d '{"name":"Ada","email":"ada@example.test","password":"correct horse battery","locale":"fr","marketing_opt_in":false}' \
+  -d '{"name":"Ada","email":"ada@example.test","password":"correct horse battery","locale":"fr","marketing_opt_in":false,"device":{"platform":"linux","name":"Test","app_version":"0"}}' \
   | python3 -c 'import json, sys; print(json.load(sys.stdin)["data"]["token"])')"
 printf %s "$token" | secret-tool store --label=ombrail service app.ombrail.desktop account api-token
 run RUN2 ombrail://open/route

@@ -81,6 +81,58 @@ async function checks(started: Started): Promise<void> {
   report('menu_command', await chosen);
 }
 
+/** What a test sends through the program's standard input calls: the page as a person uses it. */
+function driver(started: Started) {
+  const control = (label: string) => {
+    const named = [...document.querySelectorAll('label')].find((l) => l.textContent?.trim() === label);
+    const control = named ? (named.htmlFor ? document.getElementById(named.htmlFor) : named.querySelector('input')) : null;
+    if (!control) throw new Error(`no field ${label}`);
+    return control as HTMLInputElement;
+  };
+  return {
+    route: () => [routeName(started), started.router.state.location.href],
+    go: (to: string) => started.router.navigate({ to }),
+    /** Resolves with the route once it is `name`, after its frame is drawn. */
+    until: (name: string) =>
+      new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error(`not ${name}: ${routeName(started)}`)), 15_000);
+        const check = () => {
+          if (started.router.state.status !== 'idle' || routeName(started) !== name) return;
+          clearTimeout(timer);
+          stop();
+          requestAnimationFrame(() => resolve(routeName(started)));
+        };
+        const stop = started.router.subscribe('onResolved', check);
+        check();
+      }),
+    fill(label: string, value: string) {
+      const input = control(label);
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, value);
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    },
+    tick(label: string, checked: boolean) {
+      if (control(label).checked !== checked) control(label).click();
+    },
+    click(text: string) {
+      const button = [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === text);
+      if (!button) throw new Error(`no button ${text}`);
+      button.click();
+    },
+    /** The page's text once it shows `expected` (or after 10 s). */
+    async settled(expected: string) {
+      const text = () => document.querySelector('main')?.textContent ?? '';
+      for (let waited = 0; waited < 10_000 && !text().includes(expected); waited += 100) await new Promise((r) => setTimeout(r, 100));
+      return text();
+    },
+    /** Pastes a code into the code boxes, as from the clipboard. */
+    paste(text: string) {
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      document.querySelector('.om-otp input')!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    },
+  };
+}
+
 async function main(): Promise<void> {
   const started = await startApp(document.getElementById('root'));
   const { platform, router, queryClient } = started;
@@ -94,6 +146,12 @@ async function main(): Promise<void> {
   try {
     if (task === 'bench') await (await import('./bench')).runBench();
     else if (task === 'check') await checks(started);
+    else if (task === 'drive') {
+      // Driven line by line from the test's standard input: stays open.
+      Object.assign(window, { drive: driver(started) });
+      report('driven', await resolved(started, true));
+      return;
+    }
     else if (task === 'route') {
       const landed = await resolved(started, true);
       await new Promise((resolve) => requestAnimationFrame(resolve));

@@ -87,10 +87,8 @@ describe('collaboration between two accounts', { timeout: 30_000 }, () => {
   it('a hidden member leaves the others\' view once the time-to-live runs out', async () => {
     b.visible = false;
     await new Promise((resolve) => setTimeout(resolve, 2_500)); // B's next beat finds the page hidden
-    const now = Date.now();
-    server.collab.now = () => now + 31_000;
+    server.advanceClock(31_000);
     await vi.waitFor(() => expect(seen(a)).toEqual([]), { timeout: 5_000, interval: 50 });
-    server.collab.now = Date.now;
   });
 
   it('a mention reaches the other member\'s counter with the sync status', async () => {

@@ -1,6 +1,7 @@
 import { ApiError, isApiError, type ApiClient, type DeviceInfo, type LoginResult } from '@ombrail/api-client';
 import { APP_NAME, createTranslator, type Locale } from '@ombrail/i18n';
 import { bytesToBase64Url, type DesktopOs, type SecretStore } from '../platform';
+import { choiceFor, rememberChoice } from './remember';
 import type { TokenStore } from './token-store';
 
 export const BINDING_KEY = 'magic-binding';
@@ -47,19 +48,23 @@ export function withDeviceAuth(client: ApiClient, options: DeviceAuthOptions): A
     return fresh;
   }
 
-  async function finish(result: LoginResult): Promise<LoginResult> {
-    if (result.status !== 'authenticated') return result;
+  /** Keeps the session's token: in the credential store only when the sign-in asked to stay signed in. */
+  async function finish(result: LoginResult, remember = true): Promise<LoginResult> {
+    if (result.status !== 'authenticated') {
+      rememberChoice(result.challenge, remember);
+      return result;
+    }
     const { token, trusted_device_token: trusted, ...rest } = result;
     if (trusted) await secrets.set(TRUSTED_KEY, trusted).catch((error: unknown) => options.onPersistFailure?.(error));
-    if (token) await tokens.set(token);
+    if (token) await tokens.set(token, remember);
     return rest;
   }
 
   const replaced: Partial<ApiClient> = {
-    login: async (input) => finish(await client.login({ ...input, device: await device() })),
+    login: async (input) => finish(await client.login({ ...input, device: await device() }), input.remember),
     register: async (input) => finish(await client.register({ ...input, device: await device() })),
     oauthToken: async (provider, input) => finish(await client.oauthToken(provider, { ...input, device: await device() })),
-    twoFactorChallenge: async (input) => finish(await client.twoFactorChallenge(input)),
+    twoFactorChallenge: async (input) => finish(await client.twoFactorChallenge(input), choiceFor(input.challenge)),
     requestMagicLink: async (input) => client.requestMagicLink({ ...input, device: await device(), binding: await binding() }),
     async consumeMagicLink(input) {
       // A link this device never asked for (no binding) would sign it into

@@ -5,7 +5,8 @@ import { useRouter } from '@tanstack/react-router';
 import { isApiError } from '@ombrail/api-client';
 import { useApi } from '../services';
 import { ME_KEY, setUser } from './account';
-import { forgetLastUser } from './last-user';
+import { forgetLastUser, keepLastUser } from './last-user';
+import { rememberChoice } from './remember';
 
 export interface LogoutOptions {
   workspace?: { flush(): Promise<unknown>; close(): Promise<unknown> | void; storage: Pick<StorageAdapter, 'destroy'> };
@@ -15,14 +16,20 @@ export interface LogoutOptions {
 /** Background failures: logged, never shown as the action's own failure. */
 const backgroundError = (error: unknown) => console.error(error);
 
-export function useCompleteLogin(): (result: LoginResult, redirect?: string) => Promise<void> {
+/**
+ * The end of every sign-in. `remember` is the sign-in's "stay signed in"
+ * choice: without it, the device does not open the account offline later.
+ */
+export function useCompleteLogin(): (result: LoginResult, redirect?: string, remember?: boolean) => Promise<void> {
   const queryClient = useQueryClient();
   const router = useRouter();
-  return async (result, redirect) => {
+  return async (result, redirect, remember = true) => {
     if (result.status === 'two_factor_required') {
+      rememberChoice(result.challenge, remember);
       await router.navigate({ to: '/auth/two-factor', search: { challenge: result.challenge, redirect } as never });
       return;
     }
+    keepLastUser(remember);
     setUser(queryClient, result.user);
     await router.navigate({ to: redirect ?? '/' });
   };

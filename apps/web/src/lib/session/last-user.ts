@@ -32,7 +32,19 @@ function storage(): Storage | null {
   }
 }
 
+let kept = true;
+
+/**
+ * Whether this sign-in may open the account offline later: not after a
+ * sign-in that asked not to stay signed in, as on a shared computer.
+ */
+export function keepLastUser(keep: boolean): void {
+  kept = keep;
+  if (!keep) forgetLastUser();
+}
+
 export function rememberLastUser(user: unknown, now: number = Date.now()): void {
+  if (!kept) return;
   const profile = profileOf(user);
   if (!profile) return;
   try {

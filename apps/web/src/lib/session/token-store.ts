@@ -4,7 +4,8 @@ export const TOKEN_KEY = 'api-token';
 
 export interface TokenStore {
   get(): Promise<string | null>;
-  set(token: string): Promise<void>;
+  /** Keeps the token; with `persist` false, for this run only, and a stored one is deleted. */
+  set(token: string, persist?: boolean): Promise<void>;
   clear(expectedGeneration?: number): Promise<void>;
   readonly generation: number;
 }
@@ -43,12 +44,12 @@ export function createTokenStore(secrets: SecretStore, onPersistFailure?: (error
 
   return {
     get: () => (known ? Promise.resolve(token) : readOnce()),
-    async set(value) {
+    async set(value, persist = true) {
       token = value;
       known = true;
       generation += 1;
       try {
-        await secrets.set(TOKEN_KEY, value);
+        await (persist ? secrets.set(TOKEN_KEY, value) : secrets.delete(TOKEN_KEY));
       } catch (error) {
         onPersistFailure?.(error);
       }

@@ -1,0 +1,81 @@
+// The web build in Chromium against the local account server: Vite's
+// preview serves the page and passes the API and the CSRF cookie's path to
+// the server, so cookies are the page's own, as in production.
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createTranslator } from '@ombrail/i18n';
+import { launchChromium, type ChromiumSession } from '@ombrail/test-browser';
+import { AccountServer } from '@ombrail/test-server';
+import type { BrowserContext, Page } from 'playwright-core';
+import { build, preview, type PreviewServer } from 'vite';
+
+export const fr = createTranslator('fr').t;
+export const PASSWORD = 'correct horse battery';
+const root = join(import.meta.dirname, '..', '..');
+
+export interface Stage {
+  server: AccountServer;
+  origin: string;
+  chromium: ChromiumSession;
+  /** A new browser profile in French. */
+  context(): Promise<BrowserContext>;
+  close(): Promise<void>;
+}
+
+export async function buildWeb(): Promise<string> {
+  const outDir = await mkdtemp(join(tmpdir(), 'ombrail-sign-in-'));
+  await build({ root, mode: 'production', logLevel: 'silent', build: { outDir } });
+  return outDir;
+}
+
+export async function stage(outDir: string): Promise<Stage> {
+  const server = await AccountServer.start();
+  const proxy = { target: server.url, changeOrigin: false };
+  const web: PreviewServer = await preview({
+    root,
+    logLevel: 'silent',
+    build: { outDir },
+    preview: { host: '127.0.0.1', port: 0, strictPort: false, proxy: { '/api': proxy, '/sanctum': proxy } },
+  });
+  const chromium = await launchChromium();
+  const origin = new URL(web.resolvedUrls!.local[0]!).origin;
+  return {
+    server,
+    origin,
+    chromium,
+    context: () => chromium.newContext({ locale: 'fr-FR' }),
+    async close() {
+      await chromium.close();
+      await web.close();
+      await server.close();
+    },
+  };
+}
+
+export const removeBuild = (outDir: string) => rm(outDir, { recursive: true, force: true });
+
+export async function open(context: BrowserContext, origin: string, path: string): Promise<Page> {
+  const page = await context.newPage();
+  await page.goto(`${origin}/app${path}`);
+  return page;
+}
+
+/** Signs in with the form; waits for the library. */
+export async function signIn(page: Page, email: string, password = PASSWORD, remember = true): Promise<void> {
+  await page.getByLabel(fr('auth.fields.email')).fill(email);
+  await page.getByLabel(fr('auth.fields.password'), { exact: true }).fill(password);
+  if (!remember) await page.getByLabel(fr('auth.login.remember')).uncheck();
+  await page.getByRole('button', { name: fr('auth.login.submit'), exact: true }).click();
+}
+
+export const inLibrary = (page: Page) => page.waitForSelector('main[data-page="LibraryPage"]');
+
+/** Pastes text into the first box of the code, as from the clipboard. */
+export function pasteCode(page: Page, text: string): Promise<void> {
+  return page.getByLabel(fr('ui.otpInput.digit', { n: 1 })).evaluate((box, value) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', value);
+    box.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
