@@ -14,7 +14,8 @@ type Call = (method: string, path: string, body?: unknown) => Promise<{ status: 
 async function call(server: AccountServer, method: string, path: string, body?: unknown, token?: string) {
   const answer = await fetch(`${server.url}/api/v1${path}`, {
     method,
-    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    // A reader's browser sends the CSRF token; a device its bearer token.
+    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : { 'X-XSRF-TOKEN': server.http.csrfToken }) },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   const text = await answer.text();
@@ -23,7 +24,7 @@ async function call(server: AccountServer, method: string, path: string, body?: 
 
 async function account(server: AccountServer, name: string): Promise<Call & { id: string }> {
   const device = { name: 'Poste', platform: 'linux', app_version: 't' };
-  const signed = await call(server, 'POST', '/auth/register', { name, email: `${name}@example.org`, password: 'long enough', device });
+  const signed = await call(server, 'POST', '/auth/register', { name, email: `${name}@example.org`, password: 'long enough!!', locale: 'fr', device });
   const token = signed.json.data.token as string;
   const caller = ((method: string, path: string, body?: unknown) => call(server, method, path, body, token)) as Call & { id: string };
   caller.id = signed.json.data.user.id;

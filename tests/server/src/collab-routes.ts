@@ -162,7 +162,7 @@ export class CollabRoutes {
   }
 
   private notify(userId: string, type: string, projectId: string | null, data: Record<string, unknown>): void {
-    this.notifications.push({ id: id(), userId, type, projectId, data, readAt: null, createdAt: new Date().toISOString() });
+    this.notifications.push({ id: id(), userId, type, projectId, data, readAt: null, createdAt: new Date(this.host.now()).toISOString() });
   }
 
   private memberJson(project: HostProject, [userId, role]: [string, CollabRole], rank: number) {
@@ -390,7 +390,7 @@ export class CollabRoutes {
     route('DELETE', '/read-links/:id', (request, session) => {
       const link = this.managedLink(request, session);
       if (!('token' in link)) return link;
-      link.revokedAt ??= new Date().toISOString();
+      link.revokedAt ??= new Date(this.host.now()).toISOString();
       return { status: 204 };
     });
     route('POST', '/read-links/:id/reinstate', (request, session) => {
@@ -407,7 +407,7 @@ export class CollabRoutes {
       if (!can(found.role, 'links.manage')) return forbidden();
       const edition = body(request);
       if (edition.format !== 1 || !Array.isArray(edition.chapters)) return failure(422, { code: 'validation_failed' });
-      const published = { edition, publishedAt: new Date().toISOString(), words: Number(edition.words) || 0 };
+      const published = { edition, publishedAt: new Date(this.host.now()).toISOString(), words: Number(edition.words) || 0 };
       this.editions.set(found.project.id, published);
       this.record(found.project.id, 'edition.published', session.userId, { words: published.words });
       return ok({ published_at: published.publishedAt, words: published.words });
@@ -462,7 +462,7 @@ export class CollabRoutes {
           sceneId: text(input.scene_id),
           blockIndex: Number.isInteger(input.block_index) ? (input.block_index as number) : 0,
           status: 'open',
-          createdAt: new Date().toISOString(),
+          createdAt: new Date(this.host.now()).toISOString(),
         };
         this.comments.push(comment);
         const project = this.host.project(open.link.projectId);
@@ -482,7 +482,7 @@ export class CollabRoutes {
         if (!['spam', 'illegal', 'harassment', 'copyright', 'other'].includes(text(input.reason))) return failure(422, { code: 'validation_failed' });
         open.link.reports += 1;
         const project = this.host.project(open.link.projectId);
-        if (open.link.reports >= REPORTS_TO_SUSPEND) open.link.suspendedAt = new Date().toISOString();
+        if (open.link.reports >= REPORTS_TO_SUSPEND) open.link.suspendedAt = new Date(this.host.now()).toISOString();
         if (project) {
           const type = open.link.suspendedAt ? 'link.suspended' : 'link.reported';
           this.notify(project.ownerId, type, project.id, { project_title: text(project.fields.title) });
@@ -587,7 +587,7 @@ export class CollabRoutes {
     route('POST', '/me/notifications/read', (request, session) => {
       const input = body(request);
       const ids = new Set(Array.isArray(input.ids) ? input.ids : []);
-      const now = new Date().toISOString();
+      const now = new Date(this.host.now()).toISOString();
       for (const item of this.notifications) {
         if (item.userId === session.userId && item.readAt === null && (input.all === true || ids.has(item.id))) item.readAt = now;
       }

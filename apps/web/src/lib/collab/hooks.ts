@@ -16,7 +16,7 @@ import {
 } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 import { useInfiniteQuery, useMutation, useQuery, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
-import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { useApi } from '../services';
 import { reportBackgroundError, subscribeWorkspace } from '../workspace/events';
 import { useWorkspace } from '../workspace/provider';
@@ -276,9 +276,11 @@ export function useNotifications(): NotificationsApi {
   const key = COLLAB_KEYS.notifications();
   const query = useQuery({ queryKey: key, queryFn: () => api.notifications() });
   // The counter comes with the sync status: a new count means new notifications.
+  const lastCounter = useRef(counter);
   useEffect(() => {
-    if (counter !== undefined) void client.invalidateQueries({ queryKey: key });
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    if (counter === lastCounter.current) return;
+    lastCounter.current = counter;
+    if (counter !== undefined) void client.invalidateQueries({ queryKey: COLLAB_KEYS.notifications() });
   }, [counter, client]);
   const mark = async (input: { ids: string[] } | { all: true }) => {
     const answer = await api.markNotificationsRead(input);
