@@ -113,5 +113,7 @@ describe('collaboration between two accounts', { timeout: 30_000 }, () => {
     await b.api.leaveProject(projectId);
     await b.workspace.sync.syncNow();
     await vi.waitFor(async () => expect(await b.workspace.storage.getProject(projectId)).toBeUndefined());
+    // Refusals after leaving end the presence quietly: nothing reaches the error reports.
+    expect([...a.errors, ...b.errors]).toEqual([]);
   });
 });
