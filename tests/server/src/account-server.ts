@@ -12,6 +12,7 @@ import { can, canPushDoc, presenceColorFor, type CollabRole } from '@ombrail/cor
 import * as Y from 'yjs';
 import { OrganisationRoutes } from './organisation-routes';
 import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
+import { CollabRoutes } from './collab-routes';
 import {
   CHALLENGE_MS, LOGIN_ATTEMPTS, MAGIC_COOKIE, MAGIC_LINK_GAP_MS, MAGIC_LINK_MS, MINUTE, REMEMBER_S, RESET_MS, SESSION_COOKIE, TRUSTED_COOKIE, TRUSTED_MS,
   clearCookie, cookiesOf, emailRules, newRecoveryCodes, newTotpSecret, oneTimeToken, passwordRules, registrationRules, setCookie, sha256, totpCode, totpValid,
@@ -182,6 +183,8 @@ export class AccountServer {
   private readonly handlers = new Map<string, (request: RecordedRequest) => ScriptedAnswer>();
   /** Project files, web captures and writing statistics, with their knobs. */
   readonly organisation: OrganisationRoutes;
+  /** Members, invitations, read links, reading, activity, notifications and presence. */
+  readonly collab: CollabRoutes;
   private readonly mails = new Map<string, Mail>();
   private readonly failedLogins = new Map<string, number[]>();
   private readonly magicSentAt = new Map<string, number>();
@@ -194,6 +197,7 @@ export class AccountServer {
     this.state = { ...emptyState(), ...(this.file && existsSync(this.file) ? (JSON.parse(readFileSync(this.file, 'utf8')) as Partial<State>) : {}) };
     this.routes();
     this.organisation = new OrganisationRoutes({ route: (method, path, handler) => this.route(method, path, handler), roleIn: (id, userId) => this.roleIn(id, userId) });
+    this.collab = new CollabRoutes({ route: (...args) => this.route(...args), project: (id) => this.project(id), users: () => this.state.users, now: () => this.now() });
   }
 
   static async start(options: AccountServerOptions = {}): Promise<AccountServer> {
@@ -665,7 +669,7 @@ export class AccountServer {
 
     this.route('GET', '/sync/status', (request, session) => {
       const projects = this.state.projects.filter((p) => this.roleOf(p, session.userId)).map((p) => this.projectJson(p, session.userId));
-      const data = { projects, conflict_strategy: this.state.strategies[session.userId] ?? 'crdt', notifications_unread: 0 };
+      const data = { projects, conflict_strategy: this.state.strategies[session.userId] ?? 'crdt', notifications_unread: this.collab.unread(session.userId) };
       // One tag per account's view: it changes whenever anything it shows does.
       const etag = `"${hash(JSON.stringify(data)).slice(0, 32)}"`;
       if (request.headers['if-none-match'] === etag) return { status: 304, headers: { ETag: etag } };

@@ -4,3 +4,4 @@ export { AccountServer, COMMENTS_UPDATE_MAX_BYTES } from './account-server';
 export type { AccountServerOptions, Gate } from './account-server';
 export { ASSET_MAX_BYTES, OrganisationRoutes } from './organisation-routes';
 export type { CapturedPage } from './organisation-routes';
+export { CollabRoutes, type CollabHost } from './collab-routes';

@@ -1,34 +1,7 @@
 import { BroadcastChannel } from 'node:worker_threads';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { FakeLocks } from './fake-locks.fixture';
 import { TabCoordinator, syncLockName, type TabChannel, type TabEnv, type TabLockManager, type TabMessage } from './tabs';
-
-/** Exclusive locks as the browser grants them, within one page. */
-class FakeLocks implements TabLockManager {
-  private readonly held = new Set<string>();
-  private readonly queues = new Map<string, (() => void)[]>();
-
-  async request(name: string, options: { ifAvailable?: boolean; signal?: AbortSignal }, callback: (lock: unknown) => unknown) {
-    if (this.held.has(name)) {
-      if (options.ifAvailable) return callback(null);
-      const queue = this.queues.get(name) ?? [];
-      this.queues.set(name, queue);
-      await new Promise<void>((resolve, reject) => {
-        queue.push(resolve);
-        options.signal?.addEventListener('abort', () => {
-          queue.splice(queue.indexOf(resolve), 1);
-          reject(new Error('AbortError'));
-        });
-      });
-    }
-    this.held.add(name);
-    try {
-      return await callback({ name });
-    } finally {
-      this.held.delete(name);
-      this.queues.get(name)?.shift()?.();
-    }
-  }
-}
 
 const tabs: TabCoordinator[] = [];
 afterEach(() => {

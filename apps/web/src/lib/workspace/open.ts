@@ -2,3 +2,4 @@
 // when the signed-in part of the application is first shown.
 export { createWorkspace } from './workspace';
 export { createOrganisation } from '../organisation/service';
+export { createCollabService } from '../collab/factory';

@@ -57,7 +57,11 @@ export function WorkspaceProvider({ userId, workspace: injected, children }: Wor
         import('@ombrail/storage').then((storagePackage) => storagePackage.requestPersistentStorage()).catch(reportBackgroundError);
       }
       const sync = syncSetup.current;
-      return module.createWorkspace(userId, storage, { ...(sync ? { sync } : {}), organisation: module.createOrganisation });
+      return module.createWorkspace(userId, storage, {
+        ...(sync ? { sync } : {}),
+        organisation: module.createOrganisation,
+        collab: module.createCollabService,
+      });
     })().then(
       (workspace) => {
         if (!current) {

@@ -1,0 +1,69 @@
+import type { ApiClient } from '@ombrail/api-client';
+import { I18nProvider } from '@ombrail/i18n/react';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, expect, test, vi } from 'vitest';
+import { registerCollab } from '../lib/collab/registry';
+import { CollabService } from '../lib/collab/service';
+import { ServicesProvider, type Services } from '../lib/services';
+import { WorkspaceProvider } from '../lib/workspace/provider';
+import type { Workspace } from '../lib/workspace/workspace';
+import { NotificationBell } from './NotificationBell';
+
+afterEach(cleanup);
+
+function mount(unread: number) {
+  const workspace = { userId: 'u1', storage: {} } as unknown as Workspace;
+  const service = new CollabService({
+    userId: 'u1',
+    storage: { getProject: async () => undefined, getSetting: async () => undefined, setSetting: async () => undefined },
+    api: null,
+    sync: { setCollabActive: vi.fn(), noteLocalEdit: vi.fn() },
+    now: Date.now,
+    onError: vi.fn(),
+    roleOf: () => 'owner',
+    readStructure: async () => null,
+    readText: async () => null,
+    discardLocal: async () => undefined,
+  });
+  service.setUnread(unread);
+  registerCollab(workspace, service);
+  const api = { notifications: async () => ({ items: [], unread }) } as Partial<ApiClient> as ApiClient;
+  render(
+    <I18nProvider locale="en">
+      <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
+        <ServicesProvider value={{ api } as Services}>
+          <WorkspaceProvider userId="u1" workspace={workspace}>
+            <NotificationBell />
+            <p>outside</p>
+          </WorkspaceProvider>
+        </ServicesProvider>
+      </QueryClientProvider>
+    </I18nProvider>,
+  );
+  return screen.getAllByRole('button')[0]!;
+}
+
+test('more than 99 unread shows 99+', () => {
+  const bell = mount(100);
+  expect(bell.textContent).toBe('99+');
+});
+
+test('the panel opens under the bell, closes on Escape with the focus back, and on a press outside', async () => {
+  const bell = mount(2);
+  expect(bell.getAttribute('aria-expanded')).toBe('false');
+  fireEvent.click(bell);
+  const panel = screen.getByRole('dialog', { name: 'Notifications' });
+  expect(bell.getAttribute('aria-controls')).toBe(panel.id);
+  await waitFor(() => expect(panel.textContent).toContain('No notifications'));
+  act(() => {
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+  });
+  expect(screen.queryByRole('dialog')).toBeNull();
+  expect(document.activeElement).toBe(bell);
+
+  fireEvent.click(bell);
+  expect(screen.getByRole('dialog')).toBeTruthy();
+  fireEvent.pointerDown(screen.getByText('outside'));
+  expect(screen.queryByRole('dialog')).toBeNull();
+});

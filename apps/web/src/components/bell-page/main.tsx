@@ -1,0 +1,58 @@
+// The bell in a top bar, over a scripted account, for the browser tests.
+import '@ombrail/tokens/tokens.css';
+import '@ombrail/ui/ombrail.css';
+import type { ApiClient } from '@ombrail/api-client';
+import { I18nProvider } from '@ombrail/i18n/react';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { createRoot } from 'react-dom/client';
+import { registerCollab } from '../../lib/collab/registry';
+import { CollabService } from '../../lib/collab/service';
+import { ServicesProvider, type Services } from '../../lib/services';
+import { WorkspaceProvider } from '../../lib/workspace/provider';
+import type { Workspace } from '../../lib/workspace/workspace';
+import { NotificationBell } from '../NotificationBell';
+
+const workspace = { userId: 'u1', storage: {} } as unknown as Workspace;
+const service = new CollabService({
+  userId: 'u1',
+  storage: { getProject: async () => undefined, getSetting: async () => undefined, setSetting: async () => undefined },
+  api: null,
+  sync: { setCollabActive: () => undefined, noteLocalEdit: () => undefined },
+  now: Date.now,
+  onError: (error) => console.error(error),
+  roleOf: () => 'owner',
+  readStructure: async () => null,
+  readText: async () => null,
+  discardLocal: async () => undefined,
+});
+service.setUnread(3);
+registerCollab(workspace, service);
+
+const items = Array.from({ length: 40 }, (_, i) => ({
+  id: `n${i}`,
+  type: 'mention',
+  project_id: 'p1',
+  data: { actor_name: 'Ana', project_title: 'Roman', node_title: `Scène ${i + 1}` },
+  read_at: i < 3 ? null : '2026-12-01T00:00:00Z',
+  created_at: '2026-12-01T00:00:00Z',
+}));
+const api = { notifications: async () => ({ items, unread: 3 }) } as Partial<ApiClient> as ApiClient;
+
+createRoot(document.getElementById('root')!).render(
+  <I18nProvider locale="en">
+    <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
+      <ServicesProvider value={{ api } as Services}>
+        <WorkspaceProvider userId="u1" workspace={workspace}>
+          <div className="om-root">
+            <header style={{ display: 'flex', justifyContent: 'flex-end', alignItems: 'center', height: 48, padding: '0 8px' }}>
+              <NotificationBell />
+            </header>
+            <main id="outside" style={{ height: 400 }}>
+              outside
+            </main>
+          </div>
+        </WorkspaceProvider>
+      </ServicesProvider>
+    </QueryClientProvider>
+  </I18nProvider>,
+);

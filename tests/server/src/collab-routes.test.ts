@@ -1,0 +1,157 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { AccountServer } from './account-server';
+
+const PROJECT = '0000000000000000000000000p';
+const UNKNOWN = '0000000000000000000000000z';
+
+const servers: AccountServer[] = [];
+afterEach(async () => {
+  for (const server of servers.splice(0)) await server.close();
+});
+
+type Call = (method: string, path: string, body?: unknown) => Promise<{ status: number; json: any }>;
+
+async function call(server: AccountServer, method: string, path: string, body?: unknown, token?: string) {
+  const answer = await fetch(`${server.url}/api/v1${path}`, {
+    method,
+    // A reader's browser sends the CSRF token; a device its bearer token.
+    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : { 'X-XSRF-TOKEN': server.http.csrfToken }) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await answer.text();
+  return { status: answer.status, json: text ? JSON.parse(text) : undefined };
+}
+
+async function account(server: AccountServer, name: string): Promise<Call & { id: string }> {
+  const device = { name: 'Poste', platform: 'linux', app_version: 't' };
+  const signed = await call(server, 'POST', '/auth/register', { name, email: `${name}@example.org`, password: 'long enough!!', locale: 'fr', device });
+  const token = signed.json.data.token as string;
+  const caller = ((method: string, path: string, body?: unknown) => call(server, method, path, body, token)) as Call & { id: string };
+  caller.id = signed.json.data.user.id;
+  return caller;
+}
+
+/** An owner A with a project, a co-author B on it and a stranger C. */
+async function team() {
+  const server = await AccountServer.start();
+  servers.push(server);
+  const [a, b, c] = [await account(server, 'ana'), await account(server, 'bruno'), await account(server, 'carla')];
+  await a('PUT', `/projects/${PROJECT}`, { title: 'Roman' });
+  server.share(PROJECT, 'bruno@example.org', 'coauthor');
+  return { server, a, b, c };
+}
+
+const edition = { format: 1, title: 'Roman', subtitle: '', author: 'ana', language: 'fr', words: 3, builtAt: 1, chapters: [] };
+
+describe('collaboration on the account server', () => {
+  it('lists, changes, removes and loses members', async () => {
+    const { a, b, c } = await team();
+    const listed = await b('GET', `/projects/${PROJECT}/members`);
+    expect(listed.json.data.map((m: { name: string; role: string }) => `${m.name}:${m.role}`)).toEqual(['ana:owner', 'bruno:coauthor']);
+    expect((await c('GET', `/projects/${PROJECT}/members`)).status).toBe(404);
+    expect((await b('PATCH', `/projects/${PROJECT}/members/${a.id}`, { role: 'viewer' })).status).toBe(403);
+    expect((await a('PATCH', `/projects/${PROJECT}/members/${b.id}`, { role: 'owner' })).status).toBe(422);
+    expect((await a('PATCH', `/projects/${PROJECT}/members/${b.id}`, { role: 'viewer' })).json.data.role).toBe('viewer');
+    expect((await a('POST', `/projects/${PROJECT}/leave`)).status).toBe(403);
+    expect((await b('POST', `/projects/${PROJECT}/leave`)).status).toBe(204);
+    expect((await b('GET', `/projects/${PROJECT}/members`)).status).toBe(404);
+    expect((await a('DELETE', `/projects/${PROJECT}/members/${b.id}`)).status).toBe(404);
+  });
+
+  it('invitations: a token for the invited address only, used once', async () => {
+    const { server, a, b, c } = await team();
+    const invited = await a('POST', `/projects/${PROJECT}/invitations`, { email: ' Carla@example.org ', role: 'beta_reader' });
+    expect(invited.json.data).toMatchObject({ email: 'carla@example.org', role: 'beta_reader', status: 'pending' });
+    const token = server.collab.invitationToken('carla@example.org')!;
+    expect((await call(server, 'GET', `/invitations/${token}`)).json.data).toMatchObject({ project_title: 'Roman', inviter_name: 'ana', email_hint: 'c…@example.org' });
+    expect((await call(server, 'GET', '/invitations/unknown')).status).toBe(404);
+    expect((await b('POST', `/invitations/${token}/accept`)).json.error.code).toBe('invitation_email_mismatch');
+    expect((await c('POST', `/invitations/${token}/accept`)).json.data).toEqual({ project_id: PROJECT });
+    expect((await c('POST', `/invitations/${token}/accept`)).status).toBe(410);
+
+    await a('POST', `/projects/${PROJECT}/invitations`, { email: 'dora@example.org', role: 'viewer' });
+    const revoked = server.collab.invitationToken('dora@example.org')!;
+    const pending = (await a('GET', `/projects/${PROJECT}/invitations`)).json.data;
+    expect(pending.map((item: { email: string }) => item.email)).toEqual(['dora@example.org']);
+    expect((await a('DELETE', `/invitations/${pending[0].id}`)).status).toBe(204);
+    expect((await call(server, 'GET', `/invitations/${revoked}`)).status).toBe(410);
+  });
+
+  it('read links show their address at creation only, and follow revocation, reports and reinstatement', async () => {
+    const { server, a, b } = await team();
+    expect((await b('POST', `/projects/${PROJECT}/read-links`, {})).status).toBe(403);
+    const created = (await a('POST', `/projects/${PROJECT}/read-links`, { allow_comments: true })).json.data;
+    const token = String(created.url).split('/').at(-1);
+    expect((await a('GET', `/projects/${PROJECT}/read-links`)).json.data[0].url).toBeUndefined();
+    expect((await a('GET', `/projects/${PROJECT}/edition`)).json.data).toBeNull();
+    expect((await call(server, 'GET', `/public/read/${token}`)).status).toBe(404); // nothing published yet
+
+    expect((await a('PUT', `/projects/${PROJECT}/edition`, edition)).json.data.words).toBe(3);
+    const read = (await call(server, 'GET', `/public/read/${token}`)).json.data;
+    expect(read).toMatchObject({ edition, link: { allow_comments: true } });
+
+    const report = { website: '', reason: 'spam' };
+    for (let i = 0; i < 3; i += 1) expect((await call(server, 'POST', `/public/read/${token}/report`, report)).status).toBe(204);
+    expect((await call(server, 'GET', `/public/read/${token}`)).status).toBe(404);
+    expect((await a('POST', `/read-links/${created.id}/reinstate`)).json.data.suspended_at).toBeNull();
+    expect((await call(server, 'GET', `/public/read/${token}`)).status).toBe(200);
+    expect((await a('DELETE', `/read-links/${created.id}`)).status).toBe(204);
+    expect((await call(server, 'GET', `/public/read/${token}`)).status).toBe(404);
+    expect((await a('GET', `/projects/${PROJECT}/read-links`)).json.data[0].views).toBe(2);
+  });
+
+  it('public comments: posted by readers, the field people leave empty checked, moderated by the owner', async () => {
+    const { server, a, b } = await team();
+    const token = String((await a('POST', `/projects/${PROJECT}/read-links`, { allow_comments: true })).json.data.url).split('/').at(-1);
+    await a('PUT', `/projects/${PROJECT}/edition`, edition);
+    const comment = { name: 'Lou', text: 'Superbe', scene_id: 's1', block_index: 2, quote: 'la mer' };
+    expect((await call(server, 'POST', `/public/read/${token}/comments`, { ...comment, website: 'http://spam' })).status).toBe(422);
+    const posted = (await call(server, 'POST', `/public/read/${token}/comments`, { ...comment, website: '' })).json.data;
+    expect((await call(server, 'GET', `/public/read/${token}/comments`)).json.data).toHaveLength(1);
+    expect((await b('PATCH', `/public-comments/${posted.id}`, { status: 'resolved' })).status).toBe(403);
+    expect((await a('PATCH', `/public-comments/${posted.id}`, { status: 'resolved' })).json.data.status).toBe('resolved');
+    expect((await a('GET', `/projects/${PROJECT}/public-comments?status=open`)).json.data).toEqual([]);
+    expect((await a('DELETE', `/public-comments/${posted.id}`)).status).toBe(204);
+    expect((await a('GET', `/projects/${PROJECT}/public-comments`)).json.data).toEqual([]);
+  });
+
+  it('activity comes newest first in pages joined by `next`', async () => {
+    const { a } = await team();
+    for (let i = 0; i < 5; i += 1) await a('POST', `/projects/${PROJECT}/read-links`, {});
+    await a('PUT', `/projects/${PROJECT}/edition`, edition);
+    const first = (await a('GET', `/projects/${PROJECT}/activity?limit=4`)).json.data;
+    expect(first.items.map((item: { type: string }) => item.type)).toEqual(['edition.published', 'link.created', 'link.created', 'link.created']);
+    const second = (await a('GET', `/projects/${PROJECT}/activity?limit=4&before=${first.next}`)).json.data;
+    expect(second.items).toHaveLength(2);
+    expect(second.next).toBeNull();
+  });
+
+  it('a mention notifies the members named, counted in the sync status until read', async () => {
+    const { a, b, c } = await team();
+    const mention = { doc_name: `comments:${PROJECT}`, thread_id: 't', message_id: 'm', user_ids: [b.id, c.id, a.id], node_title: 'Scène 1' };
+    expect((await a('POST', `/projects/${PROJECT}/mentions`, mention)).json.data).toEqual({ notified: [b.id] });
+    expect((await b('GET', '/sync/status')).json.data.notifications_unread).toBe(1);
+    const page = (await b('GET', '/me/notifications')).json.data;
+    expect(page).toMatchObject({ unread: 1, items: [{ type: 'mention', project_id: PROJECT, data: { actor_name: 'ana', node_title: 'Scène 1' }, read_at: null }] });
+    expect((await b('POST', '/me/notifications/read', { ids: [page.items[0].id] })).json.data).toEqual({ unread: 0 });
+    expect((await b('GET', '/sync/status')).json.data.notifications_unread).toBe(0);
+    expect((await b('PATCH', '/me/notification-prefs', { mentions: false, unknown: 1 })).json.data).toMatchObject({ mentions: false });
+    expect((await b('GET', '/me/notification-prefs')).json.data).not.toHaveProperty('unknown');
+  });
+
+  it('presence: one state per device, gone after 30 s of silence; strangers and unknown projects refused', async () => {
+    const { server, a, b, c } = await team();
+    const beat = { doc_name: null, awareness: null, typing: false };
+    await a('POST', `/projects/${PROJECT}/presence`, beat);
+    await a('POST', `/projects/${PROJECT}/presence`, { ...beat, typing: true });
+    const seen = (await b('POST', `/projects/${PROJECT}/presence`, beat)).json.data;
+    expect(seen.map((entry: { user: { name: string }; typing: boolean }) => `${entry.user.name}:${entry.typing}`)).toEqual(['ana:true']);
+    server.advanceClock(20_000);
+    await b('POST', `/projects/${PROJECT}/presence`, beat);
+    server.advanceClock(15_000);
+    expect((await b('GET', `/projects/${PROJECT}/presence`)).json.data).toEqual([]);
+    expect((await a('GET', `/projects/${PROJECT}/presence`)).json.data.map((entry: { user: { name: string } }) => entry.user.name)).toEqual(['bruno']);
+    expect((await c('POST', `/projects/${PROJECT}/presence`, beat)).status).toBe(403);
+    expect((await a('GET', `/projects/${UNKNOWN}/presence`)).status).toBe(404);
+  });
+});
