@@ -139,8 +139,11 @@ function driver(started: Started) {
     tick(label: string, checked: boolean) {
       if (control(label).checked !== checked) control(label).click();
     },
-    click(text: string) {
-      const button = [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === text);
+    /** Clicks the button once it is shown (after 10 s, fails): signed-in screens wait for the account's workspace. */
+    async click(text: string) {
+      const find = () => [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === text);
+      for (let waited = 0; waited < 10_000 && !find(); waited += 50) await new Promise((r) => setTimeout(r, 50));
+      const button = find();
       if (!button) throw new Error(`no button ${text}`);
       button.click();
     },
