@@ -1,5 +1,5 @@
 import type { Editor } from '@tiptap/core';
-import type { EditorCommand } from '@ombrail/ui';
+import { TOGGLE_COMMANDS, type EditorCommand } from '@ombrail/ui';
 import { isParagraphStyle, type ParagraphStyle } from '../extensions/paragraph-style';
 
 /** Toolbar commands that no extension offers yet; shown as coming soon. */
@@ -20,18 +20,6 @@ const DIRECT: Record<DirectCommand, { name: string; args: unknown[] }> = {
   orderedList: { name: 'toggleOrderedList', args: [] },
   highlight: { name: 'toggleHighlight', args: [] },
 };
-
-const ACTIVE_ORDER = [
-  'bold',
-  'italic',
-  'underline',
-  'strike',
-  'heading',
-  'blockquote',
-  'bulletList',
-  'orderedList',
-  'highlight',
-] as const satisfies readonly EditorCommand[];
 
 /** Calls an editor command by name; false when no extension provides it. */
 export function callCommand(editor: Editor, name: string, args: readonly unknown[] = []): boolean {
@@ -54,7 +42,7 @@ export function runDirect(editor: Editor, command: EditorCommand): boolean {
 
 /** The toggling commands whose node or mark is active at the selection, in toolbar order. */
 export function activeCommands(editor: Editor): EditorCommand[] {
-  return ACTIVE_ORDER.filter((name) => editor.isActive(name));
+  return TOGGLE_COMMANDS.filter((name) => editor.isActive(name));
 }
 
 /** The style of the block holding the start of the selection. */
