@@ -1,0 +1,74 @@
+import type { ProjectStructure } from '@ombrail/core';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { useWritingToday } from '../../lib/workspace/hooks';
+import { useWorkspace } from '../../lib/workspace/provider';
+import type { WritingToday } from '../../lib/workspace/writing';
+import { FLUSH_MS, WritingTally, type SceneCounts } from './writing-session';
+
+export interface WritingSession {
+  /** The last counts of this node; before its first report, its stored words. */
+  counts: SceneCounts;
+  onCounts: (counts: SceneCounts) => void;
+  /** To pass to the editor: only growth after one of these counts as the author's. */
+  onLocalEdit: () => void;
+  /** Words written here that `today` does not include yet. */
+  pending: number;
+  today: WritingToday | undefined;
+}
+
+export function useWritingSession(
+  projectId: string,
+  nodeId: string,
+  structure: ProjectStructure | null | undefined,
+  now: () => number = Date.now,
+): WritingSession {
+  const workspace = useWorkspace();
+  const today = useWritingToday();
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  const [shown, setShown] = useState<{ node: string; counts: SceneCounts } | null>(null);
+  const [tally, setTally] = useState<WritingTally | null>(null);
+  const latest = useRef({ now, nodeId, today });
+  latest.current = { now, nodeId, today };
+
+  useEffect(() => {
+    if (!structure) return;
+    const made = new WritingTally({
+      structure,
+      recordWriting: (words, seconds) => workspace.recordWriting(projectId, words, seconds),
+      noteWriting: (docName, seconds) => workspace.sync.noteWriting(projectId, docName, seconds),
+      now: () => latest.current.now(),
+      changed: redraw,
+    });
+    made.shownToday = latest.current.today;
+    setTally(made);
+    const timer = setInterval(() => made.flush(), FLUSH_MS);
+    const onHide = () => made.flush();
+    window.addEventListener('pagehide', onHide);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener('pagehide', onHide);
+      made.close();
+    };
+  }, [projectId, workspace, structure]);
+
+  useEffect(() => {
+    if (tally) tally.shownToday = today;
+  }, [tally, today]);
+
+  // A change of scene writes the previous scene's count at once.
+  useEffect(() => () => tally?.writeSceneWords(), [tally, nodeId]);
+
+  const onCounts = useCallback(
+    (counts: SceneCounts) => {
+      const node = latest.current.nodeId;
+      setShown({ node, counts });
+      tally?.onCounts(node, counts);
+    },
+    [tally],
+  );
+  const onLocalEdit = useCallback(() => tally?.noteLocalEdit(), [tally]);
+
+  const counts =
+    shown && shown.node === nodeId ? shown.counts : { scene: structure?.node(nodeId)?.words ?? 0, selection: 0 };
+  return { counts, onCounts, onLocalEdit, pending: tally ? tally.pending(today) : 0, today };
+}
