@@ -1,6 +1,6 @@
 // The library's pure rules: which shelf a project sits on, what a search finds,
 // the figures of the head, the project to resume and the addresses of a project.
-import { COVER_TONES, PROJECT_TYPES, type CoverTone, type ProjectType } from '@ombrail/core';
+import { COVER_TONES, PRESENCE_COLORS, PROJECT_TYPES, type CoverTone, type PresenceColor, type ProjectType } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 
 export const LIBRARY_TABS = ['all', 'mine', 'shared', 'archived', 'trash'] as const;
@@ -77,8 +77,11 @@ export function summarize(records: readonly ProjectRecord[]): LibrarySummary {
   return { count: kept.length, words: kept.reduce((sum, r) => sum + r.words, 0), counts };
 }
 
-export function collaboratorsOf(record: Pick<ProjectRecord, 'members'>, userId: string): { name: string; color: string }[] {
-  return (record.members ?? []).filter((m) => m.id !== userId).map(({ name, color }) => ({ name, color }));
+/** The other members; a colour from outside the known set is left out rather than passed on. */
+export function collaboratorsOf(record: Pick<ProjectRecord, 'members'>, userId: string): { name: string; color?: PresenceColor }[] {
+  return (record.members ?? [])
+    .filter((m) => m.id !== userId)
+    .map(({ name, color }) => ((PRESENCE_COLORS as readonly string[]).includes(color) ? { name, color: color as PresenceColor } : { name }));
 }
 
 export function resumeCandidate<R extends ProjectRecord>(records: readonly R[]): R | undefined {
