@@ -2,6 +2,7 @@
 // the figures of the head, the project to resume and the addresses of a project.
 import { COVER_TONES, PRESENCE_COLORS, PROJECT_TYPES, type CoverTone, type PresenceColor, type ProjectType } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
+import type { IconName } from '@ombrail/ui';
 
 export const LIBRARY_TABS = ['all', 'mine', 'shared', 'archived', 'trash'] as const;
 export type LibraryTab = (typeof LIBRARY_TABS)[number];
@@ -15,7 +16,7 @@ export interface LibrarySummary {
   counts: Record<LibraryTab, number>;
 }
 
-export const PROJECT_TYPE_ICONS: Record<ProjectType, string> = {
+export const PROJECT_TYPE_ICONS: Record<ProjectType, IconName> = {
   novel: 'book-open',
   saga: 'library',
   essay: 'notebook-pen',
