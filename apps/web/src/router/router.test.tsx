@@ -13,6 +13,10 @@ vi.mock('../pages/library/Library', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { LibraryPage: placeholderPage('LibraryPage') };
 });
+vi.mock('../pages/library/NewProject', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { NewProjectPage: placeholderPage('NewProjectPage') };
+});
 
 const user: User = {
   id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'en', timezone: 'Europe/Paris',
