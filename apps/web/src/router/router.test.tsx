@@ -7,6 +7,17 @@ import { createLocaleStore } from '../lib/locale';
 import { browserServices } from '../lib/services';
 import { LAST_USER_KEY, rememberLastUser, useLogout, type LogoutOptions } from '../lib/session';
 
+// The routes are under test, not the library: a page that names itself and
+// its props stands in, without the local store the real one opens.
+vi.mock('../pages/library/Library', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { LibraryPage: placeholderPage('LibraryPage') };
+});
+vi.mock('../pages/library/NewProject', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { NewProjectPage: placeholderPage('NewProjectPage') };
+});
+
 const user: User = {
   id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'en', timezone: 'Europe/Paris',
   role: 'user', has_password: true, two_factor_enabled: false, identities: [], created_at: '2026-01-01T00:00:00Z',

@@ -11,6 +11,7 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { build, preview, type PreviewServer } from 'vite';
 
 export const fr = createTranslator('fr').t;
+export const en = createTranslator('en').t;
 export const PASSWORD = 'correct horse battery';
 const root = join(import.meta.dirname, '..', '..');
 
@@ -69,7 +70,17 @@ export async function signIn(page: Page, email: string, password = PASSWORD, rem
   await page.getByRole('button', { name: fr('auth.login.submit'), exact: true }).click();
 }
 
-export const inLibrary = (page: Page) => page.waitForSelector('main[data-page="LibraryPage"]');
+/** The library's heading, in either interface language. */
+export const inLibrary = (page: Page) =>
+  page.getByRole('heading', { level: 1, name: new RegExp(`^(${fr('library.title')}|${en('library.title')})$`) }).waitFor();
+
+/** Signs out through the account menu and confirms once the dialog has checked the unsent changes. */
+export async function signOut(page: Page): Promise<void> {
+  await page.getByRole('button', { name: fr('library.account') }).click();
+  await page.getByRole('menuitem', { name: fr('app.home.logout') }).click();
+  // The confirm button is the dialog's last: its text depends on what is still unsent.
+  await page.getByRole('dialog').getByRole('button').last().click();
+}
 
 /** Pastes text into the first box of the code, as from the clipboard. */
 export function pasteCode(page: Page, text: string): Promise<void> {

@@ -1,6 +1,6 @@
 import { createTranslator } from '@ombrail/i18n';
 import { afterAll, beforeAll, expect, test } from 'vitest';
-import { PASSWORD, buildWeb, fr, inLibrary, open, pasteCode, removeBuild, signIn, stage, type Stage } from './harness';
+import { PASSWORD, buildWeb, fr, inLibrary, open, pasteCode, removeBuild, signIn, signOut, stage, type Stage } from './harness';
 
 const en = createTranslator('en').t;
 let outDir: string;
@@ -42,7 +42,7 @@ test('registration follows the language chosen on the page and sends it', async 
 
 test('sign-out, then a wrong password keeps what was typed, then the right one opens the library', async () => {
   const page = await registerAccount('out@example.test');
-  await page.getByRole('button', { name: fr('app.home.logout') }).click();
+  await signOut(page);
   await page.getByRole('heading', { name: fr('auth.login.title') }).waitFor();
   await signIn(page, 'out@example.test', 'not the password');
   await page.getByText(fr('api.auth.invalid_credentials')).waitFor();
@@ -94,7 +94,7 @@ test('two-factor: a wrong pasted code under the boxes, the right one, a recovery
   await inLibrary(page);
 
   // The trusted browser skips the step after signing out.
-  await page.getByRole('button', { name: fr('app.home.logout') }).click();
+  await signOut(page);
   await signIn(page, email);
   await inLibrary(page);
 

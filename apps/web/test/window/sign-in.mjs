@@ -56,7 +56,7 @@ try {
   const issued = secret('api-token');
   const me = await fetch(`${origin}/api/v1/me`, { headers: { Authorization: `Bearer ${issued}` } });
   check('registration keeps the issued token in the keyring', issued !== null && me.status === 200, String(me.status));
-  await drive(window, 'click', fr('app.home.logout'));
+  await drive(window, 'signOut', fr('library.account'), fr('app.home.logout'));
   await drive(window, 'until', 'login');
   check('sign-out deletes the token', secret('api-token') === null);
   await signIn(window);
@@ -68,7 +68,7 @@ try {
   await window.kill();
   ({ window, landed } = await start());
   check('a restart opens the library', landed === 'home', landed);
-  await drive(window, 'click', fr('app.home.logout'));
+  await drive(window, 'signOut', fr('library.account'), fr('app.home.logout'));
   await drive(window, 'until', 'login');
   await signIn(window, false);
   await drive(window, 'until', 'home');
@@ -101,7 +101,7 @@ try {
 
   // A second factor with trust, then a sign-in that skips it.
   server.enableTwoFactor(EMAIL);
-  await drive(window, 'click', fr('app.home.logout'));
+  await drive(window, 'signOut', fr('library.account'), fr('app.home.logout'));
   await drive(window, 'until', 'login');
   await signIn(window);
   await drive(window, 'until', 'two-factor');
@@ -110,7 +110,7 @@ try {
   await drive(window, 'click', fr('auth.twoFactor.submit'));
   await drive(window, 'until', 'home');
   check('trusting the device keeps its token in the keyring', secret('trusted-device') !== null);
-  await drive(window, 'click', fr('app.home.logout'));
+  await drive(window, 'signOut', fr('library.account'), fr('app.home.logout'));
   await drive(window, 'until', 'login');
   const challenges = () => server.http.requestsTo('POST', '/api/v1/auth/two-factor/challenge').length;
   const answered = challenges();

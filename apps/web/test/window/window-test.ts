@@ -147,6 +147,22 @@ function driver(started: Started) {
       if (!button) throw new Error(`no button ${text}`);
       button.click();
     },
+    /** Signs out as a person does: the account menu, its sign-out entry, then the dialog's confirmation once enabled. */
+    async signOut(account: string, logout: string) {
+      const wait = async <T>(find: () => T | null | undefined, what: string): Promise<T> => {
+        for (let waited = 0; waited < 10_000; waited += 50) {
+          const found = find();
+          if (found) return found;
+          await new Promise((r) => setTimeout(r, 50));
+        }
+        throw new Error(`no ${what}`);
+      };
+      (await wait(() => document.querySelector<HTMLButtonElement>(`button[aria-label="${CSS.escape(account)}"]`), account)).click();
+      const entries = () => [...document.querySelectorAll<HTMLElement>('[role="menuitem"]')];
+      (await wait(() => entries().find((e) => e.textContent?.trim() === logout), logout)).click();
+      const confirm = () => [...document.querySelectorAll<HTMLButtonElement>('dialog button, [role="dialog"] button')].at(-1);
+      (await wait(() => (confirm()?.disabled === false ? confirm() : null), 'sign-out confirmation')).click();
+    },
     /** The page's text once it shows `expected` (or after 10 s). */
     async settled(expected: string) {
       const text = () => document.querySelector('main')?.textContent ?? '';

@@ -1,21 +1,232 @@
 import { useT } from '@ombrail/i18n/react';
-import { Button } from '@ombrail/ui';
+import type { ProjectRecord } from '@ombrail/storage';
+import { Alert, AppShell, Button, Modal, PageHead, SearchField, Tooltip } from '@ombrail/ui';
+import { useRouter } from '@tanstack/react-router';
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { ConnectivityBanner } from '../../components/ConnectivityBanner';
+import { LogoutDialog } from '../../components/LogoutDialog';
+import { NotificationBell } from '../../components/NotificationBell';
+import { useOnline } from '../../lib/connectivity';
+import { FormAlert, useFormErrors } from '../../lib/errors';
+import { useRailNavigation, useTabNavigation } from '../../lib/navigation';
 import { useLogout } from '../../lib/session';
-import { placeholderPage } from '../placeholder';
+import { usePageTitle } from '../../lib/title';
+import { useProjects, useWritingToday } from '../../lib/workspace/hooks';
+import { useWorkspace } from '../../lib/workspace/provider';
+import { ActionMenu } from './ActionMenu';
+import { EmailNotices } from './EmailNotices';
+import { LibraryStats } from './LibraryStats';
+import { useRouteLink } from './links';
+import { projectPath, resumeCandidate, summarize, type LibraryView, type ProjectAction } from './model';
+import { LibraryShelves } from './Shelves';
 
-type LibraryProps = { emailVerified?: '1' | '0' };
-const Placeholder = placeholderPage<LibraryProps>('LibraryPage');
+const VIEW_KEY = 'library.view';
 
-// Until the library's own screen exists, it is at least the way out of an account.
-export function LibraryPage(props: LibraryProps) {
+type Notice = { tone: 'success' | 'danger'; text: string };
+
+/** The account's choice of grid or list, kept in its own database. */
+function useLibraryView(): [LibraryView, (view: LibraryView) => void] {
+  const workspace = useWorkspace();
+  const [view, setView] = useState<LibraryView>('grid');
+  useEffect(() => {
+    let alive = true;
+    setView('grid');
+    workspace.storage.getSetting(VIEW_KEY).then(
+      (stored) => {
+        if (alive && (stored === 'grid' || stored === 'list')) setView(stored);
+      },
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, [workspace]);
+  const choose = (next: LibraryView) => {
+    setView(next);
+    workspace.storage.setSetting(VIEW_KEY, next).catch(() => undefined);
+  };
+  return [view, choose];
+}
+
+/** The outbox size while offline; undefined when online or unreadable. */
+function usePendingWhileOffline(): number | undefined {
+  const workspace = useWorkspace();
+  const online = useOnline();
+  const [pending, setPending] = useState<number | undefined>(undefined);
+  useEffect(() => {
+    setPending(undefined);
+    if (online) return;
+    let alive = true;
+    workspace.storage.outboxSize().then(
+      (size) => {
+        if (alive) setPending(size);
+      },
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, [online, workspace]);
+  return pending;
+}
+
+export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const t = useT();
+  usePageTitle(t('library.title'));
+  const router = useRouter();
+  const workspace = useWorkspace();
+  const { projects, reload } = useProjects();
+  const today = useWritingToday();
+  const link = useRouteLink();
+  const rail = useRailNavigation();
+  const tabs = useTabNavigation();
   const logout = useLogout();
+  const logoutErrors = useFormErrors(logout.error);
+  const pending = usePendingWhileOffline();
+  const [view, setView] = useLibraryView();
+  const [query, setQuery] = useState('');
+  const [notice, setNotice] = useState<Notice | null>(null);
+  const [toTrash, setToTrash] = useState<ProjectRecord | null>(null);
+  const [loggingOut, setLoggingOut] = useState(false);
+  const running = useRef(false);
+
+  const summary = useMemo(() => (projects ? summarize(projects) : undefined), [projects]);
+  const resume = useMemo(() => (projects ? resumeCandidate(projects) : undefined), [projects]);
+  const newProjectLink = link(summary?.count === 0 ? '/onboarding' : '/projects/new');
+
+  // One action at a time: a second one asked for meanwhile (a double click) is dropped.
+  const run = async (call: () => Promise<unknown>, done: string) => {
+    if (running.current) return;
+    running.current = true;
+    try {
+      await call();
+      await reload();
+      setNotice({ tone: 'success', text: done });
+    } catch {
+      setNotice({ tone: 'danger', text: t('library.failed') });
+    } finally {
+      running.current = false;
+    }
+  };
+
+  const onAction = (action: ProjectAction, p: ProjectRecord) => {
+    const title = p.title;
+    switch (action) {
+      case 'open':
+        void router.navigate({ to: projectPath(p) } as never);
+        return;
+      case 'archive':
+        return void run(() => workspace.setArchived(p.id, true), t('library.done.archived', { title }));
+      case 'unarchive':
+        return void run(() => workspace.setArchived(p.id, false), t('library.done.unarchived', { title }));
+      case 'duplicate':
+        return void run(
+          () => workspace.duplicateProject(p.id, { title: t('library.copyTitle', { title }) }),
+          t('library.done.duplicated', { title }),
+        );
+      case 'trash':
+        setToTrash(p);
+        return;
+      case 'restore':
+        return void run(() => workspace.restoreProject(p.id), t('library.done.restored', { title }));
+    }
+  };
+
+  const confirmTrash = () => {
+    const p = toTrash;
+    setToTrash(null);
+    if (p) void run(() => workspace.trashProject(p.id), t('library.done.trashed', { title: p.title }));
+  };
+
+  const accountMenu = (
+    <ActionMenu
+      icon="user-round"
+      label={t('library.account')}
+      items={[
+        { icon: 'user', label: t('app.home.account'), onSelect: () => void router.navigate({ to: '/settings/account' } as never) },
+        { icon: 'shield', label: t('app.home.security'), onSelect: () => void router.navigate({ to: '/settings/security' } as never) },
+        '-',
+        { icon: 'log-out', label: t('app.home.logout'), onSelect: () => setLoggingOut(true) },
+      ]}
+    />
+  );
+
+  const focusSearch = () => document.getElementById('library-search')?.focus();
+  const newProjectHref = newProjectLink.href;
+
   return (
-    <>
-      <Placeholder {...props} />
-      <Button variant="secondary" icon="log-out" loading={logout.isPending} onClick={() => logout.mutate()}>
-        {t('app.home.logout')}
-      </Button>
-    </>
+    <AppShell
+      current="library"
+      binder={false}
+      sync="local"
+      {...rail}
+      onTabNavigate={tabs.onNavigate}
+      banner={<ConnectivityBanner {...(pending !== undefined ? { pending } : {})} />}
+      mobileTop={
+        <div className="om-row">
+          <Button variant="ghost" icon="search" aria-label={t('library.search')} onClick={focusSearch} />
+          <Button as="a" variant="ghost" icon="plus" aria-label={t('library.newProject')} href={link('/projects/new').href} onClick={link('/projects/new').onClick} />
+          <NotificationBell compact />
+        </div>
+      }
+    >
+      <PageHead
+        title={t('library.title')}
+        {...(summary ? { sub: t('library.sub', { count: summary.count, words: summary.words }) } : {})}
+        actions={
+          <>
+            <SearchField
+              id="library-search"
+              size="sm"
+              kbd={null}
+              placeholder={t('library.searchPlaceholder')}
+              value={query}
+              onChange={setQuery}
+            />
+            <span className="om-hide-sm">
+              <NotificationBell />
+            </span>
+            <span className="om-hide-sm">
+              <Tooltip label={t('library.soon')}>
+                <Button variant="secondary" icon="upload" disabled>
+                  {t('library.import')}
+                </Button>
+              </Tooltip>
+            </span>
+            <Button as="a" icon="plus" href={newProjectHref} onClick={newProjectLink.onClick}>
+              {t('library.newProject')}
+            </Button>
+            {accountMenu}
+          </>
+        }
+      />
+      <EmailNotices {...(emailVerified !== undefined ? { emailVerified } : {})} />
+      <FormAlert {...(logoutErrors.message !== undefined ? { message: logoutErrors.message } : {})} />
+      {notice && (
+        <Alert tone={notice.tone} onClose={() => setNotice(null)}>
+          {notice.text}
+        </Alert>
+      )}
+      {projects !== undefined && <LibraryStats today={today} resume={resume} />}
+      <LibraryShelves projects={projects} summary={summary} query={query} onAction={onAction} newProjectLink={newProjectLink} view={view} onView={setView} />
+      <Modal
+        open={toTrash !== null}
+        title={t('library.confirmTrash.title', { title: toTrash?.title ?? '' })}
+        onClose={() => setToTrash(null)}
+        actions={
+          <>
+            <Button variant="ghost" onClick={() => setToTrash(null)}>
+              {t('common.cancel')}
+            </Button>
+            <Button variant="danger" icon="trash-2" onClick={confirmTrash}>
+              {t('library.actions.trash')}
+            </Button>
+          </>
+        }
+      >
+        {t('library.confirmTrash.text')}
+      </Modal>
+      <LogoutDialog open={loggingOut} onClose={() => setLoggingOut(false)} logout={logout} />
+    </AppShell>
   );
 }

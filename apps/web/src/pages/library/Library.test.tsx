@@ -1,0 +1,125 @@
+import type { ApiClient, User } from '@ombrail/api-client';
+import { I18nProvider } from '@ombrail/i18n/react';
+import { MemoryStorage, type ProjectRecord } from '@ombrail/storage';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter } from '@tanstack/react-router';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, expect, test, vi } from 'vitest';
+import { browserServices, ServicesProvider } from '../../lib/services';
+import { ME_KEY } from '../../lib/session';
+import { WorkspaceProvider } from '../../lib/workspace/provider';
+import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
+import { LibraryPage } from './Library';
+
+const DAY = 86_400_000;
+const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true } as User;
+const made: Workspace[] = [];
+
+afterEach(async () => {
+  cleanup();
+  for (const workspace of made.splice(0)) await workspace.close().catch(() => undefined);
+});
+
+async function mount(setup: (workspace: Workspace) => Promise<void>, wrap?: (workspace: Workspace) => Workspace) {
+  const real = createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0 });
+  made.push(real);
+  await setup(real);
+  const workspace = wrap ? wrap(real) : real;
+  const queryClient = new QueryClient();
+  queryClient.setQueryData(ME_KEY, user);
+  const root = createRootRoute({
+    component: () => (
+      <ServicesProvider value={browserServices({} as ApiClient, [])}>
+        <QueryClientProvider client={queryClient}>
+          <WorkspaceProvider userId="u1" workspace={workspace}>
+            <LibraryPage />
+          </WorkspaceProvider>
+        </QueryClientProvider>
+      </ServicesProvider>
+    ),
+  });
+  const home = createRoute({ getParentRoute: () => root, path: '/' });
+  const router = createRouter({ routeTree: root.addChildren([home]), history: createMemoryHistory({ initialEntries: ['/'] }) });
+  render(
+    <I18nProvider locale="fr">
+      <RouterProvider router={router} />
+    </I18nProvider>,
+  );
+  await act(() => router.load());
+  return { workspace: real };
+}
+
+const newBook = (workspace: Workspace, title: string) =>
+  workspace.createProject({ title, subtitle: '', type: 'novel', language: 'fr', wordGoal: null, deadline: null, coverTone: 'blue' });
+
+const tab = (name: RegExp) => act(async () => fireEvent.click(screen.getByRole('tab', { name })));
+
+test('a library whose projects are all binned starts the first book, and the bin lists them under its notice', async () => {
+  await mount(async (workspace) => {
+    await workspace.trashProject(await newBook(workspace, 'Les Ombres'));
+  });
+  expect(await screen.findByText('Votre premier livre commence ici')).toBeTruthy();
+  const head = document.querySelector('.om-phead') as HTMLElement;
+  expect(within(head).getByRole('link', { name: 'Nouveau projet' }).getAttribute('href')).toBe('/onboarding');
+  await tab(/Corbeille/);
+  const panel = screen.getByRole('tabpanel');
+  const text = panel.textContent ?? '';
+  expect(text.indexOf('Les projets restent 30 jours')).toBeLessThan(text.indexOf('Les Ombres'));
+  expect(text.indexOf('Les projets restent 30 jours')).toBeGreaterThanOrEqual(0);
+});
+
+test('a search with no match inside the bin shows the search empty state', async () => {
+  await mount(async (workspace) => {
+    await workspace.trashProject(await newBook(workspace, 'Les Ombres'));
+  });
+  await screen.findByText('Votre premier livre commence ici');
+  await tab(/Corbeille/);
+  await act(async () => fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'lumière' } }));
+  expect(within(screen.getByRole('tabpanel')).getByText('Aucun projet ne correspond à « lumière »')).toBeTruthy();
+  expect(screen.queryByText('La corbeille est vide')).toBeNull();
+});
+
+test('a second action asked for while one runs does nothing', async () => {
+  let release!: () => void;
+  const gate = new Promise<void>((resolve) => (release = resolve));
+  const duplicateProject = vi.fn();
+  const { workspace } = await mount(
+    async (ws) => void (await newBook(ws, 'Les Ombres')),
+    (ws) => ({
+      ...ws,
+      duplicateProject: duplicateProject.mockImplementation(async (id: string, patch?: { title?: string }) => {
+        await gate;
+        return ws.duplicateProject(id, patch);
+      }),
+    }),
+  );
+  const duplicate = async () => {
+    const menu = await screen.findByRole('button', { name: /^Actions pour «\sLes Ombres\s»$/ });
+    await act(async () => fireEvent.click(menu));
+    await act(async () => fireEvent.click(screen.getByRole('menuitem', { name: 'Dupliquer' })));
+  };
+  await duplicate();
+  await duplicate();
+  await act(async () => release());
+  expect(await screen.findByText('« Les Ombres » a été dupliqué.')).toBeTruthy();
+  expect(duplicateProject).toHaveBeenCalledTimes(1);
+  const titles = (await workspace.listProjects()).map((p) => p.title).sort();
+  expect(titles).toEqual(['Les Ombres', 'Les Ombres (copie)']);
+});
+
+test('the resume card keeps the day the project was last opened after it opens the project', async () => {
+  const { workspace } = await mount(async (ws) => {
+    const id = await newBook(ws, 'Les Ombres');
+    const card = (await ws.listProjects()).find((p) => p.id === id) as ProjectRecord;
+    await ws.storage.putProject({ ...card, openedAt: Date.now() - 2 * DAY });
+  });
+  const resume = await screen.findByText('Reprendre');
+  const card = resume.parentElement as HTMLElement;
+  await vi.waitFor(async () => {
+    const [p] = await workspace.listProjects();
+    expect(p!.openedAt).toBeGreaterThan(Date.now() - DAY);
+  });
+  await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+  expect(card.textContent).not.toContain('maintenant');
+  expect(card.textContent).toContain(String(new Date(Date.now() - 2 * DAY).getDate()));
+});

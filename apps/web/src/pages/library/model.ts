@@ -1,0 +1,124 @@
+// The library's pure rules: which shelf a project sits on, what a search finds,
+// the figures of the head, the project to resume and the addresses of a project.
+import { COVER_TONES, PRESENCE_COLORS, PROJECT_TYPES, type CoverTone, type PresenceColor, type ProjectType } from '@ombrail/core';
+import type { ProjectRecord } from '@ombrail/storage';
+import type { IconName } from '@ombrail/ui';
+
+export const LIBRARY_TABS = ['all', 'mine', 'shared', 'archived', 'trash'] as const;
+export type LibraryTab = (typeof LIBRARY_TABS)[number];
+
+export type LibraryView = 'grid' | 'list';
+export type ProjectAction = 'open' | 'archive' | 'unarchive' | 'duplicate' | 'trash' | 'restore';
+
+export interface LibrarySummary {
+  count: number;
+  words: number;
+  counts: Record<LibraryTab, number>;
+}
+
+export const PROJECT_TYPE_ICONS: Record<ProjectType, IconName> = {
+  novel: 'book-open',
+  saga: 'library',
+  essay: 'notebook-pen',
+  stories: 'sticky-note',
+  scanned: 'scan-line',
+  blank: 'file-text',
+};
+
+export { COVER_TONES, PROJECT_TYPES };
+
+export function isProjectType(text: string): text is ProjectType {
+  return (PROJECT_TYPES as readonly string[]).includes(text);
+}
+
+export function isCoverTone(text: string): text is CoverTone {
+  return (COVER_TONES as readonly string[]).includes(text);
+}
+
+type Shelved = Pick<ProjectRecord, 'archived' | 'trashedAt' | 'role'>;
+
+function isActive(record: Shelved): boolean {
+  return !record.archived && record.trashedAt === null;
+}
+
+/** A record without a role was created on this device: the account's own. */
+export function isShared(record: Pick<ProjectRecord, 'role'>): boolean {
+  return record.role !== undefined && record.role !== 'owner';
+}
+
+export function inTab(record: Shelved, tab: LibraryTab): boolean {
+  switch (tab) {
+    case 'all':
+      return isActive(record);
+    case 'mine':
+      return isActive(record) && !isShared(record);
+    case 'shared':
+      return isActive(record) && isShared(record);
+    case 'archived':
+      return record.archived && record.trashedAt === null;
+    case 'trash':
+      return record.trashedAt !== null;
+  }
+}
+
+function fold(text: string): string {
+  return text.normalize('NFD').replace(/\p{M}/gu, '').toLocaleLowerCase();
+}
+
+export function matchesQuery(record: Pick<ProjectRecord, 'title' | 'subtitle'>, query: string): boolean {
+  const wanted = fold(query.trim());
+  return wanted === '' || fold(record.title).includes(wanted) || fold(record.subtitle).includes(wanted);
+}
+
+export function summarize(records: readonly ProjectRecord[]): LibrarySummary {
+  const kept = records.filter((r) => r.trashedAt === null);
+  const counts = Object.fromEntries(
+    LIBRARY_TABS.map((tab) => [tab, records.filter((r) => inTab(r, tab)).length]),
+  ) as Record<LibraryTab, number>;
+  return { count: kept.length, words: kept.reduce((sum, r) => sum + r.words, 0), counts };
+}
+
+/** The other members; a colour from outside the known set is left out rather than passed on. */
+export function collaboratorsOf(record: Pick<ProjectRecord, 'members'>, userId: string): { name: string; color?: PresenceColor }[] {
+  return (record.members ?? [])
+    .filter((m) => m.id !== userId)
+    .map(({ name, color }) => ((PRESENCE_COLORS as readonly string[]).includes(color) ? { name, color: color as PresenceColor } : { name }));
+}
+
+export function resumeCandidate<R extends ProjectRecord>(records: readonly R[]): R | undefined {
+  let best: R | undefined;
+  for (const record of records) {
+    if (!isActive(record) || record.openedAt === null) continue;
+    if (!best || record.openedAt > (best.openedAt as number)) best = record;
+  }
+  return best;
+}
+
+export function projectPath(record: Pick<ProjectRecord, 'id' | 'lastNodeId'>, node = false): string {
+  const home = `/p/${record.id}`;
+  return node && record.lastNodeId ? `${home}/n/${record.lastNodeId}` : home;
+}
+
+export const DEFAULT_TONE: Record<ProjectType, CoverTone> = {
+  novel: 'blue',
+  saga: 'plum',
+  essay: 'sage',
+  stories: 'copper',
+  scanned: 'stone',
+  blank: 'night',
+};
+
+export const TEXT_LANGUAGES = ['fr', 'en', 'es', 'de', 'it'] as const;
+
+/**
+ * A typed word goal: spaces, full stops, commas and apostrophes are thousands
+ * separators. Null when nothing was typed, undefined when it is not a positive
+ * whole number.
+ */
+export function parseWordGoal(text: string): number | null | undefined {
+  const digits = text.replace(/[\s\u00a0\u202f.,'\u2019]/g, '');
+  if (digits === '') return null;
+  if (!/^[0-9]+$/.test(digits)) return undefined;
+  const value = Number(digits);
+  return value > 0 && Number.isSafeInteger(value) ? value : undefined;
+}
