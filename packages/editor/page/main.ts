@@ -19,6 +19,7 @@ import {
   trackChangesKey,
 } from '../src';
 import '../src/extensions/editor.css';
+import { timeKeystrokes } from './keystrokes';
 import { scene } from './prose';
 
 export type EditorKind = 'ombrail' | 'bare';
@@ -244,20 +245,7 @@ async function measureKeystrokes(
   setup: BenchSetup = 'plain',
 ): Promise<KeystrokeFigures> {
   const editor = await sceneEditor(kind, words, setup);
-  const typed = 'Alors il dit : « oui ! » puis l\'homme s\'en alla... ';
-  const view = editor.view;
-  const times: number[] = [];
-  for (let k = 0; k < warmUp + keys; k++) {
-    const ch = typed[k % typed.length]!;
-    const start = performance.now();
-    const { from, to } = view.state.selection;
-    const deflt = () => view.state.tr.insertText(ch, from, to);
-    if (!view.someProp('handleTextInput', (f) => f(view, from, to, ch, deflt))) view.dispatch(deflt());
-    view.coordsAtPos(view.state.selection.head);
-    const spent = performance.now() - start;
-    if (k >= warmUp) times.push(spent);
-  }
-  return figures(times);
+  return figures(await timeKeystrokes(editor.view, warmUp, keys));
 }
 
 /**

@@ -17,6 +17,7 @@ import { Awareness, applyAwarenessUpdate, encodeAwarenessUpdate } from 'y-protoc
 import * as Y from 'yjs';
 import { encodeAnchor, refreshHighlights, textWithoutDeletions, trackChangesKey } from '../src';
 import { SceneEditor, type SceneEditorHandle } from '../src/react';
+import { timeKeystrokes } from './keystrokes';
 import { scene } from './prose';
 
 export type SceneProps = Partial<Omit<ComponentProps<typeof SceneEditor>, 'doc' | 'ref'>>;
@@ -254,20 +255,7 @@ function bareScene(words: number): Editor {
  */
 async function measureKeystrokes(kind: 'scene' | 'bare', words: number, warmUp: number, keys: number): Promise<SceneFigures> {
   const instance = kind === 'scene' ? await liveScene(words) : bareScene(words);
-  const typed = 'Alors il dit : « oui ! » puis l\'homme s\'en alla... ';
-  const view = instance.view;
-  const times: number[] = [];
-  for (let k = 0; k < warmUp + keys; k++) {
-    const ch = typed[k % typed.length]!;
-    const start = performance.now();
-    const { from, to } = view.state.selection;
-    const deflt = () => view.state.tr.insertText(ch, from, to);
-    if (!view.someProp('handleTextInput', (f) => f(view, from, to, ch, deflt))) view.dispatch(deflt());
-    view.coordsAtPos(view.state.selection.head);
-    const spent = performance.now() - start;
-    if (k >= warmUp) times.push(spent);
-    if (k % 50 === 0) await nextFrame();
-  }
+  const times = await timeKeystrokes(instance.view, warmUp, keys, (k) => (k % 50 === 0 ? nextFrame() : undefined));
   return figures(times);
 }
 
