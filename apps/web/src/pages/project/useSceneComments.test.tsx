@@ -17,7 +17,7 @@ const MEMBERS = [wire('u0', 'Olga Martin', 'owner', 'presence-1'), wire('u1', 'A
 
 /** The comments of the project's first scene, shown as the inspector shows them. */
 async function commentsOf(role: CollabRole, { readOnly = false } = {}) {
-  const notifyMentions = vi.fn(async () => undefined);
+  const notifyMentions = vi.fn(async () => ({ notified: [] as string[] }));
   const listMembers = vi.fn(async () => MEMBERS);
   const project = await projectOnDevice({ role, api: { listMembers, notifyMentions } as Partial<ApiClient> });
   const structure = await project.workspace.openProject(project.projectId);
@@ -136,7 +136,7 @@ describe('the new-thread form', () => {
 
 describe('useSceneComments requests', () => {
   it('moves the inspector to the comments tab once, follows tabs chosen by hand, and forgets the active thread of another text', async () => {
-    const project = await projectOnDevice({ api: { listMembers: async () => [], notifyMentions: async () => undefined } as Partial<ApiClient> });
+    const project = await projectOnDevice({ api: { listMembers: async () => [], notifyMentions: async () => ({ notified: [] }) } as Partial<ApiClient> });
     const onShow = vi.fn();
     const { result, rerender } = renderHook(({ docId }) => useSceneComments(project.projectId, docId, { onShow }), {
       wrapper: project.wrapper,
