@@ -19,16 +19,16 @@ async function novel(workspace: Workspace) {
 }
 
 describe('ProjectHomePage', () => {
-  it.each([
-    ['no last item', (_: string, _second: string) => null, 'first'],
-    ['the last item written', (_: string, second: string) => second, 'second'],
-    ['a last item since trashed', (_: string, second: string) => second, 'first'],
-  ] as const)('with %s, replaces its address by the landing scene', async (label, last, expected) => {
+  it.each<[string, boolean, boolean, 'first' | 'second']>([
+    // case, the second scene was the last written, then trashed, expected landing
+    ['no last item', false, false, 'first'],
+    ['the last item written', true, false, 'second'],
+    ['a last item since trashed', true, true, 'first'],
+  ])('with %s, replaces its address by the landing scene', async (_label, lastWritten, trashed, expected) => {
     const workspace = localWorkspace();
     const { projectId, first, second } = await novel(workspace);
-    const lastNodeId = last(first, second);
-    if (lastNodeId) await workspace.touchProject(projectId, lastNodeId);
-    if (label.includes('trashed')) {
+    if (lastWritten) await workspace.touchProject(projectId, second);
+    if (trashed) {
       const open = await workspace.openProject(projectId);
       open.structure.trashNode(second);
       await open.release();
