@@ -72,7 +72,7 @@ describe('useCollabText', () => {
     ];
     const { result, rerender } = renderHook(({ docId }: { docId: string | null }) => useCollabText('p1', docId), {
       wrapper,
-      initialProps: { docId: 'd1' },
+      initialProps: { docId: 'd1' as string | null },
     });
     expect(result.current.people.map((person) => person.name)).toEqual(['Léa', 'Noé', 'Yves']);
     expect(result.current.people[0]).toEqual({ name: 'Léa', color: 'presence-2', online: true });
