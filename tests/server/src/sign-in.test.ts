@@ -1,5 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { AccountServer } from './account-server';
+import { sha256 } from './sign-in';
 
 const PASSWORD = 'correct horse battery';
 const DEVICE = { platform: 'linux', name: 'Bureau', app_version: '1.0.0' };
@@ -161,6 +165,51 @@ describe('magic links', () => {
     expect((await call('/auth/magic-link/consume', { token }, CSRF)).error.code).toBe('auth.magic_link_invalid');
     const binding = { ...CSRF, Cookie: cookieValue(asked.cookies, 'ombrail_magic')! };
     expect((await call('/auth/magic-link/consume', { token }, binding)).cookies[0]).toMatch(/^ombrail_session=/);
+  });
+});
+
+describe('address verification', () => {
+  it('starts unverified; a resend goes out once a minute, 429 with Retry-After in between; the knob marks the address', async () => {
+    const { server, call, register } = await start();
+    const auth = { Authorization: `Bearer ${(await register()).data.token}` };
+    const me = async () => (await call('/me', undefined, auth)).data.email_verified;
+    const resend = () => call('/auth/email/resend', {}, auth);
+    expect(await me()).toBe(false);
+
+    expect((await resend()).status).toBe(204);
+    server.advanceClock(20_000);
+    const refused = await resend();
+    expect([refused.status, refused.error, refused.retryAfter]).toEqual([429, { code: 'too_many_requests', retry_after: 40 }, '40']);
+    server.advanceClock(40_000);
+    expect((await resend()).status).toBe(204);
+    expect((await call('/auth/email/resend', {}, CSRF)).status).toBe(401);
+
+    server.setEmailVerified('ada@example.test', true);
+    expect(await me()).toBe(true);
+    server.setEmailVerified('ada@example.test', false);
+    expect(await me()).toBe(false);
+  });
+
+  it('verifies new addresses at once when told to, and keeps accounts stored before the flag existed verified', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'ombrail-verify-'));
+    try {
+      const server = await AccountServer.start({ verifyOnRegistration: true });
+      servers.push(server);
+      const token = (await (await fetch(`${server.url}/api/v1/auth/register`, {
+        method: 'POST', headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ name: 'Ada', email: 'ada@example.test', password: PASSWORD, locale: 'fr', device: DEVICE }),
+      })).json()).data;
+      expect(token.user.email_verified).toBe(true);
+
+      const stored = { users: [{ id: 'u1', name: 'Old', email: 'old@example.test', salt: 's', passwordHash: '00' }], sessions: { [sha256('t1')]: { userId: 'u1', deviceId: 'd1' } } };
+      writeFileSync(join(folder, 'account-server.json'), JSON.stringify(stored));
+      const kept = await AccountServer.start({ folder });
+      servers.push(kept);
+      const me = await (await fetch(`${kept.url}/api/v1/me`, { headers: { Authorization: 'Bearer t1' } })).json();
+      expect(me.data.email_verified).toBe(true);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });
 
