@@ -1,7 +1,7 @@
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Button, EmptyState, ProjectCard, Segmented, Skeleton, Tabs, Tooltip, type IconName, type MenuEntry } from '@ombrail/ui';
 import type { ProjectRecord } from '@ombrail/storage';
-import { useState } from 'react';
+import { memo, useState } from 'react';
 import { useWorkspace } from '../../lib/workspace';
 import { ActionMenu } from './ActionMenu';
 import { useRouteLink, type RouteLink } from './links';
@@ -40,7 +40,8 @@ export interface LibraryShelvesProps {
   onView: (view: LibraryView) => void;
 }
 
-export function LibraryShelves({ projects, summary, query, onAction, newProjectLink, view, onView }: LibraryShelvesProps) {
+/** Memoised: the page re-renders on every keystroke of its search box, the shelves only when the query they get changes. */
+export const LibraryShelves = memo(function LibraryShelves({ projects, summary, query, onAction, newProjectLink, view, onView }: LibraryShelvesProps) {
   const t = useT();
   const [tab, setTab] = useState<LibraryTab>('all');
   const q = query.trim();
@@ -127,7 +128,7 @@ export function LibraryShelves({ projects, summary, query, onAction, newProjectL
       </div>
     </section>
   );
-}
+});
 
 export interface ProjectShelfProps {
   projects: readonly ProjectRecord[];
