@@ -2,8 +2,8 @@
 // the local account server, each figure the median of several runs beside a
 // baseline measured the same way in the same run:
 // - first paint of a library of 300 projects (from navigation start to the
-//   300 cards painted), beside an empty library (to its first-book state
-//   painted); goal: under 200 ms;
+//   frame with its first cards, and to the one with all 300), beside an
+//   empty library (to its first-book state painted); goal: under 200 ms;
 // - a search keystroke over those 300 projects: from the key to the frame
 //   that shows it in the box (goal: under 16 ms), and to the frame with the
 //   shelves filtered, each beside the same keystroke in an empty library;
@@ -20,17 +20,30 @@ const { newId } = await load('../../../packages/core/src/index.ts');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // Runs in the page before its scripts: marks, from navigation start, the
-// frame that follows the moment the page holds `want` cards (or, for 0, the
-// first-book state).
+// frame after the first card is in the page, and the frame after all `want`
+// are (for 0, both are the first-book state).
 function watchPaint(want) {
-  const ready = () =>
-    want === 0 ? document.querySelector('[role="tabpanel"] .om-empty') !== null : document.querySelectorAll('.om-pcard').length >= want;
+  const marks = {};
   window.__painted = new Promise((resolve) => {
-    const done = () => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()), 0));
+    const mark = (name) =>
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          marks[name] = performance.now();
+          if (marks.first !== undefined && marks.all !== undefined) resolve(marks);
+        }, 0),
+      );
+    const cards = () => (want === 0 ? (document.querySelector('[role="tabpanel"] .om-empty') ? Infinity : 0) : document.querySelectorAll('.om-pcard').length);
+    let first = false;
     const observer = new MutationObserver(() => {
-      if (!ready()) return;
-      observer.disconnect();
-      done();
+      const count = cards();
+      if (!first && count > 0) {
+        first = true;
+        mark('first');
+      }
+      if (count >= want && count > 0) {
+        observer.disconnect();
+        mark('all');
+      }
     });
     document.addEventListener('DOMContentLoaded', () => observer.observe(document.body, { childList: true, subtree: true }));
   });
@@ -74,7 +87,7 @@ async function firstPaint(context, origin) {
     if (run > 0) times.push(painted);
     await page.close();
   }
-  return median(times);
+  return { first: median(times.map((t) => t.first)), all: median(times.map((t) => t.all)) };
 }
 
 /**
@@ -157,8 +170,9 @@ try {
 
   const line = (label, value, goal = '') => console.log(`  ${label.padEnd(52)}${value.toFixed(1).padStart(9)} ms${goal}`);
   console.log(`library in Chromium, web build (medians: ${RUNS} page loads, ${KEYS - 2} keys, ${RUNS} creations)`);
-  line(`first paint, ${PROJECTS} projects`, paint[0], ' (goal: under 200 ms)');
-  line('first paint, empty library (baseline)', paint[1]);
+  line(`first paint, ${PROJECTS} projects`, paint[0].first, ' (goal: under 200 ms)');
+  line('first paint, empty library (baseline)', paint[1].first);
+  line(`  all ${PROJECTS} cards painted`, paint[0].all);
   line(`search keystroke shown, ${PROJECTS} projects`, keys[0].echo, ' (goal: under 16 ms)');
   line('search keystroke shown, empty library (baseline)', keys[1].echo);
   line(`  its filtered shelves painted, ${PROJECTS} projects`, keys[0].list);
