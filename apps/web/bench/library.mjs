@@ -135,7 +135,7 @@ async function toProjectRoute(page, click) {
         const before = location.pathname;
         const started = performance.now();
         const observer = new MutationObserver(() => {
-          if (!/^\/app\/p\/[0-9a-z]{26}$/.test(location.pathname) || location.pathname === before) return;
+          if (!/^\/app\/p\/[0-9a-z]{26}(\/|$)/.test(location.pathname) || location.pathname === before) return;
           if (document.querySelector('#new-project-title, .om-pcard')) return;
           observer.disconnect();
           requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - started), 0));

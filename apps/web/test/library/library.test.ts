@@ -30,7 +30,8 @@ async function register(email: string, locale: 'fr' | 'en' = 'fr'): Promise<Page
   return page;
 }
 
-const PROJECT_PATH = /^\/app\/p\/([0-9a-z]{26})$/;
+/** The project's address: its landing, which then opens a scene below it. */
+const PROJECT_PATH = /^\/app\/p\/([0-9a-z]{26})(?:\/|$)/;
 
 /** Fills the title, creates, and waits for the project's address; gives the project's id. */
 async function create(page: Page, title: string, t = fr): Promise<string> {

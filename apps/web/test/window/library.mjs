@@ -68,7 +68,8 @@ try {
   await drive(window, 'click', fr('library.newProjectPage.create'));
   await drive(window, 'until', 'project home');
   const [, address] = await drive(window, 'route');
-  const id = /^\/p\/([0-9a-z]{26})$/.exec(address)?.[1];
+  // The project's landing, or the scene it opens next.
+  const id = /^\/p\/([0-9a-z]{26})(?:\/|$)/.exec(address)?.[1];
   check('the new book opens at its address', id !== undefined, address);
 
   await drive(window, 'go', '/');
