@@ -14,8 +14,8 @@ afterEach(async () => {
   for (const server of servers.splice(0)) await server.close();
 });
 
-async function start() {
-  const server = await AccountServer.start();
+async function start(options: Parameters<typeof AccountServer.start>[0] = {}) {
+  const server = await AccountServer.start(options);
   servers.push(server);
   const call = async (path: string, body?: unknown, headers: Record<string, string> = {}) => {
     const answer = await fetch(`${server.url}/api/v1${path}`, {
@@ -191,22 +191,15 @@ describe('address verification', () => {
   });
 
   it('verifies new addresses at once when told to, and keeps accounts stored before the flag existed verified', async () => {
+    const { register } = await start({ verifyOnRegistration: true });
+    expect((await register()).data.user.email_verified).toBe(true);
+
     const folder = mkdtempSync(join(tmpdir(), 'ombrail-verify-'));
     try {
-      const server = await AccountServer.start({ verifyOnRegistration: true });
-      servers.push(server);
-      const token = (await (await fetch(`${server.url}/api/v1/auth/register`, {
-        method: 'POST', headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ name: 'Ada', email: 'ada@example.test', password: PASSWORD, locale: 'fr', device: DEVICE }),
-      })).json()).data;
-      expect(token.user.email_verified).toBe(true);
-
       const stored = { users: [{ id: 'u1', name: 'Old', email: 'old@example.test', salt: 's', passwordHash: '00' }], sessions: { [sha256('t1')]: { userId: 'u1', deviceId: 'd1' } } };
       writeFileSync(join(folder, 'account-server.json'), JSON.stringify(stored));
-      const kept = await AccountServer.start({ folder });
-      servers.push(kept);
-      const me = await (await fetch(`${kept.url}/api/v1/me`, { headers: { Authorization: 'Bearer t1' } })).json();
-      expect(me.data.email_verified).toBe(true);
+      const { call } = await start({ folder });
+      expect((await call('/me', undefined, { Authorization: 'Bearer t1' })).data.email_verified).toBe(true);
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }

@@ -60,11 +60,12 @@ test('a newcomer sees the first-book state; a resend goes out once, the next is 
   await page.reload();
   await resend.click();
   // The wait the server asks for, within its minute, in the catalogue's words.
-  const refusal = page.getByText(fr('api.too_many_requests', { seconds: 2 }).split(' ')[0]!);
-  await refusal.first().waitFor();
-  const said = await refusal.first().textContent();
-  const waits = Array.from({ length: 60 }, (_, i) => i + 1).filter((n) => said === fr('api.too_many_requests', { seconds: n }));
-  expect(waits).toHaveLength(1);
+  const escaped = fr('api.too_many_requests', { seconds: 999 }).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const refusal = new RegExp(`^${escaped.replace('999', '(\\d+)')}$`);
+  await page.getByText(refusal).waitFor();
+  const wait = Number(refusal.exec((await page.getByText(refusal).textContent()) ?? '')![1]);
+  expect(wait).toBeGreaterThan(0);
+  expect(wait).toBeLessThanOrEqual(60);
   expect(s.server.http.requestsTo('POST', '/api/v1/auth/email/resend').length).toBe(2);
 
   s.server.setEmailVerified(email, true);
