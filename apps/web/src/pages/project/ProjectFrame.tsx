@@ -56,14 +56,17 @@ export function useCrumbs(projectId: string, title: string, crumbs: readonly Cru
     });
     const navigate = (address: string) => {
       const path = paths.get(address);
-      if (path !== undefined) router.history.push(path);
+      if (path !== undefined) void router.navigate({ to: path } as never);
     };
     return { items, navigate };
   }, [router, href, projectId, title, crumbs]);
 }
 
-/** The rail of a project screen: `current` keeps its view, except `write`, which goes back to the project. */
-export function useProjectRail(projectId: string, current: RailTarget) {
+/**
+ * The rail of a project screen: `current` keeps its view, except `write`,
+ * which goes back to the project unless the screen is the editor itself.
+ */
+export function useProjectRail(projectId: string, current: RailTarget, writeGoesHome = true) {
   const router = useRouter();
   const href = useHref();
   const rail = useRailNavigation(projectId);
@@ -73,12 +76,12 @@ export function useProjectRail(projectId: string, current: RailTarget) {
       extraItems: [activity],
       hrefFor: collabRailHref(projectId, rail.hrefFor, href),
       onNavigate: (id: RailTarget) => {
-        if (id === current && id !== 'write') return;
-        if (id === 'activity') router.history.push(activityPath(projectId));
+        if (id === current && (id !== 'write' || !writeGoesHome)) return;
+        if (id === 'activity') void router.navigate({ to: activityPath(projectId) } as never);
         else rail.onNavigate(id);
       },
     }),
-    [activity, projectId, rail, href, router, current],
+    [activity, projectId, rail, href, router, current, writeGoesHome],
   );
 }
 
@@ -216,7 +219,7 @@ export function ProjectFrame({
             title={mobileTitle}
             sub={mobileSub}
             backHref={href(back)}
-            onBack={() => router.history.push(back)}
+            onBack={() => void router.navigate({ to: back } as never)}
             actions={
               <>
                 <SyncIndicator state={sync.display} compact />
