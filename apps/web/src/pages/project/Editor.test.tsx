@@ -20,6 +20,20 @@ vi.mock('@ombrail/ui', async (actual) => {
   };
 });
 
+// Every render of the scene editor: the writer redrawn redraws it.
+const editorRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock('@ombrail/editor', async (actual) => {
+  const real = await actual<typeof import('@ombrail/editor')>();
+  const { createElement } = await import('react');
+  return {
+    ...real,
+    SceneEditor: (props: Parameters<typeof real.SceneEditor>[0]) => {
+      editorRenders.count += 1;
+      return createElement(real.SceneEditor, props);
+    },
+  };
+});
+
 afterEach(async () => {
   vi.useRealTimers();
   await closeWorkspaces();
@@ -151,13 +165,15 @@ describe('EditorPage', () => {
     await waitFor(() => expect(statusBar()).toContain('Book: 40 words'));
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const rendersBefore = binderRenders.count;
+    const editorBefore = editorRenders.count;
     const editor = mountedEditor();
     for (const char of 'Il était une fois, dans la nuit, trois amis venus.'.slice(0, 50)) {
       act(() => void editor.commands.insertContent(char));
     }
     await waitFor(() => expect(statusBar()).toContain('Book: 50 words'));
-    // The binder did not move: neither redrawn nor changed.
+    // Neither the binder nor the text redrawn, and the binder's totals unchanged.
     expect(binderRenders.count).toBe(rendersBefore);
+    expect(editorRenders.count).toBe(editorBefore);
     expect(p.structure.manuscriptWords()).toBe(40);
     await act(async () => void vi.advanceTimersByTime(5_100));
     await waitFor(() => expect(p.structure.manuscriptWords()).toBe(50));
