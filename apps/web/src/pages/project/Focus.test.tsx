@@ -159,17 +159,19 @@ describe('FocusPage: leaving', () => {
     act(() => void target.dispatchEvent(event));
   };
 
-  it('stays for an Escape a menu took, a dialog or a composition, and leaves on the next', async () => {
+  it('stays for an Escape that a menu, a dialog, another control or a composition took, and leaves on the next', async () => {
     const at = await book();
     const { path } = await focus(at);
     await opened();
     const focusPath = path();
-    // A menu that handled the key prevents its default.
-    const taken = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
-    const editorDom = screen.getByRole('textbox');
-    editorDom.addEventListener('keydown', (event) => event.preventDefault(), { once: true });
-    act(() => void editorDom.dispatchEvent(taken));
-    escape({ isComposing: true });
+    const text = screen.getByRole('textbox');
+    // The editor's list is open when the key is pressed (the text prevents the default of every Escape).
+    const list = document.createElement('div');
+    list.className = 'om-se-pop';
+    document.body.append(list);
+    escape({}, text);
+    list.remove();
+    escape({ isComposing: true }, text);
     const dialog = document.createElement('div');
     dialog.setAttribute('role', 'dialog');
     const field = document.createElement('input');
@@ -177,8 +179,13 @@ describe('FocusPage: leaving', () => {
     document.body.append(dialog);
     escape({}, field);
     dialog.remove();
+    const control = document.createElement('button');
+    document.body.append(control);
+    control.addEventListener('keydown', (event) => event.preventDefault(), { once: true });
+    escape({}, control);
+    control.remove();
     expect(path()).toBe(focusPath);
-    escape();
+    escape({}, text);
     await waitFor(() => expect(path()).toBe(`/p/${at.projectId}/n/${at.scene}`));
   });
 

@@ -120,19 +120,35 @@ function useFullScreen(): void {
   }, []);
 }
 
-/** Escape leaves focus mode, unless a menu or dialog took it or a composition is under way. */
+/** Open menus and dialogs: an Escape pressed while one shows is theirs. */
+const TAKES_ESCAPE = '.om-se-pop, [role="menu"], [role="listbox"], [role="dialog"], [aria-modal="true"]';
+
+/**
+ * Escape leaves focus mode, unless a menu or dialog was open when it was
+ * pressed, something outside the text prevented its default, or a
+ * composition is under way. The text itself prevents the default of every
+ * Escape, so only what was open before the key tells a menu's Escape apart.
+ */
 function useEscapeLeaves(leave: () => void): void {
   const latest = useRef(leave);
   latest.current = leave;
   useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || event.defaultPrevented || event.isComposing) return;
-      const target = event.target instanceof Element ? event.target : null;
-      if (target?.closest('[role="dialog"], [role="menu"], [role="listbox"]') || document.querySelector('[aria-modal="true"]')) return;
+    const taken = new WeakSet<Event>();
+    const before = (event: KeyboardEvent) => {
+      if (event.key === 'Escape' && document.querySelector(TAKES_ESCAPE)) taken.add(event);
+    };
+    const after = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || event.isComposing || taken.has(event)) return;
+      const inText = event.target instanceof Element && event.target.closest('.ProseMirror') !== null;
+      if (event.defaultPrevented && !inText) return;
       latest.current();
     };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
+    window.addEventListener('keydown', before, true);
+    window.addEventListener('keydown', after);
+    return () => {
+      window.removeEventListener('keydown', before, true);
+      window.removeEventListener('keydown', after);
+    };
   }, []);
 }
 
