@@ -120,6 +120,12 @@ export class FakeVersionSync {
   restoreVersion = async (_projectId: string, _docName: string, versionId: string): Promise<void> => {
     this.restored.push(versionId);
   };
+  /** The engine loses or finds the server. */
+  setOffline(offline: boolean): void {
+    this.online = !offline;
+    this.syncState = { ...this.syncState, status: offline ? 'offline' : 'synced' };
+    for (const listener of this.listeners) listener(this.syncState);
+  }
   /** A successful cycle: every pending version reaches the server. */
   sendPending(): void {
     this.versions = this.versions.map((entry) => ({ ...entry, pending: false }));
