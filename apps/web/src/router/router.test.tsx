@@ -73,7 +73,7 @@ describe('guards and routes', () => {
     ['/projects/new?type=saga', () => Promise.resolve(user), 'NewProjectPage', { type: 'saga' }],
     ['/p/p1/plan', () => Promise.resolve(user), 'CorkboardPage', { projectId: 'p1' }],
     ['/settings', () => Promise.resolve(user), 'SettingsAccountPage', {}],
-    ['/p/p%201/n/n2/versions', () => Promise.resolve(user), 'VersionsPage', { projectId: 'p 1', nodeId: 'n2' }],
+    ['/p/p%201/conflicts/c%202', () => Promise.resolve(user), 'ConflictPage', { projectId: 'p 1', conflictId: 'c 2' }],
     ['/stats?project=p1', () => Promise.resolve(user), 'StatsPage', { projectId: 'p1' }],
     ['/invite?token=0123', nobody, 'InviteAcceptPage', { token: '0123' }],
     ['/login', down, SIGN_IN, {}],
