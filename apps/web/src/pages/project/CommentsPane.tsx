@@ -3,7 +3,7 @@
 // suggestions at an "@" before the caret.
 import { COMMENT_MAX_LENGTH, mentionCandidates, type CommentAuthor, type CommentThread, type CommentsDoc, type MemberBrief, type ThreadKind } from '@ombrail/core';
 import { useFormat, useT } from '@ombrail/i18n/react';
-import { Avatar, Button, CommentsPanel, Segmented, Skeleton, Textarea, type Person } from '@ombrail/ui';
+import { Avatar, Badge, Button, CommentsPanel, Segmented, Skeleton, Textarea, type Person } from '@ombrail/ui';
 import { useEffect, useMemo, useRef, useState, type FormEvent, type SyntheticEvent } from 'react';
 import { mentionIds, mentionQuery, threadPeople, toCommentItems, type WhoOf } from './comments-model';
 
@@ -220,5 +220,23 @@ function NewThreadForm({ members, selfId, composeRequest, onCreate }: NewThreadF
         </Button>
       </div>
     </form>
+  );
+}
+
+export interface CommentsButtonProps {
+  /** Threads not resolved; shown beside the label when above 0. */
+  open: number;
+  onClick: () => void;
+}
+
+/** The top bar's way to the comments, with the number of open threads. */
+export function CommentsButton({ open, onClick }: CommentsButtonProps) {
+  const t = useT();
+  const format = useFormat();
+  return (
+    <Button variant="ghost" size="sm" icon="message-square" className="om-hide-md" onClick={onClick}>
+      {t('review.editor.comments')}
+      {open > 0 && <Badge tone="primary">{format.number(open)}</Badge>}
+    </Button>
   );
 }
