@@ -82,6 +82,8 @@ test('a proofreader’s tracked changes and mention, decided and resolved by the
   // The proofreader's changes are tracked whatever the toggle says.
   const b = proofreader.page;
   await reviewing(b, review, ORIGINAL);
+  // Editable once the role has arrived with the project.
+  await b.locator('.om-app-content .ProseMirror[contenteditable="true"]').waitFor(SYNC);
   await editor(b).click();
   await b.keyboard.press('ControlOrMeta+Home');
   await b.keyboard.type('Ce matin, ');
@@ -113,7 +115,10 @@ test('a proofreader’s tracked changes and mention, decided and resolved by the
   // The owner decides: one accepted, one rejected, the rest accepted, the thread resolved.
   await reviewing(a, review, 'agitée.');
   await expect.poll(() => revisions(a).count(), SYNC).toBe(3);
-  await revisions(a).filter({ hasText: 'Ce matin' }).getByRole('button', { name: new RegExp(`^${fr('ui.revisionList.accept')}`) }).click();
+  await revisions(a)
+    .filter({ hasText: 'Ce matin' })
+    .getByRole('button', { name: new RegExp(`^${fr('ui.revisionList.accept')}`) })
+    .click();
   await expect.poll(() => revisions(a).count()).toBe(2);
   await revisions(a).filter({ hasText: 'calme.' }).getByRole('button', { name: new RegExp(`^${fr('ui.revisionList.reject')}`) }).click();
   await expect.poll(() => revisions(a).count()).toBe(1);

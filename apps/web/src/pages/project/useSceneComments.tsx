@@ -4,6 +4,7 @@
 import { commentsDocName, type CommentAuthor, type CommentThread, type CommentsDoc, type MemberBrief, type ThreadKind } from '@ombrail/core';
 import type { SceneEditorHandle } from '@ombrail/editor';
 import { useT } from '@ombrail/i18n/react';
+import type { InspectorTab } from '@ombrail/ui';
 import { useCallback, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { briefOf } from '../../lib/collab/wire';
 import { useAuthors, useMembers, useNotifyMentions, useRole } from '../../lib/collab/hooks';
@@ -11,8 +12,6 @@ import { useComments } from '../../lib/organisation/hooks';
 import { useUser } from '../../lib/session';
 import { openThreads, type WhoOf } from './comments-model';
 import { CommentsPane } from './CommentsPane';
-
-export type InspectorTab = 'meta' | 'notes' | 'comments' | 'versions';
 
 /** The tab the inspector should show; a new counter remounts it there. */
 export interface InspectorRequest {
