@@ -36,6 +36,7 @@ import { ProjectNotFound } from './ProjectNotFound';
 import { SaveFailedNotice } from './SaveFailedNotice';
 import { SceneWriter } from './SceneWriter';
 import { useMediaQuery } from './stored-state';
+import { useSceneComments } from './useSceneComments';
 import { useBinderActions, type BinderActions } from './useBinderActions';
 import { useCollabText } from './useCollabText';
 import { useDisplaySync } from './useDisplaySync';
@@ -101,6 +102,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
   const chapter = useMemo(() => chapterOf(structure, nodeId), [structure, version, nodeId]);
   const chapterTitle = chapter ? chapter.title.trim() || untitled : undefined;
   usePageTitle(t('project.editor.pageTitle', { title, project: meta.title }));
+  const comments = useSceneComments(projectId, docId, { readOnly: trashed, nodeTitle: node.title.trim() || null });
 
   // ----- effects of opening a node -----
   useEffect(() => {
@@ -154,6 +156,8 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
 
   const moreItems: MenuEntry[] = [];
   if (text && !trashed) moreItems.push({ icon: 'maximize-2', label: t('project.editor.focus'), onSelect: () => go(focusPath) });
+  if (text && !trashed) moreItems.push({ icon: 'check-check', label: t('review.editor.review'), onSelect: () => go(`${nodePath(projectId, nodeId)}/review`) });
+  if (text) moreItems.push({ icon: 'history', label: t('sync.editor.versions'), onSelect: () => go(`${nodePath(projectId, nodeId)}/versions`) });
   if (canPush) moreItems.push({ icon: 'file-text', label: t('project.add.scene'), onSelect: newScene });
   if (canPush && actions.nodeItems.length > 0) moreItems.push('-', ...actions.nodeItems);
   const more = (size: 'sm' | 'md') =>
@@ -278,6 +282,10 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
             presence={collab.session}
             caretUser={collab.caretUser}
             onLocalEdit={onLocalEdit}
+            editorRef={comments.editorRef}
+            comments={comments.comments}
+            activeThreadId={comments.activeThreadId}
+            onThreadSelect={comments.onThreadSelect}
           />
         ) : (
           <ContainerView projectId={projectId} structure={structure} node={node} actions={actions} />
