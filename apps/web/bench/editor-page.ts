@@ -35,6 +35,8 @@ test('editor page figures in Chromium', async () => {
     await page.goto(server.resolvedUrls!.local[0]!);
     await page.waitForFunction(() => 'editorBench' in window);
 
+    const redraw = await page.evaluate((n) => window.editorBench.binderRedraw(n), 40);
+
     // The bare editor first, alone on the page.
     const bareOpens: number[] = [];
     for (let i = 0; i < SWITCHES; i += 1) bareOpens.push(await page.evaluate((w) => window.editorBench.bareOpen(w), WORDS));
@@ -50,7 +52,7 @@ test('editor page figures in Chromium', async () => {
     const bareOpen = figures(bareOpens);
     const line = (label: string, values: number[], baseline?: { median: number }) => {
       const f = figures(values);
-      const ratio = baseline ? `  ×${(f.median / baseline.median).toFixed(2)} of the bare editor` : '';
+      const ratio = baseline ? `  ×${(f.median / baseline.median).toFixed(2)} of its baseline` : '';
       return `  ${label.padEnd(56)} median ${f.median.toFixed(1).padStart(7)} ms   p95 ${f.p95.toFixed(1).padStart(7)} ms${ratio}`;
     };
     console.log(
@@ -62,7 +64,9 @@ test('editor page figures in Chromium', async () => {
         line(`binder click → key painted, warm (${SWITCHES} switches)`, warm, bareOpen),
         line(`bare editor: keydown → next frame, ${KEYS} keys (baseline)`, bareKeys),
         line(`editor page: keydown → next frame, ${KEYS} keys`, pageKeys, figures(bareKeys)),
-        'goals: scene switch ≤ 1.3× the bare editor\'s open; typing ≤ 1.1× the focus page (not on this branch yet)',
+        line('bare Binder view: the two trees → committed (baseline)', redraw.bare),
+        line('ProjectBinder: one rename on 2,000 nodes → committed', redraw.project, figures(redraw.bare)),
+        'goals: binder redraw < 8 ms; scene switch ≤ 1.3× the bare editor\'s open; typing ≤ 1.1× the focus page (not on this branch yet)',
         '',
       ].join('\n'),
     );

@@ -12,7 +12,10 @@ import { Outlet, RouterProvider, createMemoryHistory, createRootRoute, createRou
 import { Editor } from '@tiptap/core';
 import { Collaboration } from '@tiptap/extension-collaboration';
 import { StarterKit } from '@tiptap/starter-kit';
+import { useEffect, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
+import { Binder } from '@ombrail/ui';
 import * as Y from 'yjs';
 import { scene } from '../../../../packages/editor/page/prose';
 import { browserServices, ServicesProvider } from '../../src/lib/services';
@@ -20,6 +23,10 @@ import { ME_KEY } from '../../src/lib/session';
 import { WorkspaceProvider } from '../../src/lib/workspace/provider';
 import { createWorkspace } from '../../src/lib/workspace/workspace';
 import { EditorPage } from '../../src/pages/project/Editor';
+import { toBinderTree } from '../../src/pages/project/model';
+import { ProjectBinder } from '../../src/pages/project/ProjectBinder';
+import { useBinderActions } from '../../src/pages/project/useBinderActions';
+import { bigProject } from '../binder-project';
 
 const TYPED = 'Alors il dit : « oui ! » puis s’en alla. ';
 const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'fr' } as User;
@@ -156,7 +163,58 @@ async function bareKeys(words: number, keys: number, warmUp: number): Promise<nu
   return times;
 }
 
-const api = { prepare, switchTo, pageKeys, bareOpen, bareKeys };
+/**
+ * One title changed on a 2,000-node project, every branch open: the project
+ * binder's change → committed, beside the bare binder view handed the two
+ * trees of the same change (each committed synchronously).
+ */
+async function binderRedraw(changes: number): Promise<{ project: number[]; bare: number[] }> {
+  const { structure, containers, scenes: ids } = bigProject();
+  const holder = document.createElement('div');
+  holder.style.cssText = 'position:absolute;top:0;left:0;width:320px;height:900px;overflow:auto';
+  document.body.append(holder);
+  function Probe() {
+    const [version, setVersion] = useState(0);
+    useEffect(() => structure.observe(() => setVersion((v) => v + 1)), []);
+    const actions = useBinderActions('p', structure, ids[0]!, version);
+    return <ProjectBinder structure={structure} version={version} currentId={ids[0]!} actions={actions} expanded={containers} onExpandedChange={() => undefined} />;
+  }
+  const rootRoute = createRootRoute({ component: Probe });
+  const probeRouter = createRouter({ routeTree: rootRoute, history: createMemoryHistory({ initialEntries: ['/'] }) });
+  const root = createRoot(holder);
+  flushSync(() => root.render(<I18nProvider locale="fr"><RouterProvider router={probeRouter} /></I18nProvider>));
+  await probeRouter.load();
+  while (!holder.querySelector('[role="treeitem"]')) await painted();
+  const project: number[] = [];
+  for (let i = 0; i < changes; i += 1) {
+    const start = performance.now();
+    flushSync(() => structure.updateNode(ids[(i * 37) % ids.length]!, { title: `Scène renommée ${i}` }));
+    project.push(performance.now() - start);
+    await painted();
+  }
+  root.unmount();
+
+  const trees = [toBinderTree(structure.tree(), 'Sans titre')];
+  for (let i = 0; i < changes; i += 1) {
+    structure.updateNode(ids[(i * 37) % ids.length]!, { title: `Scène ${i}` });
+    trees.push(toBinderTree(structure.tree(), 'Sans titre'));
+  }
+  const bareRoot = createRoot(holder);
+  const draw = (index: number) => bareRoot.render(<I18nProvider locale="fr"><Binder tree={trees[index]} active={ids[0]} expanded={containers} /></I18nProvider>);
+  flushSync(() => draw(0));
+  const bare: number[] = [];
+  for (let i = 1; i <= changes; i += 1) {
+    const start = performance.now();
+    flushSync(() => draw(i));
+    bare.push(performance.now() - start);
+    await painted();
+  }
+  bareRoot.unmount();
+  holder.remove();
+  return { project, bare };
+}
+
+const api = { prepare, switchTo, pageKeys, bareOpen, bareKeys, binderRedraw };
 export type EditorBench = typeof api;
 declare global {
   interface Window {
