@@ -23,6 +23,7 @@ import { ME_KEY } from '../../src/lib/session';
 import { WorkspaceProvider } from '../../src/lib/workspace/provider';
 import { createWorkspace } from '../../src/lib/workspace/workspace';
 import { EditorPage } from '../../src/pages/project/Editor';
+import { FocusPage } from '../../src/pages/project/Focus';
 import { toBinderTree } from '../../src/pages/project/model';
 import { ProjectBinder } from '../../src/pages/project/ProjectBinder';
 import { useBinderActions } from '../../src/pages/project/useBinderActions';
@@ -91,8 +92,13 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
       const params = useParams({ strict: false }) as Record<string, string>;
       return <EditorPage projectId={params['projectId']!} nodeId={params['nodeId']!} />;
     }
+    function Focus() {
+      const params = useParams({ strict: false }) as Record<string, string>;
+      return <FocusPage projectId={params['projectId']!} nodeId={params['nodeId']!} />;
+    }
     const node = createRoute({ getParentRoute: () => root, path: 'p/$projectId/n/$nodeId', component: Page });
-    router = createRouter({ routeTree: root.addChildren([node]), history: createMemoryHistory({ initialEntries: [`/p/${projectId}/n/${scenes[0]!.id}`] }) });
+    const focus = createRoute({ getParentRoute: () => root, path: 'p/$projectId/n/$nodeId/focus', component: Focus });
+    router = createRouter({ routeTree: root.addChildren([node, focus]), history: createMemoryHistory({ initialEntries: [`/p/${projectId}/n/${scenes[0]!.id}`] }) });
     createRoot(host).render(
       <I18nProvider locale="fr">
         <RouterProvider router={router} />
@@ -123,8 +129,20 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
     return performance.now() - start;
   }
 
-  async function pageKeys(keys: number, warmUp: number): Promise<number[]> {
-    const editor = editorOf(host.querySelector('.om-app-content .ProseMirror'))!;
+  /** The same keys on the focus page of the first scene: the yardstick of the editor page's typing. */
+  async function focusKeys(keys: number, warmUp: number): Promise<number[]> {
+    await router!.navigate({ to: `/p/${projectId}/n/${scenes[0]!.id}/focus` } as never);
+    let editor: PmEditor | undefined;
+    while (!(editor = editorOf(host.querySelector('.ProseMirror')))?.isEditable || !editor.state.doc.firstChild?.textContent.startsWith(scenes[0]!.mark)) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+    const times = await typeInto(editor, keys, warmUp);
+    await router!.navigate({ to: `/p/${projectId}/n/${scenes[0]!.id}` } as never);
+    await opened(scenes[0]!.mark);
+    return times;
+  }
+
+  async function typeInto(editor: PmEditor, keys: number, warmUp: number): Promise<number[]> {
     editor.commands.setTextSelection(Math.floor(editor.state.doc.content.size / 2));
     editor.view.focus();
     const times: number[] = [];
@@ -133,6 +151,10 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
       if (k >= warmUp) times.push(spent);
     }
     return times;
+  }
+
+  function pageKeys(keys: number, warmUp: number): Promise<number[]> {
+    return typeInto(editorOf(host.querySelector('.om-app-content .ProseMirror'))!, keys, warmUp);
   }
 
   let bare: PmEditor | null = null;
@@ -216,7 +238,7 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
     return { project, bare };
   }
 
-  return { prepare, switchTo, pageKeys, bareOpen, bareKeys, binderRedraw };
+  return { prepare, switchTo, pageKeys, focusKeys, bareOpen, bareKeys, binderRedraw };
 }
 
 export type EditorBench = ReturnType<typeof createEditorBench>;

@@ -41,4 +41,5 @@ export async function runEditorBench(): Promise<void> {
   for (let i = 0; i < SWITCHES; i += 1) warm.push(await bench.switchTo(i % 2 === 0 ? SWITCHES - 1 : SWITCHES));
   printFigures('editor_switch_warm', warm);
   printFigures('editor_page_key', await bench.pageKeys(KEYS, WARM_UP));
+  printFigures('focus_page_key', await bench.focusKeys(KEYS, WARM_UP));
 }

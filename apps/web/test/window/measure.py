@@ -117,7 +117,7 @@ def main():
         started, figures = run([window, "ombrail://open/start"], "first_frame_epoch_ms")
         window_starts.append(figures["first_frame_epoch_ms"] - started)
     _, page = run([window, "ombrail://open/bench"], "large_read_ms")
-    _, editor = run([window, "ombrail://open/editor"], "editor_page_key_p95_ms")
+    _, editor = run([window, "ombrail://open/editor"], "focus_page_key_p95_ms")
 
     value = os.urandom(LARGE)
     raw_write, raw_read = raw_sqlite(value)
@@ -144,7 +144,8 @@ def main():
     figure("binder click -> key painted, cold", "editor_switch_cold", "editor_bare_open", "; goal: at most 1.3x")
     figure("binder click -> key painted, warm", "editor_switch_warm", "editor_bare_open", "; goal: at most 1.3x")
     figure("bare editor keydown -> next frame", "editor_bare_key")
-    figure("editor page keydown -> next frame", "editor_page_key", "editor_bare_key")
+    figure("focus page keydown -> next frame", "focus_page_key")
+    figure("editor page keydown -> next frame", "editor_page_key", "focus_page_key", "; goal: at most 1.1x")
     figure("bare binder view, one rename, 2,000 nodes", "binder_bare_commit")
     figure("project binder, one rename, 2,000 nodes", "binder_project_commit", "binder_bare_commit", "; goal: under 8 ms")
 
