@@ -80,7 +80,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
   const [prefs] = usePreferences();
   const sync = useDisplaySync();
   const narrow = useMediaQuery('(max-width: 1199px)');
-  const focusEditor = useRouterState({ select: (state) => (state.location.state as { focusEditor?: unknown }).focusEditor === true });
+  const focusEditor = useRouterState({ select: (state) => (state.location.state as { focusEditor?: unknown } | undefined)?.focusEditor === true });
   const display = useBinderDisplay(projectId, structure);
   const actions = useBinderActions(projectId, structure, nodeId, version);
   const session = useWritingSession(projectId, nodeId, structure);
@@ -125,7 +125,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
 
   // ----- the text -----
   const trackChanges = collab.trackLocked || trackToggle;
-  const onTrackChangesChange = collab.textMode === 'direct' ? (setTrackToggle as (on: boolean) => void) : undefined;
+  const onTrackChangesChange = collab.textMode === 'direct' ? setTrackToggle : undefined;
   const sessionEdit = session.onLocalEdit;
   const collabEdit = collab.onLocalEdit;
   const onLocalEdit = useCallback(() => {
