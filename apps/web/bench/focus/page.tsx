@@ -139,7 +139,9 @@ async function setup(): Promise<void> {
   await open.release();
   await workspace.flush();
   router = makeRouter(`/p/${projectId}/n/${otherId}`);
-  createRoot(document.getElementById('root')!).render(
+  const host = document.createElement('div');
+  document.body.append(host);
+  createRoot(host).render(
     <I18nProvider locale="fr">
       <RouterProvider router={router} />
     </I18nProvider>,
