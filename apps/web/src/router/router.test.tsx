@@ -13,6 +13,10 @@ vi.mock('../pages/library/Library', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { LibraryPage: placeholderPage('LibraryPage') };
 });
+vi.mock('../pages/project/ProjectHome', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { ProjectHomePage: placeholderPage('ProjectHomePage') };
+});
 vi.mock('../pages/library/NewProject', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { NewProjectPage: placeholderPage('NewProjectPage') };
