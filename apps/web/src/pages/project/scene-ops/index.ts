@@ -1,0 +1,2 @@
+export { SceneOpError, mergeScenes, splitScene, type SceneOpCode } from './scene-ops';
+export { useSceneOps, type SceneOps } from './useSceneOps';
