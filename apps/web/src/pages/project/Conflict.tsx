@@ -1,3 +1,12 @@
-import { placeholderPage } from '../placeholder';
+import { useProject } from '../../lib/workspace';
+import { useConflicts } from '../../lib/sync';
+import { NotFoundScreen, PendingScreen } from '../../components/screens';
+import { ConflictScreen } from './conflicts';
 
-export const ConflictPage = placeholderPage<{ projectId: string; conflictId: string }>('ConflictPage');
+export function ConflictPage({ projectId, conflictId }: { projectId: string; conflictId: string }) {
+  const { structure } = useProject(projectId);
+  const conflicts = useConflicts(projectId);
+  if (structure === null) return <NotFoundScreen />;
+  if (structure === undefined || conflicts === undefined) return <PendingScreen />;
+  return <ConflictScreen key={conflictId} projectId={projectId} conflictId={conflictId} structure={structure} conflicts={conflicts} />;
+}
