@@ -1,7 +1,13 @@
-import { ProjectWorld } from '@ombrail/core';
-import { describe, expect, it } from 'vitest';
+import { ProjectStructure, ProjectWorld } from '@ombrail/core';
+import { act, cleanup, renderHook } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
-import { MAX_SUGGESTIONS, suggestEntities } from './useEditorLinks';
+import { MAX_SUGGESTIONS, suggestEntities, useMentions, useTrackChanges } from './useEditorLinks';
+
+afterEach(() => {
+  cleanup();
+  localStorage.clear();
+});
 
 function world(names: string[]) {
   const made = new ProjectWorld(new Y.Doc());
@@ -31,5 +37,39 @@ describe('suggestEntities', () => {
 
   it('gives nothing without a world', () => {
     expect(suggestEntities(null, 'a')).toEqual([]);
+  });
+});
+
+describe('useTrackChanges', () => {
+  it.each([
+    [null, false],
+    ['true', true],
+    ['"yes"', false],
+    ['1', false],
+  ])('reads %s as %s, per project', (raw, on) => {
+    if (raw !== null) localStorage.setItem('ombrail.revisions.p1', raw);
+    const { result, rerender } = renderHook(({ id }) => useTrackChanges(id), { initialProps: { id: 'p1' } });
+    expect(result.current[0]).toBe(on);
+    act(() => result.current[1](!on));
+    expect(localStorage.getItem('ombrail.revisions.p1')).toBe(String(!on));
+    rerender({ id: 'p2' });
+    expect(result.current[0]).toBe(false);
+    expect(localStorage.getItem('ombrail.revisions.p2')).toBeNull();
+  });
+});
+
+describe('useMentions', () => {
+  it("writes the text's entities to its node, and ignores a node deleted meanwhile", () => {
+    const structure = ProjectStructure.create(new Y.Doc(), { title: 'Nuit', type: 'novel', language: 'fr' });
+    const scene = structure.scenesInOrder()[0]!.id;
+    const { result, rerender } = renderHook(({ id }) => useMentions(structure, id), { initialProps: { id: scene } });
+    const write = result.current;
+    rerender({ id: scene });
+    expect(result.current).toBe(write);
+    write(['01hzzzzzzzzzzzzzzzzzzzzzza', '01hzzzzzzzzzzzzzzzzzzzzzza']);
+    expect(structure.node(scene)!.mentions).toEqual(['01hzzzzzzzzzzzzzzzzzzzzzza']);
+    structure.trashNode(scene);
+    structure.deleteForever(scene);
+    expect(() => write(['01hzzzzzzzzzzzzzzzzzzzzzzb'])).not.toThrow();
   });
 });

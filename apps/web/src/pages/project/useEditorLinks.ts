@@ -1,5 +1,12 @@
-// The scene editor's links to the world: the "@" suggestions read from the project's entities.
-import { normalizeTerm, type ProjectWorld } from '@ombrail/core';
+// The scene editor's links to the world: the "@" suggestions read from the
+// project's entities, the mentions written back to the node, and the device's
+// track-changes toggle.
+import { normalizeTerm, type ProjectStructure, type ProjectWorld } from '@ombrail/core';
+import type { SceneEntities } from '@ombrail/editor';
+import { useNavigate } from '@tanstack/react-router';
+import { useCallback, useMemo, useRef } from 'react';
+import { useWorld } from '../../lib/organisation/hooks';
+import { useStoredState } from './stored-state';
 
 export const MAX_SUGGESTIONS = 8;
 
@@ -33,4 +40,51 @@ export function suggestEntities(world: ProjectWorld | null | undefined, query: s
     .sort((a, b) => a.rank - b.rank)
     .slice(0, MAX_SUGGESTIONS)
     .map((entry) => entry.suggestion);
+}
+
+/**
+ * The editor's `{search, open}`: one object per project, so the editor is
+ * never rebuilt when entities change, while `search` reads the world as it is.
+ */
+export function useEntityLinks(projectId: string): SceneEntities {
+  const { world } = useWorld(projectId);
+  const navigate = useNavigate();
+  const latest = useRef({ world, navigate });
+  latest.current = { world, navigate };
+  return useMemo(
+    () => ({
+      search: (query: string) => suggestEntities(latest.current.world, query),
+      open: (entityId: string) => {
+        void latest.current.navigate({ to: '/p/$projectId/entities/$entityId', params: { projectId, entityId } });
+      },
+    }),
+    [projectId],
+  );
+}
+
+export const revisionsKey = (projectId: string): string => `ombrail.revisions.${projectId}`;
+
+/** The project's track-changes toggle on this device; anything but a stored `true` reads as off. */
+export function useTrackChanges(projectId: string): [boolean, (on: boolean) => void] {
+  const [stored, setStored] = useStoredState<unknown>(revisionsKey(projectId), false);
+  return [stored === true, setStored as (on: boolean) => void];
+}
+
+/**
+ * Writes the entities the text mentions to its node. Bound to one node: a
+ * report the editor makes while a scene closes lands on that scene. A node
+ * deleted meanwhile on another device is not an error worth showing.
+ */
+export function useMentions(structure: ProjectStructure | null | undefined, nodeId: string): (ids: string[]) => void {
+  return useCallback(
+    (ids: string[]) => {
+      if (!structure) return;
+      try {
+        structure.setMentions(nodeId, ids);
+      } catch {
+        // The node is gone: its mentions went with it.
+      }
+    },
+    [structure, nodeId],
+  );
 }

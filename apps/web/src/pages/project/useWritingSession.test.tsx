@@ -71,3 +71,44 @@ describe('useWritingSession', () => {
     expect(record).not.toHaveBeenCalled();
   });
 });
+
+describe('useWritingSession across a change of scene', () => {
+  it("credits a closing editor's last count to its own scene, not to the next one", async () => {
+    const workspace = createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0, onError: () => undefined });
+    made.push(workspace);
+    const projectId = await workspace.createProject({ title: 'Nuit', type: 'novel', language: 'fr' });
+    const wrapper = ({ children }: { children?: ReactNode }) => (
+      <QueryClientProvider client={new QueryClient()}>
+        <WorkspaceProvider userId="u1" workspace={workspace}>
+          {children}
+        </WorkspaceProvider>
+      </QueryClientProvider>
+    );
+    const hook = renderHook(
+      ({ scene }: { scene: number }) => {
+        const project = useProject(projectId);
+        const node = project.structure?.scenesInOrder()[scene]?.id ?? '';
+        return { node, structure: project.structure, session: useWritingSession(projectId, node, project.structure) };
+      },
+      { wrapper, initialProps: { scene: 0 } },
+    );
+    await waitFor(() => expect(hook.result.current.structure).toBeTruthy());
+    const structure = hook.result.current.structure!;
+    const first = hook.result.current.node;
+    act(() => void structure.addNode({ type: 'scene', title: 'Deux', position: { parentId: structure.node(first)!.parentId! } }));
+    const closing = hook.result.current.session.onCounts;
+    act(() => closing({ scene: 0, selection: 0 }));
+    hook.rerender({ scene: 1 });
+    const second = hook.result.current.node;
+    expect(second).not.toBe(first);
+    // The first scene's editor reports once more while it is destroyed.
+    act(() => {
+      hook.result.current.session.onLocalEdit();
+      closing({ scene: 30, selection: 0 });
+    });
+    expect(hook.result.current.session.counts.scene).toBe(0);
+    act(() => void window.dispatchEvent(new Event('pagehide')));
+    expect(structure.node(first)!.words).toBe(30);
+    expect(structure.node(second)!.words).toBe(0);
+  });
+});

@@ -3,7 +3,8 @@ import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { useWritingToday } from '../../lib/workspace/hooks';
 import { useWorkspace } from '../../lib/workspace/provider';
 import type { WritingToday } from '../../lib/workspace/writing';
-import { FLUSH_MS, WritingTally, type SceneCounts } from './writing-session';
+import type { SceneCounts } from '@ombrail/editor';
+import { FLUSH_MS, WritingTally } from './writing-session';
 
 export interface WritingSession {
   /** The last counts of this node; before its first report, its stored words. */
@@ -27,8 +28,8 @@ export function useWritingSession(
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   const [shown, setShown] = useState<{ node: string; counts: SceneCounts } | null>(null);
   const [tally, setTally] = useState<WritingTally | null>(null);
-  const latest = useRef({ now, nodeId, today });
-  latest.current = { now, nodeId, today };
+  const latest = useRef({ now, today });
+  latest.current = { now, today };
 
   useEffect(() => {
     if (!structure) return;
@@ -58,13 +59,14 @@ export function useWritingSession(
   // A change of scene writes the previous scene's count at once.
   useEffect(() => () => tally?.writeSceneWords(), [tally, nodeId]);
 
+  // Bound to its scene: the last report of an editor closing on a change of
+  // scene is that scene's count, never the next one's.
   const onCounts = useCallback(
     (counts: SceneCounts) => {
-      const node = latest.current.nodeId;
-      setShown({ node, counts });
-      tally?.onCounts(node, counts);
+      setShown({ node: nodeId, counts });
+      tally?.onCounts(nodeId, counts);
     },
-    [tally],
+    [tally, nodeId],
   );
   const onLocalEdit = useCallback(() => tally?.noteLocalEdit(), [tally]);
 

@@ -2,6 +2,7 @@
 // author's words and writing time (recorded per day), the scene's stored
 // count, and writing seconds per text document (automatic versions).
 import { textDocName, type ProjectStructure } from '@ombrail/core';
+import type { SceneCounts } from '@ombrail/editor';
 import type { WritingToday } from '../../lib/workspace/writing';
 
 /** Beyond a minute without a change of the count, the author no longer counts as writing. */
@@ -11,11 +12,6 @@ export const FLUSH_MS = 5_000;
 /** A scene's count reaches the structure after this quiet time, so typing never redraws the binder. */
 export const WORDS_DELAY_MS = 5_000;
 
-/** The scene editor's counts: the text without struck deletions, and the selection. */
-export interface SceneCounts {
-  scene: number;
-  selection: number;
-}
 
 export interface TallyDeps {
   structure: ProjectStructure;
