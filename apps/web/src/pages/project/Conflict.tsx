@@ -1,12 +1,13 @@
 import { useProject } from '../../lib/workspace';
 import { useConflicts } from '../../lib/sync';
-import { NotFoundScreen, PendingScreen } from '../../components/screens';
+import { PendingScreen } from '../../components/screens';
+import { ProjectNotFound } from './ProjectNotFound';
 import { ConflictScreen } from './conflicts';
 
 export function ConflictPage({ projectId, conflictId }: { projectId: string; conflictId: string }) {
   const { structure } = useProject(projectId);
   const conflicts = useConflicts(projectId);
-  if (structure === null) return <NotFoundScreen />;
+  if (structure === null) return <ProjectNotFound />;
   if (structure === undefined || conflicts === undefined) return <PendingScreen />;
   return <ConflictScreen key={conflictId} projectId={projectId} conflictId={conflictId} structure={structure} conflicts={conflicts} />;
 }
