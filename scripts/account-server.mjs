@@ -11,7 +11,8 @@ const port = Number(values.port);
 if (!Number.isInteger(port) || port < 0 || port > 65535) throw new Error(`not a port: ${values.port}`);
 
 const { module } = await runnerImport(new URL('../tests/server/src/account-server.ts', import.meta.url).pathname);
-const server = await module.AccountServer.start({ folder: values.folder, port });
+// It sends no mail, so a new address could never be verified: it counts as verified at once.
+const server = await module.AccountServer.start({ folder: values.folder, port, verifyOnRegistration: true });
 if (values.log) {
   const requests = server.http.requests;
   requests.push = (...recorded) => {

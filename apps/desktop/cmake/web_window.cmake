@@ -21,6 +21,18 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   add_test(NAME web_window_sign_in COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/sign-in.sh
                                           $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
   set_tests_properties(web_window_sign_in PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
+  # A newcomer's first book, then the account database it leaves read from outside.
+  add_test(NAME web_window_library COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/library.sh
+                                          $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
+  set_tests_properties(web_window_library PROPERTIES TIMEOUT 220 RESOURCE_LOCK account_server_port)
+  # The editor page: real keys, a scene added, the window closed, a restart, a browser device.
+  add_test(NAME web_window_editor COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/editor.sh
+                                         $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
+  set_tests_properties(web_window_editor PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
+  # Focus mode: real keys in a scene, Escape out of full screen and focus, the text there at the next start.
+  add_test(NAME web_window_focus COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/focus.sh
+                                        $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
+  set_tests_properties(web_window_focus PROPERTIES TIMEOUT 260 RESOURCE_LOCK account_server_port)
   # `make bench` runs every build/desktop/bench_* program: this one prints the
   # web application's figures in the window under a virtual display.
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_web_window

@@ -14,7 +14,7 @@ import { OrganisationRoutes } from './organisation-routes';
 import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
 import { CollabRoutes } from './collab-routes';
 import {
-  CHALLENGE_MS, LOGIN_ATTEMPTS, MAGIC_COOKIE, MAGIC_LINK_GAP_MS, MAGIC_LINK_MS, MINUTE, REMEMBER_S, RESET_MS, SESSION_COOKIE, TRUSTED_COOKIE, TRUSTED_MS,
+  CHALLENGE_MS, LOGIN_ATTEMPTS, MAGIC_COOKIE, MAGIC_LINK_GAP_MS, MAGIC_LINK_MS, MINUTE, REMEMBER_S, RESET_MS, SESSION_COOKIE, TRUSTED_COOKIE, TRUSTED_MS, VERIFICATION_GAP_MS,
   clearCookie, cookiesOf, emailRules, newRecoveryCodes, newTotpSecret, oneTimeToken, passwordRules, registrationRules, setCookie, sha256, totpCode, totpValid,
   type FieldRules,
 } from './sign-in';
@@ -36,6 +36,8 @@ interface User {
   salt: string;
   passwordHash: string;
   locale?: 'fr' | 'en';
+  /** A new account's address is unverified until a test marks it verified; accounts kept from before count as verified. */
+  emailVerified?: boolean;
   totpSecret?: string;
   /** Hashes of the recovery codes not used yet. */
   recoveryHashes?: string[];
@@ -155,6 +157,8 @@ export interface AccountServerOptions {
   oracle?: boolean;
   /** A fixed port; a free one by default. */
   port?: number;
+  /** New accounts start with a verified address: for a server that sends no mail to verify it with. */
+  verifyOnRegistration?: boolean;
 }
 
 export interface Gate {
@@ -188,6 +192,7 @@ export class AccountServer {
   private readonly mails = new Map<string, Mail>();
   private readonly failedLogins = new Map<string, number[]>();
   private readonly magicSentAt = new Map<string, number>();
+  private readonly verificationSentAt = new Map<string, number>();
   private clockOffsetMs = 0;
 
   private constructor(http: TestServer, options: AccountServerOptions) {
@@ -227,6 +232,12 @@ export class AccountServer {
   /** The last mail the server would have sent to `email`; it sends none. */
   lastMail(email: string): Mail | undefined {
     return this.mails.get(email);
+  }
+
+  /** Marks `email`'s address verified or not, as its verification link would. */
+  setEmailVerified(email: string, verified: boolean): void {
+    this.state.users.find((u) => u.email === email)!.emailVerified = verified;
+    this.save();
   }
 
   /** Turns on the second factor of `email`'s account; the codes come from `twoFactorCode`. */
@@ -369,7 +380,7 @@ export class AccountServer {
 
   private userJson(user: User) {
     return {
-      id: user.id, name: user.name, email: user.email, email_verified: true, locale: user.locale ?? 'fr', timezone: 'Europe/Paris', role: 'user',
+      id: user.id, name: user.name, email: user.email, email_verified: user.emailVerified !== false, locale: user.locale ?? 'fr', timezone: 'Europe/Paris', role: 'user',
       has_password: true, two_factor_enabled: user.totpSecret !== undefined, identities: [], created_at: new Date(0).toISOString(),
     };
   }
@@ -485,7 +496,10 @@ export class AccountServer {
         const input = body(request);
         const rules = registrationRules(input, (email) => this.userByEmail(email) !== undefined);
         if (Object.keys(rules).length > 0) return invalid(rules);
-        const user: User = { id: newId(), name: text(input.name).trim(), email: text(input.email), salt: '', passwordHash: '', locale: input.locale as 'fr' | 'en' };
+        const user: User = {
+          id: newId(), name: text(input.name).trim(), email: text(input.email), salt: '', passwordHash: '', locale: input.locale as 'fr' | 'en',
+          emailVerified: this.options.verifyOnRegistration === true,
+        };
         this.setPassword(user, text(input.password));
         this.state.users.push(user);
         return this.signIn(user, this.deviceOf(request), true);
@@ -635,6 +649,13 @@ export class AccountServer {
       },
       true,
     );
+    this.route('POST', '/auth/email/resend', (_request, session) => {
+      const user = this.state.users.find((u) => u.id === session.userId)!;
+      const last = this.verificationSentAt.get(user.id);
+      if (last !== undefined && this.now() - last < VERIFICATION_GAP_MS) return tooMany(Math.ceil((last + VERIFICATION_GAP_MS - this.now()) / 1000));
+      this.verificationSentAt.set(user.id, this.now());
+      return { status: 204 };
+    });
     this.route('GET', '/me', (_request, session) => ok(this.userJson(this.state.users.find((u) => u.id === session.userId)!)));
     this.route('PATCH', '/me', (request, session) => {
       const user = this.state.users.find((u) => u.id === session.userId)!;

@@ -1,5 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { AccountServer } from './account-server';
+import { sha256 } from './sign-in';
 
 const PASSWORD = 'correct horse battery';
 const DEVICE = { platform: 'linux', name: 'Bureau', app_version: '1.0.0' };
@@ -10,8 +14,8 @@ afterEach(async () => {
   for (const server of servers.splice(0)) await server.close();
 });
 
-async function start() {
-  const server = await AccountServer.start();
+async function start(options: Parameters<typeof AccountServer.start>[0] = {}) {
+  const server = await AccountServer.start(options);
   servers.push(server);
   const call = async (path: string, body?: unknown, headers: Record<string, string> = {}) => {
     const answer = await fetch(`${server.url}/api/v1${path}`, {
@@ -161,6 +165,44 @@ describe('magic links', () => {
     expect((await call('/auth/magic-link/consume', { token }, CSRF)).error.code).toBe('auth.magic_link_invalid');
     const binding = { ...CSRF, Cookie: cookieValue(asked.cookies, 'ombrail_magic')! };
     expect((await call('/auth/magic-link/consume', { token }, binding)).cookies[0]).toMatch(/^ombrail_session=/);
+  });
+});
+
+describe('address verification', () => {
+  it('starts unverified; a resend goes out once a minute, 429 with Retry-After in between; the knob marks the address', async () => {
+    const { server, call, register } = await start();
+    const auth = { Authorization: `Bearer ${(await register()).data.token}` };
+    const me = async () => (await call('/me', undefined, auth)).data.email_verified;
+    const resend = () => call('/auth/email/resend', {}, auth);
+    expect(await me()).toBe(false);
+
+    expect((await resend()).status).toBe(204);
+    server.advanceClock(20_000);
+    const refused = await resend();
+    expect([refused.status, refused.error, refused.retryAfter]).toEqual([429, { code: 'too_many_requests', retry_after: 40 }, '40']);
+    server.advanceClock(40_000);
+    expect((await resend()).status).toBe(204);
+    expect((await call('/auth/email/resend', {}, CSRF)).status).toBe(401);
+
+    server.setEmailVerified('ada@example.test', true);
+    expect(await me()).toBe(true);
+    server.setEmailVerified('ada@example.test', false);
+    expect(await me()).toBe(false);
+  });
+
+  it('verifies new addresses at once when told to, and keeps accounts stored before the flag existed verified', async () => {
+    const { register } = await start({ verifyOnRegistration: true });
+    expect((await register()).data.user.email_verified).toBe(true);
+
+    const folder = mkdtempSync(join(tmpdir(), 'ombrail-verify-'));
+    try {
+      const stored = { users: [{ id: 'u1', name: 'Old', email: 'old@example.test', salt: 's', passwordHash: '00' }], sessions: { [sha256('t1')]: { userId: 'u1', deviceId: 'd1' } } };
+      writeFileSync(join(folder, 'account-server.json'), JSON.stringify(stored));
+      const { call } = await start({ folder });
+      expect((await call('/me', undefined, { Authorization: 'Bearer t1' })).data.email_verified).toBe(true);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });
 

@@ -18,6 +18,8 @@ export const REMEMBER_S = 30 * 86_400;
 export const LOGIN_ATTEMPTS = 5;
 /** One magic link per address and minute. */
 export const MAGIC_LINK_GAP_MS = MINUTE;
+/** One verification mail per account and minute. */
+export const VERIFICATION_GAP_MS = MINUTE;
 
 export const sha256 = (text: string) => createHash('sha256').update(text).digest('hex');
 /** 32 random bytes as 43 base64url characters. */

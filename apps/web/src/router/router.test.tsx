@@ -7,15 +7,23 @@ import { createLocaleStore } from '../lib/locale';
 import { browserServices } from '../lib/services';
 import { LAST_USER_KEY, rememberLastUser, useLogout, type LogoutOptions } from '../lib/session';
 
-// The routes are under test, not the library: a page that names itself and
+// The routes are under test, not the pages: a page that names itself and
 // its props stands in, without the local store the real one opens.
 vi.mock('../pages/library/Library', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { LibraryPage: placeholderPage('LibraryPage') };
 });
+vi.mock('../pages/project/ProjectHome', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { ProjectHomePage: placeholderPage('ProjectHomePage') };
+});
 vi.mock('../pages/library/NewProject', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { NewProjectPage: placeholderPage('NewProjectPage') };
+});
+vi.mock('../pages/project/ProjectHome', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { ProjectHomePage: placeholderPage('ProjectHomePage') };
 });
 
 const user: User = {

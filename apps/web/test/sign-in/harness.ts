@@ -26,7 +26,16 @@ export interface Stage {
 
 export async function buildWeb(): Promise<string> {
   const outDir = await mkdtemp(join(tmpdir(), 'ombrail-sign-in-'));
-  await build({ root, mode: 'production', logLevel: 'silent', build: { outDir } });
+  // Vite keeps a NODE_ENV it finds (vitest's "test", or the "development" its
+  // module runner sets): React would then be its development build.
+  const environment = process.env['NODE_ENV'];
+  process.env['NODE_ENV'] = 'production';
+  try {
+    await build({ root, mode: 'production', logLevel: 'silent', build: { outDir } });
+  } finally {
+    if (environment === undefined) delete process.env['NODE_ENV'];
+    else process.env['NODE_ENV'] = environment;
+  }
   return outDir;
 }
 

@@ -10,6 +10,7 @@ import { ME_KEY } from '../../lib/session';
 import { WorkspaceProvider } from '../../lib/workspace/provider';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
 import { LibraryPage } from './Library';
+import { FIRST_CARDS } from './Shelves';
 
 const DAY = 86_400_000;
 const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true } as User;
@@ -122,4 +123,13 @@ test('the resume card keeps the day the project was last opened after it opens t
   await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
   expect(card.textContent).not.toContain('maintenant');
   expect(card.textContent).toContain(String(new Date(Date.now() - 2 * DAY).getDate()));
+});
+
+test('a library longer than a screenful draws its first cards at once, then every other one', async () => {
+  await mount(async (workspace) => {
+    for (let i = 0; i < FIRST_CARDS + 2; i += 1) await newBook(workspace, `Livre ${i}`);
+  });
+  await vi.waitFor(() => expect(document.querySelectorAll('.om-pcard')).toHaveLength(FIRST_CARDS + 2));
+  const titles = [...document.querySelectorAll('.om-pcard-title')].map((title) => title.textContent);
+  expect(new Set(titles).size).toBe(FIRST_CARDS + 2);
 });

@@ -2,7 +2,7 @@ import { useT } from '@ombrail/i18n/react';
 import type { ProjectRecord } from '@ombrail/storage';
 import { Alert, AppShell, Button, Modal, PageHead, SearchField, Tooltip } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
 import { LogoutDialog } from '../../components/LogoutDialog';
 import { NotificationBell } from '../../components/NotificationBell';
@@ -41,10 +41,13 @@ function useLibraryView(): [LibraryView, (view: LibraryView) => void] {
       alive = false;
     };
   }, [workspace]);
-  const choose = (next: LibraryView) => {
-    setView(next);
-    workspace.storage.setSetting(VIEW_KEY, next).catch(() => undefined);
-  };
+  const choose = useCallback(
+    (next: LibraryView) => {
+      setView(next);
+      workspace.storage.setSetting(VIEW_KEY, next).catch(() => undefined);
+    },
+    [workspace],
+  );
   return [view, choose];
 }
 
@@ -92,7 +95,11 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
 
   const summary = useMemo(() => (projects ? summarize(projects) : undefined), [projects]);
   const resume = useMemo(() => (projects ? resumeCandidate(projects) : undefined), [projects]);
-  const newProjectLink = link(summary?.count === 0 ? '/onboarding' : '/projects/new');
+  const newProjectPath = summary?.count === 0 ? '/onboarding' : '/projects/new';
+  const newProjectLink = useMemo(() => link(newProjectPath), [link, newProjectPath]);
+  // The shelves follow the search a step behind the box: a keystroke paints
+  // at once, and the cards are filtered in a render that yields to the next key.
+  const shelfQuery = useDeferredValue(query);
 
   // One action at a time: a second one asked for meanwhile (a double click) is dropped.
   const run = async (call: () => Promise<unknown>, done: string) => {
@@ -131,6 +138,11 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
         return void run(() => workspace.restoreProject(p.id), t('library.done.restored', { title }));
     }
   };
+
+  // The shelves skip the renders of a keystroke: they get one lasting callback.
+  const latestAction = useRef(onAction);
+  latestAction.current = onAction;
+  const onShelfAction = useCallback((action: ProjectAction, p: ProjectRecord) => latestAction.current(action, p), []);
 
   const confirmTrash = () => {
     const p = toTrash;
@@ -208,7 +220,15 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
         </Alert>
       )}
       {projects !== undefined && <LibraryStats today={today} resume={resume} />}
-      <LibraryShelves projects={projects} summary={summary} query={query} onAction={onAction} newProjectLink={newProjectLink} view={view} onView={setView} />
+      <LibraryShelves
+        projects={projects}
+        summary={summary}
+        query={shelfQuery}
+        onAction={onShelfAction}
+        newProjectLink={newProjectLink}
+        view={view}
+        onView={setView}
+      />
       <Modal
         open={toTrash !== null}
         title={t('library.confirmTrash.title', { title: toTrash?.title ?? '' })}

@@ -1,7 +1,7 @@
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Button, EmptyState, ProjectCard, Segmented, Skeleton, Tabs, Tooltip, type IconName, type MenuEntry } from '@ombrail/ui';
 import type { ProjectRecord } from '@ombrail/storage';
-import { useState } from 'react';
+import { memo, startTransition, useEffect, useMemo, useState } from 'react';
 import { useWorkspace } from '../../lib/workspace';
 import { ActionMenu } from './ActionMenu';
 import { useRouteLink, type RouteLink } from './links';
@@ -40,7 +40,8 @@ export interface LibraryShelvesProps {
   onView: (view: LibraryView) => void;
 }
 
-export function LibraryShelves({ projects, summary, query, onAction, newProjectLink, view, onView }: LibraryShelvesProps) {
+/** Memoised: the page re-renders on every keystroke of its search box, the shelves only when the query they get changes. */
+export const LibraryShelves = memo(function LibraryShelves({ projects, summary, query, onAction, newProjectLink, view, onView }: LibraryShelvesProps) {
   const t = useT();
   const [tab, setTab] = useState<LibraryTab>('all');
   const q = query.trim();
@@ -49,7 +50,7 @@ export function LibraryShelves({ projects, summary, query, onAction, newProjectL
     if (n === undefined) return undefined;
     return id === 'archived' || id === 'trash' ? (n === 0 ? undefined : n) : n;
   };
-  const shown = projects?.filter((p) => inTab(p, tab) && matchesQuery(p, q));
+  const shown = useMemo(() => projects?.filter((p) => inTab(p, tab) && matchesQuery(p, q)), [projects, tab, q]);
   const tabName = t(`library.tabs.${tab}`);
 
   let body;
@@ -127,7 +128,7 @@ export function LibraryShelves({ projects, summary, query, onAction, newProjectL
       </div>
     </section>
   );
-}
+});
 
 export interface ProjectShelfProps {
   projects: readonly ProjectRecord[];
@@ -135,7 +136,19 @@ export interface ProjectShelfProps {
   onAction: OnProjectAction;
 }
 
-export function ProjectShelf({ projects, view, onAction }: ProjectShelfProps) {
+/** Cards drawn in a list's first frame, about a screenful; the rest follow in a render that yields to input. */
+export const FIRST_CARDS = 48;
+
+function useStaged<T>(items: readonly T[]): readonly T[] {
+  const [whole, setWhole] = useState<readonly T[] | null>(null);
+  useEffect(() => {
+    if (items.length > FIRST_CARDS) startTransition(() => setWhole(items));
+  }, [items]);
+  return whole === items || items.length <= FIRST_CARDS ? items : items.slice(0, FIRST_CARDS);
+}
+
+export function ProjectShelf({ projects: all, view, onAction }: ProjectShelfProps) {
+  const projects = useStaged(all);
   const t = useT();
   const format = useFormat();
   const link = useRouteLink();

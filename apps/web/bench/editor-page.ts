@@ -1,0 +1,74 @@
+// The editor page in Chromium, on scenes of 20,000 words each held in a
+// memory workspace: a binder click from one scene to another until the new
+// scene takes a key and its frame is drawn (cold: a scene not yet opened on
+// this page; warm: one opened moments ago), and keydown → next frame over
+// 500 keys; each beside a bare starter kit + collaboration editor on the same
+// text in the same run. Figures are printed, never asserted.
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchChromium } from '@ombrail/test-browser';
+import { build, preview } from 'vite';
+import { test } from 'vitest';
+
+const WORDS = 20_000;
+const SWITCHES = 10;
+const KEYS = 500;
+const WARM_UP = 50;
+
+function figures(values: number[]): { median: number; p95: number } {
+  const sorted = [...values].sort((a, b) => a - b);
+  return { median: sorted[sorted.length >> 1]!, p95: sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))]! };
+}
+
+test('editor page figures in Chromium', async () => {
+  const root = fileURLToPath(new URL('./editor-page', import.meta.url));
+  const outDir = await mkdtemp(join(tmpdir(), 'ombrail-editor-page-bench-'));
+  // The figures are those of the production build the program ships.
+  process.env.NODE_ENV = 'production';
+  await build({ configFile: false, root, mode: 'production', logLevel: 'warn', build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 20_000 } });
+  const server = await preview({ configFile: false, root, logLevel: 'warn', build: { outDir }, preview: { host: '127.0.0.1', port: 0, strictPort: false } });
+  const chromium = await launchChromium();
+  try {
+    const page = await (await chromium.newContext({ viewport: { width: 1440, height: 900 } })).newPage();
+    await page.goto(server.resolvedUrls!.local[0]!);
+    await page.waitForFunction(() => 'editorBench' in window);
+
+    // The bare editor first, alone on the page.
+    const bareOpens: number[] = [];
+    for (let i = 0; i < SWITCHES; i += 1) bareOpens.push(await page.evaluate((w) => window.editorBench.bareOpen(w), WORDS));
+    const bareKeys = await page.evaluate(([w, k, u]) => window.editorBench.bareKeys(w, k, u), [WORDS, KEYS, WARM_UP] as const);
+
+    await page.evaluate(([w, n]) => window.editorBench.prepare(w, n), [WORDS, SWITCHES + 2] as const);
+    const cold: number[] = [];
+    for (let i = 1; i <= SWITCHES; i += 1) cold.push(await page.evaluate((index) => window.editorBench.switchTo(index), i));
+    const warm: number[] = [];
+    for (let i = 0; i < SWITCHES; i += 1) warm.push(await page.evaluate((index) => window.editorBench.switchTo(index), i % 2 === 0 ? SWITCHES - 1 : SWITCHES));
+    const pageKeys = await page.evaluate(([k, u]) => window.editorBench.pageKeys(k, u), [KEYS, WARM_UP] as const);
+
+    const bareOpen = figures(bareOpens);
+    const line = (label: string, values: number[], baseline?: { median: number }) => {
+      const f = figures(values);
+      const ratio = baseline ? `  ×${(f.median / baseline.median).toFixed(2)} of the bare editor` : '';
+      return `  ${label.padEnd(56)} median ${f.median.toFixed(1).padStart(7)} ms   p95 ${f.p95.toFixed(1).padStart(7)} ms${ratio}`;
+    };
+    console.log(
+      [
+        '',
+        `Editor page, ${WORDS.toLocaleString('en')}-word scenes (Chromium ${chromium.browser.version()}, production build)`,
+        line('bare editor: made on the text → key painted (baseline)', bareOpens),
+        line(`binder click → key painted, cold (${SWITCHES} scenes)`, cold, bareOpen),
+        line(`binder click → key painted, warm (${SWITCHES} switches)`, warm, bareOpen),
+        line(`bare editor: keydown → next frame, ${KEYS} keys (baseline)`, bareKeys),
+        line(`editor page: keydown → next frame, ${KEYS} keys`, pageKeys, figures(bareKeys)),
+        'goals: scene switch ≤ 1.3× the bare editor\'s open; typing ≤ 1.1× the focus page (not on this branch yet)',
+        '',
+      ].join('\n'),
+    );
+  } finally {
+    await chromium.close();
+    await new Promise<void>((resolve) => server.httpServer.close(() => resolve()));
+    await rm(outDir, { recursive: true, force: true });
+  }
+});

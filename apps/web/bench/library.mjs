@@ -1,0 +1,185 @@
+// npm run bench (apps/web): the library in Chromium on the web build against
+// the local account server, each figure the median of several runs beside a
+// baseline measured the same way in the same run:
+// - first paint of a library of 300 projects (from navigation start to the
+//   frame with its first cards, and to the one with all 300), beside an
+//   empty library (to its first-book state painted); goal: under 200 ms;
+// - a search keystroke over those 300 projects: from the key to the frame
+//   that shows it in the box (goal: under 16 ms), and to the frame with the
+//   shelves filtered, each beside the same keystroke in an empty library;
+// - from create to the project route painted, beside opening an existing
+//   project's route from the library; goal: under 150 ms.
+import { runnerImport } from 'vite';
+
+const PROJECTS = 300;
+const RUNS = 9;
+const KEYS = 20;
+const load = async (path) => (await runnerImport(new URL(path, import.meta.url).pathname)).module;
+const { PASSWORD, buildWeb, fr, open, removeBuild, signIn, stage } = await load('../test/sign-in/harness.ts');
+const { newId } = await load('../../../packages/core/src/index.ts');
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Runs in the page before its scripts: marks, from navigation start, the
+// frame after the first card is in the page, and the frame after all `want`
+// are (for 0, both are the first-book state).
+function watchPaint(want) {
+  const marks = {};
+  window.__painted = new Promise((resolve) => {
+    const mark = (name) =>
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          marks[name] = performance.now();
+          if (marks.first !== undefined && marks.all !== undefined) resolve(marks);
+        }, 0),
+      );
+    const cards = () => (want === 0 ? (document.querySelector('[role="tabpanel"] .om-empty') ? Infinity : 0) : document.querySelectorAll('.om-pcard').length);
+    let first = false;
+    const observer = new MutationObserver(() => {
+      const count = cards();
+      if (!first && count > 0) {
+        first = true;
+        mark('first');
+      }
+      if (count >= want && count > 0) {
+        observer.disconnect();
+        mark('all');
+      }
+    });
+    document.addEventListener('DOMContentLoaded', () => observer.observe(document.body, { childList: true, subtree: true }));
+  });
+}
+
+/** A signed-in browser profile of a new account holding `count` projects, its library painted once. */
+async function library(s, email, count) {
+  const call = async (method, path, body, token) => {
+    const answer = await fetch(`${s.server.url}/api/v1${path}`, {
+      method,
+      headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+      body: JSON.stringify(body),
+    });
+    return answer.json();
+  };
+  const device = { platform: 'linux', name: 'bench', app_version: '0' };
+  const { data } = await call('POST', '/auth/register', { name: 'Bench', email, password: PASSWORD, locale: 'fr', marketing_opt_in: false, device });
+  for (let i = 1; i <= count; i += 1) {
+    const title = `Projet ${String(i).padStart(3, '0')}`;
+    await call('PUT', `/projects/${newId(Date.now() - i)}`, { title, type: 'novel', language: 'fr', cover_tone: 'blue', words: i * 100 }, data.token);
+  }
+  const context = await s.context();
+  await context.addInitScript(watchPaint, count);
+  const page = await open(context, s.origin, '/login');
+  await signIn(page, email);
+  // The first visit fetches the cards from the server; the figures are of visits after it.
+  await page.waitForFunction(
+    (want) => (want === 0 ? document.querySelector('[role="tabpanel"] .om-empty') !== null : document.querySelectorAll('.om-pcard').length >= want),
+    count,
+    { timeout: 60_000 },
+  );
+  return { context, page };
+}
+
+async function firstPaint(context, origin) {
+  const times = [];
+  for (let run = 0; run <= RUNS; run += 1) {
+    const page = await context.newPage();
+    await page.goto(`${origin}/app/`);
+    const painted = await page.evaluate(() => window.__painted);
+    if (run > 0) times.push(painted);
+    await page.close();
+  }
+  return { first: median(times.map((t) => t.first)), all: median(times.map((t) => t.all)) };
+}
+
+/**
+ * Keys typed into the library's search box, alternately a digit and its
+ * removal: from the key to the frame that shows it in the box, and to the
+ * frame after the shelves changed.
+ */
+async function keystrokes(page) {
+  const search = page.getByRole('searchbox');
+  await search.focus();
+  await page.evaluate(() => {
+    window.__keys = [];
+    const box = document.activeElement;
+    const shelves = document.querySelector('[role="tabpanel"]');
+    const nextFrame = (then) => requestAnimationFrame(() => setTimeout(then, 0));
+    box.addEventListener('keydown', () => {
+      const started = performance.now();
+      const times = {};
+      const settle = (name) => {
+        times[name] = performance.now() - started;
+        if (times.echo !== undefined && times.list !== undefined) window.__keys.push(times);
+      };
+      box.addEventListener('input', () => nextFrame(() => settle('echo')), { once: true });
+      const observer = new MutationObserver(() => {
+        observer.disconnect();
+        nextFrame(() => settle('list'));
+      });
+      observer.observe(shelves, { childList: true, subtree: true });
+    }, { capture: true });
+  });
+  for (let key = 0; key < KEYS; key += 1) {
+    await page.keyboard.press(key % 2 === 0 ? '2' : 'Backspace');
+    await page.waitForFunction((n) => window.__keys.length >= n, key + 1);
+  }
+  const times = (await page.evaluate(() => window.__keys)).slice(2);
+  return { echo: median(times.map((t) => t.echo)), list: median(times.map((t) => t.list)) };
+}
+
+/** From a click to the frame after the project's route replaced the page it was on. */
+async function toProjectRoute(page, click) {
+  return page.evaluate(
+    ([selector, text]) =>
+      new Promise((resolve) => {
+        const target = [...document.querySelectorAll(selector)].find((e) => e.textContent.trim() === text);
+        const before = location.pathname;
+        const started = performance.now();
+        const observer = new MutationObserver(() => {
+          if (!/^\/app\/p\/[0-9a-z]{26}(\/|$)/.test(location.pathname) || location.pathname === before) return;
+          if (document.querySelector('#new-project-title, .om-pcard')) return;
+          observer.disconnect();
+          requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - started), 0));
+        });
+        observer.observe(document.body, { childList: true, subtree: true });
+        target.click();
+      }),
+    click,
+  );
+}
+
+const outDir = await buildWeb();
+const s = await stage(outDir);
+try {
+  const full = await library(s, 'full@example.test', PROJECTS);
+  const empty = await library(s, 'empty@example.test', 0);
+  const paint = [await firstPaint(full.context, s.origin), await firstPaint(empty.context, s.origin)];
+  const keys = [await keystrokes(full.page), await keystrokes(empty.page)];
+
+  const creates = [];
+  const opens = [];
+  for (let run = 0; run <= RUNS; run += 1) {
+    await empty.page.goto(`${s.origin}/app/projects/new`);
+    await empty.page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill(`Essai ${run}`);
+    const created = await toProjectRoute(empty.page, ['button', fr('library.newProjectPage.create')]);
+    await empty.page.goto(`${s.origin}/app/`);
+    await empty.page.locator('.om-pcard').first().waitFor();
+    const opened = await toProjectRoute(empty.page, ['.om-pcard-title a', `Essai ${run}`]);
+    if (run > 0) creates.push(created), opens.push(opened);
+  }
+  const route = [median(creates), median(opens)];
+
+  const line = (label, value, goal = '') => console.log(`  ${label.padEnd(52)}${value.toFixed(1).padStart(9)} ms${goal}`);
+  console.log(`library in Chromium, web build (medians: ${RUNS} page loads, ${KEYS - 2} keys, ${RUNS} creations)`);
+  line(`first paint, ${PROJECTS} projects`, paint[0].first, ' (goal: under 200 ms)');
+  line('first paint, empty library (baseline)', paint[1].first);
+  line(`  all ${PROJECTS} cards painted`, paint[0].all);
+  line(`search keystroke shown, ${PROJECTS} projects`, keys[0].echo, ' (goal: under 16 ms)');
+  line('search keystroke shown, empty library (baseline)', keys[1].echo);
+  line(`  its filtered shelves painted, ${PROJECTS} projects`, keys[0].list);
+  line('  its search empty state, empty library (baseline)', keys[1].list);
+  line('create to the project route', route[0], ' (goal: under 150 ms)');
+  line('opening a project from the library (baseline)', route[1]);
+} finally {
+  await s.close();
+  await removeBuild(outDir);
+}

@@ -1,0 +1,150 @@
+// @vitest-environment node
+// The editor page in Chromium against the local account server: landing,
+// writing, the binder's keys, the container view, working offline, a second
+// device, and what a reload keeps.
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { PASSWORD, buildWeb, fr, inLibrary, open, removeBuild, signIn, stage, type Stage } from '../sign-in/harness';
+
+let outDir: string;
+let s: Stage;
+
+beforeAll(async () => {
+  outDir = await buildWeb();
+  s = await stage(outDir);
+}, 180_000);
+afterAll(async () => {
+  await s?.close();
+  await removeBuild(outDir);
+});
+
+const EMAIL = 'writer@example.test';
+const ID = '[0-9a-z]{26}';
+
+async function register(page: Page, name = 'Ada Lovelace', email = EMAIL) {
+  await page.getByLabel(fr('auth.fields.name')).fill(name);
+  await page.getByLabel(fr('auth.fields.email')).fill(email);
+  await page.getByLabel(fr('auth.fields.password'), { exact: true }).fill(PASSWORD);
+  await page.getByRole('button', { name: fr('auth.register.submit') }).click();
+  await inLibrary(page);
+}
+
+const statusBar = (page: Page) => page.locator('.om-statusbar');
+const editor = (page: Page) => page.locator('.om-app-content .ProseMirror');
+const row = (page: Page, title: string) => page.locator('.om-app-binder [role="treeitem"]', { hasText: title });
+
+test('a writer lands on the first scene, writes, files scenes from the binder, works offline, and meets the text on a second device', async () => {
+  const context = await s.context();
+  const page = await open(context, s.origin, '/register');
+  await register(page);
+
+  // A new novel: its home address is replaced by its first scene's.
+  await page.goto(`${s.origin}/app/projects/new?type=novel`);
+  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('La Traversée');
+  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
+  await page.waitForURL(new RegExp(`/app/p/${ID}/n/${ID}$`));
+  const [, projectId, firstScene] = new RegExp(`/p/(${ID})/n/(${ID})$`).exec(page.url())!;
+  // Replaced, not stacked: going back returns to the form, not to the home address.
+  await page.goBack();
+  await page.waitForURL(/\/projects\/new/);
+  await page.goForward();
+  await page.waitForURL(new RegExp(`/n/${firstScene}$`));
+
+  // French typing: counts in the status bar at once.
+  await editor(page).click();
+  await page.keyboard.type('Il était une fois, dans la nuit, trois amis.');
+  await statusBar(page).getByText(fr('common.words', { n: 9 })).first().waitFor();
+  expect(await statusBar(page).textContent()).toContain(fr('ui.editorStatusBar.book', { words: fr('common.words', { n: 9 }) }));
+
+  // A new scene from the binder's add menu: opened, with the caret in it.
+  await page.locator('.om-app-binder').getByRole('button', { name: fr('ui.binder.add') }).click();
+  await page.getByRole('menuitem', { name: fr('project.add.scene') }).click();
+  await page.waitForURL((url) => !url.pathname.endsWith(firstScene!));
+  await page.waitForFunction(() => document.activeElement?.closest('.ProseMirror') !== null);
+  await page.keyboard.type('Le matin se leva.');
+  const secondScene = /n\/([0-9a-z]{26})$/.exec(page.url())![1]!;
+
+  // F2 renames, Alt+Up moves, Delete trashes, and the trash notice restores.
+  const untitled = row(page, fr('project.untitled.scene'));
+  await untitled.focus();
+  await page.keyboard.press('F2');
+  await page.keyboard.type('Aube');
+  await page.keyboard.press('Enter');
+  await row(page, 'Aube').waitFor();
+  await row(page, 'Aube').focus();
+  await page.keyboard.press('Alt+ArrowUp');
+  await page.waitForFunction(() => {
+    const titles = [...document.querySelectorAll('.om-app-binder [role="treeitem"] .om-bnode-title')].map((node) => node.textContent);
+    return titles.indexOf('Aube') >= 0 && titles.indexOf('Aube') < titles.indexOf('Scène 1');
+  });
+  await row(page, 'Aube').focus();
+  await page.keyboard.press('Delete');
+  const notice = page.locator('.om-app-banner').getByText(fr('project.editor.inTrash'));
+  await notice.waitFor();
+  await page.locator('.om-app-banner').getByRole('button', { name: fr('project.binder.restore') }).click();
+  await notice.waitFor({ state: 'detached' });
+
+  // A chapter's synopsis, written from its container view.
+  await row(page, 'Chapitre 1').click();
+  await page.getByRole('heading', { level: 1, name: 'Chapitre 1' }).waitFor();
+  await page.getByLabel(fr('project.container.synopsis')).fill('Ils partent avant l’aube.');
+
+  // Offline: the banner counts what waits, and typing goes on.
+  await row(page, 'Aube').click();
+  await editor(page).waitFor();
+  await context.setOffline(true);
+  await page.locator('.om-offline').waitFor();
+  await editor(page).click();
+  await page.keyboard.press('End');
+  await page.keyboard.type(' Hors ligne.');
+  await page.locator('.om-offline').getByText(/[1-9]/).waitFor();
+  await context.setOffline(false);
+  await page.locator('.om-offline').waitFor({ state: 'detached', timeout: 30_000 });
+  await page.waitForFunction(() => document.querySelector('.om-statusbar')?.textContent?.includes('Synchronisé') === true, undefined, { timeout: 30_000 });
+
+  // A second device of the same account receives the scenes and the text.
+  const other = await s.context();
+  const second = await open(other, s.origin, '/login');
+  await signIn(second, EMAIL);
+  await inLibrary(second);
+  await second.goto(`${s.origin}/app/p/${projectId}/n/${secondScene}`);
+  await second.locator('.om-app-content .ProseMirror').getByText('Le matin se leva. Hors ligne.').waitFor({ timeout: 30_000 });
+  await second.locator('.om-app-binder').getByText('Aube').waitFor();
+
+  // A co-author in the same scene: avatars beside the sync state, and the typing note.
+  const coauthor = await s.context();
+  const theirs = await open(coauthor, s.origin, '/register');
+  await register(theirs, 'Léa Martin', 'lea@example.test');
+  s.server.share(projectId!, 'lea@example.test', 'coauthor');
+  await theirs.goto(`${s.origin}/app/p/${projectId}/n/${secondScene}`);
+  const theirEditor = theirs.locator('.om-app-content .ProseMirror');
+  await theirEditor.getByText('Hors ligne.').waitFor({ timeout: 60_000 });
+  await row(page, 'Aube').click();
+  await page.locator('.om-ptop .om-avstack').waitFor({ timeout: 30_000 });
+  await theirEditor.click();
+  await theirs.keyboard.press('End');
+  for (const word of [' Elle', ' arrive', ' enfin.']) {
+    await theirs.keyboard.type(word);
+    await theirs.waitForTimeout(400);
+  }
+  await page.locator('.om-ptop').getByText(/Léa.* écrit…/).waitFor({ timeout: 30_000 });
+  await coauthor.close();
+
+  // A reload keeps the open branches and the binder's flag (its toggle is shown below 1200 px).
+  await row(page, 'Recherche').locator('.om-bnode-twist').click();
+  await row(page, 'Personnages').waitFor();
+  await page.setViewportSize({ width: 1000, height: 800 });
+  await page.getByRole('button', { name: fr('ui.projectTopBar.toggleBinder') }).click();
+  await page.locator('.om-app-binder').waitFor({ state: 'detached' });
+  await page.reload();
+  await editor(page).waitFor();
+  expect(await page.locator('.om-app-binder').count()).toBe(0);
+  await page.getByRole('button', { name: fr('ui.projectTopBar.toggleBinder') }).click();
+  await row(page, 'Personnages').waitFor();
+
+  // An address that cannot name a project.
+  await page.goto(`${s.origin}/app/p/..%2F..%2Fetc/n/x`);
+  await page.getByRole('heading', { level: 1, name: fr('project.notFound.projectTitle') }).waitFor();
+  await other.close();
+  await context.close();
+}, 240_000);

@@ -1,0 +1,105 @@
+// Focus mode in Chromium against the local account server: French typing
+// rules, today's words, writing offline, a second device, Escape, and the
+// focus address of a chapter.
+import { ProjectStructure, applyTypography, countWords, projectDocName } from '@ombrail/core';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import * as Y from 'yjs';
+import { PASSWORD, buildWeb, fr, inLibrary, open, removeBuild, signIn, stage, type Stage } from '../sign-in/harness';
+
+let outDir: string;
+let s: Stage;
+
+beforeAll(async () => {
+  outDir = await buildWeb();
+  s = await stage(outDir);
+}, 180_000);
+afterAll(async () => {
+  await s?.close();
+  await removeBuild(outDir);
+});
+
+const EMAIL = 'focus@example.test';
+const ADDRESS = /\/app\/p\/([0-9a-z]{26})\/n\/([0-9a-z]{26})$/;
+
+/** A new account and its first project; resolves to the project and its landing scene. */
+async function newBook(page: Page): Promise<{ projectId: string; sceneId: string }> {
+  await page.getByLabel(fr('auth.fields.name')).fill('Ada');
+  await page.getByLabel(fr('auth.fields.email')).fill(EMAIL);
+  await page.getByLabel(fr('auth.fields.password'), { exact: true }).fill(PASSWORD);
+  await page.getByRole('button', { name: fr('auth.register.submit') }).click();
+  await inLibrary(page);
+  await page.goto(`${s.origin}/app/projects/new`);
+  await page.getByRole('textbox', { name: fr('library.newProjectPage.titleLabel'), exact: true }).fill('Nuit blanche');
+  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
+  await page.waitForURL(ADDRESS);
+  const [, projectId, sceneId] = ADDRESS.exec(page.url())!;
+  return { projectId: projectId!, sceneId: sceneId! };
+}
+
+/** Today's words as the focus bar shows them ("12 / 1 500"). */
+async function todayWords(page: Page): Promise<number> {
+  const bar = await page.getByRole('toolbar', { name: fr('ui.focusBar.label') }).textContent();
+  return Number((bar ?? '').split('/')[0]!.replace(/\D/g, ''));
+}
+
+const syncShows = (page: Page, state: 'offline' | 'synced') =>
+  page.locator('.om-focus-top').getByText(fr(`ui.sync.${state}`)).waitFor({ timeout: 20_000 });
+
+test('writing a French scene in focus mode, offline and back, read on a second device, left with Escape', async () => {
+  const context = await s.context();
+  const page = await open(context, s.origin, '/register');
+  const { projectId, sceneId } = await newBook(page);
+  const focusAddress = `${s.origin}/app/p/${projectId}/n/${sceneId}/focus`;
+  await page.goto(focusAddress);
+  const text = page.getByRole('textbox');
+  await text.waitFor();
+  await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('role'))).toBe('textbox');
+  const before = await todayWords(page);
+
+  const typed = 'Il dit : "Bonjour !"';
+  await page.keyboard.type(typed);
+  const expected = applyTypography(typed, 'fr');
+  expect(expected).not.toBe(typed);
+  await expect.poll(() => text.textContent()).toBe(expected);
+  await expect.poll(() => todayWords(page)).toBe(before + countWords(expected));
+
+  await syncShows(page, 'synced');
+  await context.setOffline(true);
+  await syncShows(page, 'offline');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('Personne ne répondit.');
+  await expect.poll(() => text.textContent()).toContain('Personne ne répondit.');
+  await context.setOffline(false);
+  await syncShows(page, 'synced');
+
+  // Another browser of the same account receives the project and its text.
+  const second = await open(await s.context(), s.origin, '/login');
+  await signIn(second, EMAIL);
+  await inLibrary(second);
+  await second.goto(focusAddress);
+  await expect.poll(() => second.getByRole('textbox').textContent(), { timeout: 30_000 }).toBe(`${expected}Personne ne répondit.`);
+
+  // Escape in the "/" menu closes the menu only; the next one leaves focus mode.
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('/');
+  const menu = page.getByRole('listbox', { name: fr('ui.slashMenu.label') });
+  await menu.waitFor();
+  await page.keyboard.press('Escape');
+  await menu.waitFor({ state: 'detached' });
+  expect(page.url()).toBe(focusAddress);
+  await page.keyboard.press('Escape');
+  await page.waitForURL(`${s.origin}/app/p/${projectId}/n/${sceneId}`);
+
+  // The project as the server holds it: the focus address of the scene's chapter opens its editor.
+  const doc = new Y.Doc();
+  Y.applyUpdate(doc, s.server.docState(projectDocName(projectId)));
+  const structure = new ProjectStructure(doc);
+  const chapter = structure.node(sceneId)!.parentId!;
+  expect(structure.node(chapter)!.type).toBe('chapter');
+  await page.goto(`${s.origin}/app/p/${projectId}/n/${chapter}/focus`);
+  await page.waitForURL(`${s.origin}/app/p/${projectId}/n/${chapter}`);
+  // Replaced, not added: back returns to the scene.
+  await page.goBack();
+  await page.waitForURL(`${s.origin}/app/p/${projectId}/n/${sceneId}`);
+}, 180_000);

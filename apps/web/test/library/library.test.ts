@@ -1,0 +1,170 @@
+// The library and the new-project form in the web build, in Chromium, against
+// the local account server, as a French newcomer meets them.
+import { ProjectStructure } from '@ombrail/core';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import * as Y from 'yjs';
+import { PASSWORD, buildWeb, en, fr, inLibrary, open, removeBuild, stage, type Stage } from '../sign-in/harness';
+
+let outDir: string;
+let s: Stage;
+
+beforeAll(async () => {
+  outDir = await buildWeb();
+  s = await stage(outDir);
+}, 120_000);
+afterAll(async () => {
+  await s?.close();
+  await removeBuild(outDir);
+});
+
+async function register(email: string, locale: 'fr' | 'en' = 'fr'): Promise<Page> {
+  const page = await open(await s.context(), s.origin, '/register');
+  if (locale === 'en') await page.getByLabel(fr('auth.fields.language')).selectOption('en');
+  const t = locale === 'en' ? en : fr;
+  await page.getByLabel(t('auth.fields.name')).fill('Ada Lovelace');
+  await page.getByLabel(t('auth.fields.email')).fill(email);
+  await page.getByLabel(t('auth.fields.password'), { exact: true }).fill(PASSWORD);
+  await page.getByRole('button', { name: t('auth.register.submit') }).click();
+  await inLibrary(page);
+  return page;
+}
+
+/** The project's address: its landing, which then opens a scene below it. */
+const PROJECT_PATH = /^\/app\/p\/([0-9a-z]{26})(?:\/|$)/;
+
+/** Fills the title, creates, and waits for the project's address; gives the project's id. */
+async function create(page: Page, title: string, t = fr): Promise<string> {
+  await page.getByLabel(t('library.newProjectPage.titleLabel'), { exact: true }).fill(title);
+  await page.getByRole('button', { name: t('library.newProjectPage.create') }).click();
+  await page.waitForURL((url) => PROJECT_PATH.test(url.pathname));
+  return PROJECT_PATH.exec(new URL(page.url()).pathname)![1]!;
+}
+
+const cardTitles = (page: Page) => page.getByRole('tabpanel').locator('.om-pcard-title').allTextContents();
+const menuOf = (page: Page, title: string) => page.getByRole('button', { name: fr('library.actions.menu', { title }) });
+
+test('a newcomer sees the first-book state; a resend goes out once, the next is refused and the page says so', async () => {
+  const email = 'nouvelle@example.test';
+  const page = await register(email);
+  await page.getByRole('heading', { name: fr('library.empty.title') }).waitFor();
+  const head = page.locator('.om-phead');
+  expect(await head.getByRole('link', { name: fr('library.newProject') }).getAttribute('href')).toBe('/app/onboarding');
+
+  const resend = page.getByRole('button', { name: fr('app.home.verifyResend') });
+  await page.getByText(fr('app.home.verifyText', { email })).waitFor();
+  await resend.click();
+  await page.getByText(fr('app.home.verifyResent')).waitFor();
+  expect(await resend.isDisabled()).toBe(true);
+
+  await page.reload();
+  await resend.click();
+  // The wait the server asks for, within its minute, in the catalogue's words.
+  const escaped = fr('api.too_many_requests', { seconds: 999 }).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const refusal = new RegExp(`^${escaped.replace('999', '(\\d+)')}$`);
+  await page.getByText(refusal).waitFor();
+  const wait = Number(refusal.exec((await page.getByText(refusal).textContent()) ?? '')![1]);
+  expect(wait).toBeGreaterThan(0);
+  expect(wait).toBeLessThanOrEqual(60);
+  expect(s.server.http.requestsTo('POST', '/api/v1/auth/email/resend').length).toBe(2);
+
+  s.server.setEmailVerified(email, true);
+  await page.reload();
+  await page.getByRole('heading', { name: fr('library.empty.title') }).waitFor();
+  expect(await page.getByText(fr('app.home.verifyTitle')).count()).toBe(0);
+}, 60_000);
+
+test('onboarding leads to the novel form; the new book opens at its address, then the library duplicates, bins and restores it', async () => {
+  const page = await register('ombres@example.test');
+  await page.locator('.om-phead').getByRole('link', { name: fr('library.newProject') }).click();
+  await page.getByRole('heading', { name: fr('library.onboarding.title') }).waitFor();
+  await page.getByRole('button', { name: fr('library.onboarding.continue') }).click();
+  await page.waitForURL((url) => url.pathname === '/app/projects/new');
+  expect(new URL(page.url()).searchParams.get('type')).toBe('novel');
+  expect(await page.getByLabel(fr('library.newProjectPage.type')).inputValue()).toBe('novel');
+  expect(await page.getByLabel(fr('library.newProjectPage.language')).inputValue()).toBe('fr');
+  await create(page, 'Les Ombres');
+
+  await page.goto(`${s.origin}/app/`);
+  await inLibrary(page);
+  const card = page.locator('.om-pcard', { hasText: 'Les Ombres' });
+  await card.waitFor();
+  expect(await card.locator('.om-overline').textContent()).toBe(fr('library.types.novel'));
+
+  const act = async (title: string, action: string) => {
+    await menuOf(page, title).click();
+    await page.getByRole('menuitem', { name: fr(`library.actions.${action}`) }).click();
+  };
+  await act('Les Ombres', 'duplicate');
+  await page.getByText(fr('library.done.duplicated', { title: 'Les Ombres' })).waitFor();
+  expect((await cardTitles(page)).sort()).toEqual(['Les Ombres', fr('library.copyTitle', { title: 'Les Ombres' })]);
+
+  await act('Les Ombres', 'trash');
+  const confirm = page.getByRole('dialog', { name: fr('library.confirmTrash.title', { title: 'Les Ombres' }) });
+  await confirm.getByRole('button', { name: fr('library.actions.trash') }).click();
+  await page.getByText(fr('library.done.trashed', { title: 'Les Ombres' })).waitFor();
+  expect(await cardTitles(page)).toEqual([fr('library.copyTitle', { title: 'Les Ombres' })]);
+  await page.getByRole('tab', { name: new RegExp(`^${fr('library.tabs.trash')}`) }).click();
+  expect(await cardTitles(page)).toEqual(['Les Ombres']);
+  await act('Les Ombres', 'restore');
+  await page.getByText(fr('library.done.restored')).waitFor();
+  await page.getByRole('tab', { name: new RegExp(`^${fr('library.tabs.all')}`) }).click();
+  expect((await cardTitles(page)).sort()).toEqual(['Les Ombres', fr('library.copyTitle', { title: 'Les Ombres' })]);
+}, 60_000);
+
+test('a double click on create makes one project', async () => {
+  const page = await register('deux@example.test');
+  await page.goto(`${s.origin}/app/projects/new`);
+  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Deux clics');
+  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).dblclick();
+  await page.waitForURL((url) => PROJECT_PATH.test(url.pathname));
+  await page.goto(`${s.origin}/app/`);
+  await page.locator('.om-pcard').first().waitFor();
+  expect(await cardTitles(page)).toEqual(['Deux clics']);
+}, 60_000);
+
+test('the cover tone follows the type until one is picked by hand', async () => {
+  const page = await register('teintes@example.test');
+  await page.goto(`${s.origin}/app/projects/new?type=essay`);
+  const type = page.getByLabel(fr('library.newProjectPage.type'));
+  const tone = page.getByLabel(fr('library.newProjectPage.tone'));
+  await tone.waitFor();
+  expect(await tone.inputValue()).toBe('sage');
+  await type.selectOption('stories');
+  expect(await tone.inputValue()).toBe('copper');
+  await tone.selectOption('night');
+  await type.selectOption('saga');
+  expect(await tone.inputValue()).toBe('night');
+}, 60_000);
+
+test('in the English interface, a book chosen in French reaches the server in French with the French binder', async () => {
+  const page = await register('english@example.test', 'en');
+  await page.goto(`${s.origin}/app/projects/new`);
+  const language = page.getByLabel(en('library.newProjectPage.language'));
+  expect(await language.inputValue()).toBe('en');
+  await language.selectOption('fr');
+  const id = await create(page, 'The Shadows', en);
+
+  const path = async () => {
+    const doc = new Y.Doc();
+    Y.applyUpdate(doc, s.server.docState(`project:${id}`));
+    const structure = new ProjectStructure(doc);
+    const titles: string[] = [];
+    for (let level = structure.tree().find((node) => node.title === 'Manuscrit'); level; level = level.children[0]) titles.push(level.title);
+    structure.dispose();
+    return titles.join(' › ');
+  };
+  await expect.poll(path, { timeout: 20_000 }).toBe('Manuscrit › Partie 1 › Chapitre 1 › Scène 1');
+  const answer = await page.evaluate(async () => (await fetch('/api/v1/sync/status', { credentials: 'include' })).json());
+  expect(answer.data.projects.map((p: { title: string; language: string }) => [p.title, p.language])).toEqual([['The Shadows', 'fr']]);
+}, 60_000);
+
+test('the list view survives a reload', async () => {
+  const page = await register('liste@example.test');
+  const list = page.getByRole('radio', { name: fr('library.view.list') });
+  await list.click();
+  expect(await list.getAttribute('aria-checked')).toBe('true');
+  await page.reload();
+  await inLibrary(page);
+  await expect.poll(() => list.getAttribute('aria-checked')).toBe('true');
+}, 60_000);

@@ -1,0 +1,153 @@
+// The editor page inside the real window, against the local account server
+// on the port the build names, in a keyring session of its own (run by
+// editor.sh): a new novel, real keys into its first scene, a second scene
+// added from the binder, the window closed at once (its close guard writes
+// what is pending), the program started again: both texts and the new scene
+// are there; then a Chromium device of the same account receives them.
+// Prints "PASS <check>" or "FAIL <check> ..." lines.
+//   node editor.mjs <window test program> <account origin>
+import { spawnSync } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { build, preview, runnerImport } from 'vite';
+import { drive, launch, output } from './driver.mjs';
+
+const [program, origin] = process.argv.slice(2);
+const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(origin ?? '')?.[1]);
+const here = import.meta.dirname;
+const root = join(here, '../../../..');
+const web = join(root, 'apps/web');
+const load = async (path) => (await runnerImport(join(root, path))).module;
+const { AccountServer } = await load('tests/server/src/account-server.ts');
+const { launchChromium } = await load('tests/browser/src/index.ts');
+const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
+
+const EMAIL = 'ada@example.test';
+const PASSWORD = 'correct horse battery';
+const FIRST = 'Il pleuvait sur Brest, ce jour-là.';
+const SECOND = 'Le matin revint.';
+let failures = 0;
+
+function check(name, ok, detail = '') {
+  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${ok ? '' : ` ${detail}`}`);
+  if (!ok) failures += 1;
+}
+
+async function start() {
+  const window = launch(program, 'ombrail://open/drive');
+  const [, landed] = await window.next(/WINDOW driven "(.*)"/);
+  return { window, landed };
+}
+
+/** Runs `body` in the page until it answers something other than null (10 s at most). */
+async function until(window, body, what) {
+  for (let waited = 0; waited < 10_000; waited += 100) {
+    const value = await window.run(body);
+    if (value !== null) return value;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`no ${what}`);
+}
+
+const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
+function typeKeys(text) {
+  const id = xdotool('search', '--sync', '--onlyvisible', '--name', '^Ombrail').stdout.split('\n')[0];
+  xdotool('windowfocus', '--sync', id);
+  xdotool('type', '--delay', '20', text);
+  return id;
+}
+
+const editorText = "const e = document.querySelector('.om-app-content .ProseMirror'); return e ? e.textContent : null;";
+const focusEditor = "const e = document.querySelector('.om-app-content .ProseMirror'); if (!e) return null; e.focus(); return true;";
+const binderTitles = "return [...document.querySelectorAll('.om-app-binder .om-bnode-title')].map((n) => n.textContent);";
+const path = 'return location.hash || location.pathname;';
+
+const server = await AccountServer.start({ port });
+let projectId = '';
+let scenes = [];
+try {
+  let { window } = await start();
+  await drive(window, 'go', '/register');
+  await drive(window, 'until', 'register');
+  await drive(window, 'fill', fr('auth.fields.name'), 'Ada Lovelace');
+  await drive(window, 'fill', fr('auth.fields.email'), EMAIL);
+  await drive(window, 'fill', fr('auth.fields.password'), PASSWORD);
+  await drive(window, 'click', fr('auth.register.submit'));
+  await drive(window, 'until', 'home');
+
+  // A new novel lands on its first scene, where real keys go in.
+  await drive(window, 'go', '/projects/new');
+  await drive(window, 'until', 'new project');
+  await drive(window, 'fill', fr('library.newProjectPage.titleLabel'), 'La Traversée');
+  await drive(window, 'click', fr('library.newProjectPage.create'));
+  await drive(window, 'until', 'node');
+  await until(window, focusEditor, 'editor');
+  const windowId = typeKeys(FIRST);
+  const typed = await until(window, `const t = document.querySelector('.ProseMirror')?.textContent ?? ''; return t.includes('ce jour') ? t : null;`, 'typed text');
+  check('real keys reach the scene', typed.includes('Brest'), typed);
+  const first = /\/p\/([0-9a-z]{26})\/n\/([0-9a-z]{26})/.exec(await window.run(path));
+  projectId = first?.[1] ?? '';
+
+  // A second scene from the binder's add menu, with the caret in it.
+  await window.run(`document.querySelector('.om-app-binder .om-binder-head button[aria-label="${fr('ui.binder.add')}"]').click(); return true;`);
+  await until(window, `const item = [...document.querySelectorAll('[role="menuitem"]')].find((m) => m.textContent.includes(${JSON.stringify(fr('project.add.scene'))})); if (!item) return null; item.click(); return true;`, 'add entry');
+  await until(window, `return location.href.includes('${first?.[2]}') ? null : true;`, 'the new scene');
+  await until(window, "return document.activeElement?.closest('.ProseMirror') ? true : null;", 'caret in the new scene');
+  typeKeys(SECOND);
+  await until(window, `return (document.querySelector('.ProseMirror')?.textContent ?? '').includes('revint') ? true : null;`, 'second text');
+  scenes = [first?.[2], /\/n\/([0-9a-z]{26})/.exec(await window.run(path))?.[1]];
+
+  // Closed at once: the close guard writes what is pending before the window goes.
+  spawnSync('python3', [join(here, 'close_window.py'), windowId]);
+  const code = await Promise.race([window.exited, new Promise((resolve) => setTimeout(() => resolve('open'), 10_000))]);
+  check('the window closes', code === 0, String(code));
+
+  ({ window } = await start());
+  await drive(window, 'go', `/p/${projectId}/n/${scenes[0]}`);
+  await drive(window, 'until', 'node');
+  const again = await until(window, editorText, 'first text after restart');
+  check('the first scene\'s text is there after a restart', again.includes(FIRST.slice(0, 20)), again);
+  const titles = await window.run(binderTitles);
+  check('the new scene is in the binder', titles.filter((t) => t === fr('project.untitled.scene')).length === 1, JSON.stringify(titles));
+  await drive(window, 'go', `/p/${projectId}/n/${scenes[1]}`);
+  await drive(window, 'until', 'node');
+  const secondText = await until(window, `const t = document.querySelector('.om-app-content .ProseMirror')?.textContent; return t && t.includes('revint') ? t : null;`, 'second text after restart');
+  check('the new scene\'s text is there after a restart', secondText.includes(SECOND), secondText);
+
+  // A Chromium device of the same account receives both.
+  const outDir = await mkdtemp(join(tmpdir(), 'ombrail-window-editor-'));
+  let site;
+  let chromium;
+  try {
+    await build({ root: web, mode: 'production', logLevel: 'silent', build: { outDir } });
+    const proxy = { target: origin, changeOrigin: false };
+    site = await preview({ root: web, logLevel: 'silent', build: { outDir }, preview: { host: '127.0.0.1', port: 0, strictPort: false, proxy: { '/api': proxy, '/sanctum': proxy } } });
+    const base = new URL(site.resolvedUrls.local[0]).origin;
+    chromium = await launchChromium();
+    const page = await (await chromium.newContext({ locale: 'fr-FR' })).newPage();
+    await page.goto(`${base}/app/login`);
+    await page.getByLabel(fr('auth.fields.email')).fill(EMAIL);
+    await page.getByLabel(fr('auth.fields.password'), { exact: true }).fill(PASSWORD);
+    await page.getByRole('button', { name: fr('auth.login.submit'), exact: true }).click();
+    await page.getByRole('heading', { level: 1, name: fr('library.title') }).waitFor();
+    await page.goto(`${base}/app/p/${projectId}/n/${scenes[1]}`);
+    await page.locator('.om-app-content .ProseMirror').getByText(SECOND).waitFor({ timeout: 30_000 });
+    await page.goto(`${base}/app/p/${projectId}/n/${scenes[0]}`);
+    await page.locator('.om-app-content .ProseMirror').getByText(/Brest/).waitFor({ timeout: 30_000 });
+    check('a Chromium device receives the text and the new scene', true);
+  } catch (error) {
+    check('a Chromium device receives the text and the new scene', false, String(error));
+  } finally {
+    await chromium?.close();
+    await site?.close();
+    await rm(outDir, { recursive: true, force: true });
+  }
+  await window.kill();
+} catch (error) {
+  check('the run ended', false, String(error));
+  console.log(output());
+} finally {
+  await server.close();
+}
+process.exit(failures === 0 ? 0 : 1);

@@ -1,0 +1,118 @@
+// Focus mode in the real window, against the local account server on the port
+// the build names, in a keyring session of its own (run by focus.sh): a new
+// account and project, its scene's focus address, real keys from xdotool
+// (quotes and "!" included) turned into French typography, Escape twice back
+// to the editor, the window closed, the program started again: the text is
+// there. Prints "PASS <check>" or "FAIL <check> ..." lines.
+//   node focus.mjs <window test program> <account origin>
+import { spawnSync } from 'node:child_process';
+import { join } from 'node:path';
+import { runnerImport } from 'vite';
+import { drive, launch, output } from './driver.mjs';
+
+const [program, origin] = process.argv.slice(2);
+const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(origin ?? '')?.[1]);
+const root = join(import.meta.dirname, '../../../..');
+const load = async (path) => (await runnerImport(join(root, path))).module;
+const { AccountServer } = await load('tests/server/src/account-server.ts');
+const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
+const { applyTypography } = await load('packages/core/src/index.ts');
+
+const TYPED = 'Il dit : "Bonjour !"';
+const EXPECTED = applyTypography(TYPED, 'fr');
+let failures = 0;
+
+function check(name, ok, detail = '') {
+  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${ok ? '' : ` ${detail}`}`);
+  if (!ok) failures += 1;
+}
+
+const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function start() {
+  const window = launch(program, 'ombrail://open/drive');
+  const [, landed] = await window.next(/WINDOW driven "(.*)"/);
+  return { window, landed };
+}
+
+/** The page's own value once `read` (a function body) answers `expected`, or its last answer after 10 s. */
+async function poll(window, read, expected) {
+  let value;
+  for (let waited = 0; waited < 10_000; waited += 100) {
+    value = await window.run(read);
+    if (value === expected) break;
+    await pause(100);
+  }
+  return value;
+}
+
+/** Closes the window as its close button does; its exit status, or "still open" after 10 s (then killed). */
+async function close(window) {
+  const id = xdotool('search', '--sync', '--onlyvisible', '--name', 'Ombrail').stdout.trim().split('\n')[0];
+  spawnSync('python3', [join(import.meta.dirname, 'close_window.py'), id]);
+  const closed = await Promise.race([window.exited, pause(10_000).then(() => 'still open')]);
+  if (closed !== 0) await window.kill();
+  return closed;
+}
+
+const TEXT = "return document.querySelector('.ProseMirror')?.textContent ?? null;";
+const IN_TEXT = "return document.activeElement?.classList.contains('ProseMirror') ?? false;";
+
+const server = await AccountServer.start({ port });
+try {
+  let { window } = await start();
+  await drive(window, 'go', '/register');
+  await drive(window, 'until', 'register');
+  await drive(window, 'fill', fr('auth.fields.name'), 'Ada Lovelace');
+  await drive(window, 'fill', fr('auth.fields.email'), 'focus@example.test');
+  await drive(window, 'fill', fr('auth.fields.password'), 'correct horse battery');
+  await drive(window, 'click', fr('auth.register.submit'));
+  await drive(window, 'until', 'home');
+  await drive(window, 'go', '/projects/new');
+  await drive(window, 'until', 'new project');
+  await drive(window, 'fill', fr('library.newProjectPage.titleLabel'), 'Nuit blanche');
+  await drive(window, 'click', fr('library.newProjectPage.create'));
+  await drive(window, 'until', 'node');
+  const [, href] = await drive(window, 'route');
+  const address = /\/p\/([0-9a-z]{26})\/n\/([0-9a-z]{26})$/.exec(href);
+  check('a new project opens its first scene', address !== null, href);
+  const focus = `/p/${address[1]}/n/${address[2]}/focus`;
+
+  await drive(window, 'go', focus);
+  await drive(window, 'until', 'focus');
+  check('the text has the keyboard', (await poll(window, IN_TEXT, true)) === true);
+  const id = xdotool('search', '--sync', '--onlyvisible', '--name', 'Ombrail').stdout.trim().split('\n')[0];
+  xdotool('windowfocus', '--sync', id);
+  xdotool('type', '--delay', '40', TYPED);
+  const typed = await poll(window, TEXT, EXPECTED);
+  check('real keys arrive with their quotes and "!", in French typography', typed === EXPECTED, JSON.stringify([typed, EXPECTED]));
+
+  // Refused without a gesture on entering, full screen is asked again at the first key.
+  check('full screen at the first key', (await poll(window, 'return document.fullscreenElement !== null;', true)) === true);
+
+  // Without Keyboard Lock the first Escape may only leave full screen; the second leaves focus mode.
+  xdotool('key', 'Escape');
+  await pause(300);
+  const [after] = await drive(window, 'route');
+  check('the first Escape leaves full screen', (await poll(window, 'return document.fullscreenElement === null;', true)) === true, after);
+  xdotool('key', 'Escape');
+  await drive(window, 'until', 'node');
+  check('Escape twice lands on the scene', true);
+
+  // The window's close waits for the pending writes; the next start finds the text.
+  check('the window closes', (await close(window)) === 0);
+
+  ({ window } = await start());
+  await drive(window, 'go', focus);
+  await drive(window, 'until', 'focus');
+  const kept = await poll(window, TEXT, EXPECTED);
+  check('the text is there after a restart', kept === EXPECTED, JSON.stringify(kept));
+  await close(window);
+} catch (error) {
+  check('the run ended', false, String(error));
+  console.log(output());
+} finally {
+  await server.close();
+}
+process.exit(failures === 0 ? 0 : 1);

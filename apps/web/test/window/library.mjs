@@ -1,0 +1,119 @@
+// A newcomer's first book inside the real window, against the local account
+// server on the port the build names (run by library.sh): registration, the
+// first-book state, onboarding, the novel form, the project's address, a
+// duplicate from the library; then the window is killed and the account's
+// database file is read from outside: both cards, and the project document
+// decoded to the French template. Prints "PASS <check>" or "FAIL <check> ...".
+//   node library.mjs <window test program> <account origin>
+import { spawnSync } from 'node:child_process';
+import { existsSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { runnerImport } from 'vite';
+import * as Y from 'yjs';
+import { drive, launch, output, secret } from './driver.mjs';
+
+const [program, origin] = process.argv.slice(2);
+const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(origin ?? '')?.[1]);
+const root = join(import.meta.dirname, '../../../..');
+const load = async (path) => (await runnerImport(join(root, path))).module;
+const { AccountServer } = await load('tests/server/src/account-server.ts');
+const { ProjectStructure } = await load('packages/core/src/index.ts');
+const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
+
+const TITLE = 'Les Ombres';
+const COPY = fr('library.copyTitle', { title: TITLE });
+let failures = 0;
+
+function check(name, ok, detail = '') {
+  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${ok ? '' : ` ${detail}`}`);
+  if (!ok) failures += 1;
+}
+
+/** Rows of a query on the database file, through the sqlite3 shell. */
+function rows(file, sql) {
+  const run = spawnSync('sqlite3', ['-readonly', '-json', file, sql], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`sqlite3: ${run.stderr}`);
+  return run.stdout.trim() === '' ? [] : JSON.parse(run.stdout);
+}
+
+/** Clicks the element matching `selector` whose text is `text`, once it is shown. */
+const clickText = (window, selector, text) =>
+  window.run(`
+    for (let waited = 0; waited < 10000; waited += 50) {
+      const found = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.trim() === ${JSON.stringify(text)});
+      if (found) { found.click(); return true; }
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error('nothing to click: ' + ${JSON.stringify(text)});`);
+
+const server = await AccountServer.start({ port });
+try {
+  const window = launch(program, 'ombrail://open/drive');
+  await window.next(/WINDOW driven "(.*)"/);
+  await drive(window, 'go', '/register');
+  await drive(window, 'until', 'register');
+  await drive(window, 'fill', fr('auth.fields.name'), 'Ada Lovelace');
+  await drive(window, 'fill', fr('auth.fields.email'), 'ada@example.test');
+  await drive(window, 'fill', fr('auth.fields.password'), 'correct horse battery');
+  await drive(window, 'click', fr('auth.register.submit'));
+  await drive(window, 'until', 'home');
+  const empty = await drive(window, 'settled', fr('library.empty.title'));
+  check('a newcomer sees the first-book state', empty.includes(fr('library.empty.title')), empty.slice(0, 200));
+
+  await clickText(window, '.om-phead a', fr('library.newProject'));
+  await drive(window, 'until', 'onboarding');
+  await drive(window, 'click', fr('library.onboarding.continue'));
+  await drive(window, 'until', 'new project');
+  await drive(window, 'fill', fr('library.newProjectPage.titleLabel'), TITLE);
+  await drive(window, 'click', fr('library.newProjectPage.create'));
+  await drive(window, 'until', 'project home');
+  const [, address] = await drive(window, 'route');
+  // The project's landing, or the scene it opens next.
+  const id = /^\/p\/([0-9a-z]{26})(?:\/|$)/.exec(address)?.[1];
+  check('the new book opens at its address', id !== undefined, address);
+
+  await drive(window, 'go', '/');
+  await drive(window, 'until', 'home');
+  await window.run(`
+    const label = ${JSON.stringify(fr('library.actions.menu', { title: TITLE }))};
+    for (let waited = 0; waited < 10000; waited += 50) {
+      const menu = document.querySelector('button[aria-label="' + CSS.escape(label) + '"]');
+      if (menu) { menu.click(); return true; }
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error('no menu');`);
+  await clickText(window, '[role="menuitem"]', fr('library.actions.duplicate'));
+  const duplicated = await drive(window, 'settled', fr('library.done.duplicated', { title: TITLE }));
+  check('the library duplicates the book', duplicated.includes(COPY), duplicated.slice(0, 300));
+  await window.kill();
+
+  const me = await fetch(`${origin}/api/v1/me`, { headers: { Authorization: `Bearer ${secret('api-token')}` } }).then((r) => r.json());
+  const folder = join(process.env.XDG_DATA_HOME ?? '', 'app.ombrail.desktop', 'db');
+  const file = join(folder, `ombrail-${me.data.id}.sqlite`);
+  check('the account database is named after the account', existsSync(file), readdirSync(folder).join(' '));
+
+  const cards = rows(file, 'SELECT id, record FROM projects').map((row) => [row.id, JSON.parse(row.record).title]);
+  const titles = cards.map(([, title]) => title).sort();
+  check('the database holds both cards', JSON.stringify(titles) === JSON.stringify([TITLE, COPY]), JSON.stringify(cards));
+
+  const doc = new Y.Doc();
+  const name = `project:${id}`;
+  for (const row of rows(file, `SELECT hex(snapshot) AS data FROM docs WHERE doc_name = '${name}'`)) Y.applyUpdate(doc, Buffer.from(row.data, 'hex'));
+  for (const row of rows(file, `SELECT hex(data) AS data FROM updates WHERE doc_name = '${name}' ORDER BY seq`)) Y.applyUpdate(doc, Buffer.from(row.data, 'hex'));
+  const structure = new ProjectStructure(doc);
+  const meta = structure.meta();
+  const tree = structure.tree();
+  const path = [];
+  for (let node = tree.find((n) => n.title === 'Manuscrit'); node; node = node.children[0]) path.push(node.title);
+  const research = tree.find((n) => n.title === 'Recherche')?.children.map((n) => n.title) ?? [];
+  structure.dispose();
+  check('the project document holds the book', meta.title === TITLE && meta.language === 'fr' && meta.type === 'novel', JSON.stringify(meta));
+  check('the binder is the French novel template', path.join(' › ') === 'Manuscrit › Partie 1 › Chapitre 1 › Scène 1', path.join(' › '));
+  check('the research folders are the French ones', JSON.stringify(research) === JSON.stringify(['Personnages', 'Lieux']), JSON.stringify(research));
+} catch (error) {
+  check('the run ended', false, String(error));
+  console.log(output());
+} finally {
+  await server.close();
+}
+process.exit(failures === 0 ? 0 : 1);
