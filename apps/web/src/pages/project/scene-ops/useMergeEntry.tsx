@@ -4,11 +4,12 @@ import type { ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Button, Modal, type MenuEntry } from '@ombrail/ui';
 import { useMemo, useState, type ReactElement } from 'react';
+import { useOptionalWorkspace } from '../../../lib/workspace';
 import { mergeableScenes } from '../model';
-import { useSceneOps } from './useSceneOps';
+import { mergeScenes } from './scene-ops';
 
 export interface MergeEntry {
-  /** The merge entry, or none when fewer than two scenes are picked. */
+  /** The merge entry, or none when fewer than two scenes are picked (or no workspace holds the texts). */
   items: MenuEntry[];
   dialog: ReactElement | null;
   /** The last merge's message for screen readers. */
@@ -27,21 +28,22 @@ export function useMergeEntry(
   onMerged: (keptId: string) => void,
 ): MergeEntry {
   const t = useT();
-  const ops = useSceneOps();
+  const workspace = useOptionalWorkspace();
   const [asking, setAsking] = useState(false);
   const [message, setMessage] = useState('');
   const scenes = useMemo(() => mergeableScenes(structure, picked), [structure, version, picked]);
   const n = scenes.length;
   const untitled = t('project.untitled.scene');
   const items = useMemo<MenuEntry[]>(
-    () => (n >= 2 ? [{ icon: 'git-merge', label: t('plan.merge.action', { n }), onSelect: () => setAsking(true) }] : []),
-    [t, n],
+    () => (n >= 2 && workspace ? [{ icon: 'git-merge', label: t('plan.merge.action', { n }), onSelect: () => setAsking(true) }] : []),
+    [t, n, workspace],
   );
 
   const confirm = () => {
     setAsking(false);
+    if (!workspace) return;
     const ids = scenes.map((scene) => scene.id);
-    ops.mergeScenes(projectId, ids).then(
+    mergeScenes(workspace, projectId, ids).then(
       (keptId) => {
         const title = structure.node(keptId)?.title.trim() || untitled;
         setMessage(t('plan.merge.done', { n: ids.length, title }));
