@@ -248,7 +248,7 @@ function conflict(kind: 'screen' | 'bare', open: number): number {
           <I18nProvider locale="fr">
             <WorkspaceProvider userId="u1" workspace={conflictWorkspace}>
               <RouterContextProvider router={router}>
-                <ConflictScreen projectId="p" conflictId="c0" structure={structure} conflicts={list} />
+                <ConflictScreen projectId="p" conflictId="c0" structure={structure} version={0} conflicts={list} />
               </RouterContextProvider>
             </WorkspaceProvider>
           </I18nProvider>

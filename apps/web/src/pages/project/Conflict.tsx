@@ -5,9 +5,9 @@ import { ProjectNotFound } from './ProjectNotFound';
 import { ConflictScreen } from './conflicts';
 
 export function ConflictPage({ projectId, conflictId }: { projectId: string; conflictId: string }) {
-  const { structure } = useProject(projectId);
+  const { structure, version } = useProject(projectId);
   const conflicts = useConflicts(projectId);
   if (structure === null) return <ProjectNotFound />;
   if (structure === undefined || conflicts === undefined) return <PendingScreen />;
-  return <ConflictScreen key={conflictId} projectId={projectId} conflictId={conflictId} structure={structure} conflicts={conflicts} />;
+  return <ConflictScreen key={conflictId} projectId={projectId} conflictId={conflictId} structure={structure} version={version} conflicts={conflicts} />;
 }

@@ -1,10 +1,13 @@
 import type { ProjectStructure, StoredConflict } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
-import type { ReactNode } from 'react';
+import { useMemo, type ReactNode } from 'react';
+import { projectPath, ProjectFrame } from '../ProjectFrame';
+import { conflictedNodeIds } from './conflict-model';
 
 export interface ConflictFrameProps {
   projectId: string;
   structure: ProjectStructure;
+  version: number;
   conflicts: readonly StoredConflict[];
   /** The conflict's node, current in the binder; none: the manuscript root. */
   nodeId: string | null;
@@ -12,15 +15,23 @@ export interface ConflictFrameProps {
   children?: ReactNode;
 }
 
-/** The page around a conflict. */
-export function ConflictFrame({ children }: ConflictFrameProps) {
+/** The project frame around a conflict, with the binder's marks of every open conflict. */
+export function ConflictFrame({ projectId, structure, version, conflicts, nodeId, nodeTitle, children }: ConflictFrameProps) {
   const t = useT();
+  const marks = useMemo(() => conflictedNodeIds(structure, conflicts), [structure, version, conflicts]);
+  const title = t('sync.conflict.title');
   return (
-    <main className="om-root">
-      <div className="om-page" style={{ maxWidth: 960, margin: '0 auto', padding: 24 }}>
-        <h1>{t('sync.conflict.title')}</h1>
-        {children}
-      </div>
-    </main>
+    <ProjectFrame
+      projectId={projectId}
+      structure={structure}
+      version={version}
+      nodeId={nodeId ?? structure.roots().manuscript}
+      page={title}
+      mobileTitle={title}
+      {...(nodeTitle !== null ? { mobileSub: nodeTitle } : { backTo: projectPath(projectId) })}
+      binderConflicts={marks}
+    >
+      {children}
+    </ProjectFrame>
   );
 }

@@ -17,12 +17,14 @@ export interface ConflictScreenProps {
   projectId: string;
   conflictId: string;
   structure: ProjectStructure;
+  /** The structure's change counter. */
+  version: number;
   /** The project's open conflicts. */
   conflicts: readonly StoredConflict[];
 }
 
 /** Mounted once per conflict id. */
-export function ConflictScreen({ projectId, conflictId, structure, conflicts }: ConflictScreenProps) {
+export function ConflictScreen({ projectId, conflictId, structure, version, conflicts }: ConflictScreenProps) {
   const t = useT();
   const format = useFormat();
   const user = useUser();
@@ -43,7 +45,7 @@ export function ConflictScreen({ projectId, conflictId, structure, conflicts }: 
   const node = nodeId === null ? undefined : structure.node(nodeId);
   const title = node ? node.title.trim() || t('project.untitled.scene') : structure.meta().title;
   usePageTitle(t('sync.conflict.pageTitle', { title }));
-  const frame = { projectId, structure, conflicts, nodeId, nodeTitle: node ? title : null };
+  const frame = { projectId, structure, version, conflicts, nodeId, nodeTitle: node ? title : null };
 
   const leave = () =>
     nodeId === null
