@@ -62,7 +62,7 @@ test('scene operations and the conflict screen', async () => {
         `${''.padEnd(44)}${'ms'.padStart(12)}${'bare ms'.padStart(12)}${'goal'.padStart(8)}${'bytes'.padStart(12)}${'text bytes'.padStart(12)}${'moved'.padStart(12)}${'ratio'.padStart(12)}${'text ratio'.padStart(12)}${'goal'.padStart(8)}`,
         opRow('splitScene: 20,000 words at block 500', splits),
         opRow('mergeScenes: 3 × 7,000 words, 50 threads', merges),
-        `${'ConflictPage render in its frame, 50 conflicts'.padEnd(44)}${cell(median(screens.screen), 2)}${cell(median(screens.bare), 2)}${'< 50'.padStart(8)}`,
+        `${'ConflictPage in its frame, 50 conflicts'.padEnd(44)}${cell(median(screens.screen), 2)}${cell(median(screens.bare), 2)}${'< 50'.padStart(8)}`,
         '(bare: splitTextDoc / appendTextDoc on detached documents; the conflict as plain React markup)',
         '(bytes: every update the store received, structure and comment threads included; text bytes: the texts alone;',
         ' moved: the moved blocks encoded alone in a fresh document)',
