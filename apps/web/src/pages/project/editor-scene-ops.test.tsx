@@ -2,13 +2,30 @@
 // action, the conflict banner and binder marks, and the node inspector.
 import type { Editor } from '@tiptap/core';
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import type { Workspace } from '../../lib/workspace';
 import { EditorPage } from './Editor';
 import { closeWorkspaces, localWorkspace, mountProject } from './pages.fixture';
 
-afterEach(closeWorkspaces);
+// Every render of the scene editor: the writer redrawn redraws it.
+const editorRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock('@ombrail/editor', async (actual) => {
+  const real = await actual<typeof import('@ombrail/editor')>();
+  const { createElement } = await import('react');
+  return {
+    ...real,
+    SceneEditor: (props: Parameters<typeof real.SceneEditor>[0]) => {
+      editorRenders.count += 1;
+      return createElement(real.SceneEditor, props);
+    },
+  };
+});
+
+afterEach(async () => {
+  vi.useRealTimers();
+  await closeWorkspaces();
+});
 
 const editorPage = { node: ({ projectId, nodeId }: Record<string, string>) => <EditorPage projectId={projectId!} nodeId={nodeId!} /> };
 
@@ -92,6 +109,28 @@ describe('the editor page', () => {
       .filter((row) => row.querySelector('.om-bnode-meta .om-sr')?.textContent === 'Conflict to resolve')
       .map((row) => row.getAttribute('data-id'));
     expect(new Set(marked)).toEqual(new Set([s.sceneId, chapterId]));
+  });
+
+  it('never redraws the scene editor while the notes are typed and saved', async () => {
+    const workspace = localWorkspace();
+    const s = await scene(workspace, ['One.']);
+    await mountProject(`/p/${s.projectId}/n/${s.sceneId}`, workspace, editorPage);
+    await screen.findByRole('textbox');
+    const button = screen.queryAllByRole('button', { name: 'Inspector' })[0];
+    if (button) act(() => fireEvent.click(button));
+    const inspector = await screen.findByRole('complementary', { name: 'Inspector' });
+    act(() => fireEvent.click(within(inspector).getByRole('tab', { name: 'Notes' })));
+    const notes = within(inspector).getByLabelText('Scene notes');
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const before = editorRenders.count;
+    let typed = '';
+    for (const char of 'Rain all day.') {
+      typed += char;
+      act(() => void fireEvent.change(notes, { target: { value: typed } }));
+    }
+    await act(async () => void vi.advanceTimersByTime(600));
+    expect(s.structure.node(s.sceneId)!.notes).toBe('Rain all day.');
+    expect(editorRenders.count).toBe(before);
   });
 
   it('writes the inspector’s changes and the notes to the node', async () => {
