@@ -1,10 +1,17 @@
-import { useProject } from '../../lib/workspace';
-import { useConflicts } from '../../lib/sync';
 import { PendingScreen } from '../../components/screens';
-import { ProjectNotFound } from './ProjectNotFound';
+import { useConflicts } from '../../lib/sync';
+import { useProject } from '../../lib/workspace';
 import { ConflictScreen } from './conflicts';
+import { isIdentifier } from './model';
+import { ProjectNotFound } from './ProjectNotFound';
 
 export function ConflictPage({ projectId, conflictId }: { projectId: string; conflictId: string }) {
+  // An address that cannot name a project never reaches the store.
+  if (!isIdentifier(projectId)) return <ProjectNotFound />;
+  return <ConflictLoader projectId={projectId} conflictId={conflictId} />;
+}
+
+function ConflictLoader({ projectId, conflictId }: { projectId: string; conflictId: string }) {
   const { structure, version } = useProject(projectId);
   const conflicts = useConflicts(projectId);
   if (structure === null) return <ProjectNotFound />;

@@ -182,6 +182,17 @@ describe('ConflictPage', () => {
     expect(screen.getByRole('link', { name: 'Retour au projet' }).getAttribute('href')).toBe(`/p/${p.projectId}`);
   });
 
+  it('shows a project that is not here, or an address that cannot name one, as not found', async () => {
+    const p = await project([]);
+    await mount(p.workspace, '/p/01jzzzzzzzzzzzzzzzzzzzzzzz/conflicts/c1');
+    expect(await screen.findByRole('heading', { level: 1, name: 'Projet introuvable' })).toBeTruthy();
+    cleanup();
+    const open = vi.spyOn(p.workspace, 'openProject');
+    await mount(p.workspace, '/p/..%2F..%2Fetc/conflicts/c1');
+    expect(await screen.findByRole('heading', { level: 1, name: 'Projet introuvable' })).toBeTruthy();
+    expect(open).not.toHaveBeenCalled();
+  });
+
   it('stays on the conflict after a failed resolution, ready for another try', async () => {
     const p = await project(['Il pleut.']);
     const name = `doc:${(await p.workspace.openProject(p.projectId)).structure.node(p.sceneId)!.docId}`;
