@@ -26,8 +26,22 @@ const SYNC = { timeout: 45_000 };
 
 const editor = (page: Page) => page.locator('.om-app-content .ProseMirror');
 const row = (page: Page, title: string) => page.locator('.om-app-binder [role="treeitem"]', { hasText: title });
-/** The text's blocks that hold something: a new scene may open on an empty paragraph before the typed ones. */
-const paragraphs = async (page: Page) => (await editor(page).locator(':scope > *').allTextContents()).filter((text) => text !== '');
+/**
+ * The text's blocks that hold something (a new scene may open on an empty
+ * paragraph before the typed ones), without the other device's caret label.
+ */
+const paragraphs = (page: Page) =>
+  editor(page)
+    .locator(':scope > *')
+    .evaluateAll((blocks) =>
+      blocks
+        .map((block) => {
+          const copy = block.cloneNode(true) as Element;
+          copy.querySelectorAll('.om-pcursor').forEach((caret) => caret.remove());
+          return copy.textContent ?? '';
+        })
+        .filter((text) => text !== ''),
+    );
 const synced = (page: Page) =>
   page.waitForFunction((label) => document.querySelector('.om-statusbar, .om-ptop')?.textContent?.includes(label) === true, fr('ui.sync.synced'), SYNC);
 
@@ -92,9 +106,12 @@ test('two devices settle their offline changes by hand, then a split and a merge
   await changeBoth(a, 'Deuxième paragraphe.', ' Version A.', 'Chapitre A');
   await changeBoth(b, 'Deuxième paragraphe.', ' Version B.', 'Chapitre B');
 
-  // A comes back first, then B, which meets the conflicts.
+  // A comes back first and its changes reach the server; then B, which meets the conflicts.
+  const logged = s.server.log(projectId!).length;
   await online(contextA, a);
-  await synced(a);
+  await expect
+    .poll(() => new Set(s.server.log(projectId!).slice(logged).map((entry) => entry.docName.split(':')[0])), SYNC)
+    .toEqual(new Set(['doc', 'project']));
   await online(contextB, b);
   await b.goto(scenePath);
   const banner = b.locator('.om-app-banner .om-alert', { hasText: fr('sync.editor.conflictTitle', { n: 1 }) });
