@@ -233,6 +233,19 @@ describe('ContainerView', () => {
     await waitFor(() => expect(screen.queryByRole('button', { name: 'Restore “Old”' })).toBeNull());
   });
 
+  it('shows a scene whose text has not arrived as a card with no contents list', async () => {
+    const workspace = localWorkspace();
+    const p = await project(workspace);
+    // Another device's node can arrive before its text: the node map names no document.
+    const map = p.structure.doc.getMap('nodes').get(p.loose) as { set(key: string, value: unknown): void };
+    p.structure.doc.transact(() => map.set('docId', null));
+    await mountProject(`/p/${p.projectId}/n/${p.loose}`, workspace, editorPage);
+    expect(await screen.findByDisplayValue('Loose')).toBeTruthy();
+    expect(document.querySelector('.ProseMirror')).toBeNull();
+    expect(document.body.textContent).not.toMatch(/project\.container/);
+    await p.release();
+  });
+
   it('invites the first scene of an empty manuscript', async () => {
     const workspace = localWorkspace();
     const projectId = await workspace.createProject({ title: 'Vide', type: 'blank', language: 'en' });

@@ -85,7 +85,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
   const [prefs] = usePreferences();
   const sync = useDisplaySync();
   const narrow = useMediaQuery('(max-width: 1199px)');
-  const focusEditor = useRouterState({ select: (state) => (state.location.state as { focusEditor?: unknown }).focusEditor === true });
+  const focusEditor = useRouterState({ select: (state) => (state.location.state as { focusEditor?: unknown } | undefined)?.focusEditor === true });
   const display = useBinderDisplay(projectId, structure);
   const actions = useBinderActions(projectId, structure, nodeId, version);
   const session = useWritingSession(projectId, nodeId, structure);
@@ -140,7 +140,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
 
   // ----- the text -----
   const trackChanges = collab.trackLocked || trackToggle;
-  const onTrackChangesChange = collab.textMode === 'direct' ? (setTrackToggle as (on: boolean) => void) : undefined;
+  const onTrackChangesChange = collab.textMode === 'direct' ? setTrackToggle : undefined;
   const sessionEdit = session.onLocalEdit;
   const collabEdit = collab.onLocalEdit;
   const onLocalEdit = useCallback(() => {
@@ -182,15 +182,15 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
     );
   }, [t, sceneOps, projectId, nodeId, structure, untitled, actions]);
 
-  const moreItems: MenuEntry[] = [];
-  if (text && !trashed) moreItems.push({ icon: 'maximize-2', label: t('project.editor.focus'), onSelect: () => go(focusPath) });
-  if (node.type === 'scene' && text && !trashed && collab.textMode === 'direct') {
-    moreItems.push({ icon: 'split', label: t('plan.split.action'), onSelect: split });
-  }
-  if (canPush) moreItems.push({ icon: 'file-text', label: t('project.add.scene'), onSelect: newScene });
-  if (canPush && actions.nodeItems.length > 0) moreItems.push('-', ...actions.nodeItems);
-  const more = (size: 'sm' | 'md') =>
-    moreItems.length > 0 ? <MenuButton icon="more-vertical" label={t('project.editor.more')} items={moreItems} align="end" size={size} /> : null;
+  const splittable = node.type === 'scene' && text && !trashed && collab.textMode === 'direct';
+  const moreItems = useMemo(() => {
+    const items: MenuEntry[] = [];
+    if (text && !trashed) items.push({ icon: 'maximize-2', label: t('project.editor.focus'), onSelect: () => go(focusPath) });
+    if (splittable) items.push({ icon: 'split', label: t('plan.split.action'), onSelect: split });
+    if (canPush) items.push({ icon: 'file-text', label: t('project.add.scene'), onSelect: newScene });
+    if (canPush && actions.nodeItems.length > 0) items.push('-', ...actions.nodeItems);
+    return items;
+  }, [text, trashed, splittable, split, canPush, actions, t, go, focusPath, newScene]);
 
   // ----- frame -----
   const crumbs = useMemo<Crumb[]>(
@@ -214,20 +214,50 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
     trashed && <TrashNotice key="trash" structure={structure} nodeId={nodeId} actions={actions} />,
   ].filter(Boolean);
 
-  const binder = (
-    <ProjectBinder
-      structure={structure}
-      version={version}
-      currentId={nodeId}
-      actions={actions}
-      expanded={display.expanded}
-      onExpandedChange={display.setExpanded}
-      conflicts={binderConflicts}
-    />
+  // The frame's pieces are kept while only the counts change: a count report redraws the status bar.
+  const binder = useMemo(
+    () => (
+      <ProjectBinder
+        structure={structure}
+        version={version}
+        currentId={nodeId}
+        actions={actions}
+        expanded={display.expanded}
+        onExpandedChange={display.setExpanded}
+        conflicts={binderConflicts}
+      />
+    ),
+    [structure, version, nodeId, actions, display.expanded, display.setExpanded, binderConflicts],
+  );
+  const hasInspector = text && !trashed;
+  const shellUser = useMemo(() => ({ name: user.name }), [user.name]);
+  const top = useMemo(
+    () => (
+      <ProjectTopBar
+        crumbs={trail.items}
+        sync={sync.display}
+        people={collab.people}
+        binderOpen={display.open}
+        onToggleBinder={display.toggle}
+        onCrumbNavigate={trail.navigate}
+        actions={
+          <>
+            {narrow && hasInspector && (
+              <IconButton icon="sliders-horizontal" size="sm" label={t('project.editor.inspector')} onClick={() => setPanel('inspector')} />
+            )}
+            {text && !trashed && <IconButton icon="maximize-2" size="sm" label={t('project.editor.focus')} onClick={() => go(focusPath)} />}
+            <TypingNote names={collab.typing} />
+            <NotificationBell />
+            {moreItems.length > 0 && <MenuButton icon="more-vertical" label={t('project.editor.more')} items={moreItems} align="end" size="sm" />}
+          </>
+        }
+      />
+    ),
+    [trail, sync.display, collab.people, collab.typing, display.open, display.toggle, narrow, hasInspector, text, trashed, t, go, focusPath, moreItems],
   );
 
   const inspector =
-    text && !trashed ? (
+    hasInspector ? (
       <NodeInspector
         key={nodeId}
         structure={structure}
@@ -243,33 +273,13 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
       <AppShell
         current="write"
         sync={sync.display}
-        user={{ name: user.name }}
+        user={shellUser}
         extraItems={rail.extraItems}
         hrefFor={rail.hrefFor}
         onNavigate={rail.onNavigate}
         onTabNavigate={tabs.onNavigate}
         binder={display.open ? binder : false}
-        top={
-          <ProjectTopBar
-            crumbs={trail.items}
-            sync={sync.display}
-            people={collab.people}
-            binderOpen={display.open}
-            onToggleBinder={display.toggle}
-            onCrumbNavigate={trail.navigate}
-            actions={
-              <>
-                {narrow && inspector && (
-                  <IconButton icon="sliders-horizontal" size="sm" label={t('project.editor.inspector')} onClick={() => setPanel('inspector')} />
-                )}
-                {text && !trashed && <IconButton icon="maximize-2" size="sm" label={t('project.editor.focus')} onClick={() => go(focusPath)} />}
-                <TypingNote names={collab.typing} />
-                <NotificationBell />
-                {more('sm')}
-              </>
-            }
-          />
-        }
+        top={top}
         mobileTop={
           <MobileTopBar
             title={title}
@@ -282,7 +292,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
                 <NotificationBell compact />
                 <IconButton icon="list-tree" label={t('project.editor.binder')} onClick={() => setPanel('binder')} />
                 {inspector && <IconButton icon="sliders-horizontal" label={t('project.editor.inspector')} onClick={() => setPanel('inspector')} />}
-                {more('md')}
+                {moreItems.length > 0 && <MenuButton icon="more-vertical" label={t('project.editor.more')} items={moreItems} align="end" size="md" />}
               </>
             }
           />
