@@ -149,7 +149,7 @@ describe('EditorPage', () => {
     const p = await project(workspace);
     const { router } = await mountProject(`/p/${p.projectId}/n/${p.scene}`, workspace, editorPage);
     await screen.findByRole('textbox');
-    expect(await moreEntries()).toEqual(['Focus mode', 'New scene', 'Rename', 'Move to trash']);
+    expect(await moreEntries()).toEqual(['Focus mode', 'Split the scene here', 'New scene', 'Rename', 'Move to trash']);
     act(() => fireEvent.click(screen.getAllByRole('button', { name: 'More actions' })[0]!));
     act(() => fireEvent.click(within(screen.getByRole('menu')).getByRole('menuitem', { name: 'New scene' })));
     const added = p.structure.children(p.chapter).at(-1)!;
