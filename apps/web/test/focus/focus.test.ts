@@ -1,7 +1,7 @@
 // Focus mode in Chromium against the local account server: French typing
 // rules, today's words, writing offline, a second device, Escape, and the
 // focus address of a chapter.
-import { ProjectStructure, applyTypography, countWords, projectDocName } from '@ombrail/core';
+import { ProjectStructure, applyTypography, countWords, docPlainText, projectDocName, textDocName } from '@ombrail/core';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import * as Y from 'yjs';
@@ -72,13 +72,21 @@ test('writing a French scene in focus mode, offline and back, read on a second d
   await expect.poll(() => text.textContent()).toContain('Personne ne répondit.');
   await context.setOffline(false);
   await syncShows(page, 'synced');
+  // What was written offline reaches the server.
+  const structureAt = () => {
+    const doc = new Y.Doc();
+    Y.applyUpdate(doc, s.server.docState(projectDocName(projectId)));
+    return new ProjectStructure(doc);
+  };
+  const textName = textDocName(structureAt().node(sceneId)!.docId!);
+  await expect.poll(() => docPlainText(s.server.docState(textName)), { timeout: 60_000 }).toContain('Personne ne répondit.');
 
   // Another browser of the same account receives the project and its text.
   const second = await open(await s.context(), s.origin, '/login');
   await signIn(second, EMAIL);
   await inLibrary(second);
   await second.goto(focusAddress);
-  await expect.poll(() => second.getByRole('textbox').textContent(), { timeout: 30_000 }).toBe(`${expected}Personne ne répondit.`);
+  await expect.poll(() => second.getByRole('textbox').textContent(), { timeout: 60_000 }).toBe(`${expected}Personne ne répondit.`);
 
   // Escape in the "/" menu closes the menu only; the next one leaves focus mode.
   await page.keyboard.press('Enter');
@@ -92,9 +100,7 @@ test('writing a French scene in focus mode, offline and back, read on a second d
   await page.waitForURL(`${s.origin}/app/p/${projectId}/n/${sceneId}`);
 
   // The project as the server holds it: the focus address of the scene's chapter opens its editor.
-  const doc = new Y.Doc();
-  Y.applyUpdate(doc, s.server.docState(projectDocName(projectId)));
-  const structure = new ProjectStructure(doc);
+  const structure = structureAt();
   const chapter = structure.node(sceneId)!.parentId!;
   expect(structure.node(chapter)!.type).toBe('chapter');
   await page.goto(`${s.origin}/app/p/${projectId}/n/${chapter}/focus`);

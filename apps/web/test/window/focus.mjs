@@ -109,6 +109,9 @@ try {
   const kept = await poll(window, TEXT, EXPECTED);
   check('the text is there after a restart', kept === EXPECTED, JSON.stringify(kept));
   await close(window);
+  // The web view's helper processes outlive the program by a moment, writing
+  // their shader cache into the home folder the keyring session then removes.
+  await pause(2_000);
 } catch (error) {
   check('the run ended', false, String(error));
   console.log(output());

@@ -59,6 +59,22 @@ const summary = (over: Partial<ProjectSummary> = {}): ProjectSummary => ({
 });
 
 describe('document host: received updates', () => {
+  it('gives the updates to a document that opened while they were written to the store', async () => {
+    const storage = new MemoryStorage();
+    let opened: LiveEntry | undefined;
+    const { host } = hostOver(storage, { live: () => opened });
+    const append = storage.appendUpdate.bind(storage);
+    vi.spyOn(storage, 'appendUpdate').mockImplementation(async (...args) => {
+      // The screen opens the text now: it reads the store before the write lands.
+      const doc = new Y.Doc();
+      (await storage.loadDoc('doc:d')).updates.forEach((update) => Y.applyUpdate(doc, update));
+      opened = { doc, ready: Promise.resolve(), flush: async () => undefined };
+      return append(...args);
+    });
+    await host.applyRemote('p', 'doc:d', updatesFrom(3));
+    expect(opened!.doc.getText('t').length).toBe(3);
+  });
+
   it('writes 250 updates of a closed document as three merged appends without outbox rows', async () => {
     const storage = new MemoryStorage();
     const append = vi.spyOn(storage, 'appendUpdate');

@@ -106,6 +106,14 @@ export function createDocHost(deps: DocHostDeps): DocHost {
           }
         }
         await writeClosed(projectId, docName, updates);
+        // A document that opened meanwhile may have read the store before
+        // these updates landed: it receives them too (applying twice changes nothing).
+        const opened = deps.live(docName);
+        if (opened) {
+          await opened.ready;
+          applyAll(opened.doc, updates);
+          await opened.flush();
+        }
         if (isStructure(docName)) await deps.structureChanged(projectId);
       }
       deps.remoteWritten?.(projectId, docName);

@@ -226,7 +226,7 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
             entities={entities}
             tracking={tracking}
             author={author}
-            onMentions={mode === 'direct' || mode === 'tracked' ? mentions : undefined}
+            onMentions={mentions}
             mode={mode}
             onLocalEdit={onLocalEdit}
           />
@@ -262,7 +262,7 @@ interface FocusTextProps {
   entities: SceneEntities;
   tracking: boolean;
   author: { id: string; name: string };
-  onMentions: ((ids: string[]) => void) | undefined;
+  onMentions: (ids: string[]) => void;
   mode: TextMode;
   onLocalEdit: () => void;
 }

@@ -1,8 +1,14 @@
-import { ProjectStructure, ProjectWorld } from '@ombrail/core';
+import { ProjectStructure, ProjectWorld, can, type CollabRole } from '@ombrail/core';
 import { act, cleanup, renderHook } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { MAX_SUGGESTIONS, suggestEntities, useMentions, useTrackChanges } from './useEditorLinks';
+
+// The member's role in the project, as the project's card gives it.
+const member = vi.hoisted(() => ({ role: 'owner' as string }));
+vi.mock('../../lib/collab/hooks', () => ({
+  useRole: () => ({ role: member.role, can: (action: Parameters<typeof can>[1]) => can(member.role as CollabRole, action), loading: false }),
+}));
 
 afterEach(() => {
   cleanup();
@@ -71,5 +77,15 @@ describe('useMentions', () => {
     structure.trashNode(scene);
     structure.deleteForever(scene);
     expect(() => write(['01hzzzzzzzzzzzzzzzzzzzzzzb'])).not.toThrow();
+  });
+
+  it('writes nothing for a reader, whose structure changes the server refuses', () => {
+    const structure = ProjectStructure.create(new Y.Doc(), { title: 'Nuit', type: 'novel', language: 'fr' });
+    const scene = structure.scenesInOrder()[0]!.id;
+    member.role = 'beta_reader';
+    const { result } = renderHook(() => useMentions(structure, scene));
+    result.current(['01hzzzzzzzzzzzzzzzzzzzzzza']);
+    expect(structure.node(scene)!.mentions).toEqual([]);
+    member.role = 'owner';
   });
 });

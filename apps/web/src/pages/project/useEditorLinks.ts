@@ -5,6 +5,7 @@ import { normalizeTerm, type ProjectStructure, type ProjectWorld } from '@ombrai
 import type { SceneEntities } from '@ombrail/editor';
 import { useNavigate } from '@tanstack/react-router';
 import { useCallback, useMemo, useRef } from 'react';
+import { useRole } from '../../lib/collab/hooks';
 import { useWorld } from '../../lib/organisation/hooks';
 import { useStoredState } from './stored-state';
 
@@ -73,12 +74,17 @@ export function useTrackChanges(projectId: string): [boolean, (on: boolean) => v
 /**
  * Writes the entities the text mentions to its node. Bound to one node: a
  * report the editor makes while a scene closes lands on that scene. A node
- * deleted meanwhile on another device is not an error worth showing.
+ * deleted meanwhile on another device is not an error worth showing. A member
+ * whose structure changes the server refuses (a reader, whose editor still
+ * reports the mentions of text written by others) writes nothing.
  */
 export function useMentions(structure: ProjectStructure | null | undefined, nodeId: string): (ids: string[]) => void {
+  const role = useRole(structure?.meta().id ?? '');
+  const canWrite = useRef(role);
+  canWrite.current = role;
   return useCallback(
     (ids: string[]) => {
-      if (!structure) return;
+      if (!structure || !canWrite.current.can('push.project')) return;
       try {
         structure.setMentions(nodeId, ids);
       } catch {

@@ -1,5 +1,6 @@
 import type { ProjectStructure } from '@ombrail/core';
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { useRole } from '../../lib/collab/hooks';
 import { useWritingToday } from '../../lib/workspace/hooks';
 import { useWorkspace } from '../../lib/workspace/provider';
 import type { WritingToday } from '../../lib/workspace/writing';
@@ -28,8 +29,9 @@ export function useWritingSession(
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   const [shown, setShown] = useState<{ node: string; counts: SceneCounts } | null>(null);
   const [tally, setTally] = useState<WritingTally | null>(null);
-  const latest = useRef({ now, today });
-  latest.current = { now, today };
+  const role = useRole(projectId);
+  const latest = useRef({ now, today, role });
+  latest.current = { now, today, role };
 
   useEffect(() => {
     if (!structure) return;
@@ -37,6 +39,7 @@ export function useWritingSession(
       structure,
       recordWriting: (words, seconds) => workspace.recordWriting(projectId, words, seconds),
       noteWriting: (docName, seconds) => workspace.sync.noteWriting(projectId, docName, seconds),
+      canWriteWords: () => latest.current.role.can('push.project'),
       now: () => latest.current.now(),
       changed: redraw,
     });

@@ -7,12 +7,12 @@ import { WORDS_DELAY_MS, WritingTally } from './writing-session';
 beforeEach(() => vi.useFakeTimers({ now: 1_000_000 }));
 afterEach(() => vi.useRealTimers());
 
-function session(storedWords = 0, record = vi.fn(async (_words: number, _seconds: number) => undefined)) {
+function session(storedWords = 0, record = vi.fn(async (_words: number, _seconds: number) => undefined), canWriteWords?: () => boolean) {
   const structure = ProjectStructure.create(new Y.Doc(), { title: 'Roman', type: 'novel', language: 'fr' }, 1);
   const scene = structure.scenesInOrder()[0]!;
   if (storedWords) structure.setWords(scene.id, storedWords);
   const noteWriting = vi.fn();
-  const tally = new WritingTally({ structure, recordWriting: record, noteWriting, now: () => Date.now(), changed: vi.fn() });
+  const tally = new WritingTally({ structure, recordWriting: record, noteWriting, now: () => Date.now(), changed: vi.fn(), canWriteWords });
   /** Counts as the editor reports them; `own` says the author typed since the last count. */
   const type = (count: number, node = scene.id, own = true) => {
     if (own) tally.noteLocalEdit();
@@ -139,5 +139,19 @@ describe('recording', () => {
     s.type(12);
     s.type(3, other);
     expect(s.structure.node(s.scene.id)!.words).toBe(12);
+  });
+
+  it("never writes the count of a member whose structure changes would be refused (a reader's)", () => {
+    let canWrite = false;
+    const s = session(0, undefined, () => canWrite);
+    s.type(10, s.scene.id, false);
+    s.type(40, s.scene.id, false);
+    vi.advanceTimersByTime(WORDS_DELAY_MS);
+    s.tally.flush();
+    expect(s.structure.node(s.scene.id)!.words).toBe(0);
+    canWrite = true;
+    s.type(41);
+    vi.advanceTimersByTime(WORDS_DELAY_MS);
+    expect(s.structure.node(s.scene.id)!.words).toBe(41);
   });
 });

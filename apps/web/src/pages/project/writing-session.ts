@@ -17,6 +17,11 @@ export interface TallyDeps {
   structure: ProjectStructure;
   recordWriting(words: number, seconds: number): Promise<void>;
   noteWriting(docName: string, seconds: number): void;
+  /**
+   * Whether this member's changes to the structure can leave the device (a
+   * reader's would be refused and held forever); read when a count is due.
+   */
+  canWriteWords?(): boolean;
   now(): number;
   /** Called when what `pending` answers may have changed. */
   changed(): void;
@@ -112,6 +117,7 @@ export class WritingTally {
     const pending = this.sceneWords;
     this.sceneWords = null;
     if (!pending) return;
+    if (this.deps.canWriteWords?.() === false) return;
     const stored = this.deps.structure.node(pending.node);
     if (stored && stored.words !== pending.count) this.deps.structure.setWords(pending.node, pending.count);
   }
