@@ -17,6 +17,10 @@ vi.mock('../pages/project/ProjectHome', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { ProjectHomePage: placeholderPage('ProjectHomePage') };
 });
+vi.mock('../pages/project/Versions', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { VersionsPage: placeholderPage('VersionsPage') };
+});
 vi.mock('../pages/library/NewProject', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { NewProjectPage: placeholderPage('NewProjectPage') };
@@ -73,7 +77,7 @@ describe('guards and routes', () => {
     ['/projects/new?type=saga', () => Promise.resolve(user), 'NewProjectPage', { type: 'saga' }],
     ['/p/p1/plan', () => Promise.resolve(user), 'CorkboardPage', { projectId: 'p1' }],
     ['/settings', () => Promise.resolve(user), 'SettingsAccountPage', {}],
-    ['/p/p%201/conflicts/c%202', () => Promise.resolve(user), 'ConflictPage', { projectId: 'p 1', conflictId: 'c 2' }],
+    ['/p/p%201/n/n2/versions', () => Promise.resolve(user), 'VersionsPage', { projectId: 'p 1', nodeId: 'n2' }],
     ['/stats?project=p1', () => Promise.resolve(user), 'StatsPage', { projectId: 'p1' }],
     ['/invite?token=0123', nobody, 'InviteAcceptPage', { token: '0123' }],
     ['/login', down, SIGN_IN, {}],
