@@ -42,23 +42,28 @@ async function member(name: string, email: string): Promise<{ context: BrowserCo
   return { context, page };
 }
 
-/** Selects a passage of the text, as a drag over it would. */
-async function select(page: Page, passage: string) {
-  await editor(page).evaluate((element, wanted) => {
+/** Selects a passage of the text as a drag over it would, or puts the caret before it; the keyboard's focus in the text. */
+async function select(page: Page, passage: string, caretBefore = false) {
+  await editor(page).evaluate((element, { wanted, collapsed }) => {
     type View = { state: { doc: { descendants(f: (node: { isText: boolean; text?: string }, pos: number) => void): void } } };
-    const found = element as HTMLElement & { editor: { view: View; commands: { setTextSelection(range: { from: number; to: number }): void } } };
+    type Commands = { setTextSelection(range: { from: number; to: number }): void; focus(): void };
+    const found = element as HTMLElement & { editor: { view: View; commands: Commands } };
     let from = -1;
     found.editor.view.state.doc.descendants((node, pos) => {
       if (from < 0 && node.isText && node.text!.includes(wanted)) from = pos + node.text!.indexOf(wanted);
     });
-    found.editor.commands.setTextSelection({ from, to: from + wanted.length });
-  }, passage);
+    found.editor.commands.setTextSelection({ from, to: collapsed ? from : from + wanted.length });
+    found.editor.commands.focus();
+  }, { wanted: passage, collapsed: caretBefore });
 }
+
+/** The text itself, without the other members' caret labels drawn in it. */
+const textOf = (page: Page) => editor(page).evaluate((element) => (element as HTMLElement & { editor: { state: { doc: { textContent: string } } } }).editor.state.doc.textContent);
 
 /** Opens the review page and waits until the text holds `text`. */
 async function reviewing(page: Page, path: string, text: string) {
   await page.goto(path);
-  await expect.poll(() => editor(page).textContent(), SYNC).toContain(text);
+  await expect.poll(() => textOf(page), SYNC).toContain(text);
 }
 
 test('a proofreader’s tracked changes and mention, decided and resolved by the owner, end the same on three devices', async () => {
@@ -82,14 +87,18 @@ test('a proofreader’s tracked changes and mention, decided and resolved by the
   // The proofreader's changes are tracked whatever the toggle says.
   const b = proofreader.page;
   await reviewing(b, review, ORIGINAL);
-  // Editable once the role has arrived with the project.
+  // Editable once the role has arrived with the project; tracked once it is
+  // known to be a proofreader's (the toolbar's toggle then goes).
   await b.locator('.om-app-content .ProseMirror[contenteditable="true"]').waitFor(SYNC);
-  await editor(b).click();
-  await b.keyboard.press('ControlOrMeta+Home');
+  await b.getByRole('button', { name: fr('ui.editorToolbar.revisions') }).first().waitFor({ state: 'detached', ...SYNC });
+  // The owner's caret drawn: the text is set up with the others' presence.
+  await editor(b).locator('.om-pcursor').first().waitFor(SYNC);
+  await select(b, 'Le', true);
   await b.keyboard.type('Ce matin, ');
-  await b.keyboard.press('ControlOrMeta+End');
-  for (let i = 0; i < 'calme.'.length; i++) await b.keyboard.press('Shift+ArrowLeft');
+  await expect.poll(() => textOf(b)).toBe(`Ce matin, ${ORIGINAL}`);
+  await select(b, 'calme.');
   await b.keyboard.type('agitée.');
+  await expect.poll(() => textOf(b)).toMatch(/^Ce matin, Le ciel est bleu\. La mer est (calme\.agitée\.|agitée\.calme\.)$/);
   await expect.poll(() => revisions(b).count(), SYNC).toBe(3);
   expect(await revisions(b).first().getByRole('button', { name: new RegExp(fr('ui.revisionList.accept')) }).count()).toBe(0);
 
@@ -128,7 +137,7 @@ test('a proofreader’s tracked changes and mention, decided and resolved by the
   await thread(a).getByRole('button', { name: fr('ui.commentThread.resolve') }).click();
   await thread(a).waitFor({ state: 'detached' });
   await synced(a);
-  const final = await editor(a).textContent();
+  const final = await textOf(a);
   expect(final).toContain('Ce matin, Le ciel est bleu.');
   expect(final).toContain('calme.');
   expect(final).toContain('agitée.');
@@ -138,7 +147,7 @@ test('a proofreader’s tracked changes and mention, decided and resolved by the
   const c = coauthor.page;
   await c.goto(review);
   for (const page of [a, b, c]) {
-    if (page !== a) await expect.poll(() => editor(page).textContent(), SYNC).toBe(final);
+    if (page !== a) await expect.poll(() => textOf(page), SYNC).toBe(final);
     await expect.poll(() => revisions(page).count(), SYNC).toBe(0);
     await panel(page).getByRole('button', { name: fr('ui.commentsPanel.resolved') }).click();
     await thread(page).waitFor(SYNC);
