@@ -3,7 +3,6 @@
 // its branch totals beside the structure's own tree read, and the project
 // binder's redraw after one structure change beside the bare binder view
 // redrawn with the same two trees. Figures are printed, never asserted.
-import { ProjectStructure, type NodeType } from '@ombrail/core';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { Binder } from '@ombrail/ui';
 import { RouterProvider, createMemoryHistory, createRootRoute, createRouter } from '@tanstack/react-router';
@@ -11,41 +10,13 @@ import { act, render } from '@testing-library/react';
 import { performance } from 'node:perf_hooks';
 import { Profiler, useEffect, useState, type ProfilerOnRenderCallback } from 'react';
 import { test } from 'vitest';
-import * as Y from 'yjs';
+import { bigProject } from './binder-project';
 import { branchWords, toBinderTree } from '../src/pages/project/model';
 import { ProjectBinder } from '../src/pages/project/ProjectBinder';
 import { useBinderActions } from '../src/pages/project/useBinderActions';
 
 // React warns about act() outside a test environment flag.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-/** 10 parts × 10 chapters × 18 scenes in the manuscript, 9 folders × 9 notes in research: 2,000 nodes with the roots. */
-function bigProject(): { structure: ProjectStructure; containers: string[]; scenes: string[] } {
-  const structure = ProjectStructure.create(new Y.Doc(), { title: 'Banc', type: 'blank', language: 'fr' }, 1);
-  const { manuscript, research, trash } = structure.roots();
-  const containers = [manuscript, research, trash];
-  const scenes: string[] = [];
-  const add = (type: NodeType, parentId: string, title: string) => structure.addNode({ type: type as never, title, position: { parentId } });
-  for (let p = 0; p < 10; p += 1) {
-    const part = add('part', manuscript, `Partie ${p + 1}`);
-    containers.push(part);
-    for (let c = 0; c < 10; c += 1) {
-      const chapter = add('chapter', part, `Chapitre ${c + 1}`);
-      containers.push(chapter);
-      for (let s = 0; s < 18; s += 1) {
-        const scene = add('scene', chapter, `Scène ${s + 1}`);
-        structure.setWords(scene, 900 + s);
-        scenes.push(scene);
-      }
-    }
-  }
-  for (let f = 0; f < 9; f += 1) {
-    const folder = add('folder', research, `Dossier ${f + 1}`);
-    containers.push(folder);
-    for (let n = 0; n < 9; n += 1) add('note', folder, `Note ${n + 1}`);
-  }
-  return { structure, containers, scenes };
-}
 
 function stats(times: number[]): { median: number; p95: number } {
   const sorted = [...times].sort((a, b) => a - b);

@@ -1,9 +1,11 @@
 // The editor page in Chromium, on scenes of 20,000 words each held in a
 // memory workspace: a binder click from one scene to another until the new
 // scene takes a key and its frame is drawn (cold: a scene not yet opened on
-// this page; warm: one opened moments ago), and keydown → next frame over
-// 500 keys; each beside a bare starter kit + collaboration editor on the same
-// text in the same run. Figures are printed, never asserted.
+// this page; warm: one opened moments ago) beside a bare starter kit +
+// collaboration editor made on the same text; keydown → next frame over 500
+// keys beside the focus page and that bare editor; the project binder's
+// redraw beside the bare binder view; all in the same run. Figures are
+// printed, never asserted.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -35,6 +37,8 @@ test('editor page figures in Chromium', async () => {
     await page.goto(server.resolvedUrls!.local[0]!);
     await page.waitForFunction(() => 'editorBench' in window);
 
+    const redraw = await page.evaluate((n) => window.editorBench.binderRedraw(n), 40);
+
     // The bare editor first, alone on the page.
     const bareOpens: number[] = [];
     for (let i = 0; i < SWITCHES; i += 1) bareOpens.push(await page.evaluate((w) => window.editorBench.bareOpen(w), WORDS));
@@ -46,11 +50,12 @@ test('editor page figures in Chromium', async () => {
     const warm: number[] = [];
     for (let i = 0; i < SWITCHES; i += 1) warm.push(await page.evaluate((index) => window.editorBench.switchTo(index), i % 2 === 0 ? SWITCHES - 1 : SWITCHES));
     const pageKeys = await page.evaluate(([k, u]) => window.editorBench.pageKeys(k, u), [KEYS, WARM_UP] as const);
+    const focusKeys = await page.evaluate(([k, u]) => window.editorBench.focusKeys(k, u), [KEYS, WARM_UP] as const);
 
     const bareOpen = figures(bareOpens);
     const line = (label: string, values: number[], baseline?: { median: number }) => {
       const f = figures(values);
-      const ratio = baseline ? `  ×${(f.median / baseline.median).toFixed(2)} of the bare editor` : '';
+      const ratio = baseline ? `  ×${(f.median / baseline.median).toFixed(2)} of its baseline` : '';
       return `  ${label.padEnd(56)} median ${f.median.toFixed(1).padStart(7)} ms   p95 ${f.p95.toFixed(1).padStart(7)} ms${ratio}`;
     };
     console.log(
@@ -61,8 +66,11 @@ test('editor page figures in Chromium', async () => {
         line(`binder click → key painted, cold (${SWITCHES} scenes)`, cold, bareOpen),
         line(`binder click → key painted, warm (${SWITCHES} switches)`, warm, bareOpen),
         line(`bare editor: keydown → next frame, ${KEYS} keys (baseline)`, bareKeys),
-        line(`editor page: keydown → next frame, ${KEYS} keys`, pageKeys, figures(bareKeys)),
-        'goals: scene switch ≤ 1.3× the bare editor\'s open; typing ≤ 1.1× the focus page (not on this branch yet)',
+        line(`focus page: keydown → next frame, ${KEYS} keys (baseline)`, focusKeys),
+        line(`editor page: keydown → next frame, ${KEYS} keys`, pageKeys, figures(focusKeys)),
+        line('bare Binder view: the two trees → committed (baseline)', redraw.bare),
+        line('ProjectBinder: one rename on 2,000 nodes → committed', redraw.project, figures(redraw.bare)),
+        'goals: binder redraw < 8 ms; scene switch ≤ 1.3× the bare editor\'s open; typing ≤ 1.1× the focus page',
         '',
       ].join('\n'),
     );

@@ -4,7 +4,10 @@ import { defineConfig } from 'vitest/config';
 export default defineConfig({
   test: {
     environment: 'node',
-    include: ['bench/workspace.ts', 'bench/devices.ts', 'bench/organisation.ts', 'bench/collab.ts', 'bench/binder.tsx', 'bench/editor-page.ts', 'bench/focus.ts'],
+    include: [
+      'bench/workspace.ts', 'bench/devices.ts', 'bench/organisation.ts', 'bench/collab.ts',
+      'bench/binder.tsx', 'bench/editor-page.ts', 'bench/focus.ts', 'bench/scene-ops.ts',
+    ],
     testTimeout: 600_000,
   },
 });

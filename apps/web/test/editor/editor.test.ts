@@ -55,6 +55,9 @@ test('a writer lands on the first scene, writes, files scenes from the binder, w
   await page.keyboard.type('Il était une fois, dans la nuit, trois amis.');
   await statusBar(page).getByText(fr('common.words', { n: 9 })).first().waitFor();
   expect(await statusBar(page).textContent()).toContain(fr('ui.editorStatusBar.book', { words: fr('common.words', { n: 9 }) }));
+  // Today's words follow the typing; the save and sync state closes the bar.
+  await statusBar(page).getByText(/^9 \/ 1.500 aujourd’hui$/).waitFor();
+  await statusBar(page).locator('.om-sync').waitFor();
 
   // A new scene from the binder's add menu: opened, with the caret in it.
   await page.locator('.om-app-binder').getByRole('button', { name: fr('ui.binder.add') }).click();

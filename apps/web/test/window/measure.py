@@ -7,7 +7,11 @@ yardstick from the same run (under a display, see the bench_web_window script):
 - the round trip of a small select through the page's driver (median);
 - a 50 MiB value written and read back through the page's driver in the
   window and through the command host, beside raw SQLite doing the same with
-  the same settings (WAL, synchronous NORMAL); goal at most 2x raw each way.
+  the same settings (WAL, synchronous NORMAL); goal at most 2x raw each way;
+- the editor page on 20,000-word scenes: a binder click to another scene until
+  a key is painted, cold and warm, beside a bare editor made on the same text;
+  keydown to the next frame beside that bare editor; the project binder's
+  redraw after one rename on 2,000 nodes beside the bare binder view.
 
 usage: measure.py <window test program> <bare window> <command host>
 """
@@ -113,6 +117,7 @@ def main():
         started, figures = run([window, "ombrail://open/start"], "first_frame_epoch_ms")
         window_starts.append(figures["first_frame_epoch_ms"] - started)
     _, page = run([window, "ombrail://open/bench"], "large_read_ms")
+    _, editor = run([window, "ombrail://open/editor"], "focus_page_key_p95_ms")
 
     value = os.urandom(LARGE)
     raw_write, raw_read = raw_sqlite(value)
@@ -130,6 +135,19 @@ def main():
           f"   ({host_write / raw_write:.1f}x, {host_read / raw_read:.1f}x raw)")
     print(f"  page driver in the window      {page['large_write_ms']:9.1f} ms {page['large_read_ms']:9.1f} ms"
           f"   ({page['large_write_ms'] / raw_write:.1f}x, {page['large_read_ms'] / raw_read:.1f}x raw; goal: at most 2x)")
+
+    def figure(label, name, baseline=None, goal=""):
+        ratio = f"   ({editor[name + '_p50_ms'] / editor[baseline + '_p50_ms']:.2f}x{goal})" if baseline else ""
+        print(f"  {label:<44} {editor[name + '_p50_ms']:9.1f} ms {editor[name + '_p95_ms']:9.1f} ms{ratio}")
+    print("editor page, 20,000-word scenes                   median       p95")
+    figure("bare editor made on the text -> key painted", "editor_bare_open")
+    figure("binder click -> key painted, cold", "editor_switch_cold", "editor_bare_open", "; goal: at most 1.3x")
+    figure("binder click -> key painted, warm", "editor_switch_warm", "editor_bare_open", "; goal: at most 1.3x")
+    figure("bare editor keydown -> next frame", "editor_bare_key")
+    figure("focus page keydown -> next frame", "focus_page_key")
+    figure("editor page keydown -> next frame", "editor_page_key", "focus_page_key", "; goal: at most 1.1x")
+    figure("bare binder view, one rename, 2,000 nodes", "binder_bare_commit")
+    figure("project binder, one rename, 2,000 nodes", "binder_project_commit", "binder_bare_commit", "; goal: under 8 ms")
 
 
 if __name__ == "__main__":

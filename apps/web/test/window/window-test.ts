@@ -3,9 +3,9 @@
 // then driven from inside the real window. It prints when its first frame is
 // drawn; then the link the program was started with says what to do:
 // "ombrail://open/check" reports each check as one console line
-// "WINDOW <check> <json>", "ombrail://open/bench" (and "…/focusbench" and
-// "…/focusbench-bare", focus mode's figures) prints "BENCH <figure>
-// <value>" lines, "ombrail://open/route" reports where the start-up landed;
+// "WINDOW <check> <json>", "ombrail://open/bench", "ombrail://open/editor"
+// (the editor page's figures) and "…/focusbench" and "…/focusbench-bare"
+// (focus mode's) print "BENCH <figure> <value>" lines, "ombrail://open/route" reports where the start-up landed;
 // any other link is followed as the program follows it, and the route it
 // lands on is reported. Every route the router resolves is printed as
 // "WINDOW route [<name>, <address>]". The window then closes itself.
@@ -196,6 +196,7 @@ async function main(): Promise<void> {
       if (task === 'type') return;
       await read;
     } else if (task === 'bench') await (await import('./bench')).runBench();
+    else if (task === 'editor') await (await import('./editor-bench')).runEditorBench();
     else if (task === 'focusbench' || task === 'focusbench-bare') {
       document.body.replaceChildren();
       await (await import('./focus-bench')).runFocusBench(task === 'focusbench-bare');

@@ -10,5 +10,5 @@ export * from './writing';
 export { byRecent, isLocalOrigin, recordFrom, splitDocName } from './records';
 export { createWorkspace, deleteNodeForever, discardLocalDoc, type DiscardDeps, type OpenProject, type OpenText, type Workspace, type WorkspaceOptions, type WorkspaceSyncOptions } from './workspace';
 export * from './services';
-export { WorkspaceProvider, useReleaseWorkspace, useWorkspace, type ReleaseWorkspace, type WorkspaceProviderProps } from './provider';
+export { WorkspaceProvider, useOptionalWorkspace, useReleaseWorkspace, useWorkspace, type ReleaseWorkspace, type WorkspaceProviderProps } from './provider';
 export { usePreferences, useProject, useProjects, useSaveState, useText, useWritingToday, type ProjectState, type ProjectsState } from './hooks';

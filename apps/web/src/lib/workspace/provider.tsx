@@ -159,6 +159,11 @@ export function useWorkspace(): Workspace {
   return workspace;
 }
 
+/** The workspace when one is provided: a view shown on its own (a gallery, a test page) has none. */
+export function useOptionalWorkspace(): Workspace | null {
+  return useContext(WorkspaceContext);
+}
+
 export function useReleaseWorkspace(): ReleaseWorkspace {
   const release = useContext(ReleaseContext);
   if (!release) throw new Error('useReleaseWorkspace() hors de <WorkspaceProvider>');

@@ -1,3 +1,20 @@
-import { placeholderPage } from '../placeholder';
+import { PendingScreen } from '../../components/screens';
+import { useConflicts } from '../../lib/sync';
+import { useProject } from '../../lib/workspace';
+import { ConflictScreen } from './conflicts';
+import { isIdentifier } from './model';
+import { ProjectNotFound } from './ProjectNotFound';
 
-export const ConflictPage = placeholderPage<{ projectId: string; conflictId: string }>('ConflictPage');
+export function ConflictPage({ projectId, conflictId }: { projectId: string; conflictId: string }) {
+  // An address that cannot name a project never reaches the store.
+  if (!isIdentifier(projectId)) return <ProjectNotFound />;
+  return <ConflictLoader projectId={projectId} conflictId={conflictId} />;
+}
+
+function ConflictLoader({ projectId, conflictId }: { projectId: string; conflictId: string }) {
+  const { structure, version } = useProject(projectId);
+  const conflicts = useConflicts(projectId);
+  if (structure === null) return <ProjectNotFound />;
+  if (structure === undefined || conflicts === undefined) return <PendingScreen />;
+  return <ConflictScreen key={conflictId} projectId={projectId} conflictId={conflictId} structure={structure} version={version} conflicts={conflicts} />;
+}

@@ -4,7 +4,7 @@ import type { BinderNodeData, NodeType, ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Button, EmptyState, Icon, Input, StatusDot, Textarea, type IconName } from '@ombrail/ui';
 import { Link } from '@tanstack/react-router';
-import { branchWords, canRestore, findTreeNode, inTrash, textChildType } from './model';
+import { branchWords, canRestore, findTreeNode, inTrash, isTextNode, textChildType } from './model';
 import type { BinderActions } from './useBinderActions';
 
 export const NODE_ICONS: Readonly<Record<NodeType, IconName>> = {
@@ -69,7 +69,8 @@ export function ContainerView({ projectId, structure, node, actions }: Container
         </div>
       )}
 
-      {children.length === 0 ? (
+      {/* A scene or note whose text is not there yet has no contents to list. */}
+      {isTextNode(node) ? null : children.length === 0 ? (
         node.type === 'manuscript' ? (
           <EmptyState icon="feather" title={t('project.container.emptyManuscript')} action={add ?? undefined}>
             {t('project.container.emptyManuscriptText')}

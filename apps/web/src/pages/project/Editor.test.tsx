@@ -149,7 +149,7 @@ describe('EditorPage', () => {
     const p = await project(workspace);
     const { router } = await mountProject(`/p/${p.projectId}/n/${p.scene}`, workspace, editorPage);
     await screen.findByRole('textbox');
-    expect(await moreEntries()).toEqual(['Focus mode', 'New scene', 'Rename', 'Move to trash']);
+    expect(await moreEntries()).toEqual(['Focus mode', 'Split the scene here', 'New scene', 'Rename', 'Move to trash']);
     act(() => fireEvent.click(screen.getAllByRole('button', { name: 'More actions' })[0]!));
     act(() => fireEvent.click(within(screen.getByRole('menu')).getByRole('menuitem', { name: 'New scene' })));
     const added = p.structure.children(p.chapter).at(-1)!;
@@ -231,6 +231,19 @@ describe('ContainerView', () => {
     act(() => fireEvent.click(screen.getByRole('button', { name: 'Restore “Old”' })));
     expect(p.structure.node(p.folder)?.parentId).toBe(p.roots.manuscript);
     await waitFor(() => expect(screen.queryByRole('button', { name: 'Restore “Old”' })).toBeNull());
+  });
+
+  it('shows a scene whose text has not arrived as a card with no contents list', async () => {
+    const workspace = localWorkspace();
+    const p = await project(workspace);
+    // Another device's node can arrive before its text: the node map names no document.
+    const map = p.structure.doc.getMap('nodes').get(p.loose) as { set(key: string, value: unknown): void };
+    p.structure.doc.transact(() => map.set('docId', null));
+    await mountProject(`/p/${p.projectId}/n/${p.loose}`, workspace, editorPage);
+    expect(await screen.findByDisplayValue('Loose')).toBeTruthy();
+    expect(document.querySelector('.ProseMirror')).toBeNull();
+    expect(document.body.textContent).not.toMatch(/project\.container/);
+    await p.release();
   });
 
   it('invites the first scene of an empty manuscript', async () => {

@@ -2,6 +2,7 @@
 // status bar and the banners above the text. Typing redraws the status bar
 // and the counts only: the binder and the writer receive stable props.
 import type { BinderNodeData, ProjectStructure } from '@ombrail/core';
+import type { SceneEditorHandle } from '@ombrail/editor';
 import { useT } from '@ombrail/i18n/react';
 import {
   Alert,
@@ -27,13 +28,17 @@ import { useUser } from '../../lib/session';
 import { usePageTitle } from '../../lib/title';
 import { usePreferences, useProject } from '../../lib/workspace/hooks';
 import { useWorkspace } from '../../lib/workspace/provider';
+import { useConflicts } from '../../lib/sync';
+import { ConflictNotice, conflictNodeId, conflictedNodeIds } from './conflicts';
 import { ContainerView } from './ContainerView';
 import { ModeNotice, TypingNote, UnsentNotice } from './EditorCollab';
+import { LinkedEntities, NodeInspector, SceneNotes } from './inspector';
 import { addableAt, canRestore, chapterOf, inTrash, insertionPoint, isIdentifier, isTextNode, visibleAncestors } from './model';
 import { ProjectBinder } from './ProjectBinder';
 import { nodePath, useBinderDisplay, useCrumbs, useProjectRail, type Crumb } from './ProjectFrame';
 import { ProjectNotFound } from './ProjectNotFound';
 import { SaveFailedNotice } from './SaveFailedNotice';
+import { useSceneOps } from './scene-ops';
 import { SceneWriter } from './SceneWriter';
 import { useMediaQuery } from './stored-state';
 import { useBinderActions, type BinderActions } from './useBinderActions';
@@ -66,7 +71,7 @@ interface EditorScreenProps {
   node: BinderNodeData;
 }
 
-type Panel = 'binder' | null;
+type Panel = 'binder' | 'inspector' | null;
 
 function EditorScreen({ projectId, structure, version, node }: EditorScreenProps) {
   const t = useT();
@@ -80,7 +85,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
   const [prefs] = usePreferences();
   const sync = useDisplaySync();
   const narrow = useMediaQuery('(max-width: 1199px)');
-  const focusEditor = useRouterState({ select: (state) => (state.location.state as { focusEditor?: unknown }).focusEditor === true });
+  const focusEditor = useRouterState({ select: (state) => (state.location.state as { focusEditor?: unknown } | undefined)?.focusEditor === true });
   const display = useBinderDisplay(projectId, structure);
   const actions = useBinderActions(projectId, structure, nodeId, version);
   const session = useWritingSession(projectId, nodeId, structure);
@@ -94,6 +99,16 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
   const onMentions = useMentions(structure, nodeId);
   const { role } = collab;
   const [panel, setPanel] = useState<Panel>(null);
+  const conflicts = useConflicts(projectId);
+  const binderConflicts = useMemo(() => conflictedNodeIds(structure, conflicts ?? []), [structure, version, conflicts]);
+  const nodeConflicts = useMemo(
+    () => (conflicts ?? []).filter((conflict) => conflictNodeId(structure, conflict) === nodeId),
+    [structure, version, conflicts, nodeId],
+  );
+  const sceneOps = useSceneOps();
+  const editorRef = useRef<SceneEditorHandle | null>(null);
+  // Split results, for screen readers.
+  const [said, setSaid] = useState('');
 
   const untitled = t('project.untitled.scene');
   const title = node.title.trim() || untitled;
@@ -125,7 +140,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
 
   // ----- the text -----
   const trackChanges = collab.trackLocked || trackToggle;
-  const onTrackChangesChange = collab.textMode === 'direct' ? (setTrackToggle as (on: boolean) => void) : undefined;
+  const onTrackChangesChange = collab.textMode === 'direct' ? setTrackToggle : undefined;
   const sessionEdit = session.onLocalEdit;
   const collabEdit = collab.onLocalEdit;
   const onLocalEdit = useCallback(() => {
@@ -152,12 +167,30 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
     actions.create('scene', at);
   }, [structure, nodeId, actions]);
 
-  const moreItems: MenuEntry[] = [];
-  if (text && !trashed) moreItems.push({ icon: 'maximize-2', label: t('project.editor.focus'), onSelect: () => go(focusPath) });
-  if (canPush) moreItems.push({ icon: 'file-text', label: t('project.add.scene'), onSelect: newScene });
-  if (canPush && actions.nodeItems.length > 0) moreItems.push('-', ...actions.nodeItems);
-  const more = (size: 'sm' | 'md') =>
-    moreItems.length > 0 ? <MenuButton icon="more-vertical" label={t('project.editor.more')} items={moreItems} align="end" size={size} /> : null;
+  const split = useCallback(() => {
+    const index = editorRef.current?.blockIndex() ?? -1;
+    if (index < 1) {
+      setSaid(t('plan.split.tooEarly'));
+      return;
+    }
+    sceneOps.splitSceneAt(projectId, nodeId, index).then(
+      (created) => {
+        setSaid(t('plan.split.done', { title: structure.node(created)?.title.trim() || untitled }));
+        actions.open(created, true);
+      },
+      () => setSaid(t('plan.split.failed')),
+    );
+  }, [t, sceneOps, projectId, nodeId, structure, untitled, actions]);
+
+  const splittable = node.type === 'scene' && text && !trashed && collab.textMode === 'direct';
+  const moreItems = useMemo(() => {
+    const items: MenuEntry[] = [];
+    if (text && !trashed) items.push({ icon: 'maximize-2', label: t('project.editor.focus'), onSelect: () => go(focusPath) });
+    if (splittable) items.push({ icon: 'split', label: t('plan.split.action'), onSelect: split });
+    if (canPush) items.push({ icon: 'file-text', label: t('project.add.scene'), onSelect: newScene });
+    if (canPush && actions.nodeItems.length > 0) items.push('-', ...actions.nodeItems);
+    return items;
+  }, [text, trashed, splittable, split, canPush, actions, t, go, focusPath, newScene]);
 
   // ----- frame -----
   const crumbs = useMemo<Crumb[]>(
@@ -175,51 +208,78 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
   const banners = [
     sync.saveFailed && <SaveFailedNotice key="save" />,
     sync.offline && <OfflineBanner key="offline" pending={sync.state.pending} />,
+    nodeConflicts.length > 0 && <ConflictNotice key="conflict" projectId={projectId} conflicts={nodeConflicts} />,
     text && unsent.docNames.includes(`doc:${docId}`) && <UnsentNotice key="unsent" unsent={unsent} docName={`doc:${docId}`} />,
     text && !trashed && !role.loading && collab.textMode !== 'direct' && <ModeNotice key="mode" mode={collab.textMode} />,
     trashed && <TrashNotice key="trash" structure={structure} nodeId={nodeId} actions={actions} />,
   ].filter(Boolean);
 
-  const binder = (
-    <ProjectBinder
-      structure={structure}
-      version={version}
-      currentId={nodeId}
-      actions={actions}
-      expanded={display.expanded}
-      onExpandedChange={display.setExpanded}
-    />
+  // The frame's pieces are kept while only the counts change: a count report redraws the status bar.
+  const binder = useMemo(
+    () => (
+      <ProjectBinder
+        structure={structure}
+        version={version}
+        currentId={nodeId}
+        actions={actions}
+        expanded={display.expanded}
+        onExpandedChange={display.setExpanded}
+        conflicts={binderConflicts}
+      />
+    ),
+    [structure, version, nodeId, actions, display.expanded, display.setExpanded, binderConflicts],
   );
+  const hasInspector = text && !trashed;
+  const shellUser = useMemo(() => ({ name: user.name }), [user.name]);
+  const top = useMemo(
+    () => (
+      <ProjectTopBar
+        crumbs={trail.items}
+        sync={sync.display}
+        people={collab.people}
+        binderOpen={display.open}
+        onToggleBinder={display.toggle}
+        onCrumbNavigate={trail.navigate}
+        actions={
+          <>
+            {narrow && hasInspector && (
+              <IconButton icon="sliders-horizontal" size="sm" label={t('project.editor.inspector')} onClick={() => setPanel('inspector')} />
+            )}
+            {text && !trashed && <IconButton icon="maximize-2" size="sm" label={t('project.editor.focus')} onClick={() => go(focusPath)} />}
+            <TypingNote names={collab.typing} />
+            <NotificationBell />
+            {moreItems.length > 0 && <MenuButton icon="more-vertical" label={t('project.editor.more')} items={moreItems} align="end" size="sm" />}
+          </>
+        }
+      />
+    ),
+    [trail, sync.display, collab.people, collab.typing, display.open, display.toggle, narrow, hasInspector, text, trashed, t, go, focusPath, moreItems],
+  );
+
+  const inspector =
+    hasInspector ? (
+      <NodeInspector
+        key={nodeId}
+        structure={structure}
+        node={node}
+        words={session.counts.scene}
+        metaExtra={<LinkedEntities projectId={projectId} structure={structure} nodeId={nodeId} onLink={() => editorRef.current?.insertMention()} />}
+        notes={<SceneNotes structure={structure} nodeId={nodeId} />}
+      />
+    ) : null;
 
   return (
     <div className="om-root">
       <AppShell
         current="write"
         sync={sync.display}
-        user={{ name: user.name }}
+        user={shellUser}
         extraItems={rail.extraItems}
         hrefFor={rail.hrefFor}
         onNavigate={rail.onNavigate}
         onTabNavigate={tabs.onNavigate}
         binder={display.open ? binder : false}
-        top={
-          <ProjectTopBar
-            crumbs={trail.items}
-            sync={sync.display}
-            people={collab.people}
-            binderOpen={display.open}
-            onToggleBinder={display.toggle}
-            onCrumbNavigate={trail.navigate}
-            actions={
-              <>
-                {text && !trashed && <IconButton icon="maximize-2" size="sm" label={t('project.editor.focus')} onClick={() => go(focusPath)} />}
-                <TypingNote names={collab.typing} />
-                <NotificationBell />
-                {more('sm')}
-              </>
-            }
-          />
-        }
+        top={top}
         mobileTop={
           <MobileTopBar
             title={title}
@@ -231,7 +291,8 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
                 <SyncIndicator state={sync.display} compact />
                 <NotificationBell compact />
                 <IconButton icon="list-tree" label={t('project.editor.binder')} onClick={() => setPanel('binder')} />
-                {more('md')}
+                {inspector && <IconButton icon="sliders-horizontal" label={t('project.editor.inspector')} onClick={() => setPanel('inspector')} />}
+                {moreItems.length > 0 && <MenuButton icon="more-vertical" label={t('project.editor.more')} items={moreItems} align="end" size="md" />}
               </>
             }
           />
@@ -243,6 +304,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
             </div>
           ) : undefined
         }
+        inspector={!narrow && inspector ? inspector : undefined}
         flush={text}
         footer={
           text ? (
@@ -278,6 +340,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
             presence={collab.session}
             caretUser={collab.caretUser}
             onLocalEdit={onLocalEdit}
+            editorRef={editorRef}
           />
         ) : (
           <ContainerView projectId={projectId} structure={structure} node={node} actions={actions} />
@@ -304,10 +367,19 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
               onExpandedChange={display.setExpanded}
               header={false}
               onSelected={closePanel}
+              conflicts={binderConflicts}
             />
           </div>
         </Sheet>
       )}
+      {narrow && panel === 'inspector' && inspector && (
+        <Sheet title={title} onClose={closePanel}>
+          {inspector}
+        </Sheet>
+      )}
+      <p className="om-sr" aria-live="polite">
+        {said}
+      </p>
     </div>
   );
 }

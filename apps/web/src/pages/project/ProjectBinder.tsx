@@ -6,6 +6,7 @@ import { useT } from '@ombrail/i18n/react';
 import { Binder, MenuButton, type BinderMove, type MenuEntry } from '@ombrail/ui';
 import { memo, useCallback, useMemo, useState } from 'react';
 import { toBinderTree } from './model';
+import { useMergeEntry } from './scene-ops/useMergeEntry';
 import type { BinderActions } from './useBinderActions';
 
 export interface ProjectBinderProps {
@@ -83,33 +84,45 @@ export const ProjectBinder = memo(function ProjectBinder({
   const canMove = useCallback((id: string, move: BinderMove) => actions.canMove(id, move), [actions]);
   const onMoveMany = useCallback((ids: string[], move: BinderMove) => actions.moveMany(ids, move), [actions]);
 
-  const nodeMenu: MenuEntry[] = actions.nodeItems;
+  const onMerged = useCallback(
+    (keptId: string) => {
+      onPick([]);
+      actions.open(keptId);
+    },
+    [onPick, actions],
+  );
+  const merge = useMergeEntry(actions.projectId, structure, version, picked, onMerged);
+  const nodeMenu: MenuEntry[] =
+    merge.items.length === 0 ? actions.nodeItems : [...actions.nodeItems, ...(actions.nodeItems.length > 0 ? ['-' as const] : []), ...merge.items];
   const menu =
     nodeMenu.length > 0 ? <MenuButton icon="more-horizontal" label={t('project.binder.nodeActions')} items={nodeMenu} align="end" /> : undefined;
 
   return (
-    <Binder
-      tree={tree}
-      active={currentId}
-      project={title}
-      words={words}
-      header={header}
-      expanded={expanded}
-      onToggle={onToggle}
-      onSelect={onSelect}
-      addItems={actions.addItems}
-      actions={menu}
-      onRename={actions.rename}
-      canRename={actions.canRename}
-      renaming={actions.renaming}
-      onRenamingChange={actions.setRenaming}
-      onMove={onMove}
-      canMove={canMove}
-      onMoveMany={onMoveMany}
-      onDelete={onDelete}
-      announcement={actions.announcement}
-      selection={picked}
-      onSelectionChange={onPick}
-    />
+    <>
+      <Binder
+        tree={tree}
+        active={currentId}
+        project={title}
+        words={words}
+        header={header}
+        expanded={expanded}
+        onToggle={onToggle}
+        onSelect={onSelect}
+        addItems={actions.addItems}
+        actions={menu}
+        onRename={actions.rename}
+        canRename={actions.canRename}
+        renaming={actions.renaming}
+        onRenamingChange={actions.setRenaming}
+        onMove={onMove}
+        canMove={canMove}
+        onMoveMany={onMoveMany}
+        onDelete={onDelete}
+        announcement={[actions.announcement, merge.message].filter((text) => text !== '').join(' ')}
+        selection={picked}
+        onSelectionChange={onPick}
+      />
+      {merge.dialog}
+    </>
   );
 });

@@ -1,0 +1,244 @@
+// The editor page of a project held in a memory workspace, for the
+// benchmarks (Chromium and the real window): scene switches from the binder
+// and keystrokes, beside a bare starter kit + collaboration editor on the
+// same text; and the project binder's redraw on 2,000 nodes beside the bare
+// binder view.
+import type { ApiClient, User } from '@ombrail/api-client';
+import { CONTENT_FIELD, contentOf, nodeFromJson } from '@ombrail/core';
+import { I18nProvider } from '@ombrail/i18n/react';
+import { MemoryStorage } from '@ombrail/storage';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { Outlet, RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter, useParams } from '@tanstack/react-router';
+import { Editor } from '@tiptap/core';
+import { Collaboration } from '@tiptap/extension-collaboration';
+import { StarterKit } from '@tiptap/starter-kit';
+import { useEffect, useState } from 'react';
+import { flushSync } from 'react-dom';
+import { createRoot } from 'react-dom/client';
+import { Binder } from '@ombrail/ui';
+import * as Y from 'yjs';
+import { scene } from '../../../../packages/editor/page/prose';
+import { browserServices, ServicesProvider } from '../../src/lib/services';
+import { ME_KEY } from '../../src/lib/session';
+import { WorkspaceProvider } from '../../src/lib/workspace/provider';
+import { createWorkspace } from '../../src/lib/workspace/workspace';
+import { EditorPage } from '../../src/pages/project/Editor';
+import { FocusPage } from '../../src/pages/project/Focus';
+import { toBinderTree } from '../../src/pages/project/model';
+import { ProjectBinder } from '../../src/pages/project/ProjectBinder';
+import { useBinderActions } from '../../src/pages/project/useBinderActions';
+import { bigProject } from '../binder-project';
+
+const TYPED = 'Alors il dit : « oui ! » puis s’en alla. ';
+const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'fr' } as User;
+
+type PmEditor = Editor;
+const painted = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+const editorOf = (element: Element | null) => (element as (HTMLElement & { editor?: PmEditor }) | null)?.editor;
+
+function paragraphs(words: number, mark: string) {
+  const text = scene(words);
+  text[0] = `${mark} ${text[0]}`;
+  return text.map((t) => nodeFromJson({ type: 'paragraph', content: [{ type: 'text', text: t }] }));
+}
+
+/** Types one key at the caret as text input reaches the editor; answers when its frame is drawn. */
+async function key(view: PmEditor['view'], k: number): Promise<number> {
+  const ch = TYPED[k % TYPED.length]!;
+  const start = performance.now();
+  const { from, to } = view.state.selection;
+  const deflt = () => view.state.tr.insertText(ch, from, to);
+  if (!view.someProp('handleTextInput', (f) => f(view, from, to, ch, deflt))) view.dispatch(deflt());
+  await painted();
+  return performance.now() - start;
+}
+
+/** The benchmark's measures, drawing inside `host` (the app) and `side` (the bare editor). */
+export function createEditorBench(host: HTMLElement, side: HTMLElement) {
+  let router: ReturnType<typeof createRouter> | null = null;
+  let projectId = '';
+  let scenes: { id: string; mark: string }[] = [];
+
+  async function prepare(words: number, count: number) {
+    const workspace = createWorkspace('u1', new MemoryStorage(), { onError: () => undefined });
+    projectId = await workspace.createProject({ title: 'Banc', type: 'blank', language: 'fr' });
+    const open = await workspace.openProject(projectId);
+    const { manuscript } = open.structure.roots();
+    scenes = [];
+    for (let i = 0; i < count; i += 1) {
+      const id = open.structure.addNode({ type: 'scene', title: `Scène ${i + 1}`, position: { parentId: manuscript } });
+      const text = await workspace.openText(projectId, open.structure.node(id)!.docId!);
+      contentOf(text.doc).insert(0, paragraphs(words, `Marque${i}.`));
+      await text.release();
+      scenes.push({ id, mark: `Marque${i}.` });
+    }
+    await open.release();
+    await workspace.flush();
+
+    const queryClient = new QueryClient();
+    queryClient.setQueryData(ME_KEY, user);
+    const root = createRootRoute({
+      component: () => (
+        <ServicesProvider value={browserServices({ me: async () => user } as unknown as ApiClient, [])}>
+          <QueryClientProvider client={queryClient}>
+            <WorkspaceProvider userId="u1" workspace={workspace}>
+              <Outlet />
+            </WorkspaceProvider>
+          </QueryClientProvider>
+        </ServicesProvider>
+      ),
+    });
+    function Page() {
+      const params = useParams({ strict: false }) as Record<string, string>;
+      return <EditorPage projectId={params['projectId']!} nodeId={params['nodeId']!} />;
+    }
+    function Focus() {
+      const params = useParams({ strict: false }) as Record<string, string>;
+      return <FocusPage projectId={params['projectId']!} nodeId={params['nodeId']!} />;
+    }
+    const node = createRoute({ getParentRoute: () => root, path: 'p/$projectId/n/$nodeId', component: Page });
+    const focus = createRoute({ getParentRoute: () => root, path: 'p/$projectId/n/$nodeId/focus', component: Focus });
+    router = createRouter({ routeTree: root.addChildren([node, focus]), history: createMemoryHistory({ initialEntries: [`/p/${projectId}/n/${scenes[0]!.id}`] }) });
+    createRoot(host).render(
+      <I18nProvider locale="fr">
+        <RouterProvider router={router} />
+      </I18nProvider>,
+    );
+    await opened(scenes[0]!.mark);
+    return scenes.map((s) => s.id);
+  }
+
+  /** The page's editor once it shows the scene marked `mark` and takes input. */
+  async function opened(mark: string): Promise<PmEditor> {
+    for (;;) {
+      const editor = editorOf(host.querySelector('.om-app-content .ProseMirror'));
+      if (editor && editor.isEditable && editor.state.doc.firstChild?.textContent.startsWith(mark)) return editor;
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+  }
+
+  /** A click on the scene's binder row until the scene takes a key and its frame is drawn. */
+  async function switchTo(index: number): Promise<number> {
+    const target = scenes[index]!;
+    const row = host.querySelector<HTMLElement>(`.om-app-binder [role="treeitem"][data-id="${target.id}"]`)!;
+    const start = performance.now();
+    row.click();
+    const editor = await opened(target.mark);
+    editor.commands.setTextSelection(editor.state.doc.content.size - 1);
+    await key(editor.view, 0);
+    return performance.now() - start;
+  }
+
+  /** The same keys on the focus page of the first scene: the yardstick of the editor page's typing. */
+  async function focusKeys(keys: number, warmUp: number): Promise<number[]> {
+    await router!.navigate({ to: `/p/${projectId}/n/${scenes[0]!.id}/focus` } as never);
+    let editor: PmEditor | undefined;
+    while (!(editor = editorOf(host.querySelector('.ProseMirror')))?.isEditable || !editor.state.doc.firstChild?.textContent.startsWith(scenes[0]!.mark)) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+    const times = await typeInto(editor, keys, warmUp);
+    await router!.navigate({ to: `/p/${projectId}/n/${scenes[0]!.id}` } as never);
+    await opened(scenes[0]!.mark);
+    return times;
+  }
+
+  async function typeInto(editor: PmEditor, keys: number, warmUp: number): Promise<number[]> {
+    editor.commands.setTextSelection(Math.floor(editor.state.doc.content.size / 2));
+    editor.view.focus();
+    const times: number[] = [];
+    for (let k = 0; k < warmUp + keys; k += 1) {
+      const spent = await key(editor.view, k);
+      if (k >= warmUp) times.push(spent);
+    }
+    return times;
+  }
+
+  function pageKeys(keys: number, warmUp: number): Promise<number[]> {
+    return typeInto(editorOf(host.querySelector('.om-app-content .ProseMirror'))!, keys, warmUp);
+  }
+
+  let bare: PmEditor | null = null;
+
+  /** A bare editor made on a document already holding the text, until it takes a key and its frame is drawn. */
+  async function bareOpen(words: number): Promise<number> {
+    bare?.destroy();
+    const doc = new Y.Doc();
+    contentOf(doc).insert(0, paragraphs(words, 'Nu.'));
+    const element = side;
+    const start = performance.now();
+    bare = new Editor({ element, extensions: [StarterKit.configure({ undoRedo: false }), Collaboration.configure({ document: doc, field: CONTENT_FIELD })] });
+    bare.commands.setTextSelection(bare.state.doc.content.size - 1);
+    await key(bare.view, 0);
+    return performance.now() - start;
+  }
+
+  async function bareKeys(words: number, keys: number, warmUp: number): Promise<number[]> {
+    await bareOpen(words);
+    bare!.commands.setTextSelection(Math.floor(bare!.state.doc.content.size / 2));
+    bare!.view.focus();
+    const times: number[] = [];
+    for (let k = 0; k < warmUp + keys; k += 1) {
+      const spent = await key(bare!.view, k);
+      if (k >= warmUp) times.push(spent);
+    }
+    bare!.destroy();
+    bare = null;
+    side.replaceChildren();
+    return times;
+  }
+
+  /**
+   * One title changed on a 2,000-node project, every branch open: the project
+   * binder's change → committed, beside the bare binder view handed the two
+   * trees of the same change (each committed synchronously).
+   */
+  async function binderRedraw(changes: number): Promise<{ project: number[]; bare: number[] }> {
+    const { structure, containers, scenes: ids } = bigProject();
+    const holder = document.createElement('div');
+    holder.style.cssText = 'position:absolute;top:0;left:0;width:320px;height:900px;overflow:auto';
+    document.body.append(holder);
+    function Probe() {
+      const [version, setVersion] = useState(0);
+      useEffect(() => structure.observe(() => setVersion((v) => v + 1)), []);
+      const actions = useBinderActions('p', structure, ids[0]!, version);
+      return <ProjectBinder structure={structure} version={version} currentId={ids[0]!} actions={actions} expanded={containers} onExpandedChange={() => undefined} />;
+    }
+    const rootRoute = createRootRoute({ component: Probe });
+    const probeRouter = createRouter({ routeTree: rootRoute, history: createMemoryHistory({ initialEntries: ['/'] }) });
+    const root = createRoot(holder);
+    flushSync(() => root.render(<I18nProvider locale="fr"><RouterProvider router={probeRouter} /></I18nProvider>));
+    await probeRouter.load();
+    while (!holder.querySelector('[role="treeitem"]')) await painted();
+    const project: number[] = [];
+    for (let i = 0; i < changes; i += 1) {
+      const start = performance.now();
+      flushSync(() => structure.updateNode(ids[(i * 37) % ids.length]!, { title: `Scène renommée ${i}` }));
+      project.push(performance.now() - start);
+      await painted();
+    }
+    root.unmount();
+
+    const trees = [toBinderTree(structure.tree(), 'Sans titre')];
+    for (let i = 0; i < changes; i += 1) {
+      structure.updateNode(ids[(i * 37) % ids.length]!, { title: `Scène ${i}` });
+      trees.push(toBinderTree(structure.tree(), 'Sans titre'));
+    }
+    const bareRoot = createRoot(holder);
+    const draw = (index: number) => bareRoot.render(<I18nProvider locale="fr"><Binder tree={trees[index]} active={ids[0]} expanded={containers} /></I18nProvider>);
+    flushSync(() => draw(0));
+    const bare: number[] = [];
+    for (let i = 1; i <= changes; i += 1) {
+      const start = performance.now();
+      flushSync(() => draw(i));
+      bare.push(performance.now() - start);
+      await painted();
+    }
+    bareRoot.unmount();
+    holder.remove();
+    return { project, bare };
+  }
+
+  return { prepare, switchTo, pageKeys, focusKeys, bareOpen, bareKeys, binderRedraw };
+}
+
+export type EditorBench = ReturnType<typeof createEditorBench>;

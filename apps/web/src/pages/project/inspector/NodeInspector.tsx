@@ -1,0 +1,74 @@
+// The studio inspector bound to a node's fields: every change writes the
+// node at once; tabs whose content is not given say they are coming.
+import type { BinderNodeData, ProjectStructure } from '@ombrail/core';
+import { useT } from '@ombrail/i18n/react';
+import { Inspector, type InspectorPatch, type InspectorTab, type ProjectLabel } from '@ombrail/ui';
+import { useCallback, useMemo, type ReactNode } from 'react';
+import { useUser } from '../../../lib/session';
+import { reportBackgroundError } from '../../../lib/workspace';
+import { LABEL_INDEXES, knownPovs } from '../model';
+import { toNodePatch } from './inspector-model';
+
+export interface NodeInspectorProps {
+  structure: ProjectStructure;
+  node: BinderNodeData;
+  /** The live scene count, for the goal gauge. */
+  words: number;
+  versions?: ReactNode;
+  tab?: InspectorTab;
+  onTabChange?: (tab: InspectorTab) => void;
+  metaExtra?: ReactNode;
+  notes?: ReactNode;
+  comments?: ReactNode;
+}
+
+export function NodeInspector({ structure, node, words, versions, tab, onTabChange, metaExtra, notes, comments }: NodeInspectorProps) {
+  const t = useT();
+  const user = useUser();
+  const labels = useMemo<ProjectLabel[]>(
+    () => LABEL_INDEXES.map((n) => ({ id: n, name: t(`project.labels.${n}`), token: `label-${n}` })),
+    [t],
+  );
+  // Points of view change with the structure, which renders this again.
+  const povs = knownPovs(structure);
+  const onChange = useCallback(
+    (patch: InspectorPatch) => {
+      try {
+        structure.updateNode(node.id, toNodePatch(patch));
+      } catch (error) {
+        // The node went meanwhile (another device): nothing left to write.
+        reportBackgroundError(error);
+      }
+    },
+    [structure, node.id],
+  );
+  const soon = <p className="om-inspector-body om-muted">{t('project.inspector.soon')}</p>;
+  return (
+    <Inspector
+      controlled
+      scene={{
+        id: node.id,
+        title: node.title,
+        synopsis: node.synopsis,
+        status: node.status,
+        ...(node.label !== null ? { label: node.label } : {}),
+        pov: node.pov,
+        words,
+      }}
+      when={node.when}
+      keywords={node.keywords}
+      goal={node.wordGoal}
+      labels={labels}
+      povs={povs}
+      showLinks={false}
+      metaExtra={metaExtra}
+      history={{ created: node.createdAt, modified: node.updatedAt, by: user.name }}
+      tab={tab}
+      onTabChange={onTabChange}
+      onChange={onChange}
+      notes={notes ?? soon}
+      comments={comments ?? soon}
+      versions={versions ?? soon}
+    />
+  );
+}

@@ -1,0 +1,94 @@
+// The scene's notes: a draft typed freely, saved 600 ms after the last
+// keystroke, on leaving the field and when the inspector goes. The notes are
+// one value of the node, so a value from elsewhere replaces the draft only
+// when no local change is waiting; otherwise the draft is saved over it.
+import type { ProjectStructure } from '@ombrail/core';
+import { useT } from '@ombrail/i18n/react';
+import { Textarea } from '@ombrail/ui';
+import { useEffect, useRef, useState } from 'react';
+import { reportBackgroundError } from '../../../lib/workspace';
+import { NOTES_MAX, NOTES_SAVE_DELAY_MS } from './inspector-model';
+import { useNodeValue } from './useNodeValue';
+
+export interface SceneNotesProps {
+  structure: ProjectStructure;
+  nodeId: string;
+}
+
+export function SceneNotes(props: SceneNotesProps) {
+  // A new node is a new draft; the previous one is saved as the field goes.
+  return <NotesField key={props.nodeId} {...props} />;
+}
+
+function NotesField({ structure, nodeId }: SceneNotesProps) {
+  const t = useT();
+  const stored = useNodeValue(structure, nodeId, (node) => node?.notes ?? '');
+  const [draft, setDraft] = useState(stored);
+  const [failed, setFailed] = useState(false);
+  const pending = useRef<string | null>(null);
+  const saved = useRef(stored);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const alive = useRef(true);
+  const target = useRef({ structure, nodeId });
+  target.current = { structure, nodeId };
+
+  const flush = useRef(() => {
+    clearTimeout(timer.current);
+    timer.current = undefined;
+    const value = pending.current;
+    if (value === null) return;
+    try {
+      target.current.structure.updateNode(target.current.nodeId, { notes: value });
+    } catch (error) {
+      // Kept pending: the next keystroke or blur tries again.
+      if (alive.current) setFailed(true);
+      else reportBackgroundError(error);
+      return;
+    }
+    saved.current = value;
+    if (pending.current === value) pending.current = null;
+    if (alive.current) setFailed(false);
+  });
+
+  // A value from elsewhere (or our own save read back).
+  useEffect(() => {
+    const local = pending.current;
+    if (local !== null && local !== saved.current) return;
+    clearTimeout(timer.current);
+    timer.current = undefined;
+    pending.current = null;
+    saved.current = stored;
+    setDraft(stored);
+  }, [stored]);
+
+  useEffect(() => {
+    alive.current = true;
+    const save = flush.current;
+    return () => {
+      alive.current = false;
+      save();
+    };
+  }, []);
+
+  return (
+    <div className="om-inspector-body">
+      <Textarea
+        label={t('plan.notes.label')}
+        hint={t('plan.notes.hint')}
+        error={failed ? t('plan.notes.failed') : undefined}
+        rows={10}
+        serif
+        max={NOTES_MAX}
+        value={draft}
+        onChange={(event) => {
+          const value = event.target.value.slice(0, NOTES_MAX);
+          setDraft(value);
+          pending.current = value;
+          clearTimeout(timer.current);
+          timer.current = setTimeout(flush.current, NOTES_SAVE_DELAY_MS);
+        }}
+        onBlur={flush.current}
+      />
+    </div>
+  );
+}
