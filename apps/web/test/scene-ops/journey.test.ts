@@ -4,28 +4,14 @@
 // chapter title offline, the second one back settles them by hand, and both
 // end with the same text. Then a split at the caret and a merge of three
 // scenes from the binder, which the other device receives.
-import { afterAll, beforeAll, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
-import { PASSWORD, buildWeb, fr, inLibrary, open, removeBuild, signIn, stage, type Stage } from '../sign-in/harness';
+import { ID, SYNC, binderRow as row, editor, fr, inLibrary, open, register, signIn, synced, useStage } from '../sign-in/harness';
 
-let outDir: string;
-let s: Stage;
-
-beforeAll(async () => {
-  outDir = await buildWeb();
-  s = await stage(outDir);
-}, 180_000);
-afterAll(async () => {
-  await s?.close();
-  await removeBuild(outDir);
-});
+const s = useStage();
 
 const EMAIL = 'deux@example.test';
-const ID = '[0-9a-z]{26}';
-const SYNC = { timeout: 45_000 };
 
-const editor = (page: Page) => page.locator('.om-app-content .ProseMirror');
-const row = (page: Page, title: string) => page.locator('.om-app-binder [role="treeitem"]', { hasText: title });
 /**
  * The text's blocks that hold something (a new scene may open on an empty
  * paragraph before the typed ones), without the other device's caret label.
@@ -42,8 +28,6 @@ const paragraphs = (page: Page) =>
         })
         .filter((text) => text !== ''),
     );
-const synced = (page: Page) =>
-  page.waitForFunction((label) => document.querySelector('.om-statusbar, .om-ptop')?.textContent?.includes(label) === true, fr('ui.sync.synced'), SYNC);
 
 async function offline(context: BrowserContext, page: Page) {
   await context.setOffline(true);
@@ -72,11 +56,7 @@ test('two devices settle their offline changes by hand, then a split and a merge
   // Device A: a new account that decides each conflict, and a novel with three paragraphs.
   const contextA = await s.context();
   const a = await open(contextA, s.origin, '/register');
-  await a.getByLabel(fr('auth.fields.name')).fill('Ada Lovelace');
-  await a.getByLabel(fr('auth.fields.email')).fill(EMAIL);
-  await a.getByLabel(fr('auth.fields.password'), { exact: true }).fill(PASSWORD);
-  await a.getByRole('button', { name: fr('auth.register.submit') }).click();
-  await inLibrary(a);
+  await register(a, 'Ada Lovelace', EMAIL);
   s.server.setStrategy(EMAIL, 'manual');
   await a.goto(`${s.origin}/app/projects/new?type=novel`);
   await a.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Deux appareils');
