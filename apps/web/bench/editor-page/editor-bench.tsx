@@ -26,29 +26,16 @@ import { ProjectBinder } from '../../src/pages/project/ProjectBinder';
 import { projectRouter } from '../../src/pages/project/project-router.fixture';
 import { useBinderActions } from '../../src/pages/project/useBinderActions';
 import { bigProject } from '../binder-project';
+import { editorOf, key, painted } from '../typing';
 
-const TYPED = 'Alors il dit : « oui ! » puis s’en alla. ';
 const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'fr' } as User;
 
 type PmEditor = Editor;
-const painted = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-const editorOf = (element: Element | null) => (element as (HTMLElement & { editor?: PmEditor }) | null)?.editor;
 
 function paragraphs(words: number, mark: string) {
   const text = scene(words);
   text[0] = `${mark} ${text[0]}`;
   return text.map((t) => nodeFromJson({ type: 'paragraph', content: [{ type: 'text', text: t }] }));
-}
-
-/** Types one key at the caret as text input reaches the editor; answers when its frame is drawn. */
-async function key(view: PmEditor['view'], k: number): Promise<number> {
-  const ch = TYPED[k % TYPED.length]!;
-  const start = performance.now();
-  const { from, to } = view.state.selection;
-  const deflt = () => view.state.tr.insertText(ch, from, to);
-  if (!view.someProp('handleTextInput', (f) => f(view, from, to, ch, deflt))) view.dispatch(deflt());
-  await painted();
-  return performance.now() - start;
 }
 
 /** The benchmark's measures, drawing inside `host` (the app) and `side` (the bare editor). */

@@ -16,11 +16,9 @@ import { createWorkspace } from '../../src/lib/workspace/workspace';
 import { EditorPage } from '../../src/pages/project/Editor';
 import { projectRouter } from '../../src/pages/project/project-router.fixture';
 import { ReviewPage } from '../../src/pages/project/Review';
+import { editorOf, key } from '../typing';
 
-const TYPED = 'Alors il dit : « oui ! » puis s’en alla. ';
 const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'fr' } as User;
-const painted = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-const editorOf = (element: Element | null) => (element as (HTMLElement & { editor?: Editor }) | null)?.editor;
 
 /** Paragraphs of the scene, `changes` of them opening with a passage another member inserted. */
 function paragraphs(words: number, changes: number): PmNodeJson[] {
@@ -33,17 +31,6 @@ function paragraphs(words: number, changes: number): PmNodeJson[] {
     }
     return { type: 'paragraph', content: [...inserted, { type: 'text', text: t }] };
   });
-}
-
-/** Types one key at the caret as text input reaches the editor; answers when its frame is drawn. */
-async function key(view: Editor['view'], k: number): Promise<number> {
-  const ch = TYPED[k % TYPED.length]!;
-  const start = performance.now();
-  const { from, to } = view.state.selection;
-  const deflt = () => view.state.tr.insertText(ch, from, to);
-  if (!view.someProp('handleTextInput', (f) => f(view, from, to, ch, deflt))) view.dispatch(deflt());
-  await painted();
-  return performance.now() - start;
 }
 
 let router: ReturnType<typeof projectRouter>['router'] | null = null;
