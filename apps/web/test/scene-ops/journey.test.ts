@@ -5,8 +5,8 @@
 // end with the same text. Then a split at the caret and a merge of three
 // scenes from the binder, which the other device receives.
 import { expect, test } from 'vitest';
-import type { BrowserContext, Page } from 'playwright-core';
-import { ID, SYNC, binderRow as row, editor, fr, inLibrary, open, register, signIn, synced, useStage } from '../sign-in/harness';
+import type { Page } from 'playwright-core';
+import { ID, SYNC, binderRow as row, editor, fr, inLibrary, open, register, setOffline, signIn, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 
@@ -28,16 +28,6 @@ const paragraphs = (page: Page) =>
         })
         .filter((text) => text !== ''),
     );
-
-async function offline(context: BrowserContext, page: Page) {
-  await context.setOffline(true);
-  await page.locator('.om-offline').waitFor();
-}
-
-async function online(context: BrowserContext, page: Page) {
-  await context.setOffline(false);
-  await page.locator('.om-offline').waitFor({ state: 'detached', ...SYNC });
-}
 
 /** Appends to the paragraph that holds `text`, and renames the chapter. */
 async function changeBoth(page: Page, text: string, added: string, chapter: string) {
@@ -81,18 +71,18 @@ test('two devices settle their offline changes by hand, then a split and a merge
   await editor(b).getByText('Troisième paragraphe.').waitFor(SYNC);
 
   // Both offline change the second paragraph and the chapter's title.
-  await offline(contextA, a);
-  await offline(contextB, b);
+  await setOffline(contextA, a, true);
+  await setOffline(contextB, b, true);
   await changeBoth(a, 'Deuxième paragraphe.', ' Version A.', 'Chapitre A');
   await changeBoth(b, 'Deuxième paragraphe.', ' Version B.', 'Chapitre B');
 
   // A comes back first and its changes reach the server; then B, which meets the conflicts.
   const logged = s.server.log(projectId!).length;
-  await online(contextA, a);
+  await setOffline(contextA, a, false);
   await expect
     .poll(() => new Set(s.server.log(projectId!).slice(logged).map((entry) => entry.docName.split(':')[0])), SYNC)
     .toEqual(new Set(['doc', 'project']));
-  await online(contextB, b);
+  await setOffline(contextB, b, false);
   await b.goto(scenePath);
   const banner = b.locator('.om-app-banner .om-alert', { hasText: fr('sync.editor.conflictTitle', { n: 1 }) });
   await banner.waitFor(SYNC);

@@ -156,3 +156,9 @@ export const binderRow = (page: Page, title: string) => page.locator('.om-app-bi
 /** Waits until the status bar (or focus mode's top bar) says everything is synchronised. */
 export const synced = (page: Page) =>
   page.waitForFunction((label) => document.querySelector('.om-statusbar, .om-ptop')?.textContent?.includes(label) === true, fr('ui.sync.synced'), SYNC);
+
+/** Takes the browser profile off the network or back on, and waits for the page's offline mark to follow. */
+export async function setOffline(context: BrowserContext, page: Page, offline: boolean): Promise<void> {
+  await context.setOffline(offline);
+  await page.locator('.om-offline').waitFor({ state: offline ? 'visible' : 'detached', ...SYNC });
+}

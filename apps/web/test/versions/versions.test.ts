@@ -5,8 +5,8 @@
 // side, with the words added), restored, and the text as it was before the
 // restore stays in the history.
 import { expect, test } from 'vitest';
-import type { BrowserContext, Page } from 'playwright-core';
-import { ID, SYNC, editor, fr, open, register, synced, useStage } from '../sign-in/harness';
+import type { Page } from 'playwright-core';
+import { ID, SYNC, editor, fr, open, register, setOffline, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 
@@ -14,11 +14,6 @@ const s = useStage();
 const history = (page: Page) => page.getByRole('group', { name: fr('ui.versionList.label') });
 /** French typography puts no-break spaces inside guillemets and before colons. */
 const spaced = (text: string | null) => (text ?? '').replace(/[\u00a0\u202f]/g, ' ');
-
-async function setOffline(context: BrowserContext, page: Page, offline: boolean) {
-  await context.setOffline(offline);
-  await page.locator('.om-offline').waitFor({ state: offline ? 'visible' : 'detached', ...SYNC });
-}
 
 test('a snapshot taken offline is sent later, compared with the text written since, and restored', async () => {
   const context = await s.context();
