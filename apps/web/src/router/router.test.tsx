@@ -17,6 +17,10 @@ vi.mock('../pages/project/ProjectHome', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { ProjectHomePage: placeholderPage('ProjectHomePage') };
 });
+vi.mock('../pages/project/Versions', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { VersionsPage: placeholderPage('VersionsPage') };
+});
 vi.mock('../pages/library/NewProject', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { NewProjectPage: placeholderPage('NewProjectPage') };

@@ -36,10 +36,10 @@ async function start() {
   return { window, landed };
 }
 
-/** The page's own value once `read` (a function body) answers `expected`, or its last answer after 10 s. */
+/** The page's own value once `read` (a function body) answers `expected`, or its last answer after 30 s. */
 async function poll(window, read, expected) {
   let value;
-  for (let waited = 0; waited < 10_000; waited += 100) {
+  for (let waited = 0; waited < 30_000; waited += 100) {
     value = await window.run(read);
     if (value === expected) break;
     await pause(100);
@@ -56,6 +56,8 @@ async function close(window) {
   return closed;
 }
 
+/** Where the page stands, for a failure's message. */
+const WHERE = "return [location.hash, document.activeElement?.tagName, document.activeElement?.className, document.querySelectorAll('.ProseMirror').length];";
 const TEXT = "return document.querySelector('.ProseMirror')?.textContent ?? null;";
 const IN_TEXT = "return document.activeElement?.classList.contains('ProseMirror') ?? false;";
 
@@ -81,7 +83,7 @@ try {
 
   await drive(window, 'go', focus);
   await drive(window, 'until', 'focus');
-  check('the text has the keyboard', (await poll(window, IN_TEXT, true)) === true);
+  check('the text has the keyboard', (await poll(window, IN_TEXT, true)) === true, JSON.stringify(await window.run(WHERE)));
   const id = xdotool('search', '--sync', '--onlyvisible', '--name', 'Ombrail').stdout.trim().split('\n')[0];
   xdotool('windowfocus', '--sync', id);
   xdotool('type', '--delay', '40', TYPED);

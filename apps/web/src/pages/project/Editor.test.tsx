@@ -127,7 +127,7 @@ describe('EditorPage', () => {
     expect(banner.textContent).toContain(restorable ? 'This item is in the trash.' : 'Restore the folder to get it back.');
     const restore = within(banner as HTMLElement).queryByRole('button', { name: 'Restore' });
     expect(restore !== null).toBe(restorable);
-    expect(await moreEntries()).toEqual(restorable ? ['New scene', 'Restore'] : ['New scene']);
+    expect(await moreEntries()).toEqual(restorable ? ['Versions', 'New scene', 'Restore'] : ['Versions', 'New scene']);
     if (restore) {
       act(() => fireEvent.click(restore));
       await waitFor(() => expect(document.querySelector('.om-app-banner')?.textContent ?? '').not.toContain('trash'));
@@ -141,7 +141,7 @@ describe('EditorPage', () => {
     await mountProject(`/p/${p.projectId}/n/${p.scene}`, workspace, editorPage);
     await screen.findByRole('textbox');
     expect(await screen.findByText('You are commenting: the text is read-only, select a passage to comment on it.')).toBeTruthy();
-    expect(await moreEntries()).toEqual(['Focus mode']);
+    expect(await moreEntries()).toEqual(['Focus mode', 'Comments', 'Review revisions and comments', 'Versions']);
   });
 
   it('offers focus, a new scene and the node menu to the owner; the new scene opens after the current one', async () => {
@@ -149,7 +149,7 @@ describe('EditorPage', () => {
     const p = await project(workspace);
     const { router } = await mountProject(`/p/${p.projectId}/n/${p.scene}`, workspace, editorPage);
     await screen.findByRole('textbox');
-    expect(await moreEntries()).toEqual(['Focus mode', 'Split the scene here', 'New scene', 'Rename', 'Move to trash']);
+    expect(await moreEntries()).toEqual(['Focus mode', 'Comments', 'Review revisions and comments', 'Versions', 'Split the scene here', 'New scene', 'Rename', 'Move to trash']);
     act(() => fireEvent.click(screen.getAllByRole('button', { name: 'More actions' })[0]!));
     act(() => fireEvent.click(within(screen.getByRole('menu')).getByRole('menuitem', { name: 'New scene' })));
     const added = p.structure.children(p.chapter).at(-1)!;

@@ -2,7 +2,6 @@
 // status bar and the banners above the text. Typing redraws the status bar
 // and the counts only: the binder and the writer receive stable props.
 import type { BinderNodeData, ProjectStructure } from '@ombrail/core';
-import type { SceneEditorHandle } from '@ombrail/editor';
 import { useT } from '@ombrail/i18n/react';
 import {
   Alert,
@@ -30,9 +29,11 @@ import { usePreferences, useProject } from '../../lib/workspace/hooks';
 import { useWorkspace } from '../../lib/workspace/provider';
 import { useConflicts } from '../../lib/sync';
 import { ConflictNotice, conflictNodeId, conflictedNodeIds } from './conflicts';
+import { CommentsButton } from './CommentsPane';
 import { ContainerView } from './ContainerView';
 import { ModeNotice, TypingNote, UnsentNotice } from './EditorCollab';
 import { LinkedEntities, NodeInspector, SceneNotes } from './inspector';
+import { InspectorVersions } from './InspectorVersions';
 import { addableAt, canRestore, chapterOf, inTrash, insertionPoint, isIdentifier, isTextNode, visibleAncestors } from './model';
 import { ProjectBinder } from './ProjectBinder';
 import { nodePath, useBinderDisplay, useCrumbs, useProjectRail, type Crumb } from './ProjectFrame';
@@ -41,6 +42,7 @@ import { SaveFailedNotice } from './SaveFailedNotice';
 import { useSceneOps } from './scene-ops';
 import { SceneWriter } from './SceneWriter';
 import { useMediaQuery } from './stored-state';
+import { useSceneComments } from './useSceneComments';
 import { useBinderActions, type BinderActions } from './useBinderActions';
 import { useCollabText } from './useCollabText';
 import { useDisplaySync } from './useDisplaySync';
@@ -106,7 +108,6 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
     [structure, version, conflicts, nodeId],
   );
   const sceneOps = useSceneOps();
-  const editorRef = useRef<SceneEditorHandle | null>(null);
   // Split results, for screen readers.
   const [said, setSaid] = useState('');
 
@@ -116,6 +117,17 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
   const chapter = useMemo(() => chapterOf(structure, nodeId), [structure, version, nodeId]);
   const chapterTitle = chapter ? chapter.title.trim() || untitled : undefined;
   usePageTitle(t('project.editor.pageTitle', { title, project: meta.title }));
+  // On a tablet or narrower the comments come into view in the inspector's sheet.
+  const comments = useSceneComments(projectId, docId, {
+    readOnly: trashed,
+    nodeTitle: node.title.trim() || null,
+    onShow: () => {
+      if (narrow) setPanel('inspector');
+    },
+  });
+  const { editorRef, showComments } = comments;
+  // The toolbar's comment command also puts the caret in the new-thread field.
+  const composeComment = useCallback(() => showComments(true), [showComments]);
 
   // ----- effects of opening a node -----
   useEffect(() => {
@@ -186,11 +198,14 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
   const moreItems = useMemo(() => {
     const items: MenuEntry[] = [];
     if (text && !trashed) items.push({ icon: 'maximize-2', label: t('project.editor.focus'), onSelect: () => go(focusPath) });
+    if (text && !trashed) items.push({ icon: 'message-square', label: t('review.editor.comments'), onSelect: () => showComments() });
+    if (text && !trashed) items.push({ icon: 'check-check', label: t('review.editor.review'), onSelect: () => go(`${nodePath(projectId, nodeId)}/review`) });
+    if (text) items.push({ icon: 'history', label: t('sync.editor.versions'), onSelect: () => go(`${nodePath(projectId, nodeId)}/versions`) });
     if (splittable) items.push({ icon: 'split', label: t('plan.split.action'), onSelect: split });
     if (canPush) items.push({ icon: 'file-text', label: t('project.add.scene'), onSelect: newScene });
     if (canPush && actions.nodeItems.length > 0) items.push('-', ...actions.nodeItems);
     return items;
-  }, [text, trashed, splittable, split, canPush, actions, t, go, focusPath, newScene]);
+  }, [text, trashed, showComments, projectId, nodeId, splittable, split, canPush, actions, t, go, focusPath, newScene]);
 
   // ----- frame -----
   const crumbs = useMemo<Crumb[]>(
@@ -245,6 +260,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
             {narrow && hasInspector && (
               <IconButton icon="sliders-horizontal" size="sm" label={t('project.editor.inspector')} onClick={() => setPanel('inspector')} />
             )}
+            {text && !trashed && <CommentsButton open={comments.open} onClick={() => showComments()} />}
             {text && !trashed && <IconButton icon="maximize-2" size="sm" label={t('project.editor.focus')} onClick={() => go(focusPath)} />}
             <TypingNote names={collab.typing} />
             <NotificationBell />
@@ -253,18 +269,22 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
         }
       />
     ),
-    [trail, sync.display, collab.people, collab.typing, display.open, display.toggle, narrow, hasInspector, text, trashed, t, go, focusPath, moreItems],
+    [trail, sync.display, collab.people, collab.typing, display.open, display.toggle, narrow, hasInspector, text, trashed, t, go, focusPath, moreItems, comments.open, showComments],
   );
 
   const inspector =
     hasInspector ? (
       <NodeInspector
-        key={nodeId}
+        key={`${nodeId}:${comments.inspector.counter}`}
         structure={structure}
         node={node}
         words={session.counts.scene}
         metaExtra={<LinkedEntities projectId={projectId} structure={structure} nodeId={nodeId} onLink={() => editorRef.current?.insertMention()} />}
         notes={<SceneNotes structure={structure} nodeId={nodeId} />}
+        tab={comments.inspector.tab}
+        onTabChange={comments.onTabChange}
+        versions={docId ? <InspectorVersions projectId={projectId} nodeId={nodeId} docId={docId} /> : undefined}
+        comments={comments.pane}
       />
     ) : null;
 
@@ -340,7 +360,11 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
             presence={collab.session}
             caretUser={collab.caretUser}
             onLocalEdit={onLocalEdit}
-            editorRef={editorRef}
+            editorRef={comments.editorRef}
+            comments={comments.comments}
+            activeThreadId={comments.activeThreadId}
+            onThreadSelect={comments.onThreadSelect}
+            onComment={comments.canComment ? composeComment : undefined}
           />
         ) : (
           <ContainerView projectId={projectId} structure={structure} node={node} actions={actions} />

@@ -21,6 +21,32 @@ vi.mock('@ombrail/editor', async (actual) => {
   };
 });
 
+// The role as the project's card gives it, held back while `roleGate.held` says so.
+const roleGate = vi.hoisted(() => {
+  const listeners = new Set<() => void>();
+  return {
+    held: false,
+    subscribe: (listener: () => void) => (listeners.add(listener), () => void listeners.delete(listener)),
+    release() {
+      this.held = false;
+      for (const listener of listeners) listener();
+    },
+  };
+});
+vi.mock('../../lib/collab/hooks', async (actual) => {
+  const real = await actual<typeof import('../../lib/collab/hooks')>();
+  const { useSyncExternalStore } = await import('react');
+  const { LOADING_ROLE } = await import('../../lib/collab/contract');
+  return {
+    ...real,
+    useRole: (projectId: string) => {
+      const held = useSyncExternalStore(roleGate.subscribe, () => roleGate.held);
+      const role = real.useRole(projectId);
+      return held ? LOADING_ROLE : role;
+    },
+  };
+});
+
 afterEach(async () => {
   vi.useRealTimers();
   vi.unstubAllGlobals();
@@ -101,6 +127,19 @@ describe('FocusPage: the screen', () => {
     expect(document.querySelector('.om-focus-top .om-sync')!.textContent).toBe('Offline · saved here');
     expect(screen.getByRole('toolbar', { name: 'Focus mode' }).textContent).toContain('0 / 1,500');
     expect(document.activeElement).toBe(screen.getByRole('textbox'));
+  });
+
+  it('builds the text once the role is known, so that it takes the caret', async () => {
+    const at = await book();
+    roleGate.held = true;
+    await focus(at);
+    await screen.findByText('Opening the text…');
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(screen.queryByRole('textbox')).toBeNull();
+    act(() => roleGate.release());
+    const text = await opened();
+    await waitFor(() => expect(document.activeElement).toBe(text));
+    expect(text.getAttribute('aria-readonly')).toBe('false');
   });
 
   it('counts down, starts the break after 0:01 and announces it, without redrawing the text', async () => {

@@ -216,7 +216,8 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
         </div>
       )}
       <div className="om-focus-scroll">
-        {doc ? (
+        {/* Built once the role is known: a text made editable later would not take the caret. */}
+        {doc && !collab.role.loading ? (
           <FocusText
             doc={doc}
             language={meta.language}

@@ -1,0 +1,124 @@
+// Typing on the review page of a scene holding 300 tracked changes, beside
+// typing in the same scene on the editor page, in one project held in a
+// memory workspace.
+import '@ombrail/tokens/tokens.css';
+import '@ombrail/ui/ombrail.css';
+import type { ApiClient, User } from '@ombrail/api-client';
+import { contentOf, nodeFromJson, type PmNodeJson } from '@ombrail/core';
+import { I18nProvider } from '@ombrail/i18n/react';
+import { MemoryStorage } from '@ombrail/storage';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { Outlet, RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter, useParams } from '@tanstack/react-router';
+import type { Editor } from '@tiptap/core';
+import { createRoot } from 'react-dom/client';
+import { scene } from '../../../../packages/editor/page/prose';
+import { browserServices, ServicesProvider } from '../../src/lib/services';
+import { ME_KEY } from '../../src/lib/session';
+import { WorkspaceProvider } from '../../src/lib/workspace/provider';
+import { createWorkspace } from '../../src/lib/workspace/workspace';
+import { EditorPage } from '../../src/pages/project/Editor';
+import { ReviewPage } from '../../src/pages/project/Review';
+
+const TYPED = 'Alors il dit : « oui ! » puis s’en alla. ';
+const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'fr' } as User;
+const painted = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+const editorOf = (element: Element | null) => (element as (HTMLElement & { editor?: Editor }) | null)?.editor;
+
+/** Paragraphs of the scene, `changes` of them opening with a passage another member inserted. */
+function paragraphs(words: number, changes: number): PmNodeJson[] {
+  const text = scene(words);
+  return text.map((t, i) => {
+    const inserted: PmNodeJson[] = [];
+    for (let c = i; c < changes; c += text.length) {
+      const attrs = { id: `r${c}`, authorId: 'u2', authorName: 'Bo', date: 1 };
+      inserted.push({ type: 'text', text: `ajout ${c} `, marks: [{ type: 'insertion', attrs }] }, { type: 'text', text: '· ' });
+    }
+    return { type: 'paragraph', content: [...inserted, { type: 'text', text: t }] };
+  });
+}
+
+/** Types one key at the caret as text input reaches the editor; answers when its frame is drawn. */
+async function key(view: Editor['view'], k: number): Promise<number> {
+  const ch = TYPED[k % TYPED.length]!;
+  const start = performance.now();
+  const { from, to } = view.state.selection;
+  const deflt = () => view.state.tr.insertText(ch, from, to);
+  if (!view.someProp('handleTextInput', (f) => f(view, from, to, ch, deflt))) view.dispatch(deflt());
+  await painted();
+  return performance.now() - start;
+}
+
+let router: ReturnType<typeof createRouter> | null = null;
+let path = '';
+
+async function prepare(words: number, changes: number): Promise<void> {
+  const workspace = createWorkspace('u1', new MemoryStorage(), { onError: () => undefined });
+  const projectId = await workspace.createProject({ title: 'Banc', type: 'novel', language: 'fr' });
+  const open = await workspace.openProject(projectId);
+  const first = open.structure.scenesInOrder()[0]!;
+  const text = await workspace.openText(projectId, first.docId!);
+  contentOf(text.doc).insert(0, paragraphs(words, changes).map(nodeFromJson));
+  await text.release();
+  await open.release();
+  await workspace.flush();
+  path = `/p/${projectId}/n/${first.id}`;
+
+  const queryClient = new QueryClient();
+  queryClient.setQueryData(ME_KEY, user);
+  const root = createRootRoute({
+    component: () => (
+      <ServicesProvider value={browserServices({ me: async () => user } as unknown as ApiClient, [])}>
+        <QueryClientProvider client={queryClient}>
+          <WorkspaceProvider userId="u1" workspace={workspace}>
+            <Outlet />
+          </WorkspaceProvider>
+        </QueryClientProvider>
+      </ServicesProvider>
+    ),
+  });
+  const params = () => useParams({ strict: false }) as Record<string, string>;
+  const editor = createRoute({
+    getParentRoute: () => root,
+    path: 'p/$projectId/n/$nodeId',
+    component: () => <EditorPage projectId={params()['projectId']!} nodeId={params()['nodeId']!} />,
+  });
+  const review = createRoute({
+    getParentRoute: () => root,
+    path: 'p/$projectId/n/$nodeId/review',
+    component: () => <ReviewPage projectId={params()['projectId']!} nodeId={params()['nodeId']!} />,
+  });
+  router = createRouter({ routeTree: root.addChildren([editor, review]), history: createMemoryHistory({ initialEntries: [path] }) });
+  createRoot(document.getElementById('root')!).render(
+    <I18nProvider locale="fr">
+      <RouterProvider router={router} />
+    </I18nProvider>,
+  );
+}
+
+/** Opens the scene on one page, then types `keys` keys after `warmUp` untimed ones in the middle of the text. */
+async function keys(page: 'editor' | 'review', count: number, warmUp: number): Promise<number[]> {
+  await router!.navigate({ to: page === 'editor' ? path : `${path}/review` } as never);
+  let editor: Editor | undefined;
+  for (;;) {
+    editor = editorOf(document.querySelector('.om-app-content .ProseMirror'));
+    const listed = page === 'editor' || document.querySelectorAll('.om-revisions article').length > 0;
+    if (editor && editor.isEditable && editor.state.doc.childCount > 1 && listed) break;
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  editor.commands.setTextSelection(Math.floor(editor.state.doc.content.size / 2));
+  editor.view.focus();
+  const times: number[] = [];
+  for (let k = 0; k < warmUp + count; k += 1) {
+    const spent = await key(editor.view, k);
+    if (k >= warmUp) times.push(spent);
+  }
+  return times;
+}
+
+const api = { prepare, keys, revisions: () => document.querySelectorAll('.om-revisions article').length };
+declare global {
+  interface Window {
+    reviewTyping: typeof api;
+  }
+}
+window.reviewTyping = api;
