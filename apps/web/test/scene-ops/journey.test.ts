@@ -26,10 +26,7 @@ const SYNC = { timeout: 45_000 };
 
 const editor = (page: Page) => page.locator('.om-app-content .ProseMirror');
 const row = (page: Page, title: string) => page.locator('.om-app-binder [role="treeitem"]', { hasText: title });
-/**
- * The text's blocks that hold something (a new scene may open on an empty
- * paragraph before the typed ones), without the other device's caret label.
- */
+/** The text's blocks, empty ones included, without the other device's caret label. */
 const paragraphs = (page: Page) =>
   editor(page)
     .locator(':scope > *')
@@ -39,8 +36,7 @@ const paragraphs = (page: Page) =>
           const copy = block.cloneNode(true) as Element;
           copy.querySelectorAll('.om-pcursor').forEach((caret) => caret.remove());
           return copy.textContent ?? '';
-        })
-        .filter((text) => text !== ''),
+        }),
     );
 const synced = (page: Page) =>
   page.waitForFunction((label) => document.querySelector('.om-statusbar, .om-ptop')?.textContent?.includes(label) === true, fr('ui.sync.synced'), SYNC);
