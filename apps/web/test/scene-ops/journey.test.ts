@@ -12,10 +12,7 @@ const s = useStage();
 
 const EMAIL = 'deux@example.test';
 
-/**
- * The text's blocks that hold something (a new scene may open on an empty
- * paragraph before the typed ones), without the other device's caret label.
- */
+/** The text's blocks, empty ones included, without the other device's caret label. */
 const paragraphs = (page: Page) =>
   editor(page)
     .locator(':scope > *')
@@ -25,8 +22,7 @@ const paragraphs = (page: Page) =>
           const copy = block.cloneNode(true) as Element;
           copy.querySelectorAll('.om-pcursor').forEach((caret) => caret.remove());
           return copy.textContent ?? '';
-        })
-        .filter((text) => text !== ''),
+        }),
     );
 
 /** Appends to the paragraph that holds `text`, and renames the chapter. */

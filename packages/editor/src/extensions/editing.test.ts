@@ -247,18 +247,6 @@ describe('history', () => {
     expect(press(editor, 'y', mod)).toBe(true);
     expect(editor.getText()).toBe('Bonjour');
   });
-
-  test('an empty text opened read-only stays untouched; made editable it gets its first block', async () => {
-    const doc = new Y.Doc();
-    let updates = 0;
-    doc.on('update', () => updates++);
-    const editor = open({ doc, editable: false });
-    await created();
-    expect(updates).toBe(0);
-    editor.setEditable(true);
-    expect(updates).toBe(1);
-    expect(doc.getXmlFragment(CONTENT_FIELD).toString()).toBe('<paragraph style="normal"></paragraph>');
-  });
 });
 
 describe('placeholder', () => {

@@ -5,6 +5,7 @@ import { EditorPage } from './Editor';
 import { closeWorkspaces, localWorkspace, mountProject } from './pages.fixture';
 import { expandedKey } from './ProjectFrame';
 import { mountedEditor } from './render.fixture';
+import { roleGate } from './role-gate.fixture';
 
 // Every render of the binder view: ProjectBinder redrawn redraws it.
 const binderRenders = vi.hoisted(() => ({ count: 0 }));
@@ -20,7 +21,11 @@ vi.mock('@ombrail/editor', async (actual) => {
   return countingRenders(await actual<typeof import('@ombrail/editor')>(), 'SceneEditor', editorRenders);
 });
 
+// The role held back while `roleGate.held` says so.
+vi.mock('../../lib/collab/hooks', async (actual) => (await import('./role-gate.fixture')).withRoleGate(await actual<typeof import('../../lib/collab/hooks')>()));
+
 afterEach(async () => {
+  roleGate.release();
   vi.useRealTimers();
   await closeWorkspaces();
   localStorage.clear();
@@ -169,6 +174,38 @@ describe('EditorPage', () => {
     act(() => void editor.commands.insertContent('un deux trois quatre'));
     await waitFor(() => expect(statusBar()).toContain('4 words'));
     expect(statusBar()).toContain('Book: 40 words');
+  });
+
+  it.each([
+    { role: undefined, editable: 'true', readOnly: 'false', typed: 'p' },
+    { role: 'editor', editable: 'true', readOnly: 'false', typed: 'ins' },
+    { role: 'beta_reader', editable: 'true', readOnly: 'true', typed: null },
+    { role: 'viewer', editable: 'false', readOnly: 'true', typed: null },
+  ])('builds a new scene opened to write in once the role ($role) is known, in its mode, with the caret', async ({ role, editable, readOnly, typed }) => {
+    const workspace = localWorkspace();
+    const p = await project(workspace, role);
+    roleGate.held = true;
+    const { router } = await mountProject('/', workspace, editorPage);
+    // As the binder's and the plan's "new scene" open it.
+    await act(() => router.navigate({ to: `/p/${p.projectId}/n/${p.loose}`, state: { focusEditor: true } } as never));
+    await screen.findByText('Opening the text…');
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    // Nothing to type into while the mode is unknown: no key lands in a text about to change its mode.
+    expect(screen.queryByRole('textbox')).toBeNull();
+
+    act(() => roleGate.release());
+    const text = await screen.findByRole('textbox');
+    expect(text.getAttribute('contenteditable')).toBe(editable);
+    expect(text.getAttribute('aria-readonly')).toBe(readOnly);
+    if (editable === 'true') await waitFor(() => expect(document.activeElement).toBe(text));
+    if (typed === null) return;
+    // The first keys: written directly by the owner, as tracked insertions by a proofreader.
+    act(() => {
+      const { view } = mountedEditor();
+      view.dispatch(view.state.tr.insertText('Il pleut.'));
+    });
+    expect(text.querySelector(typed)?.textContent).toBe('Il pleut.');
+    expect(text.querySelectorAll('ins')).toHaveLength(typed === 'ins' ? 1 : 0);
   });
 
   it.each([

@@ -225,7 +225,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
     sync.offline && <OfflineBanner key="offline" pending={sync.state.pending} />,
     nodeConflicts.length > 0 && <ConflictNotice key="conflict" projectId={projectId} conflicts={nodeConflicts} />,
     text && unsent.docNames.includes(`doc:${docId}`) && <UnsentNotice key="unsent" unsent={unsent} docName={`doc:${docId}`} />,
-    text && !trashed && !role.loading && collab.textMode !== 'direct' && <ModeNotice key="mode" mode={collab.textMode} />,
+    text && !trashed && collab.textMode !== null && collab.textMode !== 'direct' && <ModeNotice key="mode" mode={collab.textMode} />,
     trashed && <TrashNotice key="trash" structure={structure} nodeId={nodeId} actions={actions} />,
   ].filter(Boolean);
 

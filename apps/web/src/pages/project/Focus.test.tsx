@@ -6,6 +6,7 @@ import type { Workspace } from '../../lib/workspace/workspace';
 import { FocusPage } from './Focus';
 import { closeWorkspaces, localWorkspace, mountProject } from './pages.fixture';
 import { mountedEditor as mounted } from './render.fixture';
+import { roleGate } from './role-gate.fixture';
 
 // Each call of the scene editor's render: a redraw of the text.
 const editorRenders = vi.hoisted(() => ({ count: 0 }));
@@ -14,33 +15,11 @@ vi.mock('@ombrail/editor', async (actual) => {
   return countingRenders(await actual<typeof import('@ombrail/editor')>(), 'SceneEditor', editorRenders);
 });
 
-// The role as the project's card gives it, held back while `roleGate.held` says so.
-const roleGate = vi.hoisted(() => {
-  const listeners = new Set<() => void>();
-  return {
-    held: false,
-    subscribe: (listener: () => void) => (listeners.add(listener), () => void listeners.delete(listener)),
-    release() {
-      this.held = false;
-      for (const listener of listeners) listener();
-    },
-  };
-});
-vi.mock('../../lib/collab/hooks', async (actual) => {
-  const real = await actual<typeof import('../../lib/collab/hooks')>();
-  const { useSyncExternalStore } = await import('react');
-  const { LOADING_ROLE } = await import('../../lib/collab/contract');
-  return {
-    ...real,
-    useRole: (projectId: string) => {
-      const held = useSyncExternalStore(roleGate.subscribe, () => roleGate.held);
-      const role = real.useRole(projectId);
-      return held ? LOADING_ROLE : role;
-    },
-  };
-});
+// The role held back while `roleGate.held` says so.
+vi.mock('../../lib/collab/hooks', async (actual) => (await import('./role-gate.fixture')).withRoleGate(await actual<typeof import('../../lib/collab/hooks')>()));
 
 afterEach(async () => {
+  roleGate.release();
   vi.useRealTimers();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();

@@ -13,13 +13,13 @@ import { PendingScreen } from '../../components/screens';
 import { useUser } from '../../lib/session';
 import { usePageTitle } from '../../lib/title';
 import { reportBackgroundError } from '../../lib/workspace/events';
-import { usePreferences, useProject, useText } from '../../lib/workspace/hooks';
+import { usePreferences, useProject } from '../../lib/workspace/hooks';
 import type { WritingPreferences } from '../../lib/workspace/writing';
 import { ModeNotice } from './EditorCollab';
 import { chapterOf, inTrash, isIdentifier, isTextNode } from './model';
 import { ProjectNotFound } from './ProjectNotFound';
 import { SaveFailedNotice } from './SaveFailedNotice';
-import { useCollabText } from './useCollabText';
+import { useCollabText, useTextInMode } from './useCollabText';
 import { useDisplaySync } from './useDisplaySync';
 import { useEntityLinks, useMentions, useTrackChanges } from './useEditorLinks';
 import { clock, usePomodoro } from './usePomodoro';
@@ -172,8 +172,8 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
   const [trackToggle] = useTrackChanges(projectId);
   const mentions = useMentions(structure, nodeId);
   const collab = useCollabText(projectId, docId);
-  const doc = useText(projectId, docId);
   const mode = collab.textMode;
+  const doc = useTextInMode(projectId, docId, mode);
   const tracking = collab.trackLocked || trackToggle;
 
   usePageTitle(t('project.focus.pageTitle', { title: node.title || t('project.untitled.scene') }));
@@ -210,14 +210,13 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
           <SaveFailedNotice />
         </div>
       )}
-      {!collab.role.loading && mode !== 'direct' && (
+      {mode !== null && mode !== 'direct' && (
         <div style={BOX}>
           <ModeNotice mode={mode} />
         </div>
       )}
       <div className="om-focus-scroll">
-        {/* Built once the role is known: a text made editable later would not take the caret. */}
-        {doc && !collab.role.loading ? (
+        {doc && mode !== null ? (
           <FocusText
             doc={doc}
             language={meta.language}

@@ -4,6 +4,7 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeWorkspaces as closeMounted, mountProject } from './pages.fixture';
 import { ReviewPage } from './Review';
+import { roleGate } from './role-gate.fixture';
 import { closeWorkspaces, projectOnDevice } from './screens.fixture';
 import { revisionsKey } from './useEditorLinks';
 
@@ -14,19 +15,23 @@ vi.mock('@ombrail/ui', async (actual) => {
   return countingRenders(await actual<typeof import('@ombrail/ui')>(), 'RevisionList', listRenders);
 });
 
+// The role held back while `roleGate.held` says so.
+vi.mock('../../lib/collab/hooks', async (actual) => (await import('./role-gate.fixture')).withRoleGate(await actual<typeof import('../../lib/collab/hooks')>()));
+
 // A desktop window: the panel stands beside the text.
 beforeEach(() => {
   (window as unknown as { happyDOM: { setViewport(size: { width: number; height: number }): void } }).happyDOM.setViewport({ width: 1400, height: 900 });
 });
 
 afterEach(async () => {
+  roleGate.release();
   await closeMounted();
   await closeWorkspaces();
   localStorage.clear();
 });
 
 /** A scene reading "Le ciel bleu", its review page open, tracked changes on. */
-async function review({ role, trashed = false }: { role?: CollabRole; trashed?: boolean } = {}) {
+async function review({ role, trashed = false, held = false }: { role?: CollabRole; trashed?: boolean; held?: boolean } = {}) {
   const { workspace, projectId } = await projectOnDevice({ role });
   const open = await workspace.openProject(projectId);
   const scene = open.structure.scenesInOrder()[0]!;
@@ -35,13 +40,14 @@ async function review({ role, trashed = false }: { role?: CollabRole; trashed?: 
   const text = await workspace.openText(projectId, scene.docId!);
   text.doc.transact(() => contentOf(text.doc).insert(0, [nodeFromJson({ type: 'paragraph', content: [{ type: 'text', text: 'Le ciel bleu' }] })]));
   localStorage.setItem(revisionsKey(projectId), 'true');
+  roleGate.held = held;
   const mounted = await mountProject(
     `/p/${projectId}/n/${scene.id}/review`,
     workspace,
     { others: { 'n/$nodeId/review': ({ projectId: p, nodeId }) => <ReviewPage projectId={p!} nodeId={nodeId!} /> } },
     'fr',
   );
-  await waitFor(() => expect(document.querySelector('.ProseMirror')).not.toBeNull());
+  if (!held) await waitFor(() => expect(document.querySelector('.ProseMirror')).not.toBeNull());
   return { ...mounted, projectId, scene };
 }
 
@@ -89,6 +95,30 @@ describe('ReviewPage', () => {
     expect(listed()).toEqual([]);
     expect(within(panel()).getByText('Aucune révision à relire.')).toBeTruthy();
     expect(editor().state.doc.textContent).toBe('Nuit. Le  bleu sombre');
+  });
+
+  it('builds a proofreader’s text once the role is known, so that the first keys are tracked changes', async () => {
+    await review({ role: 'editor', held: true });
+    await screen.findByText('Ouverture du texte…');
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(document.querySelector('.ProseMirror')).toBeNull();
+
+    act(() => roleGate.release());
+    const text = await waitFor(() => {
+      const built = document.querySelector('.ProseMirror');
+      expect(built).not.toBeNull();
+      return built!;
+    });
+    expect(text.getAttribute('contenteditable')).toBe('true');
+    expect(text.getAttribute('aria-readonly')).toBe('false');
+    // Tracked whatever the toggle says: the toggle is gone.
+    expect(screen.queryByRole('button', { name: 'Révisions marquées' })).toBeNull();
+    act(() => {
+      const { view } = editor();
+      view.dispatch(view.state.tr.insertText('Ce matin, ', at('Le')));
+    });
+    await waitFor(() => expect(listed()).toEqual(['Ce matin, ']));
+    expect(editor().state.doc.textContent).toBe('Ce matin, Le ciel bleu');
   });
 
   it('shows a trashed scene read-only: the text, the revision list, and no new-thread form', async () => {

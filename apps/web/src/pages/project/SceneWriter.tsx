@@ -14,9 +14,8 @@ import {
 import { useT } from '@ombrail/i18n/react';
 import { Button, EditorToolbar, Skeleton, type EditorCommand } from '@ombrail/ui';
 import { memo, useEffect, useMemo, useRef, useState, useSyncExternalStore, type RefObject } from 'react';
-import { useText } from '../../lib/workspace/hooks';
 import type { WritingPreferences } from '../../lib/workspace/writing';
-import type { CaretUser } from './useCollabText';
+import { useTextInMode, type CaretUser } from './useCollabText';
 
 export interface SceneWriterProps {
   projectId: string;
@@ -41,7 +40,8 @@ export interface SceneWriterProps {
   author?: { id: string; name: string };
   onMentions?: (ids: string[]) => void;
   onComment?: () => void;
-  textMode?: TextMode;
+  /** Null while the role is not known: the text is built once it is, in its mode. */
+  textMode?: TextMode | null;
   presence?: PresenceSession | null;
   caretUser?: CaretUser;
   onLocalEdit?: () => void;
@@ -149,8 +149,8 @@ function SceneWriterView(props: SceneWriterProps) {
     onLocalEdit,
   } = props;
   const t = useT();
-  const doc = useText(projectId, docId);
-  const mode: TextMode = readOnly ? 'read' : textMode;
+  const doc = useTextInMode(projectId, docId, readOnly ? 'read' : textMode);
+  const mode: TextMode = readOnly ? 'read' : (textMode ?? 'read');
   const ownRef = useRef<SceneEditorHandle | null>(null);
   const handle = props.editorRef ?? ownRef;
   const [store] = useState(toolbarStore);

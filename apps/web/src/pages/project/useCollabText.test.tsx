@@ -19,6 +19,8 @@ const world = vi.hoisted(() => ({
 }));
 vi.mock('../../lib/collab/hooks', () => ({
   useRole: (): RoleView => {
+    // The card not read yet: the hook's loading view.
+    if (world.role === 'loading') return { role: 'viewer', can: () => false, textMode: 'read', loading: true };
     const role = world.role as CollabRole;
     return { role, can: (action) => can(role, action), textMode: textModeFor(role), loading: false };
   },
@@ -56,6 +58,9 @@ describe('useCollabText', () => {
     { role: 'beta_reader', trashed: false, mode: 'comment', locked: false, comment: true },
     { role: 'viewer', trashed: false, mode: 'read', locked: false, comment: false },
     { role: 'owner', trashed: true, mode: 'read', locked: false, comment: false },
+    // Not known yet: no mode to build the text in, unless the trash makes it read whatever the role.
+    { role: 'loading', trashed: false, mode: null, locked: false, comment: false },
+    { role: 'loading', trashed: true, mode: 'read', locked: false, comment: false },
   ])('$role, trashed $trashed: $mode', ({ role, trashed, mode, locked, comment }) => {
     world.role = role;
     const { result } = renderHook(() => useCollabText('p1', 'd1', trashed), { wrapper });

@@ -4,9 +4,11 @@
 import { PRESENCE_COLORS, textDocName, type PresenceColor, type PresenceSession, type TextMode } from '@ombrail/core';
 import type { Person } from '@ombrail/ui';
 import { useCallback, useEffect, useMemo, useRef } from 'react';
+import type * as Y from 'yjs';
 import type { RoleView } from '../../lib/collab/contract';
 import { useMembers, usePresence, useRole } from '../../lib/collab/hooks';
 import { useUser } from '../../lib/session';
+import { useText } from '../../lib/workspace/hooks';
 import { typingNames } from '../share/share-model';
 
 /** The local `user` of a text's awareness: who the caret belongs to at the other members'. */
@@ -18,8 +20,8 @@ export interface CaretUser {
 
 export interface CollabText {
   role: RoleView;
-  /** `read` for a text in the trash, else the role's mode. */
-  textMode: TextMode;
+  /** `read` for a text in the trash, else the role's mode; null while the role is not known yet. */
+  textMode: TextMode | null;
   /** Tracked changes are imposed by the role: the toggle disappears. */
   trackLocked: boolean;
   canComment: boolean;
@@ -76,10 +78,21 @@ export function useCollabText(projectId: string, docId: string | null | undefine
 
   const typing = useMemo(() => (docName ? typingNames(others, docName) : NO_NAMES), [others, docName]);
 
-  const textMode: TextMode = trashed ? 'read' : role.textMode;
+  const textMode: TextMode | null = trashed ? 'read' : role.loading ? null : role.textMode;
   const canComment = !trashed && role.can('push.comments');
   return useMemo(
     () => ({ role, textMode, trackLocked: textMode === 'tracked', canComment, session, caretUser, onLocalEdit, people, typing }),
     [role, textMode, canComment, session, caretUser, onLocalEdit, people, typing],
   );
+}
+
+/**
+ * The open text's document, once it is loaded and its mode known. A text built
+ * while the role loads is read-only: made editable later, it has missed its
+ * autofocus and never takes the caret, and a proofreader's first keys would
+ * meet a text not yet tracking them.
+ */
+export function useTextInMode(projectId: string, docId: string, mode: TextMode | null): Y.Doc | undefined {
+  const doc = useText(projectId, docId);
+  return mode === null ? undefined : doc;
 }

@@ -1,0 +1,33 @@
+// The project's role held back, as a slow read of the project's card holds it:
+// while `roleGate.held`, useRole answers with the loading view (a viewer, the
+// text read only); once released, with the role the card gives.
+//
+//   vi.mock('../../lib/collab/hooks', async (actual) =>
+//     (await import('./role-gate.fixture')).withRoleGate(await actual<typeof import('../../lib/collab/hooks')>()));
+import { useSyncExternalStore } from 'react';
+import { LOADING_ROLE, type RoleView } from '../../lib/collab/contract';
+
+const listeners = new Set<() => void>();
+
+export const roleGate = {
+  held: false,
+  subscribe(listener: () => void): () => void {
+    listeners.add(listener);
+    return () => void listeners.delete(listener);
+  },
+  release(): void {
+    roleGate.held = false;
+    for (const listener of [...listeners]) listener();
+  },
+};
+
+export function withRoleGate<Hooks extends { useRole: (projectId: string) => RoleView }>(real: Hooks): Hooks {
+  return {
+    ...real,
+    useRole: (projectId: string) => {
+      const held = useSyncExternalStore(roleGate.subscribe, () => roleGate.held);
+      const role = real.useRole(projectId);
+      return held ? LOADING_ROLE : role;
+    },
+  };
+}
