@@ -15,11 +15,7 @@ test('registration follows the language chosen on the page and sends it', async 
   await page.getByLabel(fr('auth.fields.language')).selectOption('en');
   await page.getByRole('heading', { name: en('auth.register.title') }).waitFor();
   expect(await page.title()).toBe(`${en('auth.register.docTitle')} — Ombrail`);
-  await page.getByLabel(en('auth.fields.name')).fill('Ada');
-  await page.getByLabel(en('auth.fields.email')).fill('lang@example.test');
-  await page.getByLabel(en('auth.fields.password'), { exact: true }).fill(PASSWORD);
-  await page.getByRole('button', { name: en('auth.register.submit') }).click();
-  await inLibrary(page);
+  await register(page, 'Ada', 'lang@example.test', en);
   const sent = s.server.http.requestsTo('POST', '/api/v1/auth/register').at(-1)!.json as Record<string, unknown>;
   expect([sent['locale'], sent['marketing_opt_in']]).toEqual(['en', false]);
 }, 60_000);
