@@ -6,13 +6,8 @@
 // keys beside the focus page and that bare editor; the project binder's
 // redraw beside the bare binder view; all in the same run. Figures are
 // printed, never asserted.
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchChromium } from '@ombrail/test-browser';
-import { build, preview } from 'vite';
 import { test } from 'vitest';
+import { withBuiltPage } from './built-page';
 
 const WORDS = 20_000;
 const SWITCHES = 10;
@@ -25,16 +20,9 @@ function figures(values: number[]): { median: number; p95: number } {
 }
 
 test('editor page figures in Chromium', async () => {
-  const root = fileURLToPath(new URL('./editor-page', import.meta.url));
-  const outDir = await mkdtemp(join(tmpdir(), 'ombrail-editor-page-bench-'));
-  // The figures are those of the production build the program ships.
-  process.env.NODE_ENV = 'production';
-  await build({ configFile: false, root, mode: 'production', logLevel: 'warn', build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 20_000 } });
-  const server = await preview({ configFile: false, root, logLevel: 'warn', build: { outDir }, preview: { host: '127.0.0.1', port: 0, strictPort: false } });
-  const chromium = await launchChromium();
-  try {
+  await withBuiltPage('editor-page', async ({ address, chromium }) => {
     const page = await (await chromium.newContext({ viewport: { width: 1440, height: 900 } })).newPage();
-    await page.goto(server.resolvedUrls!.local[0]!);
+    await page.goto(address);
     await page.waitForFunction(() => 'editorBench' in window);
 
     const redraw = await page.evaluate((n) => window.editorBench.binderRedraw(n), 40);
@@ -74,9 +62,5 @@ test('editor page figures in Chromium', async () => {
         '',
       ].join('\n'),
     );
-  } finally {
-    await chromium.close();
-    await new Promise<void>((resolve) => server.httpServer.close(() => resolve()));
-    await rm(outDir, { recursive: true, force: true });
-  }
+  });
 });

@@ -4,20 +4,14 @@
 // painted), cold (a fresh page) and warm; 500 keys, the dispatch (applied,
 // view updated) and the next frame, median and p95. Then the "@" suggestions
 // over 2,000 entities beside a bare prefix filter of their names. The page is
-// bench/focus, built with `vite build` (production React) and served by
-// `vite preview`.
+// bench/focus, built with production React and served on loopback.
 import { ProjectWorld } from '@ombrail/core';
-import { launchChromium } from '@ombrail/test-browser';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { build, preview } from 'vite';
 import { test } from 'vitest';
 import * as Y from 'yjs';
 import { suggestEntities } from '../src/pages/project/useEditorLinks';
+import { withBuiltPage } from './built-page';
 import type { Figures, KeyFigures } from './focus/page';
 
 const WARM_OPENS = 5;
@@ -44,16 +38,8 @@ async function freshPage(open: () => Promise<Page>): Promise<Page> {
 }
 
 test('focus mode', async () => {
-  const root = fileURLToPath(new URL('./focus', import.meta.url));
-  const outDir = await mkdtemp(join(tmpdir(), 'ombrail-focus-bench-'));
-  // Vitest's NODE_ENV would bundle React's development build.
-  process.env.NODE_ENV = 'production';
-  await build({ configFile: false, root, mode: 'production', logLevel: 'warn', build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 10_000 } });
-  const server = await preview({ configFile: false, root, logLevel: 'warn', build: { outDir }, preview: { host: '127.0.0.1', port: 0, strictPort: false } });
-  const chromium = await launchChromium();
-  try {
+  await withBuiltPage('focus', async ({ address, chromium }) => {
     const context = await chromium.newContext({ viewport: { width: 1400, height: 900 } });
-    const address = server.resolvedUrls!.local[0]!;
     const open = async () => {
       const page = await context.newPage();
       await page.goto(address);
@@ -110,11 +96,7 @@ test('focus mode', async () => {
         console.log(`  key ${part.padEnd(8)} ${p}, ${KEYS} keys   ${ms(ours)}   ${ms(bare)}   ${ratio(ours, bare)}${goal}`);
       }
     }
-  } finally {
-    await chromium.close();
-    await server.close();
-    await rm(outDir, { recursive: true, force: true });
-  }
+  });
 
   // "@" and three letters over 2,000 entities.
   const world = new ProjectWorld(new Y.Doc());

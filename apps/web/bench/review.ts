@@ -5,13 +5,8 @@
 // bare React rendering of the same content from the same run; and keydown →
 // next frame on the review page of a 20,000-word scene holding 300 tracked
 // changes, beside the editor page on the same scene (goal at most 1.2×).
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchChromium, serveStatic } from '@ombrail/test-browser';
-import { build } from 'vite';
 import { test } from 'vitest';
+import { withBuiltPage } from './built-page';
 
 const WORDS = 20_000;
 /** One word in twenty differs: 5%. */
@@ -26,18 +21,11 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.le
 const cell = (ms: number) => ms.toFixed(1).padStart(10);
 
 test('versions and comments', async () => {
-  const root = fileURLToPath(new URL('./review-page', import.meta.url));
-  const outDir = await mkdtemp(join(tmpdir(), 'ombrail-review-bench-'));
-  // Vitest's NODE_ENV would bundle React's development build; the program ships the production one.
-  process.env.NODE_ENV = 'production';
-  await build({ configFile: false, root, base: './', logLevel: 'warn', build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 10_000 } });
-  const server = await serveStatic(outDir);
-  const chromium = await launchChromium();
-  try {
+  await withBuiltPage('review-page', async ({ address, chromium }) => {
     const page = await (await chromium.newContext({ viewport: { width: 1280, height: 900 } })).newPage();
     page.on('pageerror', (error) => console.error(error));
     page.setDefaultTimeout(60_000);
-    await page.goto(`${server.origin}/index.html`);
+    await page.goto(address);
     await page.waitForFunction(() => 'reviewBench' in window);
     await page.evaluate(([w, c]) => window.reviewBench.prepare(w, c), [WORDS, CHANGED_EVERY] as const);
     const diff = { bare: [] as number[], screen: [] as number[] };
@@ -64,11 +52,7 @@ test('versions and comments', async () => {
         '',
       ].join('\n'),
     );
-  } finally {
-    await chromium.close();
-    await server.close();
-    await rm(outDir, { recursive: true, force: true });
-  }
+  });
 });
 
 function p95(values: number[]): { median: number; p95: number } {
@@ -77,16 +61,10 @@ function p95(values: number[]): { median: number; p95: number } {
 }
 
 test('typing on the review page', async () => {
-  const root = fileURLToPath(new URL('./review-typing', import.meta.url));
-  const outDir = await mkdtemp(join(tmpdir(), 'ombrail-review-typing-'));
-  process.env.NODE_ENV = 'production';
-  await build({ configFile: false, root, base: './', logLevel: 'warn', build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 20_000 } });
-  const server = await serveStatic(outDir);
-  const chromium = await launchChromium();
-  try {
+  await withBuiltPage('review-typing', async ({ address, chromium }) => {
     const page = await (await chromium.newContext({ viewport: { width: 1440, height: 900 } })).newPage();
     page.on('pageerror', (error) => console.error(error));
-    await page.goto(`${server.origin}/index.html`);
+    await page.goto(address);
     await page.waitForFunction(() => 'reviewTyping' in window);
     await page.evaluate(([w, c]) => window.reviewTyping.prepare(w, c), [WORDS, TRACKED] as const);
     const editor = p95(await page.evaluate(([k, u]) => window.reviewTyping.keys('editor', k, u), [KEYS, WARM_UP] as const));
@@ -104,9 +82,5 @@ test('typing on the review page', async () => {
         '',
       ].join('\n'),
     );
-  } finally {
-    await chromium.close();
-    await server.close();
-    await rm(outDir, { recursive: true, force: true });
-  }
+  });
 });

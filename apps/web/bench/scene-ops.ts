@@ -3,13 +3,8 @@
 // on detached documents, the bytes the store receives beside the moved
 // text's own encoded size, and the conflict screen's render beside the same
 // content as plain React markup.
-import { launchChromium, serveStatic } from '@ombrail/test-browser';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
 import { test } from 'vitest';
+import { withBuiltPage } from './built-page';
 import type { OpFigures } from './scene-ops-page/main';
 
 const RUNS = 7;
@@ -17,22 +12,10 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.le
 const cell = (value: number, digits = 1) => value.toFixed(digits).padStart(12);
 
 test('scene operations and the conflict screen', async () => {
-  const outDir = await mkdtemp(join(tmpdir(), 'ombrail-scene-ops-bench-'));
-  // The production React build, as the program ships it.
-  process.env.NODE_ENV = 'production';
-  await build({
-    configFile: false,
-    root: fileURLToPath(new URL('./scene-ops-page', import.meta.url)),
-    base: './',
-    logLevel: 'warn',
-    build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 10_000 },
-  });
-  const server = await serveStatic(outDir);
-  const chromium = await launchChromium();
-  try {
+  await withBuiltPage('scene-ops-page', async ({ address, chromium }) => {
     const page = await (await chromium.newContext({ viewport: { width: 1280, height: 900 } })).newPage();
     page.on('pageerror', (error) => console.error(error));
-    await page.goto(`${server.origin}/index.html`);
+    await page.goto(address);
     await page.waitForFunction(() => 'sceneOpsBench' in window);
     const splits: OpFigures[] = [];
     const merges: OpFigures[] = [];
@@ -69,9 +52,5 @@ test('scene operations and the conflict screen', async () => {
         '',
       ].join('\n'),
     );
-  } finally {
-    await chromium.close();
-    await server.close();
-    await rm(outDir, { recursive: true, force: true });
-  }
+  });
 });

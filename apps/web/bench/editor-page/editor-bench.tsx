@@ -3,12 +3,12 @@
 // and keystrokes, beside a bare starter kit + collaboration editor on the
 // same text; and the project binder's redraw on 2,000 nodes beside the bare
 // binder view.
-import type { ApiClient, User } from '@ombrail/api-client';
+import type { User } from '@ombrail/api-client';
 import { CONTENT_FIELD, contentOf, nodeFromJson } from '@ombrail/core';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { Outlet, RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter, useParams } from '@tanstack/react-router';
+import { QueryClient } from '@tanstack/react-query';
+import { RouterProvider, createMemoryHistory, createRootRoute, createRouter } from '@tanstack/react-router';
 import { Editor } from '@tiptap/core';
 import { Collaboration } from '@tiptap/extension-collaboration';
 import { StarterKit } from '@tiptap/starter-kit';
@@ -18,23 +18,19 @@ import { createRoot } from 'react-dom/client';
 import { Binder } from '@ombrail/ui';
 import * as Y from 'yjs';
 import { scene } from '../../../../packages/editor/page/prose';
-import { browserServices, ServicesProvider } from '../../src/lib/services';
-import { ME_KEY } from '../../src/lib/session';
-import { WorkspaceProvider } from '../../src/lib/workspace/provider';
 import { createWorkspace } from '../../src/lib/workspace/workspace';
 import { EditorPage } from '../../src/pages/project/Editor';
 import { FocusPage } from '../../src/pages/project/Focus';
 import { toBinderTree } from '../../src/pages/project/model';
 import { ProjectBinder } from '../../src/pages/project/ProjectBinder';
+import { projectRouter } from '../../src/pages/project/project-router.fixture';
 import { useBinderActions } from '../../src/pages/project/useBinderActions';
 import { bigProject } from '../binder-project';
+import { editorOf, key, painted } from '../typing';
 
-const TYPED = 'Alors il dit : « oui ! » puis s’en alla. ';
 const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'fr' } as User;
 
 type PmEditor = Editor;
-const painted = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-const editorOf = (element: Element | null) => (element as (HTMLElement & { editor?: PmEditor }) | null)?.editor;
 
 function paragraphs(words: number, mark: string) {
   const text = scene(words);
@@ -42,20 +38,9 @@ function paragraphs(words: number, mark: string) {
   return text.map((t) => nodeFromJson({ type: 'paragraph', content: [{ type: 'text', text: t }] }));
 }
 
-/** Types one key at the caret as text input reaches the editor; answers when its frame is drawn. */
-async function key(view: PmEditor['view'], k: number): Promise<number> {
-  const ch = TYPED[k % TYPED.length]!;
-  const start = performance.now();
-  const { from, to } = view.state.selection;
-  const deflt = () => view.state.tr.insertText(ch, from, to);
-  if (!view.someProp('handleTextInput', (f) => f(view, from, to, ch, deflt))) view.dispatch(deflt());
-  await painted();
-  return performance.now() - start;
-}
-
 /** The benchmark's measures, drawing inside `host` (the app) and `side` (the bare editor). */
 export function createEditorBench(host: HTMLElement, side: HTMLElement) {
-  let router: ReturnType<typeof createRouter> | null = null;
+  let router: ReturnType<typeof projectRouter>['router'] | null = null;
   let projectId = '';
   let scenes: { id: string; mark: string }[] = [];
 
@@ -75,30 +60,11 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
     await open.release();
     await workspace.flush();
 
-    const queryClient = new QueryClient();
-    queryClient.setQueryData(ME_KEY, user);
-    const root = createRootRoute({
-      component: () => (
-        <ServicesProvider value={browserServices({ me: async () => user } as unknown as ApiClient, [])}>
-          <QueryClientProvider client={queryClient}>
-            <WorkspaceProvider userId="u1" workspace={workspace}>
-              <Outlet />
-            </WorkspaceProvider>
-          </QueryClientProvider>
-        </ServicesProvider>
-      ),
-    });
-    function Page() {
-      const params = useParams({ strict: false }) as Record<string, string>;
-      return <EditorPage projectId={params['projectId']!} nodeId={params['nodeId']!} />;
-    }
-    function Focus() {
-      const params = useParams({ strict: false }) as Record<string, string>;
-      return <FocusPage projectId={params['projectId']!} nodeId={params['nodeId']!} />;
-    }
-    const node = createRoute({ getParentRoute: () => root, path: 'p/$projectId/n/$nodeId', component: Page });
-    const focus = createRoute({ getParentRoute: () => root, path: 'p/$projectId/n/$nodeId/focus', component: Focus });
-    router = createRouter({ routeTree: root.addChildren([node, focus]), history: createMemoryHistory({ initialEntries: [`/p/${projectId}/n/${scenes[0]!.id}`] }) });
+    const pages = {
+      node: ({ projectId: p, nodeId }: Record<string, string>) => <EditorPage projectId={p!} nodeId={nodeId!} />,
+      others: { 'n/$nodeId/focus': ({ projectId: p, nodeId }: Record<string, string>) => <FocusPage projectId={p!} nodeId={nodeId!} /> },
+    };
+    ({ router } = projectRouter(`/p/${projectId}/n/${scenes[0]!.id}`, workspace, pages, { user, queryClient: new QueryClient() }));
     createRoot(host).render(
       <I18nProvider locale="fr">
         <RouterProvider router={router} />

@@ -8,19 +8,16 @@ import type { ApiClient, User } from '@ombrail/api-client';
 import { CONTENT_FIELD, type ProjectStructure } from '@ombrail/core';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { Outlet, RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter, useParams } from '@tanstack/react-router';
+import { RouterProvider } from '@tanstack/react-router';
 import { Editor } from '@tiptap/core';
 import { Collaboration } from '@tiptap/extension-collaboration';
 import type { EditorView } from '@tiptap/pm/view';
 import { StarterKit } from '@tiptap/starter-kit';
 import { createRoot } from 'react-dom/client';
 import * as Y from 'yjs';
-import { browserServices, ServicesProvider } from '../../src/lib/services';
-import { ME_KEY } from '../../src/lib/session';
-import { WorkspaceProvider } from '../../src/lib/workspace/provider';
 import { createWorkspace, type Workspace } from '../../src/lib/workspace/workspace';
 import { FocusPage } from '../../src/pages/project/Focus';
+import { projectRouter } from '../../src/pages/project/project-router.fixture';
 
 const WORDS = ['la', 'pluie', 'tombait', 'sur', 'le', 'quai', 'désert', 'et', 'Marthe', 'attendait', 'un', 'train', 'qui', 'ne', 'viendrait', 'plus', 'depuis', 'des', 'années', 'déjà'];
 
@@ -96,30 +93,13 @@ let otherId = '';
 let stored: Uint8Array = new Uint8Array();
 let bare: Editor | null = null;
 
-function Page() {
-  const params = useParams({ strict: false }) as Record<string, string>;
-  return <FocusPage projectId={params['projectId']!} nodeId={params['nodeId']!} />;
-}
-
 function makeRouter(start: string) {
-  const queryClient = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  queryClient.setQueryData(ME_KEY, user);
+  const pages = {
+    node: () => <p>éditeur</p>,
+    others: { 'n/$nodeId/focus': ({ projectId: p, nodeId }: Record<string, string>) => <FocusPage projectId={p!} nodeId={nodeId!} /> },
+  };
   const api = { listMembers: async () => [] } as unknown as ApiClient;
-  const root = createRootRoute({
-    component: () => (
-      <ServicesProvider value={browserServices(api, [])}>
-        <QueryClientProvider client={queryClient}>
-          <WorkspaceProvider userId="u1" workspace={workspace}>
-            <Outlet />
-          </WorkspaceProvider>
-        </QueryClientProvider>
-      </ServicesProvider>
-    ),
-  });
-  const project = createRoute({ getParentRoute: () => root, path: 'p/$projectId' });
-  const node = createRoute({ getParentRoute: () => project, path: 'n/$nodeId', component: () => <p>éditeur</p> });
-  const focus = createRoute({ getParentRoute: () => project, path: 'n/$nodeId/focus', component: Page });
-  return createRouter({ routeTree: root.addChildren([project.addChildren([node, focus])]), history: createMemoryHistory({ initialEntries: [start] }) });
+  return projectRouter(start, workspace, pages, { user, api }).router;
 }
 
 /** A project with the long scene, stored on the device and closed; the page stands on another scene. */

@@ -3,26 +3,22 @@
 // memory workspace.
 import '@ombrail/tokens/tokens.css';
 import '@ombrail/ui/ombrail.css';
-import type { ApiClient, User } from '@ombrail/api-client';
+import type { User } from '@ombrail/api-client';
 import { contentOf, nodeFromJson, type PmNodeJson } from '@ombrail/core';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { Outlet, RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter, useParams } from '@tanstack/react-router';
+import { QueryClient } from '@tanstack/react-query';
+import { RouterProvider } from '@tanstack/react-router';
 import type { Editor } from '@tiptap/core';
 import { createRoot } from 'react-dom/client';
 import { scene } from '../../../../packages/editor/page/prose';
-import { browserServices, ServicesProvider } from '../../src/lib/services';
-import { ME_KEY } from '../../src/lib/session';
-import { WorkspaceProvider } from '../../src/lib/workspace/provider';
 import { createWorkspace } from '../../src/lib/workspace/workspace';
 import { EditorPage } from '../../src/pages/project/Editor';
+import { projectRouter } from '../../src/pages/project/project-router.fixture';
 import { ReviewPage } from '../../src/pages/project/Review';
+import { editorOf, key } from '../typing';
 
-const TYPED = 'Alors il dit : « oui ! » puis s’en alla. ';
 const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'fr' } as User;
-const painted = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-const editorOf = (element: Element | null) => (element as (HTMLElement & { editor?: Editor }) | null)?.editor;
 
 /** Paragraphs of the scene, `changes` of them opening with a passage another member inserted. */
 function paragraphs(words: number, changes: number): PmNodeJson[] {
@@ -37,18 +33,7 @@ function paragraphs(words: number, changes: number): PmNodeJson[] {
   });
 }
 
-/** Types one key at the caret as text input reaches the editor; answers when its frame is drawn. */
-async function key(view: Editor['view'], k: number): Promise<number> {
-  const ch = TYPED[k % TYPED.length]!;
-  const start = performance.now();
-  const { from, to } = view.state.selection;
-  const deflt = () => view.state.tr.insertText(ch, from, to);
-  if (!view.someProp('handleTextInput', (f) => f(view, from, to, ch, deflt))) view.dispatch(deflt());
-  await painted();
-  return performance.now() - start;
-}
-
-let router: ReturnType<typeof createRouter> | null = null;
+let router: ReturnType<typeof projectRouter>['router'] | null = null;
 let path = '';
 
 async function prepare(words: number, changes: number): Promise<void> {
@@ -63,31 +48,11 @@ async function prepare(words: number, changes: number): Promise<void> {
   await workspace.flush();
   path = `/p/${projectId}/n/${first.id}`;
 
-  const queryClient = new QueryClient();
-  queryClient.setQueryData(ME_KEY, user);
-  const root = createRootRoute({
-    component: () => (
-      <ServicesProvider value={browserServices({ me: async () => user } as unknown as ApiClient, [])}>
-        <QueryClientProvider client={queryClient}>
-          <WorkspaceProvider userId="u1" workspace={workspace}>
-            <Outlet />
-          </WorkspaceProvider>
-        </QueryClientProvider>
-      </ServicesProvider>
-    ),
-  });
-  const params = () => useParams({ strict: false }) as Record<string, string>;
-  const editor = createRoute({
-    getParentRoute: () => root,
-    path: 'p/$projectId/n/$nodeId',
-    component: () => <EditorPage projectId={params()['projectId']!} nodeId={params()['nodeId']!} />,
-  });
-  const review = createRoute({
-    getParentRoute: () => root,
-    path: 'p/$projectId/n/$nodeId/review',
-    component: () => <ReviewPage projectId={params()['projectId']!} nodeId={params()['nodeId']!} />,
-  });
-  router = createRouter({ routeTree: root.addChildren([editor, review]), history: createMemoryHistory({ initialEntries: [path] }) });
+  const pages = {
+    node: ({ projectId: p, nodeId }: Record<string, string>) => <EditorPage projectId={p!} nodeId={nodeId!} />,
+    others: { 'n/$nodeId/review': ({ projectId: p, nodeId }: Record<string, string>) => <ReviewPage projectId={p!} nodeId={nodeId!} /> },
+  };
+  ({ router } = projectRouter(path, workspace, pages, { user, queryClient: new QueryClient() }));
   createRoot(document.getElementById('root')!).render(
     <I18nProvider locale="fr">
       <RouterProvider router={router} />

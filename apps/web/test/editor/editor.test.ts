@@ -2,41 +2,20 @@
 // The editor page in Chromium against the local account server: landing,
 // writing, the binder's keys, the container view, working offline, a second
 // device, and what a reload keeps.
-import { afterAll, beforeAll, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { PASSWORD, buildWeb, fr, inLibrary, open, removeBuild, signIn, stage, type Stage } from '../sign-in/harness';
+import { ID, binderRow as row, editor, fr, inLibrary, open, register, signIn, useStage } from '../sign-in/harness';
 
-let outDir: string;
-let s: Stage;
-
-beforeAll(async () => {
-  outDir = await buildWeb();
-  s = await stage(outDir);
-}, 180_000);
-afterAll(async () => {
-  await s?.close();
-  await removeBuild(outDir);
-});
+const s = useStage();
 
 const EMAIL = 'writer@example.test';
-const ID = '[0-9a-z]{26}';
-
-async function register(page: Page, name = 'Ada Lovelace', email = EMAIL) {
-  await page.getByLabel(fr('auth.fields.name')).fill(name);
-  await page.getByLabel(fr('auth.fields.email')).fill(email);
-  await page.getByLabel(fr('auth.fields.password'), { exact: true }).fill(PASSWORD);
-  await page.getByRole('button', { name: fr('auth.register.submit') }).click();
-  await inLibrary(page);
-}
 
 const statusBar = (page: Page) => page.locator('.om-statusbar');
-const editor = (page: Page) => page.locator('.om-app-content .ProseMirror');
-const row = (page: Page, title: string) => page.locator('.om-app-binder [role="treeitem"]', { hasText: title });
 
 test('a writer lands on the first scene, writes, files scenes from the binder, works offline, and meets the text on a second device', async () => {
   const context = await s.context();
   const page = await open(context, s.origin, '/register');
-  await register(page);
+  await register(page, 'Ada Lovelace', EMAIL);
 
   // A new novel: its home address is replaced by its first scene's.
   await page.goto(`${s.origin}/app/projects/new?type=novel`);

@@ -3,32 +3,18 @@
 // focus address of a chapter.
 import { ProjectStructure, applyTypography, countWords, docPlainText, projectDocName, textDocName } from '@ombrail/core';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 import * as Y from 'yjs';
-import { PASSWORD, buildWeb, fr, inLibrary, open, removeBuild, signIn, stage, type Stage } from '../sign-in/harness';
+import { fr, inLibrary, open, register, signIn, useStage } from '../sign-in/harness';
 
-let outDir: string;
-let s: Stage;
-
-beforeAll(async () => {
-  outDir = await buildWeb();
-  s = await stage(outDir);
-}, 180_000);
-afterAll(async () => {
-  await s?.close();
-  await removeBuild(outDir);
-});
+const s = useStage();
 
 const EMAIL = 'focus@example.test';
 const ADDRESS = /\/app\/p\/([0-9a-z]{26})\/n\/([0-9a-z]{26})$/;
 
 /** A new account and its first project; resolves to the project and its landing scene. */
 async function newBook(page: Page): Promise<{ projectId: string; sceneId: string }> {
-  await page.getByLabel(fr('auth.fields.name')).fill('Ada');
-  await page.getByLabel(fr('auth.fields.email')).fill(EMAIL);
-  await page.getByLabel(fr('auth.fields.password'), { exact: true }).fill(PASSWORD);
-  await page.getByRole('button', { name: fr('auth.register.submit') }).click();
-  await inLibrary(page);
+  await register(page, 'Ada', EMAIL);
   await page.goto(`${s.origin}/app/projects/new`);
   await page.getByRole('textbox', { name: fr('library.newProjectPage.titleLabel'), exact: true }).fill('Nuit blanche');
   await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();

@@ -2,31 +2,16 @@
 // the local account server, as a French newcomer meets them.
 import { ProjectStructure } from '@ombrail/core';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 import * as Y from 'yjs';
-import { PASSWORD, buildWeb, en, fr, inLibrary, open, removeBuild, stage, type Stage } from '../sign-in/harness';
+import { en, fr, inLibrary, open, register as fillRegistration, useStage } from '../sign-in/harness';
 
-let outDir: string;
-let s: Stage;
-
-beforeAll(async () => {
-  outDir = await buildWeb();
-  s = await stage(outDir);
-}, 120_000);
-afterAll(async () => {
-  await s?.close();
-  await removeBuild(outDir);
-});
+const s = useStage(120_000);
 
 async function register(email: string, locale: 'fr' | 'en' = 'fr'): Promise<Page> {
   const page = await open(await s.context(), s.origin, '/register');
   if (locale === 'en') await page.getByLabel(fr('auth.fields.language')).selectOption('en');
-  const t = locale === 'en' ? en : fr;
-  await page.getByLabel(t('auth.fields.name')).fill('Ada Lovelace');
-  await page.getByLabel(t('auth.fields.email')).fill(email);
-  await page.getByLabel(t('auth.fields.password'), { exact: true }).fill(PASSWORD);
-  await page.getByRole('button', { name: t('auth.register.submit') }).click();
-  await inLibrary(page);
+  await fillRegistration(page, 'Ada Lovelace', email, locale === 'en' ? en : fr);
   return page;
 }
 

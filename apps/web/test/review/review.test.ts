@@ -5,40 +5,21 @@
 // accepts one change, rejects one, accepts the rest and resolves the thread;
 // the owner, the proofreader and a co-author end with the same text and the
 // thread resolved.
-import { afterAll, beforeAll, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
-import { PASSWORD, buildWeb, fr, inLibrary, open, removeBuild, stage, type Stage } from '../sign-in/harness';
+import { ID, SYNC, editor, fr, open, register, synced, useStage } from '../sign-in/harness';
 
-let outDir: string;
-let s: Stage;
+const s = useStage();
 
-beforeAll(async () => {
-  outDir = await buildWeb();
-  s = await stage(outDir);
-}, 180_000);
-afterAll(async () => {
-  await s?.close();
-  await removeBuild(outDir);
-});
-
-const ID = '[0-9a-z]{26}';
-const SYNC = { timeout: 45_000 };
 const ORIGINAL = 'Le ciel est bleu. La mer est calme.';
 
-const editor = (page: Page) => page.locator('.om-app-content .ProseMirror');
 const panel = (page: Page) => page.getByRole('complementary', { name: fr('review.page.panel') });
 const revisions = (page: Page) => panel(page).locator('.om-revisions article');
-const synced = (page: Page) =>
-  page.waitForFunction((label) => document.querySelector('.om-statusbar, .om-ptop')?.textContent?.includes(label) === true, fr('ui.sync.synced'), SYNC);
 
 async function member(name: string, email: string): Promise<{ context: BrowserContext; page: Page }> {
   const context = await s.context();
   const page = await open(context, s.origin, '/register');
-  await page.getByLabel(fr('auth.fields.name')).fill(name);
-  await page.getByLabel(fr('auth.fields.email')).fill(email);
-  await page.getByLabel(fr('auth.fields.password'), { exact: true }).fill(PASSWORD);
-  await page.getByRole('button', { name: fr('auth.register.submit') }).click();
-  await inLibrary(page);
+  await register(page, name, email);
   return { context, page };
 }
 

@@ -4,28 +4,14 @@
 // chapter title offline, the second one back settles them by hand, and both
 // end with the same text. Then a split at the caret and a merge of three
 // scenes from the binder, which the other device receives.
-import { afterAll, beforeAll, expect, test } from 'vitest';
-import type { BrowserContext, Page } from 'playwright-core';
-import { PASSWORD, buildWeb, fr, inLibrary, open, removeBuild, signIn, stage, type Stage } from '../sign-in/harness';
+import { expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { ID, SYNC, binderRow as row, editor, fr, inLibrary, open, register, setOffline, signIn, synced, useStage } from '../sign-in/harness';
 
-let outDir: string;
-let s: Stage;
-
-beforeAll(async () => {
-  outDir = await buildWeb();
-  s = await stage(outDir);
-}, 180_000);
-afterAll(async () => {
-  await s?.close();
-  await removeBuild(outDir);
-});
+const s = useStage();
 
 const EMAIL = 'deux@example.test';
-const ID = '[0-9a-z]{26}';
-const SYNC = { timeout: 45_000 };
 
-const editor = (page: Page) => page.locator('.om-app-content .ProseMirror');
-const row = (page: Page, title: string) => page.locator('.om-app-binder [role="treeitem"]', { hasText: title });
 /** The text's blocks, empty ones included, without the other device's caret label. */
 const paragraphs = (page: Page) =>
   editor(page)
@@ -38,18 +24,6 @@ const paragraphs = (page: Page) =>
           return copy.textContent ?? '';
         }),
     );
-const synced = (page: Page) =>
-  page.waitForFunction((label) => document.querySelector('.om-statusbar, .om-ptop')?.textContent?.includes(label) === true, fr('ui.sync.synced'), SYNC);
-
-async function offline(context: BrowserContext, page: Page) {
-  await context.setOffline(true);
-  await page.locator('.om-offline').waitFor();
-}
-
-async function online(context: BrowserContext, page: Page) {
-  await context.setOffline(false);
-  await page.locator('.om-offline').waitFor({ state: 'detached', ...SYNC });
-}
 
 /** Appends to the paragraph that holds `text`, and renames the chapter. */
 async function changeBoth(page: Page, text: string, added: string, chapter: string) {
@@ -68,11 +42,7 @@ test('two devices settle their offline changes by hand, then a split and a merge
   // Device A: a new account that decides each conflict, and a novel with three paragraphs.
   const contextA = await s.context();
   const a = await open(contextA, s.origin, '/register');
-  await a.getByLabel(fr('auth.fields.name')).fill('Ada Lovelace');
-  await a.getByLabel(fr('auth.fields.email')).fill(EMAIL);
-  await a.getByLabel(fr('auth.fields.password'), { exact: true }).fill(PASSWORD);
-  await a.getByRole('button', { name: fr('auth.register.submit') }).click();
-  await inLibrary(a);
+  await register(a, 'Ada Lovelace', EMAIL);
   s.server.setStrategy(EMAIL, 'manual');
   await a.goto(`${s.origin}/app/projects/new?type=novel`);
   await a.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Deux appareils');
@@ -97,18 +67,18 @@ test('two devices settle their offline changes by hand, then a split and a merge
   await editor(b).getByText('Troisième paragraphe.').waitFor(SYNC);
 
   // Both offline change the second paragraph and the chapter's title.
-  await offline(contextA, a);
-  await offline(contextB, b);
+  await setOffline(contextA, a, true);
+  await setOffline(contextB, b, true);
   await changeBoth(a, 'Deuxième paragraphe.', ' Version A.', 'Chapitre A');
   await changeBoth(b, 'Deuxième paragraphe.', ' Version B.', 'Chapitre B');
 
   // A comes back first and its changes reach the server; then B, which meets the conflicts.
   const logged = s.server.log(projectId!).length;
-  await online(contextA, a);
+  await setOffline(contextA, a, false);
   await expect
     .poll(() => new Set(s.server.log(projectId!).slice(logged).map((entry) => entry.docName.split(':')[0])), SYNC)
     .toEqual(new Set(['doc', 'project']));
-  await online(contextB, b);
+  await setOffline(contextB, b, false);
   await b.goto(scenePath);
   const banner = b.locator('.om-app-banner .om-alert', { hasText: fr('sync.editor.conflictTitle', { n: 1 }) });
   await banner.waitFor(SYNC);

@@ -9,6 +9,7 @@ import { launchChromium, type ChromiumSession } from '@ombrail/test-browser';
 import { AccountServer } from '@ombrail/test-server';
 import type { BrowserContext, Page } from 'playwright-core';
 import { build, preview, type PreviewServer } from 'vite';
+import { afterAll, beforeAll } from 'vitest';
 
 export const fr = createTranslator('fr').t;
 export const en = createTranslator('en').t;
@@ -65,6 +66,40 @@ export async function stage(outDir: string): Promise<Stage> {
 
 export const removeBuild = (outDir: string) => rm(outDir, { recursive: true, force: true });
 
+/**
+ * Builds the web app and stages it for the file's tests (before the first,
+ * closed after the last). The stage answers only once the build is staged.
+ */
+export function useStage(timeout = 180_000): Stage {
+  let outDir: string | undefined;
+  let staged: Stage | undefined;
+  beforeAll(async () => {
+    outDir = await buildWeb();
+    staged = await stage(outDir);
+  }, timeout);
+  afterAll(async () => {
+    await staged?.close();
+    if (outDir !== undefined) await removeBuild(outDir);
+  });
+  const current = (): Stage => {
+    if (staged === undefined) throw new Error('the web build is not staged yet');
+    return staged;
+  };
+  return {
+    get server() {
+      return current().server;
+    },
+    get origin() {
+      return current().origin;
+    },
+    get chromium() {
+      return current().chromium;
+    },
+    context: () => current().context(),
+    close: () => current().close(),
+  };
+}
+
 export async function open(context: BrowserContext, origin: string, path: string): Promise<Page> {
   const page = await context.newPage();
   await page.goto(`${origin}/app${path}`);
@@ -77,6 +112,15 @@ export async function signIn(page: Page, email: string, password = PASSWORD, rem
   await page.getByLabel(fr('auth.fields.password'), { exact: true }).fill(password);
   if (!remember) await page.getByLabel(fr('auth.login.remember')).uncheck();
   await page.getByRole('button', { name: fr('auth.login.submit'), exact: true }).click();
+}
+
+/** Fills the registration form open on the page, in the given language, and waits for the library. */
+export async function register(page: Page, name: string, email: string, t = fr): Promise<void> {
+  await page.getByLabel(t('auth.fields.name')).fill(name);
+  await page.getByLabel(t('auth.fields.email')).fill(email);
+  await page.getByLabel(t('auth.fields.password'), { exact: true }).fill(PASSWORD);
+  await page.getByRole('button', { name: t('auth.register.submit') }).click();
+  await inLibrary(page);
 }
 
 /** The library's heading, in either interface language. */
@@ -98,4 +142,23 @@ export function pasteCode(page: Page, text: string): Promise<void> {
     data.setData('text/plain', value);
     box.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
   }, text);
+}
+
+/** An id in an address (project, node). */
+export const ID = '[0-9a-z]{26}';
+/** How long a change may take to reach the server and come back. */
+export const SYNC = { timeout: 45_000 };
+
+/** The project page's text. */
+export const editor = (page: Page) => page.locator('.om-app-content .ProseMirror');
+/** The binder's row that holds `title`. */
+export const binderRow = (page: Page, title: string) => page.locator('.om-app-binder [role="treeitem"]', { hasText: title });
+/** Waits until the status bar (or focus mode's top bar) says everything is synchronised. */
+export const synced = (page: Page) =>
+  page.waitForFunction((label) => document.querySelector('.om-statusbar, .om-ptop')?.textContent?.includes(label) === true, fr('ui.sync.synced'), SYNC);
+
+/** Takes the browser profile off the network or back on, and waits for the page's offline mark to follow. */
+export async function setOffline(context: BrowserContext, page: Page, offline: boolean): Promise<void> {
+  await context.setOffline(offline);
+  await page.locator('.om-offline').waitFor({ state: offline ? 'visible' : 'detached', ...SYNC });
 }

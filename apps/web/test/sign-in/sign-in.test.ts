@@ -1,27 +1,11 @@
-import { createTranslator } from '@ombrail/i18n';
-import { afterAll, beforeAll, expect, test } from 'vitest';
-import { PASSWORD, buildWeb, fr, inLibrary, open, pasteCode, removeBuild, signIn, signOut, stage, type Stage } from './harness';
+import { expect, test } from 'vitest';
+import { PASSWORD, en, fr, inLibrary, open, pasteCode, register, signIn, signOut, useStage } from './harness';
 
-const en = createTranslator('en').t;
-let outDir: string;
-let s: Stage;
-
-beforeAll(async () => {
-  outDir = await buildWeb();
-  s = await stage(outDir);
-}, 120_000);
-afterAll(async () => {
-  await s?.close();
-  await removeBuild(outDir);
-});
+const s = useStage(120_000);
 
 async function registerAccount(email: string) {
   const page = await open(await s.context(), s.origin, '/register');
-  await page.getByLabel(fr('auth.fields.name')).fill('Ada Lovelace');
-  await page.getByLabel(fr('auth.fields.email')).fill(email);
-  await page.getByLabel(fr('auth.fields.password'), { exact: true }).fill(PASSWORD);
-  await page.getByRole('button', { name: fr('auth.register.submit') }).click();
-  await inLibrary(page);
+  await register(page, 'Ada Lovelace', email);
   return page;
 }
 
@@ -31,11 +15,7 @@ test('registration follows the language chosen on the page and sends it', async 
   await page.getByLabel(fr('auth.fields.language')).selectOption('en');
   await page.getByRole('heading', { name: en('auth.register.title') }).waitFor();
   expect(await page.title()).toBe(`${en('auth.register.docTitle')} — Ombrail`);
-  await page.getByLabel(en('auth.fields.name')).fill('Ada');
-  await page.getByLabel(en('auth.fields.email')).fill('lang@example.test');
-  await page.getByLabel(en('auth.fields.password'), { exact: true }).fill(PASSWORD);
-  await page.getByRole('button', { name: en('auth.register.submit') }).click();
-  await inLibrary(page);
+  await register(page, 'Ada', 'lang@example.test', en);
   const sent = s.server.http.requestsTo('POST', '/api/v1/auth/register').at(-1)!.json as Record<string, unknown>;
   expect([sent['locale'], sent['marketing_opt_in']]).toEqual(['en', false]);
 }, 60_000);

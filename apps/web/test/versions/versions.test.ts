@@ -4,45 +4,21 @@
 // back, is compared with the text written since (in the text and side by
 // side, with the words added), restored, and the text as it was before the
 // restore stays in the history.
-import { afterAll, beforeAll, expect, test } from 'vitest';
-import type { BrowserContext, Page } from 'playwright-core';
-import { PASSWORD, buildWeb, fr, inLibrary, open, removeBuild, stage, type Stage } from '../sign-in/harness';
+import { expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { ID, SYNC, editor, fr, open, register, setOffline, synced, useStage } from '../sign-in/harness';
 
-let outDir: string;
-let s: Stage;
+const s = useStage();
 
-beforeAll(async () => {
-  outDir = await buildWeb();
-  s = await stage(outDir);
-}, 180_000);
-afterAll(async () => {
-  await s?.close();
-  await removeBuild(outDir);
-});
 
-const ID = '[0-9a-z]{26}';
-const SYNC = { timeout: 45_000 };
-
-const editor = (page: Page) => page.locator('.om-app-content .ProseMirror');
 const history = (page: Page) => page.getByRole('group', { name: fr('ui.versionList.label') });
-const synced = (page: Page) =>
-  page.waitForFunction((label) => document.querySelector('.om-statusbar, .om-ptop')?.textContent?.includes(label) === true, fr('ui.sync.synced'), SYNC);
 /** French typography puts no-break spaces inside guillemets and before colons. */
 const spaced = (text: string | null) => (text ?? '').replace(/[\u00a0\u202f]/g, ' ');
-
-async function setOffline(context: BrowserContext, page: Page, offline: boolean) {
-  await context.setOffline(offline);
-  await page.locator('.om-offline').waitFor({ state: offline ? 'visible' : 'detached', ...SYNC });
-}
 
 test('a snapshot taken offline is sent later, compared with the text written since, and restored', async () => {
   const context = await s.context();
   const page = await open(context, s.origin, '/register');
-  await page.getByLabel(fr('auth.fields.name')).fill('Ada Lovelace');
-  await page.getByLabel(fr('auth.fields.email')).fill('versions@example.test');
-  await page.getByLabel(fr('auth.fields.password'), { exact: true }).fill(PASSWORD);
-  await page.getByRole('button', { name: fr('auth.register.submit') }).click();
-  await inLibrary(page);
+  await register(page, 'Ada Lovelace', 'versions@example.test');
   await page.goto(`${s.origin}/app/projects/new?type=novel`);
   await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Le Phare');
   await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();

@@ -1,6 +1,8 @@
 // Drives the window test program through its standard input: each line is
 // the body of an async function run in the page, answered by an "EVAL" line.
 import { spawn, spawnSync } from 'node:child_process';
+import { join } from 'node:path';
+import { runnerImport } from 'vite';
 
 const SERVICE = 'app.ombrail.desktop';
 let printed = '';
@@ -72,3 +74,68 @@ export function launch(program, link) {
 
 export const drive = (window, method, ...args) => window.run(`return await window.drive.${method}(...${JSON.stringify(args)});`);
 
+
+/** The repository's root. */
+export const root = join(import.meta.dirname, '../../../..');
+/** A module of the repository, TypeScript included, through Vite's runner. */
+export const load = async (path) => (await runnerImport(join(root, path))).module;
+
+/** A journey's arguments (`node <journey>.mjs <window test program> <account origin>`) and the origin's port. */
+export function journeyArgs() {
+  const [program, origin] = process.argv.slice(2);
+  const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(origin ?? '')?.[1]);
+  return { program, origin, port };
+}
+
+let failures = 0;
+
+/** Prints "PASS <name>" or "FAIL <name> <detail>"; one failure fails the journey. */
+export function check(name, ok, detail = '') {
+  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${ok ? '' : ` ${detail}`}`);
+  if (!ok) failures += 1;
+}
+
+/**
+ * Runs `body` against a local account server on `port`, then exits: 1 after
+ * a failed check, or a throw (reported with everything the program printed).
+ */
+export async function journey(port, body) {
+  const { AccountServer } = await load('tests/server/src/account-server.ts');
+  const server = await AccountServer.start({ port });
+  try {
+    await body(server);
+  } catch (error) {
+    check('the run ended', false, String(error));
+    console.log(output());
+  } finally {
+    await server.close();
+  }
+  process.exit(failures === 0 ? 0 : 1);
+}
+
+/** A launch on the driving link; resolves once the page says where it landed. */
+export async function start(program) {
+  const window = launch(program, 'ombrail://open/drive');
+  const [, landed] = await window.next(/WINDOW driven "(.*)"/);
+  return { window, landed };
+}
+
+/** A new account through the registration form, up to the library. */
+export async function register(window, fr, name, email, password) {
+  await drive(window, 'go', '/register');
+  await drive(window, 'until', 'register');
+  await drive(window, 'fill', fr('auth.fields.name'), name);
+  await drive(window, 'fill', fr('auth.fields.email'), email);
+  await drive(window, 'fill', fr('auth.fields.password'), password);
+  await drive(window, 'click', fr('auth.register.submit'));
+  await drive(window, 'until', 'home');
+}
+
+/** A new project through its form, up to its first scene. */
+export async function newProject(window, fr, title) {
+  await drive(window, 'go', '/projects/new');
+  await drive(window, 'until', 'new project');
+  await drive(window, 'fill', fr('library.newProjectPage.titleLabel'), title);
+  await drive(window, 'click', fr('library.newProjectPage.create'));
+  await drive(window, 'until', 'node');
+}

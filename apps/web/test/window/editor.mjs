@@ -10,16 +10,12 @@ import { spawnSync } from 'node:child_process';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { build, preview, runnerImport } from 'vite';
-import { drive, launch, output } from './driver.mjs';
+import { build, preview } from 'vite';
+import { check, drive, journey, journeyArgs, load, newProject, register, root, start } from './driver.mjs';
 
-const [program, origin] = process.argv.slice(2);
-const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(origin ?? '')?.[1]);
+const { program, origin, port } = journeyArgs();
 const here = import.meta.dirname;
-const root = join(here, '../../../..');
 const web = join(root, 'apps/web');
-const load = async (path) => (await runnerImport(join(root, path))).module;
-const { AccountServer } = await load('tests/server/src/account-server.ts');
 const { launchChromium } = await load('tests/browser/src/index.ts');
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
 
@@ -27,18 +23,6 @@ const EMAIL = 'ada@example.test';
 const PASSWORD = 'correct horse battery';
 const FIRST = 'Il pleuvait sur Brest, ce jour-là.';
 const SECOND = 'Le matin revint.';
-let failures = 0;
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${ok ? '' : ` ${detail}`}`);
-  if (!ok) failures += 1;
-}
-
-async function start() {
-  const window = launch(program, 'ombrail://open/drive');
-  const [, landed] = await window.next(/WINDOW driven "(.*)"/);
-  return { window, landed };
-}
 
 /** Runs `body` in the page until it answers something other than null (10 s at most). */
 async function until(window, body, what) {
@@ -63,25 +47,14 @@ const focusEditor = "const e = document.querySelector('.om-app-content .ProseMir
 const binderTitles = "return [...document.querySelectorAll('.om-app-binder .om-bnode-title')].map((n) => n.textContent);";
 const path = 'return location.hash || location.pathname;';
 
-const server = await AccountServer.start({ port });
 let projectId = '';
 let scenes = [];
-try {
-  let { window } = await start();
-  await drive(window, 'go', '/register');
-  await drive(window, 'until', 'register');
-  await drive(window, 'fill', fr('auth.fields.name'), 'Ada Lovelace');
-  await drive(window, 'fill', fr('auth.fields.email'), EMAIL);
-  await drive(window, 'fill', fr('auth.fields.password'), PASSWORD);
-  await drive(window, 'click', fr('auth.register.submit'));
-  await drive(window, 'until', 'home');
+await journey(port, async () => {
+  let { window } = await start(program);
+  await register(window, fr, 'Ada Lovelace', EMAIL, PASSWORD);
 
   // A new novel lands on its first scene, where real keys go in.
-  await drive(window, 'go', '/projects/new');
-  await drive(window, 'until', 'new project');
-  await drive(window, 'fill', fr('library.newProjectPage.titleLabel'), 'La Traversée');
-  await drive(window, 'click', fr('library.newProjectPage.create'));
-  await drive(window, 'until', 'node');
+  await newProject(window, fr, 'La Traversée');
   await until(window, focusEditor, 'editor');
   const windowId = typeKeys(FIRST);
   const typed = await until(window, `const t = document.querySelector('.ProseMirror')?.textContent ?? ''; return t.includes('ce jour') ? t : null;`, 'typed text');
@@ -103,7 +76,7 @@ try {
   const code = await Promise.race([window.exited, new Promise((resolve) => setTimeout(() => resolve('open'), 10_000))]);
   check('the window closes', code === 0, String(code));
 
-  ({ window } = await start());
+  ({ window } = await start(program));
   await drive(window, 'go', `/p/${projectId}/n/${scenes[0]}`);
   await drive(window, 'until', 'node');
   const again = await until(window, editorText, 'first text after restart');
@@ -144,10 +117,4 @@ try {
     await rm(outDir, { recursive: true, force: true });
   }
   await window.kill();
-} catch (error) {
-  check('the run ended', false, String(error));
-  console.log(output());
-} finally {
-  await server.close();
-}
-process.exit(failures === 0 ? 0 : 1);
+});

@@ -7,34 +7,17 @@
 //   node focus.mjs <window test program> <account origin>
 import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
-import { runnerImport } from 'vite';
-import { drive, launch, output } from './driver.mjs';
+import { check, drive, journey, journeyArgs, load, newProject, register, start } from './driver.mjs';
 
-const [program, origin] = process.argv.slice(2);
-const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(origin ?? '')?.[1]);
-const root = join(import.meta.dirname, '../../../..');
-const load = async (path) => (await runnerImport(join(root, path))).module;
-const { AccountServer } = await load('tests/server/src/account-server.ts');
+const { program, origin, port } = journeyArgs();
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
 const { applyTypography } = await load('packages/core/src/index.ts');
 
 const TYPED = 'Il dit : "Bonjour !"';
 const EXPECTED = applyTypography(TYPED, 'fr');
-let failures = 0;
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${ok ? '' : ` ${detail}`}`);
-  if (!ok) failures += 1;
-}
 
 const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function start() {
-  const window = launch(program, 'ombrail://open/drive');
-  const [, landed] = await window.next(/WINDOW driven "(.*)"/);
-  return { window, landed };
-}
 
 /** The page's own value once `read` (a function body) answers `expected`, or its last answer after 30 s. */
 async function poll(window, read, expected) {
@@ -61,21 +44,10 @@ const WHERE = "return [location.hash, document.activeElement?.tagName, document.
 const TEXT = "return document.querySelector('.ProseMirror')?.textContent ?? null;";
 const IN_TEXT = "return document.activeElement?.classList.contains('ProseMirror') ?? false;";
 
-const server = await AccountServer.start({ port });
-try {
-  let { window } = await start();
-  await drive(window, 'go', '/register');
-  await drive(window, 'until', 'register');
-  await drive(window, 'fill', fr('auth.fields.name'), 'Ada Lovelace');
-  await drive(window, 'fill', fr('auth.fields.email'), 'focus@example.test');
-  await drive(window, 'fill', fr('auth.fields.password'), 'correct horse battery');
-  await drive(window, 'click', fr('auth.register.submit'));
-  await drive(window, 'until', 'home');
-  await drive(window, 'go', '/projects/new');
-  await drive(window, 'until', 'new project');
-  await drive(window, 'fill', fr('library.newProjectPage.titleLabel'), 'Nuit blanche');
-  await drive(window, 'click', fr('library.newProjectPage.create'));
-  await drive(window, 'until', 'node');
+await journey(port, async () => {
+  let { window } = await start(program);
+  await register(window, fr, 'Ada Lovelace', 'focus@example.test', 'correct horse battery');
+  await newProject(window, fr, 'Nuit blanche');
   const [, href] = await drive(window, 'route');
   const address = /\/p\/([0-9a-z]{26})\/n\/([0-9a-z]{26})$/.exec(href);
   check('a new project opens its first scene', address !== null, href);
@@ -105,7 +77,7 @@ try {
   // The window's close waits for the pending writes; the next start finds the text.
   check('the window closes', (await close(window)) === 0);
 
-  ({ window } = await start());
+  ({ window } = await start(program));
   await drive(window, 'go', focus);
   await drive(window, 'until', 'focus');
   const kept = await poll(window, TEXT, EXPECTED);
@@ -114,10 +86,4 @@ try {
   // The web view's helper processes outlive the program by a moment, writing
   // their shader cache into the home folder the keyring session then removes.
   await pause(2_000);
-} catch (error) {
-  check('the run ended', false, String(error));
-  console.log(output());
-} finally {
-  await server.close();
-}
-process.exit(failures === 0 ? 0 : 1);
+});

@@ -8,26 +8,15 @@
 import { spawnSync } from 'node:child_process';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { runnerImport } from 'vite';
 import * as Y from 'yjs';
-import { drive, launch, output, secret } from './driver.mjs';
+import { check, drive, journey, journeyArgs, load, register, secret, start } from './driver.mjs';
 
-const [program, origin] = process.argv.slice(2);
-const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(origin ?? '')?.[1]);
-const root = join(import.meta.dirname, '../../../..');
-const load = async (path) => (await runnerImport(join(root, path))).module;
-const { AccountServer } = await load('tests/server/src/account-server.ts');
+const { program, origin, port } = journeyArgs();
 const { ProjectStructure } = await load('packages/core/src/index.ts');
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
 
 const TITLE = 'Les Ombres';
 const COPY = fr('library.copyTitle', { title: TITLE });
-let failures = 0;
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${ok ? '' : ` ${detail}`}`);
-  if (!ok) failures += 1;
-}
 
 /** Rows of a query on the database file, through the sqlite3 shell. */
 function rows(file, sql) {
@@ -46,17 +35,9 @@ const clickText = (window, selector, text) =>
     }
     throw new Error('nothing to click: ' + ${JSON.stringify(text)});`);
 
-const server = await AccountServer.start({ port });
-try {
-  const window = launch(program, 'ombrail://open/drive');
-  await window.next(/WINDOW driven "(.*)"/);
-  await drive(window, 'go', '/register');
-  await drive(window, 'until', 'register');
-  await drive(window, 'fill', fr('auth.fields.name'), 'Ada Lovelace');
-  await drive(window, 'fill', fr('auth.fields.email'), 'ada@example.test');
-  await drive(window, 'fill', fr('auth.fields.password'), 'correct horse battery');
-  await drive(window, 'click', fr('auth.register.submit'));
-  await drive(window, 'until', 'home');
+await journey(port, async () => {
+  const { window } = await start(program);
+  await register(window, fr, 'Ada Lovelace', 'ada@example.test', 'correct horse battery');
   const empty = await drive(window, 'settled', fr('library.empty.title'));
   check('a newcomer sees the first-book state', empty.includes(fr('library.empty.title')), empty.slice(0, 200));
 
@@ -110,10 +91,4 @@ try {
   check('the project document holds the book', meta.title === TITLE && meta.language === 'fr' && meta.type === 'novel', JSON.stringify(meta));
   check('the binder is the French novel template', path.join(' › ') === 'Manuscrit › Partie 1 › Chapitre 1 › Scène 1', path.join(' › '));
   check('the research folders are the French ones', JSON.stringify(research) === JSON.stringify(['Personnages', 'Lieux']), JSON.stringify(research));
-} catch (error) {
-  check('the run ended', false, String(error));
-  console.log(output());
-} finally {
-  await server.close();
-}
-process.exit(failures === 0 ? 0 : 1);
+});

@@ -8,31 +8,13 @@
 //   node sign-in.mjs <window test program> <account origin>
 import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { runnerImport } from 'vite';
-import { drive, launch, output, secret } from './driver.mjs';
+import { check, drive, journey, journeyArgs, launch, load, output, register, secret, start } from './driver.mjs';
 
-const [program, origin] = process.argv.slice(2);
-const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(origin ?? '')?.[1]);
-const root = join(import.meta.dirname, '../../../..');
-const load = async (path) => (await runnerImport(join(root, path))).module;
-const { AccountServer } = await load('tests/server/src/account-server.ts');
+const { program, origin, port } = journeyArgs();
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
 
 const EMAIL = 'ada@example.test';
 const PASSWORD = 'correct horse battery';
-let failures = 0;
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${ok ? '' : ` ${detail}`}`);
-  if (!ok) failures += 1;
-}
-
-async function start() {
-  const window = launch(program, 'ombrail://open/drive');
-  const [, landed] = await window.next(/WINDOW driven "(.*)"/);
-  return { window, landed };
-}
 
 async function signIn(window, remember = true) {
   await drive(window, 'fill', fr('auth.fields.email'), EMAIL);
@@ -41,18 +23,11 @@ async function signIn(window, remember = true) {
   await drive(window, 'click', fr('auth.login.submit'));
 }
 
-const server = await AccountServer.start({ port });
-try {
+await journey(port, async (server) => {
   // Registration, then sign-out and sign-in.
-  let { window, landed } = await start();
+  let { window, landed } = await start(program);
   check('signed out at first', landed === 'login', landed);
-  await drive(window, 'go', '/register');
-  await drive(window, 'until', 'register');
-  await drive(window, 'fill', fr('auth.fields.name'), 'Ada Lovelace');
-  await drive(window, 'fill', fr('auth.fields.email'), EMAIL);
-  await drive(window, 'fill', fr('auth.fields.password'), PASSWORD);
-  await drive(window, 'click', fr('auth.register.submit'));
-  await drive(window, 'until', 'home');
+  await register(window, fr, 'Ada Lovelace', EMAIL, PASSWORD);
   const issued = secret('api-token');
   const me = await fetch(`${origin}/api/v1/me`, { headers: { Authorization: `Bearer ${issued}` } });
   check('registration keeps the issued token in the keyring', issued !== null && me.status === 200, String(me.status));
@@ -66,7 +41,7 @@ try {
 
   // A kill and a restart open the library; not after "stay signed in" unchecked.
   await window.kill();
-  ({ window, landed } = await start());
+  ({ window, landed } = await start(program));
   check('a restart opens the library', landed === 'home', landed);
   await drive(window, 'signOut', fr('library.account'), fr('app.home.logout'));
   await drive(window, 'until', 'login');
@@ -74,7 +49,7 @@ try {
   await drive(window, 'until', 'home');
   check('unchecked, the token stays out of the keyring', secret('api-token') === null);
   await window.kill();
-  ({ window, landed } = await start());
+  ({ window, landed } = await start(program));
   check('unchecked, a restart asks to sign in', landed === 'login', landed);
 
   // A magic link, handed over by a second launch; one asked for by a browser is refused.
@@ -126,10 +101,4 @@ try {
   // The web process may write elsewhere: sign-in.sh also looks for them in everything printed.
   if (process.env.OMBRAIL_TOKENS_FILE) writeFileSync(process.env.OMBRAIL_TOKENS_FILE, `${[issued, token, last].join('\n')}\n`);
   await window.kill();
-} catch (error) {
-  check('the run ended', false, String(error));
-  console.log(output());
-} finally {
-  await server.close();
-}
-process.exit(failures === 0 ? 0 : 1);
+});

@@ -3,21 +3,10 @@
 # its own and under a virtual display; then no token it was issued may
 # appear in anything the run printed.
 #   sign-in.sh <window test program> <account origin>
-set -uo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../../../.." && pwd)"
-if [[ ! "$2" =~ ^http://127\.0\.0\.1:[0-9]+$ ]]; then
-  echo "built against $2, not a local account server: nothing to run"
-  exit 0
-fi
-source "$root/scripts/node-path.sh"
-out="$(mktemp)"
+source "$(dirname "$0")/journey.sh"
 tokens="$(mktemp)"
 trap 'rm -f "$out" "$tokens"' EXIT
-OMBRAIL_TOKENS_FILE="$tokens" timeout 300 bash "$root/apps/desktop/tests/run_with_keyring.sh" \
-  xvfb-run -a -s "-screen 0 1600x1000x24" node "$here/sign-in.mjs" "$1" "$2" > "$out" 2>&1
-status=$?
-grep -a '^\(PASS\|FAIL\) ' "$out"
+OMBRAIL_TOKENS_FILE="$tokens" run_journey 300 sign-in.mjs
 if [ ! -s "$tokens" ]; then
   echo "FAIL the run did not finish"; status=1
 elif grep -aqFf "$tokens" "$out"; then
@@ -25,5 +14,4 @@ elif grep -aqFf "$tokens" "$out"; then
 else
   echo "PASS no token appears in the output"
 fi
-[ "$status" -eq 0 ] || { echo "--- output"; cat "$out"; }
-exit "$status"
+end_journey

@@ -1,38 +1,24 @@
-import type { Editor } from '@tiptap/core';
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Workspace } from '../../lib/workspace/workspace';
 import { EditorPage } from './Editor';
 import { closeWorkspaces, localWorkspace, mountProject } from './pages.fixture';
 import { expandedKey } from './ProjectFrame';
+import { mountedEditor } from './render.fixture';
 import { roleGate } from './role-gate.fixture';
 
 // Every render of the binder view: ProjectBinder redrawn redraws it.
 const binderRenders = vi.hoisted(() => ({ count: 0 }));
 vi.mock('@ombrail/ui', async (actual) => {
-  const real = await actual<typeof import('@ombrail/ui')>();
-  const { createElement } = await import('react');
-  return {
-    ...real,
-    Binder: (props: Parameters<typeof real.Binder>[0]) => {
-      binderRenders.count += 1;
-      return createElement(real.Binder, props);
-    },
-  };
+  const { countingRenders } = await import('./render.fixture');
+  return countingRenders(await actual<typeof import('@ombrail/ui')>(), 'Binder', binderRenders);
 });
 
 // Every render of the scene editor: the writer redrawn redraws it.
 const editorRenders = vi.hoisted(() => ({ count: 0 }));
 vi.mock('@ombrail/editor', async (actual) => {
-  const real = await actual<typeof import('@ombrail/editor')>();
-  const { createElement } = await import('react');
-  return {
-    ...real,
-    SceneEditor: (props: Parameters<typeof real.SceneEditor>[0]) => {
-      editorRenders.count += 1;
-      return createElement(real.SceneEditor, props);
-    },
-  };
+  const { countingRenders } = await import('./render.fixture');
+  return countingRenders(await actual<typeof import('@ombrail/editor')>(), 'SceneEditor', editorRenders);
 });
 
 // The role held back while `roleGate.held` says so.
@@ -73,12 +59,6 @@ async function project(workspace: Workspace, role?: string) {
     await workspace.storage.putProject({ ...card, role: role as never });
   }
   return { projectId, structure: s, roots, scene: scene.id, chapter, part, loose, note, folder, inFolder, alone, release: open.release };
-}
-
-function mountedEditor(): Editor {
-  const dom = document.querySelector('.ProseMirror') as (HTMLElement & { editor?: Editor }) | null;
-  if (!dom?.editor) throw new Error('no editor mounted');
-  return dom.editor;
 }
 
 const statusBar = () => document.querySelector('.om-statusbar')?.textContent ?? '';

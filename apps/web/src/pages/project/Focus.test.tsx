@@ -1,25 +1,18 @@
 import { REMOTE_ORIGIN, type ProjectStructure } from '@ombrail/core';
-import type { Editor } from '@tiptap/core';
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import type { Workspace } from '../../lib/workspace/workspace';
 import { FocusPage } from './Focus';
 import { closeWorkspaces, localWorkspace, mountProject } from './pages.fixture';
+import { mountedEditor as mounted } from './render.fixture';
 import { roleGate } from './role-gate.fixture';
 
 // Each call of the scene editor's render: a redraw of the text.
 const editorRenders = vi.hoisted(() => ({ count: 0 }));
 vi.mock('@ombrail/editor', async (actual) => {
-  const real = await actual<typeof import('@ombrail/editor')>();
-  const { createElement } = await import('react');
-  return {
-    ...real,
-    SceneEditor: (props: Parameters<typeof real.SceneEditor>[0]) => {
-      editorRenders.count += 1;
-      return createElement(real.SceneEditor, props);
-    },
-  };
+  const { countingRenders } = await import('./render.fixture');
+  return countingRenders(await actual<typeof import('@ombrail/editor')>(), 'SceneEditor', editorRenders);
 });
 
 // The role held back while `roleGate.held` says so.
@@ -57,12 +50,6 @@ async function focus(at: Book, nodeId = at.scene) {
     others: { 'n/$nodeId/focus': (params) => <FocusPage projectId={params['projectId']!} nodeId={params['nodeId']!} /> },
   });
   return { ...mounted, path: () => mounted.router.state.location.pathname };
-}
-
-function mounted(): Editor {
-  const dom = document.querySelector('.ProseMirror') as (HTMLElement & { editor?: Editor }) | null;
-  if (!dom?.editor) throw new Error('no editor mounted');
-  return dom.editor;
 }
 
 const opened = () => screen.findByRole('textbox', undefined, { timeout: 3000 });

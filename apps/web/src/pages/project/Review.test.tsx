@@ -11,15 +11,8 @@ import { revisionsKey } from './useEditorLinks';
 // Each drawing of the revision list: a keystroke that changes no revision must not cause one.
 const listRenders = vi.hoisted(() => ({ count: 0 }));
 vi.mock('@ombrail/ui', async (actual) => {
-  const real = await actual<typeof import('@ombrail/ui')>();
-  const { createElement } = await import('react');
-  return {
-    ...real,
-    RevisionList: (props: Parameters<typeof real.RevisionList>[0]) => {
-      listRenders.count += 1;
-      return createElement(real.RevisionList, props);
-    },
-  };
+  const { countingRenders } = await import('./render.fixture');
+  return countingRenders(await actual<typeof import('@ombrail/ui')>(), 'RevisionList', listRenders);
 });
 
 // The role held back while `roleGate.held` says so.

@@ -3,27 +3,20 @@ import type { SceneCounts } from '@ombrail/editor';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import type { Editor } from '@tiptap/core';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useCallback, useState, type ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { WorkspaceProvider } from '../../lib/workspace/provider';
 import { DEFAULT_WRITING_PREFERENCES } from '../../lib/workspace/writing';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
+import { mountedEditor as mounted } from './render.fixture';
 import { SceneWriter, type SceneWriterProps } from './SceneWriter';
 
 // Each call of the scene editor's render: the writer redrawn redraws it.
 const editorRenders = vi.hoisted(() => ({ count: 0 }));
 vi.mock('@ombrail/editor', async (actual) => {
-  const real = await actual<typeof import('@ombrail/editor')>();
-  const { createElement } = await import('react');
-  return {
-    ...real,
-    SceneEditor: (props: Parameters<typeof real.SceneEditor>[0]) => {
-      editorRenders.count += 1;
-      return createElement(real.SceneEditor, props);
-    },
-  };
+  const { countingRenders } = await import('./render.fixture');
+  return countingRenders(await actual<typeof import('@ombrail/editor')>(), 'SceneEditor', editorRenders);
 });
 
 const made: Workspace[] = [];
@@ -52,12 +45,6 @@ async function scene() {
 }
 
 const NO_COUNTS = (_: SceneCounts) => undefined;
-
-function mounted(): Editor {
-  const dom = document.querySelector('.ProseMirror') as (HTMLElement & { editor?: Editor }) | null;
-  if (!dom?.editor) throw new Error('no editor mounted');
-  return dom.editor;
-}
 
 async function writer(props: Partial<SceneWriterProps> = {}) {
   const { projectId, docId, wrap } = await scene();

@@ -1,25 +1,18 @@
 // The editor page's parts that shape scenes and settle conflicts: the split
 // action, the conflict banner and binder marks, and the node inspector.
-import type { Editor } from '@tiptap/core';
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import type { Workspace } from '../../lib/workspace';
 import { EditorPage } from './Editor';
 import { closeWorkspaces, localWorkspace, mountProject } from './pages.fixture';
+import { mountedEditor } from './render.fixture';
 
 // Every render of the scene editor: the writer redrawn redraws it.
 const editorRenders = vi.hoisted(() => ({ count: 0 }));
 vi.mock('@ombrail/editor', async (actual) => {
-  const real = await actual<typeof import('@ombrail/editor')>();
-  const { createElement } = await import('react');
-  return {
-    ...real,
-    SceneEditor: (props: Parameters<typeof real.SceneEditor>[0]) => {
-      editorRenders.count += 1;
-      return createElement(real.SceneEditor, props);
-    },
-  };
+  const { countingRenders } = await import('./render.fixture');
+  return countingRenders(await actual<typeof import('@ombrail/editor')>(), 'SceneEditor', editorRenders);
 });
 
 afterEach(async () => {
@@ -43,12 +36,6 @@ async function scene(workspace: Workspace, paragraphs: string[]) {
     }),
   );
   return { projectId, structure, sceneId: node.id, docId: node.docId!, doc };
-}
-
-function mountedEditor(): Editor {
-  const dom = document.querySelector('.ProseMirror') as (HTMLElement & { editor?: Editor }) | null;
-  if (!dom?.editor) throw new Error('no editor mounted');
-  return dom.editor;
 }
 
 /** Puts the caret inside the given block. */

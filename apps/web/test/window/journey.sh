@@ -1,0 +1,31 @@
+# Sourced by the window journeys (<name>.sh <window test program> <account
+# origin>): nothing to run unless the build names a local account server;
+# run_journey then runs a script of this folder in the real window, in a
+# keyring session of its own and under a virtual display.
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../../../.." && pwd)"
+program="$1"
+origin="$2"
+if [[ ! "$origin" =~ ^http://127\.0\.0\.1:[0-9]+$ ]]; then
+  echo "built against $origin, not a local account server: nothing to run"
+  exit 0
+fi
+source "$root/scripts/node-path.sh"
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+
+# run_journey <seconds> <script.mjs>: its output kept in $out, its PASS and
+# FAIL lines printed, its exit status in $status.
+run_journey() {
+  timeout "$1" bash "$root/apps/desktop/tests/run_with_keyring.sh" \
+    xvfb-run -a -s "-screen 0 1600x1000x24" node "$here/$2" "$program" "$origin" > "$out" 2>&1
+  status=$?
+  grep -a '^\(PASS\|FAIL\) ' "$out"
+}
+
+# end_journey: everything printed when something failed; exits with $status.
+end_journey() {
+  [ "$status" -eq 0 ] || { echo "--- output (exit status $status)"; cat "$out"; }
+  exit "$status"
+}
