@@ -1,5 +1,5 @@
 export { CodedError, fail, isCodedError } from './shared/errors';
-export { newId } from './ids/ids';
+export { isId, newId } from './ids/ids';
 export { LOCAL_ORIGIN, PERSIST_ORIGIN, PRESENCE_REMOTE_ORIGIN, REMOTE_ORIGIN } from './ids/origins';
 export { classifyCodePoint, countWords } from './text/wordcount';
 export {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { decodeTime } from 'ulid';
-import { newId } from './ids';
+import { isId, newId } from './ids';
 
 describe('newId', () => {
   it('is 26 lower-case Crockford characters', () => {
@@ -24,5 +24,18 @@ describe('newId', () => {
     const before = newId(Date.now());
     expect(newId(0) >= before).toBe(true);
     expect(newId(Number.NaN) > before).toBe(true);
+  });
+});
+
+describe('isId', () => {
+  it.each([
+    [newId(), true],
+    [newId().toUpperCase(), false],
+    [newId().slice(1), false],
+    [`${newId()}/`, false],
+    ['../../etc/passwd', false],
+    [42, false],
+  ])('%s → %s', (value, expected) => {
+    expect(isId(value)).toBe(expected);
   });
 });

@@ -5,6 +5,13 @@ import { monotonicFactory } from 'ulid';
 // source is the page's cryptographic one.
 const nextUlid = monotonicFactory();
 
+const ID = /^[0-9a-z]{26}$/;
+
+/** Whether a value has the shape of an identifier made by `newId`. */
+export function isId(value: unknown): value is string {
+  return typeof value === 'string' && ID.test(value);
+}
+
 /** A new 26-character lower-case ULID; `now` is a time in ms, by default the clock's. */
 export function newId(now?: number): string {
   // The encoder refuses fractions and negative times: a caller's computed

@@ -1,3 +1,4 @@
+import { isId } from '@ombrail/core';
 import { Extension, Node, type Editor, type Range } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import { NodeSelection, Plugin, PluginKey } from '@tiptap/pm/state';
@@ -7,13 +8,9 @@ import { TRIGGER_PREFIXES, triggerAllowed } from './trigger';
 
 export const MENTION_NAME = 'entityMention';
 
-// An entity id is a lower-case ULID. Anything else (pasted HTML, another
-// device) is kept in the text but never opened nor reported.
-const ENTITY_ID = /^[0-9a-z]{26}$/;
-
-export function isEntityId(value: unknown): value is string {
-  return typeof value === 'string' && ENTITY_ID.test(value);
-}
+// An entity id is one of ours. Anything else (pasted HTML, another device)
+// is kept in the text but never opened nor reported.
+export const isEntityId = isId;
 
 /** An entity offered by the "@" and "[[" lists. */
 export interface MentionItem {

@@ -1,13 +1,13 @@
+import { isId } from '@ombrail/core';
 import { PendingScreen } from '../../components/screens';
 import { useConflicts } from '../../lib/sync';
 import { useProject } from '../../lib/workspace';
 import { ConflictScreen } from './conflicts';
-import { isIdentifier } from './model';
 import { ProjectNotFound } from './ProjectNotFound';
 
 export function ConflictPage({ projectId, conflictId }: { projectId: string; conflictId: string }) {
   // An address that cannot name a project never reaches the store.
-  if (!isIdentifier(projectId)) return <ProjectNotFound />;
+  if (!isId(projectId)) return <ProjectNotFound />;
   return <ConflictLoader projectId={projectId} conflictId={conflictId} />;
 }
 

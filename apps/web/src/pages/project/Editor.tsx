@@ -1,7 +1,7 @@
 // The editor page: the binder, the open text (or the container view), the
 // status bar and the banners above the text. Typing redraws the status bar
 // and the counts only: the binder and the writer receive stable props.
-import type { BinderNodeData, ProjectStructure } from '@ombrail/core';
+import { isId, type BinderNodeData, type ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import {
   Alert,
@@ -34,7 +34,7 @@ import { ContainerView } from './ContainerView';
 import { ModeNotice, TypingNote, UnsentNotice } from './EditorCollab';
 import { LinkedEntities, NodeInspector, SceneNotes } from './inspector';
 import { InspectorVersions } from './InspectorVersions';
-import { addableAt, canRestore, chapterOf, inTrash, insertionPoint, isIdentifier, isTextNode, visibleAncestors } from './model';
+import { addableAt, canRestore, chapterOf, inTrash, insertionPoint, isTextNode, visibleAncestors } from './model';
 import { ProjectBinder } from './ProjectBinder';
 import { nodePath, useBinderDisplay, useCrumbs, useProjectRail, type Crumb } from './ProjectFrame';
 import { ProjectNotFound } from './ProjectNotFound';
@@ -51,8 +51,8 @@ import { useWritingSession } from './useWritingSession';
 
 export function EditorPage({ projectId, nodeId }: { projectId: string; nodeId: string }) {
   // Addresses that cannot name a project or an item never reach the store.
-  if (!isIdentifier(projectId)) return <ProjectNotFound />;
-  if (!isIdentifier(nodeId)) return <ProjectNotFound projectId={projectId} />;
+  if (!isId(projectId)) return <ProjectNotFound />;
+  if (!isId(nodeId)) return <ProjectNotFound projectId={projectId} />;
   return <EditorLoader key={projectId} projectId={projectId} nodeId={nodeId} />;
 }
 

@@ -1,7 +1,7 @@
 // Focus mode: the scene alone, full screen, with the day's words and the
 // work and break timer. Only the timer bar redraws with the clock; the text is
 // drawn once per document.
-import type { BinderNodeData, ProjectStructure, TextMode } from '@ombrail/core';
+import { isId, type BinderNodeData, type ProjectStructure, type TextMode } from '@ombrail/core';
 import { SceneEditor, type SceneCounts, type SceneEntities } from '@ombrail/editor';
 import '@ombrail/editor/editor.css';
 import { useT } from '@ombrail/i18n/react';
@@ -16,7 +16,7 @@ import { reportBackgroundError } from '../../lib/workspace/events';
 import { usePreferences, useProject } from '../../lib/workspace/hooks';
 import type { WritingPreferences } from '../../lib/workspace/writing';
 import { ModeNotice } from './EditorCollab';
-import { chapterOf, inTrash, isIdentifier, isTextNode } from './model';
+import { chapterOf, inTrash, isTextNode } from './model';
 import { ProjectNotFound } from './ProjectNotFound';
 import { SaveFailedNotice } from './SaveFailedNotice';
 import { useCollabText, useTextInMode } from './useCollabText';
@@ -30,8 +30,8 @@ const BOX: CSSProperties = { maxWidth: 640, margin: '0 auto', padding: '0 16px',
 /** `/p/$projectId/n/$nodeId/focus`. */
 export function FocusPage({ projectId, nodeId }: { projectId: string; nodeId: string }) {
   // An address that cannot name a project or a node never reaches the store.
-  if (!isIdentifier(projectId)) return <ProjectNotFound />;
-  if (!isIdentifier(nodeId)) return <ProjectNotFound projectId={projectId} />;
+  if (!isId(projectId)) return <ProjectNotFound />;
+  if (!isId(nodeId)) return <ProjectNotFound projectId={projectId} />;
   return <FocusGate projectId={projectId} nodeId={nodeId} />;
 }
 

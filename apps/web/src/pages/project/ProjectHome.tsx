@@ -1,15 +1,16 @@
+import { isId } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { useRouter } from '@tanstack/react-router';
 import { useEffect } from 'react';
 import { PendingScreen } from '../../components/screens';
 import { useProject, useProjects } from '../../lib/workspace/hooks';
-import { isIdentifier, landingNode } from './model';
+import { landingNode } from './model';
 import { ProjectNotFound } from './ProjectNotFound';
 
 /** `/p/$projectId/`: replaced by the address of the node to open. */
 export function ProjectHomePage({ projectId }: { projectId: string }) {
   // An address that cannot name a project never reaches the store.
-  if (!isIdentifier(projectId)) return <ProjectNotFound />;
+  if (!isId(projectId)) return <ProjectNotFound />;
   return <ProjectLanding projectId={projectId} />;
 }
 

@@ -1,7 +1,7 @@
 // The review of a text: the text itself, with a panel listing its tracked
 // changes to accept or reject above its comments. Typing redraws neither the
 // panel nor the writer: the change list is kept while it stays the same.
-import type { BinderNodeData, ProjectStructure } from '@ombrail/core';
+import { isId, type BinderNodeData, type ProjectStructure } from '@ombrail/core';
 import type { TrackedChange } from '@ombrail/editor';
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Button, IconButton, RevisionList, Sheet, type RevisionChange } from '@ombrail/ui';
@@ -10,7 +10,7 @@ import { memo, useCallback, useEffect, useMemo, useState, type ReactNode } from 
 import { PendingScreen } from '../../components/screens';
 import { usePageTitle } from '../../lib/title';
 import { usePreferences, useProject, useText } from '../../lib/workspace/hooks';
-import { chapterOf, inTrash, isIdentifier, isTextNode } from './model';
+import { chapterOf, inTrash, isTextNode } from './model';
 import { nodePath, ProjectFrame } from './ProjectFrame';
 import { ProjectNotFound } from './ProjectNotFound';
 import { sameChanges } from './review-model';
@@ -26,8 +26,8 @@ export interface ReviewPageProps {
 }
 
 export function ReviewPage({ projectId, nodeId }: ReviewPageProps) {
-  if (!isIdentifier(projectId)) return <ProjectNotFound />;
-  if (!isIdentifier(nodeId)) return <ProjectNotFound projectId={projectId} />;
+  if (!isId(projectId)) return <ProjectNotFound />;
+  if (!isId(nodeId)) return <ProjectNotFound projectId={projectId} />;
   return <ReviewLoader key={projectId} projectId={projectId} nodeId={nodeId} />;
 }
 

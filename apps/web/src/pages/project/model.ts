@@ -210,9 +210,3 @@ export function toBinderTree(
   return tree.map((node) => build(node)[0]);
 }
 
-const IDENTIFIER = /^[0-9a-z]{26}$/;
-
-/** Whether an address parameter can name a project or a node (a lower-case ULID). */
-export function isIdentifier(value: string): boolean {
-  return IDENTIFIER.test(value);
-}
