@@ -27,14 +27,15 @@ async function member(name: string, email: string): Promise<{ context: BrowserCo
 async function select(page: Page, passage: string, caretBefore = false) {
   await editor(page).evaluate((element, { wanted, collapsed }) => {
     type View = { state: { doc: { descendants(f: (node: { isText: boolean; text?: string }, pos: number) => void): void } } };
-    type Commands = { setTextSelection(range: { from: number; to: number }): void; focus(): void };
-    const found = element as HTMLElement & { editor: { view: View; commands: Commands } };
+    type Commands = { setTextSelection(range: { from: number; to: number }): void };
+    const found = element as HTMLElement & { editor: { view: View & { focus(): void }; commands: Commands } };
     let from = -1;
     found.editor.view.state.doc.descendants((node, pos) => {
       if (from < 0 && node.isText && node.text!.includes(wanted)) from = pos + node.text!.indexOf(wanted);
     });
     found.editor.commands.setTextSelection({ from, to: collapsed ? from : from + wanted.length });
-    found.editor.commands.focus();
+    // The focus command waits for the next frame; keys pressed before it would land outside the text.
+    found.editor.view.focus();
   }, { wanted: passage, collapsed: caretBefore });
 }
 

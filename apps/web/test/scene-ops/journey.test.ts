@@ -86,15 +86,19 @@ test('two devices settle their offline changes by hand, then a split and a merge
   await expect.poll(() => marked.count(), SYNC).toBe(2);
 
   // B settles them in turn: the paragraph merged by hand, the title kept from A.
+  // The address changes before the next screen replaces the settled one, so
+  // each turn waits for its own kind of conflict.
   await banner.getByRole('link', { name: fr('sync.editor.resolve') }).click();
+  await b.waitForURL(new RegExp(`/conflicts/`));
+  const field = b.getByText(fr('sync.conflict.alertFieldTitle'));
+  const paragraph = b.getByText(fr('sync.conflict.alertTitle'));
+  await field.or(paragraph).first().waitFor();
+  const order = (await paragraph.isVisible()) ? [paragraph, field] : [field, paragraph];
   let conflictUrl = '';
-  for (let settled = 0; settled < 2; settled++) {
-    await b.waitForURL(new RegExp(`/conflicts/`));
+  for (const alert of order) {
+    await alert.waitFor();
     conflictUrl = b.url();
-    const field = b.getByText(fr('sync.conflict.alertFieldTitle'));
-    const paragraph = b.getByText(fr('sync.conflict.alertTitle'));
-    await field.or(paragraph).first().waitFor();
-    if (await paragraph.isVisible()) {
+    if (alert === paragraph) {
       const merged = b.getByLabel(fr('sync.conflict.mergedLabel'));
       expect(await merged.inputValue()).toMatch(/^Deuxième paragraphe\. Version [AB]\.$/);
       await merged.fill('Deuxième paragraphe, fusionné à la main.');
@@ -102,7 +106,7 @@ test('two devices settle their offline changes by hand, then a split and a merge
     } else {
       await b.getByRole('button', { name: fr('ui.conflictCompare.keepTheirs') }).click();
     }
-    if (settled === 0) await b.waitForURL((url) => url.href !== conflictUrl);
+    if (alert === order[0]) await b.waitForURL((url) => url.href !== conflictUrl);
   }
   // The last one leaves to its node's page.
   await b.waitForURL(new RegExp(`/app/p/${projectId}/n/${ID}$`));
