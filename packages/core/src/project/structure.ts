@@ -9,7 +9,7 @@ import { MapModel } from '../shared/map-model';
 import { cleanMentions, copyNode as copy, createNodeMap, patchNodeMap, readMeta, readNode, sameList } from './codec';
 import { canPlace, canPlaceBranch } from './rules';
 import { ROOT_TITLES, contentLanguage, projectTemplate, type TemplateNode } from './templates';
-import { branch, buildTreeIndex, isWithin, type TreeIndex } from './tree-index';
+import { branch, buildTreeIndex, isWithin, patchSharedTree, patchTreeIndex, samePlace, buildSharedTree, type BuiltTreeNode, type TreeIndex } from './tree-index';
 import {
   DEFAULT_COVER_TONE,
   DEFAULT_STATUS,
@@ -26,6 +26,7 @@ import {
   type ProjectMeta,
   type ProjectMetaPatch,
   type ProjectRoots,
+  type SharedTreeNode,
 } from './types';
 
 const META_PATCH_FIELDS = ['title', 'subtitle', 'language', 'wordGoal', 'deadline', 'coverTone'] as const;
@@ -105,6 +106,11 @@ export class ProjectStructure extends MapModel {
   /** Copies of every node map, read once and refreshed per transaction. */
   private copies: Map<string, BinderNodeData> | null = null;
   private view: TreeIndex | null = null;
+  /** Nodes changed since the view was made, each still in its place: the view is patched for them. */
+  private readonly stale = new Set<string>();
+  /** The shared tree of `shown`, and the nodes it was built from. */
+  private shown: { index: TreeIndex; roots: SharedTreeNode[] } | null = null;
+  private built = new Map<string, BuiltTreeNode>();
 
   constructor(doc: Y.Doc) {
     super(doc, [doc.getMap('meta'), doc.getMap('nodes')]);
@@ -156,9 +162,14 @@ export class ProjectStructure extends MapModel {
   protected override dropCaches(): void {
     this.copies = null;
     this.view = null;
+    this.stale.clear();
+    this.shown = null;
+    this.built = new Map();
   }
 
-  // Re-reads only the nodes the transaction touched, and drops the view.
+  // Re-reads only the nodes the transaction touched. The view is patched
+  // when every touched node kept its place (a rename, a count, a status),
+  // and made again when one appeared, left, moved or changed type.
   protected override transactionEnded(transaction: Y.Transaction): void {
     const copies = this.copies;
     if (copies === null) return;
@@ -172,12 +183,20 @@ export class ProjectStructure extends MapModel {
       if (key !== null) touched.add(key);
     }
     if (touched.size === 0) return;
+    let moved = false;
     for (const id of touched) {
+      const before = copies.get(id);
       const map = this.nodesMap.get(id);
-      if (map instanceof Y.Map) copies.set(id, readNode(id, map));
+      const after = map instanceof Y.Map ? readNode(id, map) : undefined;
+      if (after !== undefined) copies.set(id, after);
       else copies.delete(id);
+      if (before === undefined || after === undefined || !samePlace(before, after)) moved = true;
+      else this.stale.add(id);
     }
-    this.view = null;
+    if (moved) {
+      this.view = null;
+      this.stale.clear();
+    }
   }
 
   /** The node whose map holds a nested type, or null outside `nodes`. */
@@ -205,6 +224,13 @@ export class ProjectStructure extends MapModel {
         this.copies = copies;
       }
       this.view = buildTreeIndex(this.copies);
+      this.stale.clear();
+    } else if (this.stale.size > 0) {
+      const view = patchTreeIndex(this.view, this.copies!, this.stale);
+      // The shared tree of the view just patched follows it along the changed paths.
+      if (this.shown?.index === this.view) this.shown = { index: view, roots: patchSharedTree(view, this.shown.roots, this.built, this.stale) };
+      this.view = view;
+      this.stale.clear();
     }
     return this.view;
   }
@@ -270,14 +296,28 @@ export class ProjectStructure extends MapModel {
 
   /** The roots manuscript, research and trash that exist, in this order, with their branches. */
   tree(): BinderTreeNode[] {
-    const index = this.index();
-    const build = (id: string): BinderTreeNode => ({
-      ...copy(index.nodes.get(id)!),
-      children: index.children.get(id)!.map(build),
+    const own = (node: SharedTreeNode): BinderTreeNode => ({
+      ...node,
+      keywords: [...node.keywords],
+      mentions: [...node.mentions],
+      children: node.children.map(own),
     });
-    return [index.roots.manuscript, index.roots.research, index.roots.trash]
-      .filter((id): id is string => id !== undefined)
-      .map(build);
+    return this.sharedTree().map(own);
+  }
+
+  /**
+   * The tree of `tree()`, shared by every reader and never to be changed: a
+   * change rebuilds only the branches it touched, and the others keep their
+   * identity, so a reader that only reads can skip them.
+   */
+  sharedTree(): readonly SharedTreeNode[] {
+    const index = this.index();
+    if (this.shown?.index !== index) {
+      const { roots, built } = buildSharedTree(index, this.built);
+      this.shown = { index, roots };
+      this.built = built;
+    }
+    return this.shown.roots;
   }
 
   children(parentId: string): BinderNodeData[] {

@@ -2,7 +2,7 @@
 // and the display-only repair of groups that merges left detached (cycles
 // from concurrent moves, orphans of a parent deleted elsewhere). Every device
 // computes the same view from the same nodes; nothing is written.
-import { ROOT_TYPES, type BinderNodeData, type RootType } from './types';
+import { ROOT_TYPES, type BinderNodeData, type RootType, type SharedTreeNode } from './types';
 
 export interface TreeIndex {
   /** Visible nodes, copies whose `parentId` is the effective parent. */
@@ -121,6 +121,120 @@ export function buildTreeIndex(all: ReadonlyMap<string, BinderNodeData>): TreeIn
     }
   }
   return { nodes, children, roots, rootOf, rank, scenes, words };
+}
+
+/** Whether two readings of a node give it the same place in the tree: only then can a view be patched. */
+export function samePlace(a: BinderNodeData, b: BinderNodeData): boolean {
+  return a.parentId === b.parentId && a.order === b.order && a.type === b.type;
+}
+
+/**
+ * The view after some nodes changed in fields that leave every node's place
+ * as it was (see `samePlace`): what `buildTreeIndex` would answer, for the
+ * cost of the changed nodes. `all` holds the new copies; the view given is
+ * not changed.
+ */
+export function patchTreeIndex(index: TreeIndex, all: ReadonlyMap<string, BinderNodeData>, ids: Iterable<string>): TreeIndex {
+  const nodes = new Map(index.nodes);
+  let recount = false;
+  for (const id of ids) {
+    const was = index.nodes.get(id);
+    const node = all.get(id);
+    // A node of a hidden group stays hidden.
+    if (was === undefined || node === undefined) continue;
+    // The effective parent of a repaired node is kept, as the full build would.
+    nodes.set(id, node.parentId === was.parentId ? node : { ...node, parentId: was.parentId });
+    if (node.words !== was.words && node.type === 'scene' && index.rootOf.get(id) === index.roots.manuscript) recount = true;
+  }
+  let words = index.words;
+  if (recount) {
+    // Summed again in reading order, as the full build does, so the total is the same to the last bit.
+    words = 0;
+    for (const id of index.scenes) words += nodes.get(id)!.words;
+  }
+  return { ...index, nodes, words };
+}
+
+// A node the display repair placed is a new copy at every build: its fields tell whether it changed.
+function sameFields(a: BinderNodeData, b: BinderNodeData): boolean {
+  if (a === b) return true;
+  for (const key of Object.keys(a) as Array<keyof BinderNodeData>) if (a[key] !== b[key]) return false;
+  return true;
+}
+
+/** A shared tree node with the view node it was made from. */
+export interface BuiltTreeNode {
+  source: BinderNodeData;
+  node: SharedTreeNode;
+}
+
+/**
+ * The roots manuscript, research and trash that exist, with their branches,
+ * as shared nodes. A node built for an earlier view is kept when it was made
+ * from the same view node and its children are kept too, so a change rebuilds
+ * only the path from the changed nodes up to their roots.
+ */
+export function buildSharedTree(
+  index: TreeIndex,
+  previous: ReadonlyMap<string, BuiltTreeNode>,
+): { roots: SharedTreeNode[]; built: Map<string, BuiltTreeNode> } {
+  const built = new Map<string, BuiltTreeNode>();
+  const build = (id: string): SharedTreeNode => {
+    const source = index.nodes.get(id)!;
+    const ids = index.children.get(id)!;
+    const kept = previous.get(id);
+    const keptChildren =
+      kept !== undefined && sameFields(kept.source, source) && kept.node.children.length === ids.length ? kept.node.children : null;
+    // Stays null while every child is the one kept.
+    let children: SharedTreeNode[] | null = keptChildren === null ? [] : null;
+    for (let i = 0; i < ids.length; i++) {
+      const child = build(ids[i]!);
+      if (children === null && child !== keptChildren![i]) children = keptChildren!.slice(0, i);
+      children?.push(child);
+    }
+    const entry = children === null ? kept! : { source, node: { ...source, children } };
+    built.set(id, entry);
+    return entry.node;
+  };
+  const roots = [index.roots.manuscript, index.roots.research, index.roots.trash]
+    .filter((id): id is string => id !== undefined)
+    .map(build);
+  return { roots, built };
+}
+
+/**
+ * The shared tree after `patchTreeIndex` made `index` for the changed `ids`:
+ * each changed node and its ancestors are made again, every other node is
+ * kept, for the cost of the paths from the changed nodes to their roots.
+ * `built` is brought up to date in place; the roots given are not changed.
+ */
+export function patchSharedTree(
+  index: TreeIndex,
+  roots: readonly SharedTreeNode[],
+  built: Map<string, BuiltTreeNode>,
+  ids: Iterable<string>,
+): SharedTreeNode[] {
+  const out = [...roots];
+  for (const id of ids) {
+    const entry = built.get(id);
+    // A node of a hidden group is not in the tree.
+    if (entry === undefined) continue;
+    let old = entry.node;
+    let source = index.nodes.get(id)!;
+    let node: SharedTreeNode = { ...source, children: old.children };
+    built.set(id, { source, node });
+    for (let up = source.parentId; up !== null; up = source.parentId) {
+      const above = built.get(up)!;
+      const children = [...above.node.children];
+      children[children.indexOf(old)] = node;
+      old = above.node;
+      source = index.nodes.get(up)!;
+      node = { ...source, children };
+      built.set(up, { source, node });
+    }
+    out[out.indexOf(old)] = node;
+  }
+  return out;
 }
 
 /**
