@@ -226,10 +226,10 @@ export class ProjectStructure extends MapModel {
       this.view = buildTreeIndex(this.copies);
       this.stale.clear();
     } else if (this.stale.size > 0) {
-      const view = patchTreeIndex(this.view, this.copies!, this.stale);
+      const shownIsCurrent = this.shown?.index === this.view;
+      this.view = patchTreeIndex(this.view, this.copies!, this.stale);
       // The shared tree of the view just patched follows it along the changed paths.
-      if (this.shown?.index === this.view) this.shown = { index: view, roots: patchSharedTree(view, this.shown.roots, this.built, this.stale) };
-      this.view = view;
+      if (shownIsCurrent) this.shown = { index: this.view, roots: patchSharedTree(this.view, this.shown!.roots, this.built, this.stale) };
       this.stale.clear();
     }
     return this.view;
@@ -263,7 +263,8 @@ export class ProjectStructure extends MapModel {
 
   /**
    * The current tree view itself, for the views derived inside this package:
-   * shared, never to be changed, copied before it leaves the package.
+   * shared, never to be changed by a reader, read at once (a later change of
+   * some nodes' fields patches it in place), copied before it leaves the package.
    */
   treeIndex(): Readonly<TreeIndex> {
     return this.index();

@@ -131,11 +131,12 @@ export function samePlace(a: BinderNodeData, b: BinderNodeData): boolean {
 /**
  * The view after some nodes changed in fields that leave every node's place
  * as it was (see `samePlace`): what `buildTreeIndex` would answer, for the
- * cost of the changed nodes. `all` holds the new copies; the view given is
- * not changed.
+ * cost of the changed nodes. `all` holds the new copies. The answer is a new
+ * view object over the given view's maps, changed in place (copying them
+ * would cost as much as a build): the given view is not to be read again.
  */
 export function patchTreeIndex(index: TreeIndex, all: ReadonlyMap<string, BinderNodeData>, ids: Iterable<string>): TreeIndex {
-  const nodes = new Map(index.nodes);
+  const nodes = index.nodes;
   let recount = false;
   for (const id of ids) {
     const was = index.nodes.get(id);
