@@ -9,7 +9,18 @@ import { MapModel } from '../shared/map-model';
 import { cleanMentions, copyNode as copy, createNodeMap, patchNodeMap, readMeta, readNode, sameList } from './codec';
 import { canPlace, canPlaceBranch } from './rules';
 import { ROOT_TITLES, contentLanguage, projectTemplate, type TemplateNode } from './templates';
-import { branch, buildTreeIndex, isWithin, patchSharedTree, patchTreeIndex, samePlace, buildSharedTree, type BuiltTreeNode, type TreeIndex } from './tree-index';
+import {
+  branch,
+  buildSharedTree,
+  buildTreeIndex,
+  isWithin,
+  patchSharedTree,
+  patchTreeIndex,
+  placeTreeIndex,
+  samePlace,
+  type BuiltTreeNode,
+  type TreeIndex,
+} from './tree-index';
 import {
   DEFAULT_COVER_TONE,
   DEFAULT_STATUS,
@@ -106,8 +117,10 @@ export class ProjectStructure extends MapModel {
   /** Copies of every node map, read once and refreshed per transaction. */
   private copies: Map<string, BinderNodeData> | null = null;
   private view: TreeIndex | null = null;
-  /** Nodes changed since the view was made, each still in its place: the view is patched for them. */
+  /** Nodes changed since the view was made: the view is patched for them. */
   private readonly stale = new Set<string>();
+  /** Whether one of them appeared, left, moved or changed type. */
+  private replaced = false;
   /** The shared tree of `shown`, and the nodes it was built from. */
   private shown: { index: TreeIndex; roots: SharedTreeNode[] } | null = null;
   private built = new Map<string, BuiltTreeNode>();
@@ -163,13 +176,13 @@ export class ProjectStructure extends MapModel {
     this.copies = null;
     this.view = null;
     this.stale.clear();
+    this.replaced = false;
     this.shown = null;
     this.built = new Map();
   }
 
-  // Re-reads only the nodes the transaction touched. The view is patched
-  // when every touched node kept its place (a rename, a count, a status),
-  // and made again when one appeared, left, moved or changed type.
+  // Re-reads only the nodes the transaction touched; the next read patches
+  // the view for them (see `index`).
   protected override transactionEnded(transaction: Y.Transaction): void {
     const copies = this.copies;
     if (copies === null) return;
@@ -183,19 +196,14 @@ export class ProjectStructure extends MapModel {
       if (key !== null) touched.add(key);
     }
     if (touched.size === 0) return;
-    let moved = false;
     for (const id of touched) {
       const before = copies.get(id);
       const map = this.nodesMap.get(id);
       const after = map instanceof Y.Map ? readNode(id, map) : undefined;
       if (after !== undefined) copies.set(id, after);
       else copies.delete(id);
-      if (before === undefined || after === undefined || !samePlace(before, after)) moved = true;
-      else this.stale.add(id);
-    }
-    if (moved) {
-      this.view = null;
-      this.stale.clear();
+      if (before === undefined || after === undefined || !samePlace(before, after)) this.replaced = true;
+      this.stale.add(id);
     }
   }
 
@@ -224,14 +232,24 @@ export class ProjectStructure extends MapModel {
         this.copies = copies;
       }
       this.view = buildTreeIndex(this.copies);
-      this.stale.clear();
     } else if (this.stale.size > 0) {
+      // A change of fields (a rename, a count, a status) patches the nodes;
+      // one of places patches the child lists too, unless a root or the
+      // display repair is involved: the view is then made again.
       const shownIsCurrent = this.shown?.index === this.view;
-      this.view = patchTreeIndex(this.view, this.copies!, this.stale);
-      // The shared tree of the view just patched follows it along the changed paths.
-      if (shownIsCurrent) this.shown = { index: this.view, roots: patchSharedTree(this.view, this.shown!.roots, this.built, this.stale) };
-      this.stale.clear();
+      const patched = this.replaced
+        ? placeTreeIndex(this.view, this.copies!, this.stale)
+        : patchTreeIndex(this.view, this.copies!, this.stale);
+      if (patched === null) {
+        this.view = buildTreeIndex(this.copies!);
+      } else {
+        this.view = patched.index;
+        // The shared tree of the view just patched follows it along the changed paths.
+        if (shownIsCurrent) this.shown = { index: this.view, roots: patchSharedTree(this.view, this.shown!.roots, this.built, patched.remade) };
+      }
     }
+    this.stale.clear();
+    this.replaced = false;
     return this.view;
   }
 

@@ -19,6 +19,14 @@ export interface TreeIndex {
   scenes: string[];
   /** Sum of `words` of the manuscript's scenes. */
   words: number;
+  /** Whether some node is not shown under its stored parent (placed by the repair, or hidden). */
+  repaired: boolean;
+}
+
+/** A view changed in place, and the nodes whose shared tree node must be made again. */
+export interface PatchedIndex {
+  index: TreeIndex;
+  remade: Set<string>;
 }
 
 /** Sibling order: order key code unit by code unit, then identifier. */
@@ -99,6 +107,15 @@ export function buildTreeIndex(all: ReadonlyMap<string, BinderNodeData>): TreeIn
   for (const [id, parent] of parentOf) if (parent !== null) children.get(parent)!.push(id);
   for (const list of children.values()) list.sort((a, b) => compareSiblings(nodes.get(a)!, nodes.get(b)!));
 
+  return { nodes, children, roots, ...walk(roots, nodes, children), repaired: detached.length > 0 };
+}
+
+/** Roots, ranks, reading order and total, from a depth-first walk of manuscript, research and trash. */
+function walk(
+  roots: TreeIndex['roots'],
+  nodes: TreeIndex['nodes'],
+  children: TreeIndex['children'],
+): Pick<TreeIndex, 'rootOf' | 'rank' | 'scenes' | 'words'> {
   const rootOf = new Map<string, string>();
   const rank = new Map<string, number>();
   const scenes: string[] = [];
@@ -120,7 +137,7 @@ export function buildTreeIndex(all: ReadonlyMap<string, BinderNodeData>): TreeIn
       for (let i = list.length - 1; i >= 0; i--) stack.push(list[i]!);
     }
   }
-  return { nodes, children, roots, rootOf, rank, scenes, words };
+  return { rootOf, rank, scenes, words };
 }
 
 /** Whether two readings of a node give it the same place in the tree: only then can a view be patched. */
@@ -135,14 +152,16 @@ export function samePlace(a: BinderNodeData, b: BinderNodeData): boolean {
  * view object over the given view's maps, changed in place (copying them
  * would cost as much as a build): the given view is not to be read again.
  */
-export function patchTreeIndex(index: TreeIndex, all: ReadonlyMap<string, BinderNodeData>, ids: Iterable<string>): TreeIndex {
+export function patchTreeIndex(index: TreeIndex, all: ReadonlyMap<string, BinderNodeData>, ids: Iterable<string>): PatchedIndex {
   const nodes = index.nodes;
+  const remade = new Set<string>();
   let recount = false;
   for (const id of ids) {
     const was = index.nodes.get(id);
     const node = all.get(id);
     // A node of a hidden group stays hidden.
     if (was === undefined || node === undefined) continue;
+    remade.add(id);
     // The effective parent of a repaired node is kept, as the full build would.
     nodes.set(id, node.parentId === was.parentId ? node : { ...node, parentId: was.parentId });
     if (node.words !== was.words && node.type === 'scene' && index.rootOf.get(id) === index.roots.manuscript) recount = true;
@@ -153,7 +172,59 @@ export function patchTreeIndex(index: TreeIndex, all: ReadonlyMap<string, Binder
     words = 0;
     for (const id of index.scenes) words += nodes.get(id)!.words;
   }
-  return { ...index, nodes, words };
+  return { index: { ...index, words }, remade };
+}
+
+/**
+ * The view after some nodes appeared, left, moved or changed type, for a
+ * view that needed no repair: the nodes leave their old places and take
+ * their new ones in the sorted child lists, and one walk from the roots
+ * ranks everything again. Null when a root is involved or the result would
+ * need the repair (an orphan, a cycle): the view is then built again.
+ * Like `patchTreeIndex`, it changes the given view's maps in place.
+ */
+export function placeTreeIndex(index: TreeIndex, all: ReadonlyMap<string, BinderNodeData>, ids: ReadonlySet<string>): PatchedIndex | null {
+  if (index.repaired) return null;
+  const { nodes, children } = index;
+  for (const id of ids) {
+    if (nodes.get(id)?.parentId === null || all.get(id)?.parentId === null) return null;
+  }
+  const remade = new Set<string>();
+  // Every touched node leaves its place...
+  for (const id of ids) {
+    const was = nodes.get(id);
+    if (was === undefined) continue;
+    const list = children.get(was.parentId!)!;
+    list.splice(list.indexOf(id), 1);
+    remade.add(was.parentId!);
+  }
+  for (const id of ids) {
+    const node = all.get(id);
+    if (node !== undefined) {
+      nodes.set(id, node);
+      if (!children.has(id)) children.set(id, []);
+    } else if (nodes.has(id)) {
+      nodes.delete(id);
+      children.delete(id);
+    }
+  }
+  // ...and takes its new one, in sibling order.
+  for (const id of ids) {
+    const node = all.get(id);
+    if (node === undefined) continue;
+    const list = children.get(node.parentId!);
+    if (list === undefined) return null;
+    let at = 0;
+    while (at < list.length && compareSiblings(nodes.get(list[at]!)!, node) < 0) at++;
+    list.splice(at, 0, id);
+    // Its ancestors, the new parent first, are made again with it.
+    remade.add(id);
+  }
+  const walked = walk(index.roots, nodes, children);
+  // A node the walk missed hangs in a cycle, or lost its parent.
+  if (walked.rank.size !== nodes.size) return null;
+  for (const id of remade) if (!nodes.has(id)) remade.delete(id);
+  return { index: { nodes, children, roots: index.roots, ...walked, repaired: false }, remade };
 }
 
 // A node the display repair placed is a new copy at every build: its fields tell whether it changed.
@@ -204,38 +275,30 @@ export function buildSharedTree(
 }
 
 /**
- * The shared tree after `patchTreeIndex` made `index` for the changed `ids`:
- * each changed node and its ancestors are made again, every other node is
- * kept, for the cost of the paths from the changed nodes to their roots.
- * `built` is brought up to date in place; the roots given are not changed.
+ * The shared tree after a patch of its view: the nodes to make again and
+ * their ancestors are made from the view, every other node is kept, for the
+ * cost of the paths from those nodes up to their roots. `built` is brought
+ * up to date in place; the roots given are not changed.
  */
 export function patchSharedTree(
   index: TreeIndex,
   roots: readonly SharedTreeNode[],
   built: Map<string, BuiltTreeNode>,
-  ids: Iterable<string>,
+  remade: Iterable<string>,
 ): SharedTreeNode[] {
-  const out = [...roots];
-  for (const id of ids) {
-    const entry = built.get(id);
-    // A node of a hidden group is not in the tree.
-    if (entry === undefined) continue;
-    let old = entry.node;
-    let source = index.nodes.get(id)!;
-    let node: SharedTreeNode = { ...source, children: old.children };
-    built.set(id, { source, node });
-    for (let up = source.parentId; up !== null; up = source.parentId) {
-      const above = built.get(up)!;
-      const children = [...above.node.children];
-      children[children.indexOf(old)] = node;
-      old = above.node;
-      source = index.nodes.get(up)!;
-      node = { ...source, children };
-      built.set(up, { source, node });
-    }
-    out[out.indexOf(old)] = node;
+  const dirty = new Set<string>();
+  for (const id of remade) {
+    for (let at: string | null = id; at !== null && !dirty.has(at); at = index.nodes.get(at)!.parentId) dirty.add(at);
   }
-  return out;
+  if (dirty.size === 0) return [...roots];
+  const make = (id: string): SharedTreeNode => {
+    if (!dirty.has(id)) return built.get(id)!.node;
+    const source = index.nodes.get(id)!;
+    const node = { ...source, children: index.children.get(id)!.map(make) };
+    built.set(id, { source, node });
+    return node;
+  };
+  return [index.roots.manuscript, index.roots.research, index.roots.trash].filter((id): id is string => id !== undefined).map(make);
 }
 
 /**
