@@ -281,8 +281,8 @@ export class ProjectStructure extends MapModel {
 
   /**
    * The current tree view itself, for the views derived inside this package:
-   * shared, never to be changed by a reader, read at once (a later change of
-   * some nodes' fields patches it in place), copied before it leaves the package.
+   * shared, never to be changed by a reader, read at once (a later change
+   * may patch it in place), copied before it leaves the package.
    */
   treeIndex(): Readonly<TreeIndex> {
     return this.index();
