@@ -43,8 +43,11 @@ export const ProjectBinder = memo(function ProjectBinder({
 }: ProjectBinderProps) {
   const t = useT();
   const untitled = t('project.untitled.scene');
-  // Display nodes of the branches a change left alone are kept, and their rows are not drawn again.
-  const memo = useMemo<BinderTreeMemo>(() => new WeakMap(), [untitled, conflicts]);
+  // Display nodes of the branches a change left alone are kept, and their rows
+  // are not drawn again. The conflict set is made again at every change of
+  // the structure: its members, not its identity, decide.
+  const conflictKey = [...conflicts].sort().join('\n');
+  const memo = useMemo<BinderTreeMemo>(() => new WeakMap(), [untitled, conflictKey]);
   const tree = useMemo(
     () => toBinderTree(structure.sharedTree(), untitled, conflicts, memo),
     // The counter stands for every change of the structure's tree.
