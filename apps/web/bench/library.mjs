@@ -25,10 +25,19 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 function watchPaint(want) {
   const marks = {};
   window.__painted = new Promise((resolve) => {
+    // What the first frame held, read once it is painted (outside the figure):
+    // its cards, those on screen, and whether a card lies past the screen's
+    // bottom (the frame had more than a screenful: nothing shown was missing).
+    const contents = () => {
+      const cards = [...document.querySelectorAll('.om-pcard')];
+      const tops = cards.map((card) => card.getBoundingClientRect().top);
+      return { cards: cards.length, onScreen: tops.filter((top) => top < innerHeight).length, filled: tops.some((top) => top >= innerHeight) };
+    };
     const mark = (name) =>
       requestAnimationFrame(() =>
         setTimeout(() => {
           marks[name] = performance.now();
+          if (name === 'first') marks.frame = contents();
           if (marks.first !== undefined && marks.all !== undefined) resolve(marks);
         }, 0),
       );
@@ -87,7 +96,7 @@ async function firstPaint(context, origin) {
     if (run > 0) times.push(painted);
     await page.close();
   }
-  return { first: median(times.map((t) => t.first)), all: median(times.map((t) => t.all)) };
+  return { first: median(times.map((t) => t.first)), all: median(times.map((t) => t.all)), frame: times[0].frame };
 }
 
 /**
@@ -115,7 +124,8 @@ async function keystrokes(page) {
         observer.disconnect();
         nextFrame(() => settle('list'));
       });
-      observer.observe(shelves, { childList: true, subtree: true });
+      // A search hides and shows cards (a style) as well as adding and removing them.
+      observer.observe(shelves, { childList: true, attributes: true, subtree: true });
     }, { capture: true });
   });
   for (let key = 0; key < KEYS; key += 1) {
@@ -172,6 +182,8 @@ try {
   console.log(`library in Chromium, web build (medians: ${RUNS} page loads, ${KEYS - 2} keys, ${RUNS} creations)`);
   line(`first paint, ${PROJECTS} projects`, paint[0].first, ' (goal: under 200 ms)');
   line('first paint, empty library (baseline)', paint[1].first);
+  const { frame } = paint[0];
+  console.log(`    its first frame: ${frame.cards} cards, ${frame.onScreen} on screen${frame.filled ? ', more below' : ', none below: the screen was not filled'}`);
   line(`  all ${PROJECTS} cards painted`, paint[0].all);
   line(`search keystroke shown, ${PROJECTS} projects`, keys[0].echo, ' (goal: under 16 ms)');
   line('search keystroke shown, empty library (baseline)', keys[1].echo);

@@ -10,7 +10,7 @@ import { ME_KEY } from '../../lib/session';
 import { WorkspaceProvider } from '../../lib/workspace/provider';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
 import { LibraryPage } from './Library';
-import { FIRST_CARDS } from './Shelves';
+import { screenful } from './Shelves';
 
 const DAY = 86_400_000;
 const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true } as User;
@@ -127,9 +127,9 @@ test('the resume card keeps the day the project was last opened after it opens t
 
 test('a library longer than a screenful draws its first cards at once, then every other one', async () => {
   await mount(async (workspace) => {
-    for (let i = 0; i < FIRST_CARDS + 2; i += 1) await newBook(workspace, `Livre ${i}`);
+    for (let i = 0; i < screenful('grid') + 2; i += 1) await newBook(workspace, `Livre ${i}`);
   });
-  await vi.waitFor(() => expect(document.querySelectorAll('.om-pcard')).toHaveLength(FIRST_CARDS + 2));
+  await vi.waitFor(() => expect(document.querySelectorAll('.om-pcard')).toHaveLength(screenful('grid') + 2));
   const titles = [...document.querySelectorAll('.om-pcard-title')].map((title) => title.textContent);
-  expect(new Set(titles).size).toBe(FIRST_CARDS + 2);
+  expect(new Set(titles).size).toBe(screenful('grid') + 2);
 });

@@ -167,86 +167,89 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const newProjectHref = newProjectLink.href;
 
   return (
-    <AppShell
-      current="library"
-      binder={false}
-      sync="local"
-      {...rail}
-      onTabNavigate={tabs.onNavigate}
-      banner={<ConnectivityBanner {...(pending !== undefined ? { pending } : {})} />}
-      mobileTop={
-        <div className="om-row">
-          <Button variant="ghost" icon="search" aria-label={t('library.search')} onClick={focusSearch} />
-          <Button as="a" variant="ghost" icon="plus" aria-label={t('library.newProject')} href={link('/projects/new').href} onClick={link('/projects/new').onClick} />
-          <NotificationBell compact />
-        </div>
-      }
-    >
-      <PageHead
-        title={t('library.title')}
-        {...(summary ? { sub: t('library.sub', { count: summary.count, words: summary.words }) } : {})}
-        actions={
-          <>
-            <SearchField
-              id="library-search"
-              size="sm"
-              kbd={null}
-              placeholder={t('library.searchPlaceholder')}
-              value={query}
-              onChange={setQuery}
-            />
-            <span className="om-hide-sm">
-              <NotificationBell />
-            </span>
-            <span className="om-hide-sm">
-              <Tooltip label={t('library.soon')}>
-                <Button variant="secondary" icon="upload" disabled>
-                  {t('library.import')}
-                </Button>
-              </Tooltip>
-            </span>
-            <Button as="a" icon="plus" href={newProjectHref} onClick={newProjectLink.onClick}>
-              {t('library.newProject')}
-            </Button>
-            {accountMenu}
-          </>
-        }
-      />
-      <EmailNotices {...(emailVerified !== undefined ? { emailVerified } : {})} />
-      <FormAlert {...(logoutErrors.message !== undefined ? { message: logoutErrors.message } : {})} />
-      {notice && (
-        <Alert tone={notice.tone} onClose={() => setNotice(null)}>
-          {notice.text}
-        </Alert>
-      )}
-      {projects !== undefined && <LibraryStats today={today} resume={resume} />}
-      <LibraryShelves
-        projects={projects}
-        summary={summary}
-        query={shelfQuery}
-        onAction={onShelfAction}
-        newProjectLink={newProjectLink}
-        view={view}
-        onView={setView}
-      />
-      <Modal
-        open={toTrash !== null}
-        title={t('library.confirmTrash.title', { title: toTrash?.title ?? '' })}
-        onClose={() => setToTrash(null)}
-        actions={
-          <>
-            <Button variant="ghost" onClick={() => setToTrash(null)}>
-              {t('common.cancel')}
-            </Button>
-            <Button variant="danger" icon="trash-2" onClick={confirmTrash}>
-              {t('library.actions.trash')}
-            </Button>
-          </>
+    // The screen's root container: the shell's widths follow it, not the window.
+    <div className="om-root">
+      <AppShell
+        current="library"
+        binder={false}
+        sync="local"
+        {...rail}
+        onTabNavigate={tabs.onNavigate}
+        banner={<ConnectivityBanner {...(pending !== undefined ? { pending } : {})} />}
+        mobileTop={
+          <div className="om-row">
+            <Button variant="ghost" icon="search" aria-label={t('library.search')} onClick={focusSearch} />
+            <Button as="a" variant="ghost" icon="plus" aria-label={t('library.newProject')} href={link('/projects/new').href} onClick={link('/projects/new').onClick} />
+            <NotificationBell compact />
+          </div>
         }
       >
-        {t('library.confirmTrash.text')}
-      </Modal>
-      <LogoutDialog open={loggingOut} onClose={() => setLoggingOut(false)} logout={logout} />
-    </AppShell>
+        <PageHead
+          title={t('library.title')}
+          {...(summary ? { sub: t('library.sub', { count: summary.count, words: summary.words }) } : {})}
+          actions={
+            <>
+              <SearchField
+                id="library-search"
+                size="sm"
+                kbd={null}
+                placeholder={t('library.searchPlaceholder')}
+                value={query}
+                onChange={setQuery}
+              />
+              <span className="om-hide-sm">
+                <NotificationBell />
+              </span>
+              <span className="om-hide-sm">
+                <Tooltip label={t('library.soon')}>
+                  <Button variant="secondary" icon="upload" disabled>
+                    {t('library.import')}
+                  </Button>
+                </Tooltip>
+              </span>
+              <Button as="a" icon="plus" href={newProjectHref} onClick={newProjectLink.onClick}>
+                {t('library.newProject')}
+              </Button>
+              {accountMenu}
+            </>
+          }
+        />
+        <EmailNotices {...(emailVerified !== undefined ? { emailVerified } : {})} />
+        <FormAlert {...(logoutErrors.message !== undefined ? { message: logoutErrors.message } : {})} />
+        {notice && (
+          <Alert tone={notice.tone} onClose={() => setNotice(null)}>
+            {notice.text}
+          </Alert>
+        )}
+        {projects !== undefined && <LibraryStats today={today} resume={resume} />}
+        <LibraryShelves
+          projects={projects}
+          summary={summary}
+          query={shelfQuery}
+          onAction={onShelfAction}
+          newProjectLink={newProjectLink}
+          view={view}
+          onView={setView}
+        />
+        <Modal
+          open={toTrash !== null}
+          title={t('library.confirmTrash.title', { title: toTrash?.title ?? '' })}
+          onClose={() => setToTrash(null)}
+          actions={
+            <>
+              <Button variant="ghost" onClick={() => setToTrash(null)}>
+                {t('common.cancel')}
+              </Button>
+              <Button variant="danger" icon="trash-2" onClick={confirmTrash}>
+                {t('library.actions.trash')}
+              </Button>
+            </>
+          }
+        >
+          {t('library.confirmTrash.text')}
+        </Modal>
+        <LogoutDialog open={loggingOut} onClose={() => setLoggingOut(false)} logout={logout} />
+      </AppShell>
+    </div>
   );
 }
