@@ -2,7 +2,7 @@ import { useT } from '@ombrail/i18n/react';
 import type { ProjectRecord } from '@ombrail/storage';
 import { Alert, AppShell, Button, Modal, PageHead, SearchField, Tooltip } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
 import { LogoutDialog } from '../../components/LogoutDialog';
 import { NotificationBell } from '../../components/NotificationBell';
@@ -73,6 +73,20 @@ function usePendingWhileOffline(): number | undefined {
   return pending;
 }
 
+/**
+ * The search box keeps its own text: a keystroke draws the box alone, and the
+ * page follows with the shelves in a render that yields to the next key.
+ */
+function LibrarySearch({ onSearch }: { onSearch: (query: string) => void }) {
+  const t = useT();
+  const [value, setValue] = useState('');
+  const change = (next: string) => {
+    setValue(next);
+    startTransition(() => onSearch(next));
+  };
+  return <SearchField id="library-search" size="sm" kbd={null} placeholder={t('library.searchPlaceholder')} value={value} onChange={change} />;
+}
+
 export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const t = useT();
   usePageTitle(t('library.title'));
@@ -97,9 +111,6 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const resume = useMemo(() => (projects ? resumeCandidate(projects) : undefined), [projects]);
   const newProjectPath = summary?.count === 0 ? '/onboarding' : '/projects/new';
   const newProjectLink = useMemo(() => link(newProjectPath), [link, newProjectPath]);
-  // The shelves follow the search a step behind the box: a keystroke paints
-  // at once, and the cards are filtered in a render that yields to the next key.
-  const shelfQuery = useDeferredValue(query);
 
   // One action at a time: a second one asked for meanwhile (a double click) is dropped.
   const run = async (call: () => Promise<unknown>, done: string) => {
@@ -189,14 +200,7 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
           {...(summary ? { sub: t('library.sub', { count: summary.count, words: summary.words }) } : {})}
           actions={
             <>
-              <SearchField
-                id="library-search"
-                size="sm"
-                kbd={null}
-                placeholder={t('library.searchPlaceholder')}
-                value={query}
-                onChange={setQuery}
-              />
+              <LibrarySearch onSearch={setQuery} />
               <span className="om-hide-sm">
                 <NotificationBell />
               </span>
@@ -225,7 +229,7 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
         <LibraryShelves
           projects={projects}
           summary={summary}
-          query={shelfQuery}
+          query={query}
           onAction={onShelfAction}
           newProjectLink={newProjectLink}
           view={view}
