@@ -83,7 +83,8 @@ test('a search with no match inside the bin shows the search empty state', async
   await screen.findByText('Votre premier livre commence ici');
   await tab(/Corbeille/);
   await act(async () => fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'lumière' } }));
-  expect(within(screen.getByRole('tabpanel')).getByText('Aucun projet ne correspond à « lumière »')).toBeTruthy();
+  // The shelves follow the box once it has painted the key.
+  expect(await within(screen.getByRole('tabpanel')).findByText('Aucun projet ne correspond à « lumière »')).toBeTruthy();
   expect(screen.queryByText('La corbeille est vide')).toBeNull();
 });
 

@@ -74,15 +74,16 @@ function usePendingWhileOffline(): number | undefined {
 }
 
 /**
- * The search box keeps its own text: a keystroke draws the box alone, and the
- * page follows with the shelves in a render that yields to the next key.
+ * The search box keeps its own text: a keystroke draws the box alone. The
+ * page follows with the shelves once that frame is painted, in a render that
+ * yields to the next key, so filtering never holds back the typed letter.
  */
 function LibrarySearch({ onSearch }: { onSearch: (query: string) => void }) {
   const t = useT();
   const [value, setValue] = useState('');
   const change = (next: string) => {
     setValue(next);
-    startTransition(() => onSearch(next));
+    requestAnimationFrame(() => setTimeout(() => startTransition(() => onSearch(next)), 0));
   };
   return <SearchField id="library-search" size="sm" kbd={null} placeholder={t('library.searchPlaceholder')} value={value} onChange={change} />;
 }
