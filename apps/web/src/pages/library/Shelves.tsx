@@ -14,11 +14,11 @@ import {
   isShared,
   LIBRARY_TABS,
   matchesQuery,
+  PROJECT_ACTIONS,
+  PROJECT_TYPES,
   projectPath,
   type LibrarySummary,
   type LibraryTab,
-  PROJECT_ACTIONS,
-  PROJECT_TYPES,
   type LibraryView,
   type ProjectAction,
 } from './model';
