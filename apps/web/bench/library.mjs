@@ -3,10 +3,14 @@
 // baseline measured the same way in the same run:
 // - first paint of a library of 300 projects (from navigation start to the
 //   frame with its first cards, and to the one with all 300), beside an
-//   empty library (to its first-book state painted); goal: under 200 ms;
+//   empty library (to its first-book state painted); goal: under 200 ms.
+//   The first frame holds a screenful: the bench says how many cards it had,
+//   how many were on screen, and whether one lay below (nothing was missing);
 // - a search keystroke over those 300 projects: from the key to the frame
 //   that shows it in the box (goal: under 16 ms), and to the frame with the
-//   shelves filtered, each beside the same keystroke in an empty library;
+//   shelves filtered, each beside the same keystroke in an empty library,
+//   and the echo beside a bare search box on an empty page (the browser's
+//   own floor: the wait for the next frame and its painting);
 // - from create to the project route painted, beside opening an existing
 //   project's route from the library; goal: under 150 ms.
 import { runnerImport } from 'vite';
@@ -25,10 +29,19 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 function watchPaint(want) {
   const marks = {};
   window.__painted = new Promise((resolve) => {
+    // What the first frame held, read once it is painted (outside the figure):
+    // its cards, those on screen, and whether a card lies past the screen's
+    // bottom (the frame had more than a screenful: nothing shown was missing).
+    const contents = () => {
+      const cards = [...document.querySelectorAll('.om-pcard')];
+      const tops = cards.map((card) => card.getBoundingClientRect().top);
+      return { cards: cards.length, onScreen: tops.filter((top) => top < innerHeight).length, filled: tops.some((top) => top >= innerHeight) };
+    };
     const mark = (name) =>
       requestAnimationFrame(() =>
         setTimeout(() => {
           marks[name] = performance.now();
+          if (name === 'first') marks.frame = contents();
           if (marks.first !== undefined && marks.all !== undefined) resolve(marks);
         }, 0),
       );
@@ -78,22 +91,28 @@ async function library(s, email, count) {
   return { context, page };
 }
 
-async function firstPaint(context, origin) {
-  const times = [];
+/**
+ * Loads of each library in turn (one, then the other, and again), so that a
+ * machine busy for a while weighs on both alike; the first load of each is not counted.
+ */
+async function firstPaints(contexts, origin) {
+  const times = contexts.map(() => []);
   for (let run = 0; run <= RUNS; run += 1) {
-    const page = await context.newPage();
-    await page.goto(`${origin}/app/`);
-    const painted = await page.evaluate(() => window.__painted);
-    if (run > 0) times.push(painted);
-    await page.close();
+    for (const [i, context] of contexts.entries()) {
+      const page = await context.newPage();
+      await page.goto(`${origin}/app/`);
+      const painted = await page.evaluate(() => window.__painted);
+      if (run > 0) times[i].push(painted);
+      await page.close();
+    }
   }
-  return { first: median(times.map((t) => t.first)), all: median(times.map((t) => t.all)) };
+  return times.map((t) => ({ first: median(t.map((m) => m.first)), all: median(t.map((m) => m.all)), frame: t[0].frame }));
 }
 
 /**
  * Keys typed into the library's search box, alternately a digit and its
  * removal: from the key to the frame that shows it in the box, and to the
- * frame after the shelves changed.
+ * frame after the shelves changed (a page without shelves: the box only).
  */
 async function keystrokes(page) {
   const search = page.getByRole('searchbox');
@@ -108,14 +127,16 @@ async function keystrokes(page) {
       const times = {};
       const settle = (name) => {
         times[name] = performance.now() - started;
-        if (times.echo !== undefined && times.list !== undefined) window.__keys.push(times);
+        if (times.echo !== undefined && (times.list !== undefined || shelves === null)) window.__keys.push(times);
       };
       box.addEventListener('input', () => nextFrame(() => settle('echo')), { once: true });
+      if (shelves === null) return;
       const observer = new MutationObserver(() => {
         observer.disconnect();
         nextFrame(() => settle('list'));
       });
-      observer.observe(shelves, { childList: true, subtree: true });
+      // A search hides and shows cards (a style) as well as adding and removing them.
+      observer.observe(shelves, { childList: true, attributes: true, subtree: true });
     }, { capture: true });
   });
   for (let key = 0; key < KEYS; key += 1) {
@@ -152,8 +173,13 @@ const s = await stage(outDir);
 try {
   const full = await library(s, 'full@example.test', PROJECTS);
   const empty = await library(s, 'empty@example.test', 0);
-  const paint = [await firstPaint(full.context, s.origin), await firstPaint(empty.context, s.origin)];
+  const paint = await firstPaints([full.context, empty.context], s.origin);
   const keys = [await keystrokes(full.page), await keystrokes(empty.page)];
+  // The browser's own floor: a bare search box on an empty page, no script behind it.
+  const bare = await full.context.newPage();
+  await bare.setContent('<input type="search" aria-label="bare">');
+  keys.push(await keystrokes(bare));
+  await bare.close();
 
   const creates = [];
   const opens = [];
@@ -172,9 +198,12 @@ try {
   console.log(`library in Chromium, web build (medians: ${RUNS} page loads, ${KEYS - 2} keys, ${RUNS} creations)`);
   line(`first paint, ${PROJECTS} projects`, paint[0].first, ' (goal: under 200 ms)');
   line('first paint, empty library (baseline)', paint[1].first);
+  const { frame } = paint[0];
+  console.log(`    its first frame: ${frame.cards} cards, ${frame.onScreen} on screen${frame.filled ? ', more below' : ', none below: the screen was not filled'}`);
   line(`  all ${PROJECTS} cards painted`, paint[0].all);
   line(`search keystroke shown, ${PROJECTS} projects`, keys[0].echo, ' (goal: under 16 ms)');
   line('search keystroke shown, empty library (baseline)', keys[1].echo);
+  line('  a bare search box (baseline)', keys[2].echo);
   line(`  its filtered shelves painted, ${PROJECTS} projects`, keys[0].list);
   line('  its search empty state, empty library (baseline)', keys[1].list);
   line('create to the project route', route[0], ' (goal: under 150 ms)');

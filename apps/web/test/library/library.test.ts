@@ -153,3 +153,27 @@ test('the list view survives a reload', async () => {
   await inLibrary(page);
   await expect.poll(() => list.getAttribute('aria-checked')).toBe('true');
 }, 60_000);
+
+test("a card's open menu shows whole beyond the card, in the grid and in the list", async () => {
+  const page = await register('menus@example.test');
+  await page.goto(`${s.origin}/app/projects/new`);
+  await create(page, 'Les Ombres');
+  await page.goto(`${s.origin}/app/`);
+  // Cards far from the screen are neither laid out nor painted, and a card's
+  // painting is clipped to its box: a menu cut at the card's edge could not be reached.
+  const last = page.getByRole('menuitem', { name: fr('library.actions.trash') });
+  for (const view of ['grid', 'list'] as const) {
+    await page.getByRole('radio', { name: fr(`library.view.${view}`) }).click();
+    await menuOf(page, 'Les Ombres').click();
+    await last.waitFor();
+    const hit = await last.evaluate((item) => {
+      item.scrollIntoView({ block: 'nearest' });
+      const box = item.getBoundingClientRect();
+      const card = item.closest('.om-pcard')!.getBoundingClientRect();
+      const at = document.elementFromPoint(box.left + box.width / 2, box.bottom - 2);
+      return { reached: at !== null && item.contains(at), beyond: box.bottom > card.bottom || box.left < card.left };
+    });
+    expect(hit, view).toEqual({ reached: true, beyond: true });
+    await page.keyboard.press('Escape');
+  }
+}, 60_000);

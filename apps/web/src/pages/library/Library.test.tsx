@@ -3,6 +3,7 @@ import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage, type ProjectRecord } from '@ombrail/storage';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter } from '@tanstack/react-router';
+import { ProjectCard } from '@ombrail/ui';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
 import { browserServices, ServicesProvider } from '../../lib/services';
@@ -10,7 +11,13 @@ import { ME_KEY } from '../../lib/session';
 import { WorkspaceProvider } from '../../lib/workspace/provider';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
 import { LibraryPage } from './Library';
-import { FIRST_CARDS } from './Shelves';
+import { screenful } from './Shelves';
+
+// Counts the cards drawn, to show that a search draws none again.
+vi.mock('@ombrail/ui', async (original) => {
+  const ui = await original<typeof import('@ombrail/ui')>();
+  return { ...ui, ProjectCard: vi.fn(ui.ProjectCard) };
+});
 
 const DAY = 86_400_000;
 const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true } as User;
@@ -76,7 +83,8 @@ test('a search with no match inside the bin shows the search empty state', async
   await screen.findByText('Votre premier livre commence ici');
   await tab(/Corbeille/);
   await act(async () => fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'lumière' } }));
-  expect(within(screen.getByRole('tabpanel')).getByText('Aucun projet ne correspond à « lumière »')).toBeTruthy();
+  // The shelves follow the box once it has painted the key.
+  expect(await within(screen.getByRole('tabpanel')).findByText('Aucun projet ne correspond à « lumière »')).toBeTruthy();
   expect(screen.queryByText('La corbeille est vide')).toBeNull();
 });
 
@@ -127,9 +135,51 @@ test('the resume card keeps the day the project was last opened after it opens t
 
 test('a library longer than a screenful draws its first cards at once, then every other one', async () => {
   await mount(async (workspace) => {
-    for (let i = 0; i < FIRST_CARDS + 2; i += 1) await newBook(workspace, `Livre ${i}`);
+    for (let i = 0; i < screenful('grid') + 2; i += 1) await newBook(workspace, `Livre ${i}`);
   });
-  await vi.waitFor(() => expect(document.querySelectorAll('.om-pcard')).toHaveLength(FIRST_CARDS + 2));
+  await vi.waitFor(() => expect(document.querySelectorAll('.om-pcard')).toHaveLength(screenful('grid') + 2));
   const titles = [...document.querySelectorAll('.om-pcard-title')].map((title) => title.textContent);
-  expect(new Set(titles).size).toBe(FIRST_CARDS + 2);
+  expect(new Set(titles).size).toBe(screenful('grid') + 2);
+});
+
+test('a search shows only the matching cards and draws none of them again, nor the others when it is cleared', async () => {
+  const titles = ['Élève', 'Les Ombres', 'La Relève'];
+  await mount(async (workspace) => {
+    for (const title of titles) await newBook(workspace, title);
+  });
+  // Headings of hidden cards are not in the accessibility tree.
+  const shown = () => screen.queryAllByRole('heading', { level: 3 }).map((heading) => heading.textContent).sort();
+  await vi.waitFor(() => expect(shown()).toHaveLength(3));
+  const drawn = vi.mocked(ProjectCard).mock.calls.length;
+  const cases: [string, string[]][] = [
+    ['eleve', ['Élève', 'La Relève']],
+    ['OMBRES ', ['Les Ombres']],
+    ['', titles],
+  ];
+  for (const [query, expected] of cases) {
+    await act(async () => fireEvent.change(screen.getByRole('searchbox'), { target: { value: query } }));
+    await vi.waitFor(() => expect(shown(), query).toEqual([...expected].sort()));
+  }
+  expect(vi.mocked(ProjectCard).mock.calls.length).toBe(drawn);
+});
+
+test('a shelf drawn in full stays whole when its list changes: a writer scrolled down keeps their place', async () => {
+  const count = screenful('grid') + 2;
+  const ids: string[] = [];
+  const { workspace } = await mount(async (ws) => {
+    for (let i = 0; i < count; i += 1) ids.push(await newBook(ws, `Livre ${i}`));
+  });
+  const cards = () => document.querySelectorAll('.om-pcard').length;
+  await vi.waitFor(() => expect(cards()).toBe(count));
+  // Every card taken out of the page, however soon it comes back.
+  let removed = 0;
+  const isCard = (node: Node) => node instanceof Element && (node.matches('.om-pcard') || node.querySelector('.om-pcard') !== null);
+  const observer = new MutationObserver((records) => {
+    for (const record of records) removed += [...record.removedNodes].filter(isCard).length;
+  });
+  observer.observe(document.body, { childList: true, subtree: true });
+  await act(() => workspace.setArchived(ids[0]!, true));
+  await vi.waitFor(() => expect(cards()).toBe(count - 1));
+  observer.disconnect();
+  expect(removed).toBe(1);
 });

@@ -2,7 +2,7 @@ import { useT } from '@ombrail/i18n/react';
 import type { ProjectRecord } from '@ombrail/storage';
 import { Alert, AppShell, Button, Modal, PageHead, SearchField, Tooltip } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
 import { LogoutDialog } from '../../components/LogoutDialog';
 import { NotificationBell } from '../../components/NotificationBell';
@@ -73,6 +73,21 @@ function usePendingWhileOffline(): number | undefined {
   return pending;
 }
 
+/**
+ * The search box keeps its own text: a keystroke draws the box alone. The
+ * page follows with the shelves once that frame is painted, in a render that
+ * yields to the next key, so filtering never holds back the typed letter.
+ */
+function LibrarySearch({ onSearch }: { onSearch: (query: string) => void }) {
+  const t = useT();
+  const [value, setValue] = useState('');
+  const change = (next: string) => {
+    setValue(next);
+    requestAnimationFrame(() => setTimeout(() => startTransition(() => onSearch(next)), 0));
+  };
+  return <SearchField id="library-search" size="sm" kbd={null} placeholder={t('library.searchPlaceholder')} value={value} onChange={change} />;
+}
+
 export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const t = useT();
   usePageTitle(t('library.title'));
@@ -97,9 +112,6 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const resume = useMemo(() => (projects ? resumeCandidate(projects) : undefined), [projects]);
   const newProjectPath = summary?.count === 0 ? '/onboarding' : '/projects/new';
   const newProjectLink = useMemo(() => link(newProjectPath), [link, newProjectPath]);
-  // The shelves follow the search a step behind the box: a keystroke paints
-  // at once, and the cards are filtered in a render that yields to the next key.
-  const shelfQuery = useDeferredValue(query);
 
   // One action at a time: a second one asked for meanwhile (a double click) is dropped.
   const run = async (call: () => Promise<unknown>, done: string) => {
@@ -167,86 +179,82 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const newProjectHref = newProjectLink.href;
 
   return (
-    <AppShell
-      current="library"
-      binder={false}
-      sync="local"
-      {...rail}
-      onTabNavigate={tabs.onNavigate}
-      banner={<ConnectivityBanner {...(pending !== undefined ? { pending } : {})} />}
-      mobileTop={
-        <div className="om-row">
-          <Button variant="ghost" icon="search" aria-label={t('library.search')} onClick={focusSearch} />
-          <Button as="a" variant="ghost" icon="plus" aria-label={t('library.newProject')} href={link('/projects/new').href} onClick={link('/projects/new').onClick} />
-          <NotificationBell compact />
-        </div>
-      }
-    >
-      <PageHead
-        title={t('library.title')}
-        {...(summary ? { sub: t('library.sub', { count: summary.count, words: summary.words }) } : {})}
-        actions={
-          <>
-            <SearchField
-              id="library-search"
-              size="sm"
-              kbd={null}
-              placeholder={t('library.searchPlaceholder')}
-              value={query}
-              onChange={setQuery}
-            />
-            <span className="om-hide-sm">
-              <NotificationBell />
-            </span>
-            <span className="om-hide-sm">
-              <Tooltip label={t('library.soon')}>
-                <Button variant="secondary" icon="upload" disabled>
-                  {t('library.import')}
-                </Button>
-              </Tooltip>
-            </span>
-            <Button as="a" icon="plus" href={newProjectHref} onClick={newProjectLink.onClick}>
-              {t('library.newProject')}
-            </Button>
-            {accountMenu}
-          </>
-        }
-      />
-      <EmailNotices {...(emailVerified !== undefined ? { emailVerified } : {})} />
-      <FormAlert {...(logoutErrors.message !== undefined ? { message: logoutErrors.message } : {})} />
-      {notice && (
-        <Alert tone={notice.tone} onClose={() => setNotice(null)}>
-          {notice.text}
-        </Alert>
-      )}
-      {projects !== undefined && <LibraryStats today={today} resume={resume} />}
-      <LibraryShelves
-        projects={projects}
-        summary={summary}
-        query={shelfQuery}
-        onAction={onShelfAction}
-        newProjectLink={newProjectLink}
-        view={view}
-        onView={setView}
-      />
-      <Modal
-        open={toTrash !== null}
-        title={t('library.confirmTrash.title', { title: toTrash?.title ?? '' })}
-        onClose={() => setToTrash(null)}
-        actions={
-          <>
-            <Button variant="ghost" onClick={() => setToTrash(null)}>
-              {t('common.cancel')}
-            </Button>
-            <Button variant="danger" icon="trash-2" onClick={confirmTrash}>
-              {t('library.actions.trash')}
-            </Button>
-          </>
+    // The screen's root container: the shell's widths follow it, not the window.
+    <div className="om-root">
+      <AppShell
+        current="library"
+        binder={false}
+        sync="local"
+        {...rail}
+        onTabNavigate={tabs.onNavigate}
+        banner={<ConnectivityBanner {...(pending !== undefined ? { pending } : {})} />}
+        mobileTop={
+          <div className="om-row">
+            <Button variant="ghost" icon="search" aria-label={t('library.search')} onClick={focusSearch} />
+            <Button as="a" variant="ghost" icon="plus" aria-label={t('library.newProject')} href={link('/projects/new').href} onClick={link('/projects/new').onClick} />
+            <NotificationBell compact />
+          </div>
         }
       >
-        {t('library.confirmTrash.text')}
-      </Modal>
-      <LogoutDialog open={loggingOut} onClose={() => setLoggingOut(false)} logout={logout} />
-    </AppShell>
+        <PageHead
+          title={t('library.title')}
+          {...(summary ? { sub: t('library.sub', { count: summary.count, words: summary.words }) } : {})}
+          actions={
+            <>
+              <LibrarySearch onSearch={setQuery} />
+              <span className="om-hide-sm">
+                <NotificationBell />
+              </span>
+              <span className="om-hide-sm">
+                <Tooltip label={t('library.soon')}>
+                  <Button variant="secondary" icon="upload" disabled>
+                    {t('library.import')}
+                  </Button>
+                </Tooltip>
+              </span>
+              <Button as="a" icon="plus" href={newProjectHref} onClick={newProjectLink.onClick}>
+                {t('library.newProject')}
+              </Button>
+              {accountMenu}
+            </>
+          }
+        />
+        <EmailNotices {...(emailVerified !== undefined ? { emailVerified } : {})} />
+        <FormAlert {...(logoutErrors.message !== undefined ? { message: logoutErrors.message } : {})} />
+        {notice && (
+          <Alert tone={notice.tone} onClose={() => setNotice(null)}>
+            {notice.text}
+          </Alert>
+        )}
+        {projects !== undefined && <LibraryStats today={today} resume={resume} />}
+        <LibraryShelves
+          projects={projects}
+          summary={summary}
+          query={query}
+          onAction={onShelfAction}
+          newProjectLink={newProjectLink}
+          view={view}
+          onView={setView}
+        />
+        <Modal
+          open={toTrash !== null}
+          title={t('library.confirmTrash.title', { title: toTrash?.title ?? '' })}
+          onClose={() => setToTrash(null)}
+          actions={
+            <>
+              <Button variant="ghost" onClick={() => setToTrash(null)}>
+                {t('common.cancel')}
+              </Button>
+              <Button variant="danger" icon="trash-2" onClick={confirmTrash}>
+                {t('library.actions.trash')}
+              </Button>
+            </>
+          }
+        >
+          {t('library.confirmTrash.text')}
+        </Modal>
+        <LogoutDialog open={loggingOut} onClose={() => setLoggingOut(false)} logout={logout} />
+      </AppShell>
+    </div>
   );
 }

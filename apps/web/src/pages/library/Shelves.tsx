@@ -1,5 +1,6 @@
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Button, EmptyState, ProjectCard, Segmented, Skeleton, Tabs, Tooltip, type IconName, type MenuEntry } from '@ombrail/ui';
+import type { ProjectType } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 import { memo, startTransition, useEffect, useMemo, useState } from 'react';
 import { useWorkspace } from '../../lib/workspace';
@@ -13,6 +14,8 @@ import {
   isShared,
   LIBRARY_TABS,
   matchesQuery,
+  PROJECT_ACTIONS,
+  PROJECT_TYPES,
   projectPath,
   type LibrarySummary,
   type LibraryTab,
@@ -50,11 +53,14 @@ export const LibraryShelves = memo(function LibraryShelves({ projects, summary, 
     if (n === undefined) return undefined;
     return id === 'archived' || id === 'trash' ? (n === 0 ? undefined : n) : n;
   };
-  const shown = useMemo(() => projects?.filter((p) => inTab(p, tab) && matchesQuery(p, q)), [projects, tab, q]);
+  // The tab decides which cards are built; the search only which of them show.
+  const inThisTab = useMemo(() => projects?.filter((p) => inTab(p, tab)), [projects, tab]);
+  const shown = useMemo(() => (q === '' ? undefined : new Set(inThisTab?.filter((p) => matchesQuery(p, q)))), [inThisTab, q]);
+  const shownCount = shown?.size ?? inThisTab?.length;
   const tabName = t(`library.tabs.${tab}`);
 
   let body;
-  if (projects === undefined || shown === undefined) {
+  if (inThisTab === undefined || shownCount === undefined) {
     body = (
       <div className="om-lib-grid" aria-busy="true">
         <span className="om-sr" role="status">
@@ -86,18 +92,19 @@ export const LibraryShelves = memo(function LibraryShelves({ projects, summary, 
         {t('library.empty.text')}
       </EmptyState>
     );
-  } else if (shown.length === 0) {
-    const empty = q === '' ? EMPTY[tab] : { icon: 'search' as const, title: 'library.empty.search', text: 'library.empty.searchText' };
-    body = (
-      <EmptyState icon={empty.icon} title={t(empty.title, { q })}>
-        {t(empty.text)}
-      </EmptyState>
-    );
   } else {
+    const empty = shownCount > 0 ? null : q === '' ? EMPTY[tab] : { icon: 'search' as const, title: 'library.empty.search', text: 'library.empty.searchText' };
     body = (
       <>
-        {tab === 'trash' && <Alert tone="info">{t('library.trashInfo')}</Alert>}
-        <ProjectShelf projects={shown} view={view} onAction={onAction} />
+        {empty ? (
+          <EmptyState icon={empty.icon} title={t(empty.title, { q })}>
+            {t(empty.text)}
+          </EmptyState>
+        ) : (
+          tab === 'trash' && <Alert tone="info">{t('library.trashInfo')}</Alert>
+        )}
+        {/* Kept while a search matches nothing, so that the next key does not build every card again. */}
+        {inThisTab.length > 0 && <ProjectShelf key={tab} projects={inThisTab} view={view} onAction={onAction} {...(shown ? { shown } : {})} />}
       </>
     );
   }
@@ -134,70 +141,122 @@ export interface ProjectShelfProps {
   projects: readonly ProjectRecord[];
   view: LibraryView;
   onAction: OnProjectAction;
+  /** The projects the search keeps; the others stay built but hidden, so a keystroke rebuilds no card. All when absent. */
+  shown?: ReadonlySet<ProjectRecord>;
 }
 
-/** Cards drawn in a list's first frame, about a screenful; the rest follow in a render that yields to input. */
-export const FIRST_CARDS = 48;
+/**
+ * About as many cards as the window can show at once, counted high: grid
+ * columns at their narrowest (168 px and a 16 px gap) and grid cards shorter
+ * than any is (300 px); list rows of at least 100 px.
+ */
+export function screenful(view: LibraryView, width = window.innerWidth, height = window.innerHeight): number {
+  return view === 'grid' ? Math.ceil(width / 184) * Math.ceil(height / 300) : Math.ceil(height / 100);
+}
 
-function useStaged<T>(items: readonly T[]): readonly T[] {
-  const [whole, setWhole] = useState<readonly T[] | null>(null);
+/**
+ * A long shelf's first display draws a screenful, then the rest in a render
+ * that yields to input. Only the first: a shelf already drawn in full stays
+ * so when its list changes, or a writer scrolled down would lose their place.
+ */
+function useFirstScreenful<T>(items: readonly T[], view: LibraryView): readonly T[] {
+  const [first] = useState(() => screenful(view));
+  const [whole, setWhole] = useState(items.length <= first);
   useEffect(() => {
-    if (items.length > FIRST_CARDS) startTransition(() => setWhole(items));
-  }, [items]);
-  return whole === items || items.length <= FIRST_CARDS ? items : items.slice(0, FIRST_CARDS);
+    if (!whole) startTransition(() => setWhole(true));
+  }, [whole]);
+  return whole ? items : items.slice(0, first);
 }
 
-export function ProjectShelf({ projects: all, view, onAction }: ProjectShelfProps) {
-  const projects = useStaged(all);
+/** The texts every card of a shelf shares, translated once for the list rather than per card. */
+interface ShelfTexts {
+  actions: Record<ProjectAction, string>;
+  kinds: Record<ProjectType, string>;
+}
+
+function useShelfTexts(): ShelfTexts {
   const t = useT();
-  const format = useFormat();
+  return useMemo(
+    () => ({
+      actions: Object.fromEntries(PROJECT_ACTIONS.map((a) => [a, t(`library.actions.${a}`)])) as Record<ProjectAction, string>,
+      kinds: Object.fromEntries(PROJECT_TYPES.map((type) => [type, t(`library.types.${type}`)])) as Record<ProjectType, string>,
+    }),
+    [t],
+  );
+}
+
+export function ProjectShelf({ projects: all, view, onAction, shown }: ProjectShelfProps) {
+  const projects = useFirstScreenful(all, view);
+  const texts = useShelfTexts();
   const link = useRouteLink();
   const { userId } = useWorkspace();
-  const entry = (action: ProjectAction, icon: IconName, p: ProjectRecord, danger = false): MenuEntry => ({
-    icon,
-    label: t(`library.actions.${action}`),
-    onSelect: () => onAction(action, p),
-    ...(danger ? { danger } : {}),
-  });
-  const itemsOf = (p: ProjectRecord): MenuEntry[] => {
-    if (isShared(p)) return [entry('open', 'folder-open', p), entry('duplicate', 'copy', p)];
-    if (p.trashedAt !== null) return [entry('restore', 'undo-2', p)];
-    return [
-      entry('open', 'folder-open', p),
-      p.archived ? entry('unarchive', 'undo-2', p) : entry('archive', 'archive', p),
-      entry('duplicate', 'copy', p),
-      '-',
-      entry('trash', 'trash-2', p, true),
-    ];
-  };
+  const layout = view === 'grid' ? 'grid' : 'row';
   return (
-    <div className={view === 'grid' ? 'om-lib-grid' : undefined} style={view === 'list' ? { display: 'flex', flexDirection: 'column', gap: 16 } : undefined}>
-      {projects.map((p) => {
-        const collaborators = collaboratorsOf(p, userId);
-        return (
-          <ProjectCard
-            key={p.id}
-            layout={view === 'grid' ? 'grid' : 'row'}
-            statusDot={false}
-            p={{
-              id: p.id,
-              title: p.title,
-              kind: t(`library.types.${isProjectType(p.type) ? p.type : 'blank'}`),
-              words: p.words,
-              ...(p.wordGoal !== null ? { goal: p.wordGoal } : {}),
-              updated: format.relative(p.updatedAt),
-              tone: isCoverTone(p.coverTone) ? p.coverTone : 'blue',
-              status: 'Brouillon',
-              sync: 'local',
-              shared: collaborators.length,
-            }}
-            href={link(projectPath(p)).href}
-            onOpen={() => onAction('open', p)}
-            collaborators={collaborators}
-            actions={<ActionMenu label={t('library.actions.menu', { title: p.title })} items={itemsOf(p)} />}
-          />
-        );
-      })}
+    <div className={view === 'grid' ? 'om-lib-shelf om-lib-grid' : 'om-lib-shelf'} style={view === 'list' ? { display: 'flex', flexDirection: 'column', gap: 16 } : undefined}>
+      {projects.map((p) => (
+        // The wrapper leaves the card to the grid; hiding it is all a search does to a card.
+        <div key={p.id} style={shown === undefined || shown.has(p) ? CELL : HIDDEN}>
+          <ShelfCard project={p} layout={layout} texts={texts} link={link} userId={userId} onAction={onAction} />
+        </div>
+      ))}
     </div>
   );
 }
+
+const CELL = { display: 'contents' } as const;
+const HIDDEN = { display: 'none' } as const;
+
+interface ShelfCardProps {
+  project: ProjectRecord;
+  layout: 'grid' | 'row';
+  texts: ShelfTexts;
+  link: (path: string) => RouteLink;
+  userId: string;
+  onAction: OnProjectAction;
+}
+
+/** Memoised: drawn again only when its project, the layout or the language changes. */
+const ShelfCard = memo(function ShelfCard({ project: p, layout, texts, link, userId, onAction }: ShelfCardProps) {
+  const t = useT();
+  const format = useFormat();
+  const collaborators = collaboratorsOf(p, userId);
+  const entry = (action: ProjectAction, icon: IconName, danger = false): MenuEntry => ({
+    icon,
+    label: texts.actions[action],
+    onSelect: () => onAction(action, p),
+    ...(danger ? { danger } : {}),
+  });
+  const items: MenuEntry[] = isShared(p)
+    ? [entry('open', 'folder-open'), entry('duplicate', 'copy')]
+    : p.trashedAt !== null
+      ? [entry('restore', 'undo-2')]
+      : [
+          entry('open', 'folder-open'),
+          p.archived ? entry('unarchive', 'undo-2') : entry('archive', 'archive'),
+          entry('duplicate', 'copy'),
+          '-',
+          entry('trash', 'trash-2', true),
+        ];
+  return (
+    <ProjectCard
+      layout={layout}
+      statusDot={false}
+      p={{
+        id: p.id,
+        title: p.title,
+        kind: texts.kinds[isProjectType(p.type) ? p.type : 'blank'],
+        words: p.words,
+        ...(p.wordGoal !== null ? { goal: p.wordGoal } : {}),
+        updated: format.relative(p.updatedAt),
+        tone: isCoverTone(p.coverTone) ? p.coverTone : 'blue',
+        status: 'Brouillon',
+        sync: 'local',
+        shared: collaborators.length,
+      }}
+      href={link(projectPath(p)).href}
+      onOpen={() => onAction('open', p)}
+      collaborators={collaborators}
+      actions={<ActionMenu label={t('library.actions.menu', { title: p.title })} items={items} />}
+    />
+  );
+});

@@ -8,7 +8,8 @@ export const LIBRARY_TABS = ['all', 'mine', 'shared', 'archived', 'trash'] as co
 export type LibraryTab = (typeof LIBRARY_TABS)[number];
 
 export type LibraryView = 'grid' | 'list';
-export type ProjectAction = 'open' | 'archive' | 'unarchive' | 'duplicate' | 'trash' | 'restore';
+export const PROJECT_ACTIONS = ['open', 'archive', 'unarchive', 'duplicate', 'trash', 'restore'] as const;
+export type ProjectAction = (typeof PROJECT_ACTIONS)[number];
 
 export interface LibrarySummary {
   count: number;
