@@ -11,7 +11,7 @@ import { performance } from 'node:perf_hooks';
 import { Profiler, useEffect, useState, type ProfilerOnRenderCallback } from 'react';
 import { test } from 'vitest';
 import { bigProject } from './binder-project';
-import { branchWords, toBinderTree } from '../src/pages/project/model';
+import { branchWords, toBinderTree, type BinderTreeMemo } from '../src/pages/project/model';
 import { ProjectBinder } from '../src/pages/project/ProjectBinder';
 import { useBinderActions } from '../src/pages/project/useBinderActions';
 
@@ -52,6 +52,18 @@ test('binder figures on a 2,000-node project', async () => {
     void branchWords(tree[0]!);
   });
   const both = timeRuns(200, () => void toBinderTree(structure.tree(), 'Sans titre'));
+  // What the project binder does after a change: the shared tree, and display nodes kept for untouched branches.
+  const memo: BinderTreeMemo = new WeakMap();
+  toBinderTree(structure.sharedTree(), 'Sans titre', undefined, memo);
+  let round = 0;
+  const renamed = timeRuns(200, () => {
+    structure.updateNode(scenes[(round++ * 37) % scenes.length]!, { title: `Scène ${round}` });
+    void toBinderTree(structure.sharedTree(), 'Sans titre', undefined, memo);
+  });
+  const moved = timeRuns(200, () => {
+    structure.moveNode(scenes[(round++ * 37) % scenes.length]!, { parentId: containers[3 + (round % 100)]! });
+    void toBinderTree(structure.sharedTree(), 'Sans titre', undefined, memo);
+  });
 
   // ----- the redraw after one change -----
   const commits: number[] = [];
@@ -116,7 +128,9 @@ test('binder figures on a 2,000-node project', async () => {
       `Binder on ${nodes} nodes (${rows} rows drawn; happy-dom, Node ${process.version})`,
       row('structure.tree() alone (baseline)', read),
       row('toBinderTree + branchWords on that tree', built),
-      row('structure.tree() + toBinderTree (what a change costs)', both),
+      row('structure.tree() + toBinderTree (a whole rebuild)', both),
+      row('rename + sharedTree() + toBinderTree, memo (a change now)', renamed),
+      row('move + sharedTree() + toBinderTree, memo (a change now)', moved),
       row('ProjectBinder commit after one rename (React Profiler)', stats(commits)),
       row('bare Binder commit, same two trees (baseline)', stats(bareCommits)),
       row('ProjectBinder: change → committed, wall', stats(wall)),

@@ -37,18 +37,20 @@ test('scene operations and the conflict screen', async () => {
     const opRow = (label: string, list: OpFigures[]) =>
       `${label.padEnd(44)}${cell(of(list, 'op'))}${cell(of(list, 'bare'))}${'< 100'.padStart(8)}` +
       `${cell(of(list, 'written'), 0)}${cell(of(list, 'text'), 0)}${cell(of(list, 'moved'), 0)}` +
-      `${cell(of(list, 'written') / of(list, 'moved'), 2)}${cell(of(list, 'text') / of(list, 'moved'), 2)}${'≤ 1.20'.padStart(8)}`;
+      `${cell(of(list, 'written') / of(list, 'moved'), 2)}${cell(of(list, 'text') / of(list, 'moved'), 2)}${'≤ 1.20'.padStart(8)}` +
+      `${cell(of(list, 'threads'), 0)}${cell(of(list, 'written') / (of(list, 'moved') + of(list, 'threads')), 2)}`;
     console.log(
       [
         '',
         `Scene operations and the conflict screen in Chromium ${chromium.browser.version()}, median of ${RUNS} runs`,
-        `${''.padEnd(44)}${'ms'.padStart(12)}${'bare ms'.padStart(12)}${'goal'.padStart(8)}${'bytes'.padStart(12)}${'text bytes'.padStart(12)}${'moved'.padStart(12)}${'ratio'.padStart(12)}${'text ratio'.padStart(12)}${'goal'.padStart(8)}`,
+        `${''.padEnd(44)}${'ms'.padStart(12)}${'bare ms'.padStart(12)}${'goal'.padStart(8)}${'bytes'.padStart(12)}${'text bytes'.padStart(12)}${'moved'.padStart(12)}${'ratio'.padStart(12)}${'text ratio'.padStart(12)}${'goal'.padStart(8)}${'threads'.padStart(12)}${'all ratio'.padStart(12)}`,
         opRow('splitScene: 20,000 words at block 500', splits),
         opRow('mergeScenes: 3 × 7,000 words, 50 threads', merges),
         `${'ConflictPage in its frame, 50 conflicts'.padEnd(44)}${cell(median(screens.screen), 2)}${cell(median(screens.bare), 2)}${'< 50'.padStart(8)}`,
         '(bare: splitTextDoc / appendTextDoc on detached documents; the conflict as plain React markup)',
         '(bytes: every update the store received, structure and comment threads included; text bytes: the texts alone;',
-        ' moved: the moved blocks encoded alone in a fresh document)',
+        ' moved: the moved blocks encoded alone in a fresh document; threads: the moved threads\' comments documents',
+        ' encoded as they stood before; all ratio: bytes against moved + threads)',
         '',
       ].join('\n'),
     );

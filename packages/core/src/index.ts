@@ -38,6 +38,7 @@ export type {
   ProjectRoots,
   ProjectType,
   SceneStatus,
+  SharedTreeNode,
   StructureErrorCode,
 } from './project';
 export { COMMENT_MAX_LENGTH, CommentsDoc, commentsDocName, relocateThreads } from './comments';

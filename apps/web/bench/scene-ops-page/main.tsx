@@ -37,6 +37,8 @@ export interface OpFigures {
   text: number;
   /** The moved text's own encoded size. */
   moved: number;
+  /** The moved threads' own encoded size: their comments documents as they stood before the move. */
+  threads: number;
 }
 
 declare global {
@@ -160,7 +162,7 @@ async function split(words: number, count: number, at: number): Promise<OpFigure
   splitTextDoc(source, at, new Y.Doc(), LOCAL_ORIGIN);
   const bare = performance.now() - start;
   const figures = await measured(seeded, () => splitScene(seeded.workspace, seeded.projectId, seeded.scenes[0]!, at, (t) => `${t} (suite)`));
-  return { ...figures, bare, moved };
+  return { ...figures, bare, moved, threads: 0 };
 }
 
 async function merge(wordsEach: number, threads: number): Promise<OpFigures> {
@@ -170,6 +172,7 @@ async function merge(wordsEach: number, threads: number): Promise<OpFigures> {
   addThreads(seeded.comments[1]!, seeded.docs[1]!, Math.ceil(threads / 2));
   addThreads(seeded.comments[2]!, seeded.docs[2]!, Math.floor(threads / 2));
   await seeded.workspace.flush();
+  const threadBytes = [1, 2].reduce((sum, i) => sum + Y.encodeStateAsUpdate(seeded.comments[i]!.doc).byteLength, 0);
   const [kept, second, third] = seeded.docs.map(copyOf) as [Y.Doc, Y.Doc, Y.Doc];
   const anchors = (i: number) => seeded.comments[i]!.threads().flatMap((t) => [t.anchor.start, t.anchor.end]);
   const start = performance.now();
@@ -177,7 +180,7 @@ async function merge(wordsEach: number, threads: number): Promise<OpFigures> {
   appendTextDoc(kept, third, LOCAL_ORIGIN, true, anchors(2));
   const bare = performance.now() - start;
   const figures = await measured(seeded, () => mergeScenes(seeded.workspace, seeded.projectId, seeded.scenes));
-  return { ...figures, bare, moved };
+  return { ...figures, bare, moved, threads: threadBytes };
 }
 
 // ---- The conflict screen ----

@@ -87,6 +87,25 @@ describe('CommentsDoc', () => {
     expect((to.doc.getMap('threads').get(id) as Y.Map<unknown>).get('extra')).toEqual({ kept: true });
     expect(origins).toEqual([LOCAL_ORIGIN]);
   });
+
+  it('moves several threads with one write there, then one here, and writes nothing when one is missing', () => {
+    const from = new CommentsDoc(new Y.Doc());
+    const to = new CommentsDoc(new Y.Doc());
+    const [a, b, stays] = [thread(from, 'a'), thread(from, 'b'), thread(from, 'c')];
+    const writes: string[] = [];
+    to.doc.on('afterTransaction', () => writes.push('there'));
+    from.doc.on('afterTransaction', () => writes.push('here'));
+    expect(() => from.moveThreads([[a, anchor], ['nope', anchor]], to)).toThrow(new CodedError('not_found'));
+    expect(writes).toEqual([]);
+
+    from.moveThreads([[a, { start: 'S1', end: 'E1' }], [b, { start: 'S2', end: 'E2' }]], to);
+    expect(writes).toEqual(['there', 'here']);
+    expect(from.threads().map((t) => t.id)).toEqual([stays]);
+    expect(to.threads().map((t) => [t.messages[0]!.text, t.anchor])).toEqual([
+      ['a', { start: 'S1', end: 'E1' }],
+      ['b', { start: 'S2', end: 'E2' }],
+    ]);
+  });
 });
 
 /** A text of paragraphs "p0".."pN" and anchors at given (paragraph, offset, assoc) places. */

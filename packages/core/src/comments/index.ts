@@ -275,10 +275,28 @@ export class CommentsDoc extends MapModel {
    */
   moveThread(threadId: string, target: CommentsDoc, anchor: CommentAnchor): void {
     if (target === this) return this.setAnchor(threadId, anchor);
-    const copy = deepCopy(this.threadMap(threadId)) as Y.Map<unknown>;
-    copy.set('anchor', readAnchor(anchor));
-    target.write(() => target.map.set(threadId, copy));
-    this.write(() => this.map.delete(threadId));
+    this.moveThreads([[threadId, anchor]], target);
+  }
+
+  /**
+   * Moves several threads as `moveThread` moves one, all written there in one
+   * transaction, then all removed here in a second: a failure in between
+   * leaves copies, never a loss. Every thread must exist here, else nothing
+   * is written (`not_found`).
+   */
+  moveThreads(moves: ReadonlyArray<readonly [threadId: string, anchor: CommentAnchor]>, target: CommentsDoc): void {
+    const copies = moves.map(([threadId, anchor]) => {
+      const copy = deepCopy(this.threadMap(threadId)) as Y.Map<unknown>;
+      copy.set('anchor', readAnchor(anchor));
+      return [threadId, copy] as const;
+    });
+    if (copies.length === 0) return;
+    target.write(() => {
+      for (const [threadId, copy] of copies) target.map.set(threadId, copy);
+    });
+    this.write(() => {
+      for (const [threadId] of copies) this.map.delete(threadId);
+    });
   }
 }
 
@@ -296,16 +314,18 @@ export function relocateThreads(
   relocated: RelocatedAnchors,
   sourceEnd: string | null,
 ): number {
-  let moved = 0;
+  const moves: Array<[string, CommentAnchor]> = [];
   for (const thread of from.threads()) {
     const start = relocated.get(thread.anchor.start);
     const end = relocated.get(thread.anchor.end);
     if (start !== undefined) {
-      from.moveThread(thread.id, to, { start, end: end ?? start });
-      moved++;
+      moves.push([thread.id, { start, end: end ?? start }]);
     } else if (end !== undefined && sourceEnd !== null) {
       from.setAnchor(thread.id, { start: thread.anchor.start, end: sourceEnd });
     }
   }
-  return moved;
+  // Together: one write in each document, whatever the number of threads.
+  if (to === from) for (const [threadId, anchor] of moves) from.setAnchor(threadId, anchor);
+  else from.moveThreads(moves, to);
+  return moves.length;
 }

@@ -2,8 +2,10 @@ import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { CodedError } from '../shared/errors';
 import { LOCAL_ORIGIN, REMOTE_ORIGIN } from '../ids/origins';
+import { createNodeMap, readNode } from './codec';
 import { ProjectStructure } from './structure';
-import type { BinderTreeNode } from './types';
+import { buildTreeIndex } from './tree-index';
+import type { BinderNodeData, BinderTreeNode } from './types';
 
 const NOW = 1_700_000_000_000;
 
@@ -299,5 +301,142 @@ describe('observe', () => {
     stop();
     structure.updateMeta({});
     expect(seen).toHaveLength(3);
+  });
+});
+
+describe('the view kept across changes', () => {
+  // A novel with a second chapter, a note and a trashed scene; with strays,
+  // also an orphan scene whose parent never arrived and an A/B folder cycle
+  // left by two devices, which the display repairs. Every change below must
+  // leave the view and the shared tree exactly as a structure reading the
+  // document afresh would make them, with and without the strays.
+  function fixture(strays = true) {
+    const { doc, structure } = novel();
+    const id = (title: string) => byTitle(structure, title);
+    structure.addNode({ type: 'chapter', title: 'Chapitre 1 bis', position: { parentId: id('Partie 1') } });
+    structure.addNode({ type: 'scene', title: 'Scène 2', position: { parentId: id('Chapitre 1') } });
+    structure.setWords(id('Scène 1'), 100);
+    structure.addNode({ type: 'note', title: 'Fiche', position: { parentId: id('Personnages') } });
+    structure.trashNode(structure.addNode({ type: 'scene', title: 'Jetée', position: { parentId: id('Chapitre 1') } }));
+    const nodes = doc.getMap('nodes');
+    const put = (node: Partial<BinderNodeData> & { id: string; parentId: string; type: BinderNodeData['type'] }) =>
+      nodes.set(node.id, createNodeMap({ ...readNode(node.id, new Y.Map()), order: 'a0', ...node }));
+    if (strays) {
+      doc.transact(() => {
+        put({ id: 'orphan', type: 'scene', parentId: 'gone', title: 'Orpheline', words: 40 });
+        put({ id: 'cycle-a', type: 'folder', parentId: 'cycle-b', title: 'A' });
+        put({ id: 'cycle-b', type: 'folder', parentId: 'cycle-a', title: 'B' });
+      }, REMOTE_ORIGIN);
+    }
+    // A node's map by its key ('orphan', 'cycle-a') or its title.
+    const map = (name: string) => (nodes.get(name) ?? nodes.get(id(name))) as Y.Map<unknown>;
+    return { doc, structure, id, map, put, remote: (change: () => void) => doc.transact(change, REMOTE_ORIGIN) };
+  }
+  type Fixture = ReturnType<typeof fixture>;
+
+  // [change, its effect, whether it needs the strays]
+  const cases: Array<[string, (f: Fixture) => void, boolean?]> = [
+    ['a rename', (f) => f.structure.updateNode(f.id('Scène 1'), { title: 'Aube' })],
+    ['the words of a manuscript scene', (f) => f.structure.setWords(f.id('Scène 2'), 250)],
+    ['the words of a trashed scene', (f) => f.structure.setWords(f.id('Jetée'), 80)],
+    ['the words of an orphan shown under the manuscript', (f) => f.structure.setWords('orphan', 75), true],
+    ['fractional words from another device', (f) => f.remote(() => f.map('Scène 2').set('words', 0.1))],
+    ['a malformed value from another device', (f) => f.remote(() => f.map('Scène 1').set('words', 'many'))],
+    ['both folders of a repaired cycle renamed', (f) => f.remote(() => ['cycle-a', 'cycle-b'].forEach((key) => f.map(key).set('title', key))), true],
+    ['keywords, and then an item pushed into their nested array', (f) => {
+      f.structure.updateNode(f.id('Scène 1'), { keywords: ['mer'] });
+      f.structure.sharedTree();
+      f.remote(() => (f.map('Scène 1').get('keywords') as Y.Array<string>).push(['nuit']));
+    }],
+    ['two renames without a read between them', (f) => {
+      f.structure.updateNode(f.id('Scène 1'), { title: 'Aube' });
+      f.structure.updateNode(f.id('Lieux'), { status: 'final', label: 2 });
+    }],
+    ['changes inside the caller\'s own transaction', (f) => {
+      const scene = f.id('Scène 2');
+      f.doc.transact(() => {
+        f.structure.updateNode(scene, { title: 'Nuit' });
+        f.structure.setWords(scene, 9);
+      }, LOCAL_ORIGIN);
+    }],
+    ['a rename, then a move, without a read between them', (f) => {
+      f.structure.updateNode(f.id('Scène 2'), { title: 'Nuit' });
+      f.structure.moveNode(f.id('Scène 1'), { parentId: f.id('Chapitre 1 bis') });
+    }],
+    ['a move', (f) => f.structure.moveNode(f.id('Scène 1'), { parentId: f.id('Chapitre 1 bis') })],
+    ['a move before a sibling', (f) => f.structure.moveNode(f.id('Scène 2'), { parentId: f.id('Chapitre 1'), beforeId: f.id('Scène 1') })],
+    ['a chapter and its scenes moved up to the manuscript', (f) => f.structure.moveNode(f.id('Chapitre 1'), { parentId: f.id('Manuscrit') })],
+    ['two scenes moved across chapters by another device', (f) => f.remote(() => {
+      f.map('Scène 1').set('parentId', f.id('Chapitre 1 bis'));
+      f.map('Scène 2').set('parentId', f.id('Partie 1'));
+    })],
+    ['a cycle made by two moves of another device', (f) => f.remote(() => {
+      f.map('Chapitre 1').set('parentId', f.id('Chapitre 1 bis'));
+      f.map('Chapitre 1 bis').set('parentId', f.id('Chapitre 1'));
+    })],
+    ['an order key equal to a sibling\'s', (f) => f.remote(() => f.map('Scène 2').set('order', f.structure.node(f.id('Scène 1'))!.order))],
+    ['a scene turned into a note', (f) => f.remote(() => f.map('Scène 1').set('type', 'note'))],
+    ['a scene added', (f) => void f.structure.addNode({ type: 'scene', title: 'Neuve', position: { parentId: f.id('Chapitre 1'), beforeId: f.id('Scène 2') } })],
+    ['a node added and another moved under it together', (f) => f.remote(() => {
+      f.put({ id: 'new', type: 'chapter', parentId: f.id('Partie 1'), order: 'a5', title: 'Neuf' });
+      f.map('Scène 1').set('parentId', 'new');
+    })],
+    ['a node added under a parent missing', (f) => f.remote(() => f.put({ id: 'lost', type: 'scene', parentId: 'nowhere', title: 'Perdue' }))],
+    ['a scene trashed, then restored', (f) => {
+      f.structure.trashNode(f.id('Scène 1'));
+      f.structure.sharedTree();
+      f.structure.restoreNode(f.id('Scène 1'));
+    }],
+    ['a trashed branch deleted for ever', (f) => {
+      f.structure.trashNode(f.id('Chapitre 1'));
+      f.structure.sharedTree();
+      f.structure.deleteForever(f.id('Chapitre 1'));
+    }],
+    ['a chapter deleted, its scenes left as orphans', (f) => f.remote(() => f.doc.getMap('nodes').delete(f.id('Chapitre 1')))],
+    ['the orphan\'s parent arriving', (f) => f.remote(() => f.put({ id: 'gone', type: 'chapter', parentId: f.id('Partie 1'), order: 'a9', title: 'Retrouvé' })), true],
+    ['a second manuscript root from another device', (f) => f.remote(() => f.put({ id: 'root2', type: 'manuscript', parentId: null as never, title: 'Autre' }))],
+    ['the project\'s title alone', (f) => f.structure.updateMeta({ title: 'Autre' })],
+  ];
+
+  describe.each([true, false])('strays %s', (strays) => {
+    it.each(cases.filter(([, , needsStrays]) => strays || needsStrays !== true))('%s', (_name, change) => {
+      const f = fixture(strays);
+      f.structure.sharedTree();
+      change(f);
+      const all = new Map<string, BinderNodeData>();
+      f.doc.getMap('nodes').forEach((value, key) => {
+        if (value instanceof Y.Map) all.set(key, readNode(key, value));
+      });
+      const fresh = new ProjectStructure(f.doc);
+      expect(f.structure.treeIndex()).toEqual(buildTreeIndex(all));
+      expect(f.structure.sharedTree()).toEqual(fresh.tree());
+      expect(f.structure.tree()).toEqual(fresh.tree());
+      expect(f.structure.manuscriptWords()).toBe(fresh.manuscriptWords());
+      fresh.dispose();
+    });
+  });
+
+  it('keeps the shared nodes of the branches a change left alone', () => {
+    const f = fixture();
+    const before = f.structure.sharedTree();
+    const [manuscript, research, trash] = before;
+    f.structure.updateNode(f.id('Scène 2'), { title: 'Nuit' });
+    const renamed = f.structure.sharedTree();
+    expect(renamed[0]).not.toBe(manuscript);
+    expect(renamed.slice(1)).toEqual([research, trash]);
+    expect(renamed[1]).toBe(research);
+    expect(renamed[2]).toBe(trash);
+    const chapter = (tree: readonly (typeof renamed)[number][]) => tree[0]!.children[0]!.children[0]!;
+    expect(chapter(renamed).children[0]).toBe(chapter(before).children[0]);
+    expect(chapter(renamed).children[1]!.title).toBe('Nuit');
+    // Read again without a change: the very same tree.
+    expect(f.structure.sharedTree()).toBe(renamed);
+
+    // A move makes the view again, and still keeps what it did not touch.
+    f.structure.moveNode(f.id('Fiche'), { parentId: f.id('Lieux') });
+    const moved = f.structure.sharedTree();
+    expect(moved[0]).toBe(renamed[0]);
+    expect(moved[1]).not.toBe(research);
+    expect(moved[2]).toBe(trash);
   });
 });

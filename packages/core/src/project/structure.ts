@@ -9,7 +9,18 @@ import { MapModel } from '../shared/map-model';
 import { cleanMentions, copyNode as copy, createNodeMap, patchNodeMap, readMeta, readNode, sameList } from './codec';
 import { canPlace, canPlaceBranch } from './rules';
 import { ROOT_TITLES, contentLanguage, projectTemplate, type TemplateNode } from './templates';
-import { branch, buildTreeIndex, isWithin, type TreeIndex } from './tree-index';
+import {
+  branch,
+  buildSharedTree,
+  buildTreeIndex,
+  isWithin,
+  patchSharedTree,
+  patchTreeIndex,
+  placeTreeIndex,
+  samePlace,
+  type BuiltTreeNode,
+  type TreeIndex,
+} from './tree-index';
 import {
   DEFAULT_COVER_TONE,
   DEFAULT_STATUS,
@@ -26,6 +37,7 @@ import {
   type ProjectMeta,
   type ProjectMetaPatch,
   type ProjectRoots,
+  type SharedTreeNode,
 } from './types';
 
 const META_PATCH_FIELDS = ['title', 'subtitle', 'language', 'wordGoal', 'deadline', 'coverTone'] as const;
@@ -105,6 +117,13 @@ export class ProjectStructure extends MapModel {
   /** Copies of every node map, read once and refreshed per transaction. */
   private copies: Map<string, BinderNodeData> | null = null;
   private view: TreeIndex | null = null;
+  /** Nodes changed since the view was made: the view is patched for them. */
+  private readonly stale = new Set<string>();
+  /** Whether one of them appeared, left, moved or changed type. */
+  private replaced = false;
+  /** The shared tree of `shown`, and the nodes it was built from. */
+  private shown: { index: TreeIndex; roots: SharedTreeNode[] } | null = null;
+  private built = new Map<string, BuiltTreeNode>();
 
   constructor(doc: Y.Doc) {
     super(doc, [doc.getMap('meta'), doc.getMap('nodes')]);
@@ -156,9 +175,14 @@ export class ProjectStructure extends MapModel {
   protected override dropCaches(): void {
     this.copies = null;
     this.view = null;
+    this.stale.clear();
+    this.replaced = false;
+    this.shown = null;
+    this.built = new Map();
   }
 
-  // Re-reads only the nodes the transaction touched, and drops the view.
+  // Re-reads only the nodes the transaction touched; the next read patches
+  // the view for them (see `index`).
   protected override transactionEnded(transaction: Y.Transaction): void {
     const copies = this.copies;
     if (copies === null) return;
@@ -173,11 +197,14 @@ export class ProjectStructure extends MapModel {
     }
     if (touched.size === 0) return;
     for (const id of touched) {
+      const before = copies.get(id);
       const map = this.nodesMap.get(id);
-      if (map instanceof Y.Map) copies.set(id, readNode(id, map));
+      const after = map instanceof Y.Map ? readNode(id, map) : undefined;
+      if (after !== undefined) copies.set(id, after);
       else copies.delete(id);
+      if (before === undefined || after === undefined || !samePlace(before, after)) this.replaced = true;
+      this.stale.add(id);
     }
-    this.view = null;
   }
 
   /** The node whose map holds a nested type, or null outside `nodes`. */
@@ -205,7 +232,24 @@ export class ProjectStructure extends MapModel {
         this.copies = copies;
       }
       this.view = buildTreeIndex(this.copies);
+    } else if (this.stale.size > 0) {
+      // A change of fields (a rename, a count, a status) patches the nodes;
+      // one of places patches the child lists too, unless a root or the
+      // display repair is involved: the view is then made again.
+      const shownIsCurrent = this.shown?.index === this.view;
+      const patched = this.replaced
+        ? placeTreeIndex(this.view, this.copies!, this.stale)
+        : patchTreeIndex(this.view, this.copies!, this.stale);
+      if (patched === null) {
+        this.view = buildTreeIndex(this.copies!);
+      } else {
+        this.view = patched.index;
+        // The shared tree of the view just patched follows it along the changed paths.
+        if (shownIsCurrent) this.shown = { index: this.view, roots: patchSharedTree(this.view, this.shown!.roots, this.built, patched.remade) };
+      }
     }
+    this.stale.clear();
+    this.replaced = false;
     return this.view;
   }
 
@@ -237,7 +281,8 @@ export class ProjectStructure extends MapModel {
 
   /**
    * The current tree view itself, for the views derived inside this package:
-   * shared, never to be changed, copied before it leaves the package.
+   * shared, never to be changed by a reader, read at once (a later change
+   * may patch it in place), copied before it leaves the package.
    */
   treeIndex(): Readonly<TreeIndex> {
     return this.index();
@@ -270,14 +315,28 @@ export class ProjectStructure extends MapModel {
 
   /** The roots manuscript, research and trash that exist, in this order, with their branches. */
   tree(): BinderTreeNode[] {
-    const index = this.index();
-    const build = (id: string): BinderTreeNode => ({
-      ...copy(index.nodes.get(id)!),
-      children: index.children.get(id)!.map(build),
+    const own = (node: SharedTreeNode): BinderTreeNode => ({
+      ...node,
+      keywords: [...node.keywords],
+      mentions: [...node.mentions],
+      children: node.children.map(own),
     });
-    return [index.roots.manuscript, index.roots.research, index.roots.trash]
-      .filter((id): id is string => id !== undefined)
-      .map(build);
+    return this.sharedTree().map(own);
+  }
+
+  /**
+   * The tree of `tree()`, shared by every reader and never to be changed: a
+   * change rebuilds only the branches it touched, and the others keep their
+   * identity, so a reader that only reads can skip them.
+   */
+  sharedTree(): readonly SharedTreeNode[] {
+    const index = this.index();
+    if (this.shown?.index !== index) {
+      const { roots, built } = buildSharedTree(index, this.built);
+      this.shown = { index, roots };
+      this.built = built;
+    }
+    return this.shown.roots;
   }
 
   children(parentId: string): BinderNodeData[] {

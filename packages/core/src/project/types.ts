@@ -67,6 +67,17 @@ export interface BinderTreeNode extends BinderNodeData {
   children: BinderTreeNode[];
 }
 
+/**
+ * A node of the tree every reader shares: never changed once built, and
+ * rebuilt after a change only along the branches that changed, so an
+ * unchanged branch keeps its identity from one read to the next.
+ */
+export interface SharedTreeNode extends Readonly<Omit<BinderNodeData, 'keywords' | 'mentions'>> {
+  readonly keywords: readonly string[];
+  readonly mentions: readonly string[];
+  readonly children: readonly SharedTreeNode[];
+}
+
 export type BinderNodePatch = Partial<
   Pick<BinderNodeData, 'title' | 'synopsis' | 'status' | 'label' | 'pov' | 'when' | 'wordGoal' | 'keywords' | 'notes'>
 >;

@@ -14,6 +14,8 @@ async function mount(pickCurrent: (id: Record<FixtureName, string>) => string, o
   const expanded = open(f.id);
   const changes: string[][] = [];
   const onSelected = vi.fn();
+  // Read at each render, in a set made again each time, as the editor page makes it.
+  const conflicted = [f.id.scene2];
   function Page() {
     const [version, setVersion] = useState(0);
     const [open, setOpen] = useState(expanded);
@@ -32,13 +34,13 @@ async function mount(pickCurrent: (id: Record<FixtureName, string>) => string, o
         expanded={open}
         onExpandedChange={onExpandedChange}
         onSelected={onSelected}
-        conflicts={new Set([f.id.scene2])}
+        conflicts={new Set(conflicted)}
       />
     );
   }
   const { router } = await renderInRouter(() => <Page />);
   const row = (id: string) => document.querySelector<HTMLElement>(`[role="treeitem"][data-id="${id}"]`)!;
-  return { f, router, changes, onSelected, row };
+  return { f, router, changes, onSelected, row, conflicted };
 }
 
 describe('ProjectBinder', () => {
@@ -77,5 +79,14 @@ describe('ProjectBinder', () => {
     expect(f.structure.node(f.id.scene1)?.parentId).toBe(trash);
     expect(screen.getByText('“Arrival” moved to the trash.')).toBeTruthy();
     expect(within(row(f.id.scene2)).getByText('Conflict to resolve')).toBeTruthy();
+  });
+
+  it('follows the conflict marks when their members change, the kept rows included', async () => {
+    const { f, row, conflicted } = await mount(() => '', (id) => [id.manuscript, id.part, id.chapter1]);
+    const marked = (id: string) => within(row(id)).queryByText('Conflict to resolve') !== null;
+    expect([marked(f.id.scene1), marked(f.id.scene2)]).toEqual([false, true]);
+    conflicted.splice(0, 1, f.id.scene1);
+    act(() => f.structure.updateNode(f.id.scene3, { title: 'Elsewhere' }));
+    expect([marked(f.id.scene1), marked(f.id.scene2)]).toEqual([true, false]);
   });
 });

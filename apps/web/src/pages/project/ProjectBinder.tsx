@@ -5,7 +5,7 @@ import type { ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Binder, MenuButton, type BinderMove, type MenuEntry } from '@ombrail/ui';
 import { memo, useCallback, useMemo, useState } from 'react';
-import { toBinderTree } from './model';
+import { toBinderTree, type BinderTreeMemo } from './model';
 import { useMergeEntry } from './scene-ops/useMergeEntry';
 import type { BinderActions } from './useBinderActions';
 
@@ -43,10 +43,15 @@ export const ProjectBinder = memo(function ProjectBinder({
 }: ProjectBinderProps) {
   const t = useT();
   const untitled = t('project.untitled.scene');
+  // Display nodes of the branches a change left alone are kept, and their rows
+  // are not drawn again. The conflict set is made again at every change of
+  // the structure: its members, not its identity, decide.
+  const conflictKey = [...conflicts].sort().join('\n');
+  const memo = useMemo<BinderTreeMemo>(() => new WeakMap(), [untitled, conflictKey]);
   const tree = useMemo(
-    () => toBinderTree(structure.tree(), untitled, conflicts),
+    () => toBinderTree(structure.sharedTree(), untitled, conflicts, memo),
     // The counter stands for every change of the structure's tree.
-    [structure, version, untitled, conflicts],
+    [structure, version, untitled, conflicts, memo],
   );
   const { title, words } = useMemo(() => ({ title: structure.meta().title, words: structure.manuscriptWords() }), [structure, version]);
 

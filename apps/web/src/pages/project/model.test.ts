@@ -20,6 +20,7 @@ import {
   textChildType,
   toBinderTree,
   visibleAncestors,
+  type BinderTreeMemo,
 } from './model';
 
 const f = binderFixture();
@@ -215,5 +216,22 @@ describe('toBinderTree', () => {
   it('finds nodes depth first and answers undefined for an unknown id', () => {
     expect(findTreeNode(tree, id.trashedScene)?.title).toBe('Cut');
     expect(findTreeNode(tree, 'nope')).toBeUndefined();
+  });
+
+  it('with a memo, shows what a build without one shows and keeps the display nodes of untouched branches', () => {
+    const own = binderFixture();
+    const memo: BinderTreeMemo = new WeakMap();
+    const before = toBinderTree(own.structure.sharedTree(), 'Untitled', undefined, memo);
+    own.structure.setWords(own.id.scene2, 80);
+    own.structure.updateNode(own.id.note1, { title: 'Anne' });
+    const after = toBinderTree(own.structure.sharedTree(), 'Untitled', undefined, memo);
+    expect(after).toEqual(toBinderTree(own.structure.tree(), 'Untitled'));
+    const [manuscript, research, trash] = after;
+    expect(manuscript!.words).toBe(before[0]!.words! + 30);
+    expect(research).not.toBe(before[1]);
+    expect(trash).toBe(before[2]);
+    // Under the changed part, the untouched chapter and the folder keep theirs.
+    expect(manuscript!.children![0]!.children![1]).toBe(before[0]!.children![0]!.children![1]);
+    expect(manuscript!.children![2]).toBe(before[0]!.children![2]);
   });
 });

@@ -2,7 +2,7 @@
 // binder shows, where nodes may go and where new ones land. The writing
 // screens share it so menus, drag and drop and keyboard moves offer the same
 // places the structure itself accepts.
-import type { BinderNodeData, BinderTreeNode, LabelIndex, NodePosition, NodeType, ProjectStructure } from '@ombrail/core';
+import type { BinderNodeData, BinderTreeNode, LabelIndex, NodePosition, NodeType, ProjectStructure, SharedTreeNode } from '@ombrail/core';
 import type { BinderNode } from '@ombrail/ui';
 
 export type AddableType = 'part' | 'chapter' | 'scene' | 'folder' | 'note';
@@ -153,6 +153,8 @@ export function landingNode(structure: ProjectStructure, lastNodeId: string | nu
 /** The picked manuscript scenes (outside research and trash), in reading order. */
 export function mergeableScenes(structure: ProjectStructure, ids: readonly string[]): BinderNodeData[] {
   const picked = new Set(ids);
+  // Nothing picked, the usual case on every binder change: no need to copy every scene.
+  if (picked.size === 0) return [];
   return structure.scenesInOrder().filter((scene) => picked.has(scene.id));
 }
 
@@ -169,16 +171,33 @@ export function findTreeNode(tree: readonly BinderTreeNode[], id: string): Binde
 const NO_CONFLICTS: ReadonlySet<string> = new Set();
 
 /**
+ * Display nodes already made from shared tree nodes (see the structure's
+ * `sharedTree`), for one untitled text and one conflict set: a branch the
+ * structure kept is then shown by the same display nodes, which the binder
+ * view does not draw again.
+ */
+export type BinderTreeMemo = WeakMap<SharedTreeNode, [BinderNode, number]>;
+
+/**
  * The binder view's tree. Branch totals are summed once on the way up, so
- * the whole tree costs one walk however deep it is.
+ * the whole tree costs one walk however deep it is; with a memo, only the
+ * branches not met before are walked.
  */
 export function toBinderTree(
-  tree: readonly BinderTreeNode[],
+  tree: readonly SharedTreeNode[],
   untitled: string,
   conflicts: ReadonlySet<string> = NO_CONFLICTS,
+  memo?: BinderTreeMemo,
 ): BinderNode[] {
   // Returns the display node and the branch's word total.
-  const build = (node: BinderTreeNode): [BinderNode, number] => {
+  const build = (node: SharedTreeNode): [BinderNode, number] => {
+    const known = memo?.get(node);
+    if (known !== undefined) return known;
+    const made = make(node);
+    memo?.set(node, made);
+    return made;
+  };
+  const make = (node: SharedTreeNode): [BinderNode, number] => {
     const out: BinderNode = { id: node.id, title: node.title.trim() || untitled, type: 'scene' };
     if (node.label !== null) out.label = node.label;
     if (conflicts.has(node.id)) out.conflict = true;
