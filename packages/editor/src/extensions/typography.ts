@@ -60,7 +60,7 @@ interface AppliedEdit {
   text: string;
 }
 
-export const typographyInputKey = new PluginKey<AppliedEdit | null>('ombrailTypographyInput');
+const typographyInputKey = new PluginKey<AppliedEdit | null>('ombrailTypographyInput');
 
 /**
  * Applies the first matching rule to the text typed between `from` and `to`
@@ -104,7 +104,7 @@ function typeWithTypography(view: EditorView, rules: readonly TypographyRule[], 
 }
 
 function typographyInput(rules: readonly TypographyRule[]): Plugin<AppliedEdit | null> {
-  const plugin: Plugin<AppliedEdit | null> = new Plugin<AppliedEdit | null>({
+  return new Plugin<AppliedEdit | null>({
     key: typographyInputKey,
     isInputRules: true,
     state: {
@@ -137,7 +137,6 @@ function typographyInput(rules: readonly TypographyRule[]): Plugin<AppliedEdit |
       },
     },
   });
-  return plugin;
 }
 
 function typographFragment(fragment: Fragment, language: string): Fragment {
