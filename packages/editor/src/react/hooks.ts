@@ -1,13 +1,13 @@
 import { countWords } from '@ombrail/core';
 import type { EditorCommand } from '@ombrail/ui';
-import type { Editor } from '@tiptap/core';
+import { getTextSerializersFromSchema, type Editor } from '@tiptap/core';
 import { ySyncPluginKey } from '@tiptap/y-tiptap';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import type { Transaction } from '@tiptap/pm/state';
 import { useEffect, useRef } from 'react';
 import { mentionIds } from '../extensions/entity-mention';
 import type { ParagraphStyle } from '../extensions/paragraph-style';
-import { docTextWithoutDeletions } from '../extensions/track-changes';
+import { docTextWithoutDeletions, type TextSerializers } from '../extensions/track-changes';
 import { activeCommands, currentParagraphStyle, sameCommands } from './commands';
 import { COUNTS_INTERVAL, LOCAL_EDIT_INTERVAL, MENTIONS_INTERVAL, createThrottle, type Throttle } from './timing';
 
@@ -53,12 +53,14 @@ function bindThrottle(editor: Editor, throttle: Throttle): () => void {
  */
 export function createWordCounter(): (doc: PmNode) => number {
   const byBlock = new WeakMap<PmNode, number>();
+  let serializers: TextSerializers | null = null;
   return (doc) => {
+    serializers ??= getTextSerializersFromSchema(doc.type.schema);
     let total = 0;
     doc.forEach((block) => {
       let words = byBlock.get(block);
       if (words === undefined) {
-        words = countWords(docTextWithoutDeletions(doc.type.create(null, block), BLOCK_SEPARATOR));
+        words = countWords(docTextWithoutDeletions(doc.type.create(null, block), BLOCK_SEPARATOR, serializers!));
         byBlock.set(block, words);
       }
       total += words;

@@ -6,6 +6,9 @@ import type { RevisionAuthor, TrackChangesOptions } from '../options';
 import { DELETION, INSERTION, trackChangesKey } from './marks';
 import { trackBatch } from './tracker';
 
+/** The node types' plain-text renderings, by name. */
+export type TextSerializers = ReturnType<typeof getTextSerializersFromSchema>;
+
 export type ChangeKind = typeof INSERTION | typeof DELETION;
 
 export interface TrackedChange {
@@ -91,11 +94,17 @@ export function textWithoutDeletions(editor: Editor, blockSeparator: string): st
   return docTextWithoutDeletions(editor.state.doc, blockSeparator);
 }
 
-/** A document's (or a lone block's) plain text without the struck text, as the editor gives its text. */
-export function docTextWithoutDeletions(doc: PmNode, blockSeparator: string): string {
-  const { schema } = doc.type;
-  const textSerializers = getTextSerializersFromSchema(schema);
-  const deletion = schema.marks[DELETION];
+/**
+ * A document's (or a lone block's) plain text without the struck text, as
+ * the editor gives its text; `textSerializers` are the schema's, given by a
+ * caller that reads many blocks.
+ */
+export function docTextWithoutDeletions(
+  doc: PmNode,
+  blockSeparator: string,
+  textSerializers: TextSerializers = getTextSerializersFromSchema(doc.type.schema),
+): string {
+  const deletion = doc.type.schema.marks[DELETION];
   const struck: [number, number][] = [];
   if (deletion) {
     doc.descendants((node, pos) => {
