@@ -144,6 +144,26 @@ describe('applyTypography', () => {
     }
   });
 
+  it("never has a rule's pre-check refuse a text its pattern matches", () => {
+    // Every text the editor can hand a rule while these cases are typed, and a few more.
+    const texts = cases.flatMap(([locale, input]) =>
+      [...input].map((_, i) => [locale, [...input].slice(0, i + 1).join('')] as const),
+    );
+    texts.push(['fr', '«😀'], ['fr', '« \u00a0 '], ['fr', ''], ['fr', '😀'], ['en', "a\ud83d'"]);
+    let matched = 0;
+    for (const [locale, text] of texts) {
+      for (const rule of typographyRules(locale)) {
+        if (!rule.find.test(text)) continue;
+        matched += 1;
+        expect(rule.mayMatch?.(text), `${rule.find} on ${JSON.stringify(text)}`).toBe(true);
+      }
+    }
+    expect(matched).toBeGreaterThan(40);
+    // And the check does refuse: a letter fires none of the French rules but the one after "«".
+    expect(typographyRules('fr').filter((rule) => rule.mayMatch!('Il dit'))).toHaveLength(0);
+    expect(typographyRules('fr').filter((rule) => rule.mayMatch!('«x'))).toHaveLength(1);
+  });
+
   it('keeps rules working past the frozen part of a long paragraph', () => {
     const long = 'mot '.repeat(400) + '"Oui" !';
     const out = applyTypography(long, 'fr');

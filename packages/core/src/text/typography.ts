@@ -14,6 +14,12 @@ export const NNBSP = '\u202f';
 export interface TypographyRule {
   find: RegExp;
   replace: string | ((match: RegExpMatchArray) => string);
+  /**
+   * A cheap necessary condition on the text `find` is matched against: false
+   * means the pattern cannot match it, so the editor skips the pattern for
+   * most keys.
+   */
+  mayMatch?: (text: string) => boolean;
 }
 
 export type TypographyLanguage = 'fr' | 'en' | 'other';
@@ -203,13 +209,33 @@ function ruleSet(locale: string): readonly RuleDef[] {
   }
 }
 
-/** The typing rules of the language, in the order in which they must be tried. */
-export function typographyRules(locale: string): TypographyRule[] {
-  return ruleSet(locale).map((rule) => ({ find: rule.find, replace: rule.replace }));
-}
-
 function fires(rule: RuleDef, ch: string): boolean {
   return rule.triggers === null ? rule.fires!(ch) : rule.triggers.includes(ch);
+}
+
+// The last units of the text before the typed character, kept short (and so
+// flat) for the rules' cheap tests.
+const END_LENGTH = 8;
+
+/** The last character of a text (a whole surrogate pair), '' for an empty text. */
+function lastChar(text: string): string {
+  const code = text.charCodeAt(text.length - 1);
+  const pair = code >= 0xdc00 && code <= 0xdfff && text.length >= 2;
+  return text.slice(pair ? -2 : -1);
+}
+
+/** The tests the replay makes before a pattern, on a text whose last character is the typed one. */
+function couldMatch(rule: RuleDef, text: string): boolean {
+  const ch = lastChar(text);
+  if (ch === '' || !fires(rule, ch)) return false;
+  if (!rule.may) return true;
+  const tail = text.slice(0, -ch.length);
+  return rule.may(tail, tail.slice(-END_LENGTH));
+}
+
+/** The typing rules of the language, in the order in which they must be tried. */
+export function typographyRules(locale: string): TypographyRule[] {
+  return ruleSet(locale).map((rule) => ({ find: rule.find, replace: rule.replace, mayMatch: (text: string) => couldMatch(rule, text) }));
 }
 
 // Per rule set, the rules each typed character can fire, in set order; filled
@@ -227,8 +253,6 @@ function rulesFor(rules: readonly RuleDef[], ch: string): readonly RuleDef[] {
 const TAIL_MAX = 512;
 const TAIL_FREEZE = 256;
 const PARAGRAPH_BREAK = /(\r\n|\n|\r|\u2028|\u2029)/;
-
-const END_LENGTH = 8;
 
 function replayParagraph(paragraph: string, rules: readonly RuleDef[]): string {
   let frozen = '';

@@ -4,6 +4,7 @@ import { DOMParser } from '@tiptap/pm/model';
 import type { Editor } from '@tiptap/core';
 import { afterEach, describe, expect, test } from 'vitest';
 import { blocks, makeEditor, paragraph, press, syncedDocs, type } from '../../test/editor';
+import { textWithoutDeletions } from './track-changes';
 
 let editors: Editor[] = [];
 function open(...args: Parameters<typeof makeEditor>): Editor {
@@ -157,6 +158,23 @@ describe('typing typography', () => {
     type(editor, '- "Yes"');
     expect(editor.state.doc.firstChild!.type.name).toBe('bulletList');
     expect(editor.state.doc.textContent).toBe('“Yes”');
+  });
+
+  test.each([
+    ['untracked', false, `Il dit${NNBSP}!`],
+    ['tracked', true, `Il dit${NNBSP}!`],
+  ])('%s: a rewritten mark goes out as one transaction, and Backspace right after gives back what was typed', (_name, tracking, rewritten) => {
+    const editor = open({ trackChanges: { isEnabled: () => tracking, author: () => ({ id: 'anne', name: 'Anne' }) } });
+    type(editor, 'Il dit ');
+    const changes: string[] = [];
+    editor.on('transaction', ({ transaction }) => {
+      if (transaction.docChanged) changes.push(transaction.doc.textContent);
+    });
+    type(editor, '!');
+    expect(changes).toEqual([rewritten]);
+    if (tracking) expect(editor.state.doc.firstChild!.child(0).marks.map((m) => m.type.name)).toEqual(['insertion']);
+    expect(press(editor, 'Backspace')).toBe(true);
+    expect(textWithoutDeletions(editor, '\n')).toBe('Il dit !');
   });
 
   test('without typography nothing is rewritten', () => {

@@ -121,5 +121,5 @@ export {
 export { COMPOSITION_RESYNC_MS, TextGuard, textGuardKey } from './text-guard';
 export type { TextGuardOptions } from './text-guard';
 export type { RevisionAttrs } from './track-changes/marks';
-export { Typography, toInputRule, typographSlice } from './typography';
-export type { TypographyOptions } from './typography';
+export { Typography, typographSlice, typographyEdit } from './typography';
+export type { TypographyEdit, TypographyOptions } from './typography';

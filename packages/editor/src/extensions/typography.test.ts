@@ -1,35 +1,29 @@
 import { getSchema } from '@tiptap/core';
 import { Fragment, Slice } from '@tiptap/pm/model';
-import { describe, expect, test, vi } from 'vitest';
+import { describe, expect, test } from 'vitest';
 import * as Y from 'yjs';
-import { ombrailExtensions, toInputRule, typographSlice } from '..';
+import { ombrailExtensions, typographSlice, typographyEdit } from '..';
 import type { TypographyRule } from '@ombrail/core';
 
-/** Runs a converted rule's handler on a match and answers what it wrote, or null. */
-function replaceWith(rule: TypographyRule, typed: string): string | null {
-  const input = toInputRule(rule);
-  const match = (input.find as RegExp).exec(typed);
-  if (!match) return null;
-  const insertText = vi.fn();
-  const state = { tr: { insertText } };
-  const result = input.handler({ state, range: { from: 1, to: 1 + typed.length }, match } as never);
-  if (result === null) return null;
-  return insertText.mock.calls[0]?.[0] ?? null;
-}
-
-describe('toInputRule', () => {
+describe('typographyEdit', () => {
   test.each([
-    ['groups and whole match', { find: /(a)(b)$/g, replace: '[$2$1|$&]' }, 'xab', '[ba|ab]'],
-    ['a missing group stays as written', { find: /(a)$/y, replace: '$1$2' }, 'a', 'a$2'],
-    ['a function replacement', { find: /«(\w)$/u, replace: (m: RegExpMatchArray) => `«\u00a0${m[1]}` }, '«x', '«\u00a0x'],
+    ['groups and whole match', { find: /(a)(b)$/, replace: '[$2$1|$&]' }, 'xab', { index: 1, match: 'ab', replacement: '[ba|ab]' }],
+    ['a missing group stays as written', { find: /(a)$/, replace: '$1$2' }, 'a', { index: 0, match: 'a', replacement: 'a$2' }],
+    ['a function replacement', { find: /«(\w)$/u, replace: (m: RegExpMatchArray) => `«\u00a0${m[1]}` }, '«x', { index: 0, match: '«x', replacement: '«\u00a0x' }],
     ['no change does nothing', { find: /x$/, replace: 'x' }, 'x', null],
-  ])('%s', (_name, rule, typed, expected) => {
-    expect(replaceWith(rule as TypographyRule, typed)).toBe(expected);
+    ['a pre-check that refuses keeps the pattern from running', { find: /x$/, replace: 'y', mayMatch: () => false }, 'x', null],
+    ['a pre-check that lets it through', { find: /x$/, replace: 'y', mayMatch: (t: string) => t.endsWith('x') }, 'ax', { index: 1, match: 'x', replacement: 'y' }],
+  ])('%s', (_name, rule, text, expected) => {
+    expect(typographyEdit([rule as TypographyRule], text)).toEqual(expected);
   });
 
-  test('the pattern loses its global and sticky flags, so it matches every time', () => {
-    const input = toInputRule({ find: /ab$/giy, replace: 'c' });
-    expect((input.find as RegExp).flags).toBe('i');
+  test('the first rule that changes something wins', () => {
+    const rules: TypographyRule[] = [
+      { find: /b$/, replace: 'b' },
+      { find: /(a)b$/, replace: '1' },
+      { find: /b$/, replace: '2' },
+    ];
+    expect(typographyEdit(rules, 'ab')).toEqual({ index: 0, match: 'ab', replacement: '1' });
   });
 });
 

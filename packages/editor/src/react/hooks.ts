@@ -1,12 +1,13 @@
 import { countWords } from '@ombrail/core';
 import type { EditorCommand } from '@ombrail/ui';
-import type { Editor } from '@tiptap/core';
+import { getTextSerializersFromSchema, type Editor } from '@tiptap/core';
 import { ySyncPluginKey } from '@tiptap/y-tiptap';
+import type { Node as PmNode } from '@tiptap/pm/model';
 import type { Transaction } from '@tiptap/pm/state';
 import { useEffect, useRef } from 'react';
 import { mentionIds } from '../extensions/entity-mention';
 import type { ParagraphStyle } from '../extensions/paragraph-style';
-import { textWithoutDeletions } from '../extensions/track-changes';
+import { docTextWithoutDeletions, type TextSerializers } from '../extensions/track-changes';
 import { activeCommands, currentParagraphStyle, sameCommands } from './commands';
 import { COUNTS_INTERVAL, LOCAL_EDIT_INTERVAL, MENTIONS_INTERVAL, createThrottle, type Throttle } from './timing';
 
@@ -43,6 +44,31 @@ function bindThrottle(editor: Editor, throttle: Throttle): () => void {
   };
 }
 
+/**
+ * The words of a text without struck deletions, counted block by block.
+ * Blocks are joined by a blank line, where no word goes on, so the text's
+ * count is the sum of its blocks'; and a block the writer did not touch is
+ * the same node as before, whose count is kept: a count while typing reads
+ * one block, not the whole scene.
+ */
+export function createWordCounter(): (doc: PmNode) => number {
+  const byBlock = new WeakMap<PmNode, number>();
+  let serializers: TextSerializers | null = null;
+  return (doc) => {
+    serializers ??= getTextSerializersFromSchema(doc.type.schema);
+    let total = 0;
+    doc.forEach((block) => {
+      let words = byBlock.get(block);
+      if (words === undefined) {
+        words = countWords(docTextWithoutDeletions(doc.type.create(null, block), BLOCK_SEPARATOR, serializers!));
+        byBlock.set(block, words);
+      }
+      total += words;
+    });
+    return total;
+  };
+}
+
 /** The scene's and the selection's words, at idle moments and at most every 300 ms. */
 export function useSceneCounts(editor: Editor | null, onCounts: ((counts: SceneCounts) => void) | undefined): void {
   const report = useLatest(onCounts);
@@ -50,9 +76,10 @@ export function useSceneCounts(editor: Editor | null, onCounts: ((counts: SceneC
     if (!editor || editor.isDestroyed) return;
     let scene: number | null = null;
     let last: SceneCounts | null = null;
+    const sceneWords = createWordCounter();
     const throttle = createThrottle(() => {
       if (editor.isDestroyed) return;
-      scene ??= countWords(textWithoutDeletions(editor, BLOCK_SEPARATOR));
+      scene ??= sceneWords(editor.state.doc);
       const { from, to, empty } = editor.state.selection;
       const selection = empty ? 0 : countWords(editor.state.doc.textBetween(from, to, BLOCK_SEPARATOR, ' '));
       if (last && last.scene === scene && last.selection === selection) return;

@@ -1,9 +1,13 @@
 import { Extension, getText, getTextSerializersFromSchema, type Editor } from '@tiptap/core';
 import type { Mark, Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, type EditorState, type Transaction } from '@tiptap/pm/state';
+import { Transform } from '@tiptap/pm/transform';
 import type { RevisionAuthor, TrackChangesOptions } from '../options';
 import { DELETION, INSERTION, trackChangesKey } from './marks';
 import { trackBatch } from './tracker';
+
+/** The node types' plain-text renderings, by name. */
+export type TextSerializers = ReturnType<typeof getTextSerializersFromSchema>;
 
 export type ChangeKind = typeof INSERTION | typeof DELETION;
 
@@ -87,20 +91,32 @@ export function resolveChanges(state: EditorState, accept: boolean, ids?: readon
 
 /** The document's plain text without the struck text. */
 export function textWithoutDeletions(editor: Editor, blockSeparator: string): string {
-  const { state } = editor;
-  const deletion = state.schema.marks[DELETION];
+  return docTextWithoutDeletions(editor.state.doc, blockSeparator);
+}
+
+/**
+ * A document's (or a lone block's) plain text without the struck text, as
+ * the editor gives its text; `textSerializers` are the schema's, given by a
+ * caller that reads many blocks.
+ */
+export function docTextWithoutDeletions(
+  doc: PmNode,
+  blockSeparator: string,
+  textSerializers: TextSerializers = getTextSerializersFromSchema(doc.type.schema),
+): string {
+  const deletion = doc.type.schema.marks[DELETION];
   const struck: [number, number][] = [];
   if (deletion) {
-    state.doc.descendants((node, pos) => {
+    doc.descendants((node, pos) => {
       if (!node.isText) return true;
       if (deletion.isInSet(node.marks)) struck.push([pos, pos + node.nodeSize]);
       return false;
     });
   }
-  if (struck.length === 0) return editor.getText({ blockSeparator });
-  const tr = state.tr;
+  if (struck.length === 0) return getText(doc, { blockSeparator, textSerializers });
+  const tr = new Transform(doc);
   for (let i = struck.length - 1; i >= 0; i--) tr.delete(struck[i]![0], struck[i]![1]);
-  return getText(tr.doc, { blockSeparator, textSerializers: getTextSerializersFromSchema(state.schema) });
+  return getText(tr.doc, { blockSeparator, textSerializers });
 }
 
 /**
