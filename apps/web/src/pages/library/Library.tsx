@@ -1,6 +1,6 @@
 import { useT } from '@ombrail/i18n/react';
 import type { ProjectRecord } from '@ombrail/storage';
-import { Alert, AppShell, Button, Modal, PageHead, SearchField, Tooltip } from '@ombrail/ui';
+import { Alert, Button, Modal, PageHead, SearchField, Tooltip } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
@@ -8,7 +8,6 @@ import { LogoutDialog } from '../../components/LogoutDialog';
 import { NotificationBell } from '../../components/NotificationBell';
 import { useOnline } from '../../lib/connectivity';
 import { FormAlert, useFormErrors } from '../../lib/errors';
-import { useRailNavigation, useTabNavigation } from '../../lib/navigation';
 import { useLogout } from '../../lib/session';
 import { usePageTitle } from '../../lib/title';
 import { useProjects, useWritingToday } from '../../lib/workspace/hooks';
@@ -18,6 +17,7 @@ import { EmailNotices } from './EmailNotices';
 import { LibraryStats } from './LibraryStats';
 import { useRouteLink } from './links';
 import { projectPath, resumeCandidate, summarize, type LibraryView, type ProjectAction } from './model';
+import { LibraryShell } from './LibraryShell';
 import { LibraryShelves } from './Shelves';
 
 const VIEW_KEY = 'library.view';
@@ -96,8 +96,6 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const { projects, reload } = useProjects();
   const today = useWritingToday();
   const link = useRouteLink();
-  const rail = useRailNavigation();
-  const tabs = useTabNavigation();
   const logout = useLogout();
   const logoutErrors = useFormErrors(logout.error);
   const pending = usePendingWhileOffline();
@@ -179,82 +177,74 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const newProjectHref = newProjectLink.href;
 
   return (
-    // The screen's root container: the shell's widths follow it, not the window.
-    <div className="om-root">
-      <AppShell
-        current="library"
-        binder={false}
-        sync="local"
-        {...rail}
-        onTabNavigate={tabs.onNavigate}
-        banner={<ConnectivityBanner {...(pending !== undefined ? { pending } : {})} />}
-        mobileTop={
-          <div className="om-row">
-            <Button variant="ghost" icon="search" aria-label={t('library.search')} onClick={focusSearch} />
-            <Button as="a" variant="ghost" icon="plus" aria-label={t('library.newProject')} href={link('/projects/new').href} onClick={link('/projects/new').onClick} />
-            <NotificationBell compact />
-          </div>
+    <LibraryShell
+      banner={<ConnectivityBanner {...(pending !== undefined ? { pending } : {})} />}
+      mobileTop={
+        <div className="om-row">
+          <Button variant="ghost" icon="search" aria-label={t('library.search')} onClick={focusSearch} />
+          <Button as="a" variant="ghost" icon="plus" aria-label={t('library.newProject')} href={link('/projects/new').href} onClick={link('/projects/new').onClick} />
+          <NotificationBell compact />
+        </div>
+      }
+    >
+      <PageHead
+        title={t('library.title')}
+        {...(summary ? { sub: t('library.sub', { count: summary.count, words: summary.words }) } : {})}
+        actions={
+          <>
+            <LibrarySearch onSearch={setQuery} />
+            <span className="om-hide-sm">
+              <NotificationBell />
+            </span>
+            <span className="om-hide-sm">
+              <Tooltip label={t('library.soon')}>
+                <Button variant="secondary" icon="upload" disabled>
+                  {t('library.import')}
+                </Button>
+              </Tooltip>
+            </span>
+            <Button as="a" icon="plus" href={newProjectHref} onClick={newProjectLink.onClick}>
+              {t('library.newProject')}
+            </Button>
+            {accountMenu}
+          </>
+        }
+      />
+      <EmailNotices {...(emailVerified !== undefined ? { emailVerified } : {})} />
+      <FormAlert {...(logoutErrors.message !== undefined ? { message: logoutErrors.message } : {})} />
+      {notice && (
+        <Alert tone={notice.tone} onClose={() => setNotice(null)}>
+          {notice.text}
+        </Alert>
+      )}
+      {projects !== undefined && <LibraryStats today={today} resume={resume} />}
+      <LibraryShelves
+        projects={projects}
+        summary={summary}
+        query={query}
+        onAction={onShelfAction}
+        newProjectLink={newProjectLink}
+        view={view}
+        onView={setView}
+      />
+      <Modal
+        open={toTrash !== null}
+        title={t('library.confirmTrash.title', { title: toTrash?.title ?? '' })}
+        onClose={() => setToTrash(null)}
+        actions={
+          <>
+            <Button variant="ghost" onClick={() => setToTrash(null)}>
+              {t('common.cancel')}
+            </Button>
+            <Button variant="danger" icon="trash-2" onClick={confirmTrash}>
+              {t('library.actions.trash')}
+            </Button>
+          </>
         }
       >
-        <PageHead
-          title={t('library.title')}
-          {...(summary ? { sub: t('library.sub', { count: summary.count, words: summary.words }) } : {})}
-          actions={
-            <>
-              <LibrarySearch onSearch={setQuery} />
-              <span className="om-hide-sm">
-                <NotificationBell />
-              </span>
-              <span className="om-hide-sm">
-                <Tooltip label={t('library.soon')}>
-                  <Button variant="secondary" icon="upload" disabled>
-                    {t('library.import')}
-                  </Button>
-                </Tooltip>
-              </span>
-              <Button as="a" icon="plus" href={newProjectHref} onClick={newProjectLink.onClick}>
-                {t('library.newProject')}
-              </Button>
-              {accountMenu}
-            </>
-          }
-        />
-        <EmailNotices {...(emailVerified !== undefined ? { emailVerified } : {})} />
-        <FormAlert {...(logoutErrors.message !== undefined ? { message: logoutErrors.message } : {})} />
-        {notice && (
-          <Alert tone={notice.tone} onClose={() => setNotice(null)}>
-            {notice.text}
-          </Alert>
-        )}
-        {projects !== undefined && <LibraryStats today={today} resume={resume} />}
-        <LibraryShelves
-          projects={projects}
-          summary={summary}
-          query={query}
-          onAction={onShelfAction}
-          newProjectLink={newProjectLink}
-          view={view}
-          onView={setView}
-        />
-        <Modal
-          open={toTrash !== null}
-          title={t('library.confirmTrash.title', { title: toTrash?.title ?? '' })}
-          onClose={() => setToTrash(null)}
-          actions={
-            <>
-              <Button variant="ghost" onClick={() => setToTrash(null)}>
-                {t('common.cancel')}
-              </Button>
-              <Button variant="danger" icon="trash-2" onClick={confirmTrash}>
-                {t('library.actions.trash')}
-              </Button>
-            </>
-          }
-        >
-          {t('library.confirmTrash.text')}
-        </Modal>
-        <LogoutDialog open={loggingOut} onClose={() => setLoggingOut(false)} logout={logout} />
-      </AppShell>
-    </div>
+        {t('library.confirmTrash.text')}
+      </Modal>
+      <LogoutDialog open={loggingOut} onClose={() => setLoggingOut(false)} logout={logout} />
+    </LibraryShell>
   );
 }

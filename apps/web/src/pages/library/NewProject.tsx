@@ -1,11 +1,11 @@
 import type { CoverTone, ProjectType } from '@ombrail/core';
 import { useLocale, useT } from '@ombrail/i18n/react';
-import { Alert, AppShell, Badge, BookCover, Button, Input, MobileTopBar, OptionCard, PageHead, Select, Tooltip } from '@ombrail/ui';
+import { Alert, Badge, BookCover, Button, Input, MobileTopBar, OptionCard, PageHead, Select, Tooltip } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { useRef, useState, type FormEvent } from 'react';
-import { useRailNavigation, useTabNavigation } from '../../lib/navigation';
 import { usePageTitle } from '../../lib/title';
 import { useWorkspace } from '../../lib/workspace/provider';
+import { LibraryShell } from './LibraryShell';
 import { useRouteLink } from './links';
 import { COVER_TONES, DEFAULT_TONE, isCoverTone, isProjectType, parseWordGoal, PROJECT_TYPES, TEXT_LANGUAGES } from './model';
 
@@ -21,8 +21,6 @@ export function NewProjectPage({ type: asked }: { type?: string }) {
   const router = useRouter();
   const workspace = useWorkspace();
   const link = useRouteLink();
-  const rail = useRailNavigation();
-  const tabs = useTabNavigation();
   const [title, setTitle] = useState('');
   const [subtitle, setSubtitle] = useState('');
   const [type, setType] = useState<ProjectType>(initialType);
@@ -75,128 +73,120 @@ export function NewProjectPage({ type: asked }: { type?: string }) {
   };
 
   return (
-    // The screen's root container: the shell's widths follow it, not the window.
-    <div className="om-root">
-      <AppShell
-        current="library"
-        binder={false}
-        sync="local"
-        {...rail}
-        onTabNavigate={tabs.onNavigate}
-        mobileTop={<MobileTopBar title={t('library.newProject')} backHref={back.href} onBack={() => void router.navigate({ to: '/' } as never)} />}
-      >
-        <div className="om-wrap om-wrap--narrow">
-          <PageHead title={t('library.newProject')} sub={t('library.newProjectPage.sub')} />
-          <form noValidate onSubmit={(event) => void submit(event)}>
-            {failed && <Alert tone="danger">{t('library.newProjectPage.failed')}</Alert>}
-            <div className="om-newproj">
-              <div className="om-stack">
+    <LibraryShell
+      mobileTop={<MobileTopBar title={t('library.newProject')} backHref={back.href} onBack={() => void router.navigate({ to: '/' } as never)} />}
+    >
+      <div className="om-wrap om-wrap--narrow">
+        <PageHead title={t('library.newProject')} sub={t('library.newProjectPage.sub')} />
+        <form noValidate onSubmit={(event) => void submit(event)}>
+          {failed && <Alert tone="danger">{t('library.newProjectPage.failed')}</Alert>}
+          <div className="om-newproj">
+            <div className="om-stack">
+              <Input
+                id={TITLE_ID}
+                label={t('library.newProjectPage.titleLabel')}
+                name="title"
+                required
+                autoComplete="off"
+                value={title}
+                error={titleError}
+                onChange={(event) => setTitle(event.currentTarget.value)}
+              />
+              <Input
+                optional
+                label={t('library.newProjectPage.subtitle')}
+                placeholder={t('library.newProjectPage.subtitlePlaceholder')}
+                value={subtitle}
+                onChange={(event) => setSubtitle(event.currentTarget.value)}
+              />
+              <div className="om-row" style={{ gap: 12 }}>
+                <Select
+                  label={t('library.newProjectPage.type')}
+                  value={type}
+                  options={PROJECT_TYPES.map((id) => ({ value: id, label: t(`library.types.${id}`) }))}
+                  onChange={(event) => isProjectType(event.currentTarget.value) && setType(event.currentTarget.value)}
+                />
+                <Select
+                  label={t('library.newProjectPage.language')}
+                  hint={t('library.newProjectPage.languageHint')}
+                  value={textLanguage}
+                  options={TEXT_LANGUAGES.map((code) => ({ value: code, label: t(`library.languages.${code}`) }))}
+                  onChange={(event) => setLanguage(event.currentTarget.value)}
+                />
+              </div>
+              <div className="om-row" style={{ gap: 12 }}>
                 <Input
-                  id={TITLE_ID}
-                  label={t('library.newProjectPage.titleLabel')}
-                  name="title"
-                  required
-                  autoComplete="off"
-                  value={title}
-                  error={titleError}
-                  onChange={(event) => setTitle(event.currentTarget.value)}
+                  id={GOAL_ID}
+                  optional
+                  label={t('library.newProjectPage.goal')}
+                  name="wordGoal"
+                  inputMode="numeric"
+                  suffix={t('library.newProjectPage.goalSuffix')}
+                  value={goal}
+                  error={goalError}
+                  onChange={(event) => setGoal(event.currentTarget.value)}
                 />
                 <Input
                   optional
-                  label={t('library.newProjectPage.subtitle')}
-                  placeholder={t('library.newProjectPage.subtitlePlaceholder')}
-                  value={subtitle}
-                  onChange={(event) => setSubtitle(event.currentTarget.value)}
+                  type="date"
+                  label={t('library.newProjectPage.deadline')}
+                  value={deadline}
+                  onChange={(event) => setDeadline(event.currentTarget.value)}
                 />
-                <div className="om-row" style={{ gap: 12 }}>
-                  <Select
-                    label={t('library.newProjectPage.type')}
-                    value={type}
-                    options={PROJECT_TYPES.map((id) => ({ value: id, label: t(`library.types.${id}`) }))}
-                    onChange={(event) => isProjectType(event.currentTarget.value) && setType(event.currentTarget.value)}
-                  />
-                  <Select
-                    label={t('library.newProjectPage.language')}
-                    hint={t('library.newProjectPage.languageHint')}
-                    value={textLanguage}
-                    options={TEXT_LANGUAGES.map((code) => ({ value: code, label: t(`library.languages.${code}`) }))}
-                    onChange={(event) => setLanguage(event.currentTarget.value)}
-                  />
-                </div>
-                <div className="om-row" style={{ gap: 12 }}>
-                  <Input
-                    id={GOAL_ID}
-                    optional
-                    label={t('library.newProjectPage.goal')}
-                    name="wordGoal"
-                    inputMode="numeric"
-                    suffix={t('library.newProjectPage.goalSuffix')}
-                    value={goal}
-                    error={goalError}
-                    onChange={(event) => setGoal(event.currentTarget.value)}
-                  />
-                  <Input
-                    optional
-                    type="date"
-                    label={t('library.newProjectPage.deadline')}
-                    value={deadline}
-                    onChange={(event) => setDeadline(event.currentTarget.value)}
-                  />
-                </div>
-                <fieldset>
-                  <legend>{t('library.newProjectPage.storage')}</legend>
-                  <OptionCard
-                    name="storage"
-                    value="synced"
-                    checked
-                    onChange={() => undefined}
-                    icon="cloud"
-                    title={t('library.newProjectPage.synced')}
-                    description={t('library.newProjectPage.syncedText')}
-                  />
-                  <OptionCard
-                    name="storage"
-                    value="vault"
-                    checked={false}
-                    onChange={() => undefined}
-                    disabled
-                    icon="lock"
-                    title={t('library.newProjectPage.vault')}
-                    badge={<Badge>{t('library.newProjectPage.vaultSoon')}</Badge>}
-                    description={t('library.newProjectPage.vaultText')}
-                  />
-                </fieldset>
               </div>
-              <div className="om-newproj-preview">
-                <BookCover size="lg" tone={tone} {...(title.trim() !== '' ? { title: title.trim() } : {})} />
-                <Select
-                  size="sm"
-                  label={t('library.newProjectPage.tone')}
-                  value={tone}
-                  options={COVER_TONES.map((id) => ({ value: id, label: t(`library.tones.${id}`) }))}
-                  onChange={(event) => isCoverTone(event.currentTarget.value) && setChosenTone(event.currentTarget.value)}
+              <fieldset>
+                <legend>{t('library.newProjectPage.storage')}</legend>
+                <OptionCard
+                  name="storage"
+                  value="synced"
+                  checked
+                  onChange={() => undefined}
+                  icon="cloud"
+                  title={t('library.newProjectPage.synced')}
+                  description={t('library.newProjectPage.syncedText')}
                 />
-                <Tooltip label={t('library.soon')}>
-                  <Button variant="secondary" icon="image" disabled>
-                    {t('library.newProjectPage.cover')}
-                  </Button>
-                </Tooltip>
-                <p className="om-muted" style={{ textAlign: 'center' }}>
-                  {t('library.newProjectPage.coverHint')}
-                </p>
-              </div>
+                <OptionCard
+                  name="storage"
+                  value="vault"
+                  checked={false}
+                  onChange={() => undefined}
+                  disabled
+                  icon="lock"
+                  title={t('library.newProjectPage.vault')}
+                  badge={<Badge>{t('library.newProjectPage.vaultSoon')}</Badge>}
+                  description={t('library.newProjectPage.vaultText')}
+                />
+              </fieldset>
             </div>
-            <div className="om-row" style={{ justifyContent: 'flex-end', gap: 8 }}>
-              <Button variant="ghost" type="button" onClick={() => void router.navigate({ to: '/' } as never)}>
-                {t('common.cancel')}
-              </Button>
-              <Button type="submit" icon="check" loading={busy}>
-                {t('library.newProjectPage.create')}
-              </Button>
+            <div className="om-newproj-preview">
+              <BookCover size="lg" tone={tone} {...(title.trim() !== '' ? { title: title.trim() } : {})} />
+              <Select
+                size="sm"
+                label={t('library.newProjectPage.tone')}
+                value={tone}
+                options={COVER_TONES.map((id) => ({ value: id, label: t(`library.tones.${id}`) }))}
+                onChange={(event) => isCoverTone(event.currentTarget.value) && setChosenTone(event.currentTarget.value)}
+              />
+              <Tooltip label={t('library.soon')}>
+                <Button variant="secondary" icon="image" disabled>
+                  {t('library.newProjectPage.cover')}
+                </Button>
+              </Tooltip>
+              <p className="om-muted" style={{ textAlign: 'center' }}>
+                {t('library.newProjectPage.coverHint')}
+              </p>
             </div>
-          </form>
-        </div>
-      </AppShell>
-    </div>
+          </div>
+          <div className="om-row" style={{ justifyContent: 'flex-end', gap: 8 }}>
+            <Button variant="ghost" type="button" onClick={() => void router.navigate({ to: '/' } as never)}>
+              {t('common.cancel')}
+            </Button>
+            <Button type="submit" icon="check" loading={busy}>
+              {t('library.newProjectPage.create')}
+            </Button>
+          </div>
+        </form>
+      </div>
+    </LibraryShell>
   );
 }
