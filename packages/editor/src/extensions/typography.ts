@@ -1,6 +1,6 @@
 import { Extension, getTextContentFromNodes } from '@tiptap/core';
 import { applyTypography, typographyRules, type TypographyRule } from '@ombrail/core';
-import { Fragment, Slice, type Node as PmNode } from '@tiptap/pm/model';
+import { Fragment, Slice, type Mark, type Node as PmNode } from '@tiptap/pm/model';
 import { EditorState, Plugin, PluginKey, type TextSelection, type Transaction } from '@tiptap/pm/state';
 import { Transform } from '@tiptap/pm/transform';
 import type { EditorView } from '@tiptap/pm/view';
@@ -62,6 +62,9 @@ interface AppliedEdit {
 
 const typographyInputKey = new PluginKey<AppliedEdit | null>('ombrailTypographyInput');
 
+// Inline code and code blocks (preformatted text) keep their characters as typed.
+const inCode = (marks: readonly Mark[]) => marks.some((mark) => mark.type.name === 'code');
+
 /**
  * Applies the first matching rule to the text typed between `from` and `to`
  * (an empty `text`: to what a composition left before the caret). The typed
@@ -75,7 +78,7 @@ function typeWithTypography(view: EditorView, rules: readonly TypographyRule[], 
   const { state } = view;
   if (view.composing) return false;
   const $from = state.doc.resolve(from);
-  if ($from.parent.type.spec.code || ($from.nodeBefore ?? $from.nodeAfter)?.marks.some((mark) => mark.type.spec.code)) return false;
+  if ($from.parent.type.whitespace === 'pre' || inCode(($from.nodeBefore ?? $from.nodeAfter)?.marks ?? [])) return false;
   const before = getTextContentFromNodes($from) + text;
   const edit = typographyEdit(rules, before);
   if (!edit) return false;
@@ -147,8 +150,7 @@ function typographFragment(fragment: Fragment, language: string): Fragment {
 
 function typographNode(node: PmNode, language: string): PmNode {
   if (node.isText) {
-    // Inline code and code blocks keep their characters as typed.
-    if (node.marks.some((mark) => mark.type.name === 'code')) return node;
+    if (inCode(node.marks)) return node;
     const text = applyTypography(node.text!, language);
     return text === node.text || text === '' ? node : node.type.schema.text(text, node.marks);
   }
