@@ -19,7 +19,13 @@ home="$(mktemp -d)"
 daemon_pid=""
 cleanup() {
   if [ -n "$daemon_pid" ]; then kill "$daemon_pid" 2>/dev/null || true; fi
-  rm -rf "$home"
+  # The window's helper processes may still be writing their caches as they
+  # exit: try again for a moment, and never let the clean-up decide the result.
+  for _ in $(seq 20); do
+    rm -rf "$home" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  rm -rf "$home" || echo "warning: $home left behind" >&2
 }
 trap cleanup EXIT
 
