@@ -14,8 +14,8 @@ import { afterAll, test } from 'vitest';
 import * as Y from 'yjs';
 import { CommandHost, commandHostPath, hostDriver } from '../../../packages/storage/test/command-host';
 import { CollabService } from '../src/lib/collab/service';
-import { recordFrom } from '../src/lib/workspace/records';
-import { loadDetachedDoc, loadDocUpdate, writeNewDoc } from '../src/lib/workspace/stored-docs';
+import { recordFrom } from '../src/lib/local/records';
+import { loadDetachedDoc, loadDocUpdate, writeNewDoc } from '../src/lib/local/stored-docs';
 
 const SCENES = 300;
 const WORDS_PER_SCENE = 500;

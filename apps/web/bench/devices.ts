@@ -13,8 +13,8 @@ import { performance } from 'node:perf_hooks';
 import { afterAll, test } from 'vitest';
 import * as Y from 'yjs';
 import { CommandHost, commandHostPath, hostDriver } from '../../../packages/storage/test/command-host';
-import { recordFrom } from '../src/lib/workspace/records';
-import { writeNewDoc } from '../src/lib/workspace/stored-docs';
+import { recordFrom } from '../src/lib/local/records';
+import { writeNewDoc } from '../src/lib/local/stored-docs';
 import { createWorkspace, type Workspace } from '../src/lib/workspace/workspace';
 
 const NODES = 2013;

@@ -15,7 +15,7 @@ import { CommandHost, commandHostPath, hostDriver } from '../../../packages/stor
 import { AssetsService } from '../src/lib/organisation/assets';
 import { MAX_ASSET_BYTES, SERVER_STATS_KEY } from '../src/lib/organisation/constants';
 import { WritingStatsSync, statsKey, type TotalsByKey } from '../src/lib/organisation/stats';
-import { addDays } from '../src/lib/workspace/writing';
+import { shiftDay as addDays } from '@ombrail/core';
 
 const DAYS = 400;
 const PROJECTS = 20;

@@ -13,8 +13,8 @@ import * as Y from 'yjs';
 import { CommandHost, commandHostPath, hostDriver } from '../../../packages/storage/test/command-host';
 import { readProjectEntries, textEntry } from '../src/lib/search/entries';
 import { SearchManager } from '../src/lib/search/manager';
-import { recordFrom } from '../src/lib/workspace/records';
-import { loadDocUpdate, writeNewDoc } from '../src/lib/workspace/stored-docs';
+import { recordFrom } from '../src/lib/local/records';
+import { loadDocUpdate, writeNewDoc } from '../src/lib/local/stored-docs';
 import { createWorkspace } from '../src/lib/workspace/workspace';
 
 const CHAPTERS = 100;

@@ -6,6 +6,7 @@ import { createHashHistory, type RouterHistory } from '@tanstack/react-router';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App, createAppContext, type AppContext } from './App';
+import { localStore } from './lib/browser';
 import { fatalText, renderFatal } from './lib/fatal';
 import { createLocaleStore, type LocaleStore } from './lib/locale';
 import { IS_DESKTOP, webPlatform, type Platform } from './lib/platform';
@@ -21,14 +22,6 @@ const API_BASE = env.VITE_API_BASE_URL ?? '';
 /** The origin of the server's base address. */
 function publicOriginOf(base: string): string {
   return new URL(base || '/', window.location.href).origin;
-}
-
-function localStore(): Storage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
 }
 
 export interface Started extends AppContext {

@@ -1,4 +1,5 @@
-export { CodedError, fail, isCodedError } from './shared/errors';
+export { CodedError, fail, isCodedError, isNetworkError, statusOf } from './shared/errors';
+export { serialQueue } from './shared/serial-queue';
 export { isId, newId } from './ids/ids';
 export { LOCAL_ORIGIN, PERSIST_ORIGIN, PRESENCE_REMOTE_ORIGIN, REMOTE_ORIGIN } from './ids/origins';
 export { classifyCodePoint, countWords } from './text/wordcount';
@@ -89,9 +90,9 @@ export {
 } from './search/index';
 export { normalizeTerm, normalizeWithMap, type NormalizedText } from './search/normalize';
 export { buildSnippet, SNIPPET_LENGTH, type Snippet } from './search/snippet';
-export { addDays, formatDay, localDay, monthKey, parseDay, previousMonth } from './stats/calendar';
+export { addDays, dayAt, formatDay, localDay, monthKey, parseDay, previousMonth, shiftDay, streakEnding } from './stats/calendar';
 export { writingStats, type DayStat, type StatsInput, type WritingStats } from './stats/stats';
-export { base64ToBytes, bytesToBase64 } from './sync/base64';
+export { base64ToBytes, bytesToBase64, bytesToBase64Url } from './shared/base64';
 export type {
   BlockContent,
   CollabRole,

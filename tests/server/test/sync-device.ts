@@ -16,7 +16,7 @@ import * as Y from 'yjs';
 import { SyncActions } from '../../../apps/web/src/lib/sync/actions';
 import { createDocHost } from '../../../apps/web/src/lib/sync/host';
 import { createSyncTransport } from '../../../apps/web/src/lib/sync/transport';
-import type { LiveEntry } from '../../../apps/web/src/lib/workspace/pool';
+import type { LiveEntry } from '../../../apps/web/src/lib/local/pool';
 import type { AccountServer } from '../src/account-server';
 
 /** The device's open documents, persisted as the program persists them. */

@@ -14,7 +14,7 @@ import { flushSync } from 'react-dom';
 import { createRoot, type Root } from 'react-dom/client';
 import * as Y from 'yjs';
 import type { SyncController, VersionEntry, VersionPreview } from '../../src/lib/sync/controller';
-import { WorkspaceProvider } from '../../src/lib/workspace/provider';
+import { WorkspaceProvider } from '../../src/lib/local/provider';
 import { createWorkspace, type Workspace } from '../../src/lib/workspace/workspace';
 import { CommentsPane } from '../../src/pages/project/CommentsPane';
 import { CURRENT, useVersionCompare, type VersionCompare } from '../../src/pages/project/useVersionCompare';

@@ -1,6 +1,6 @@
 import { useT } from '@ombrail/i18n/react';
 import { Icon, OfflineBanner } from '@ombrail/ui';
-import { useOnline } from '../lib/connectivity';
+import { useOnline } from '../lib/browser';
 
 export function ConnectivityBanner({ pending }: { pending?: number }) {
   const t = useT();

@@ -1,6 +1,7 @@
 import { useT } from '@ombrail/i18n/react';
 import { Toast, type IconName } from '@ombrail/ui';
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { localStore } from '../lib/browser';
 import { usePlatform, type Platform, type UpdateInfo } from '../lib/platform';
 import { useCurrentUser } from '../lib/session';
 import type { AppRouter } from '../router';
@@ -49,14 +50,6 @@ const TEXTS: Record<Exclude<Kind, 'update' | 'installing'>, string> = {
   'session-not-saved': 'desktop.toasts.sessionNotSaved',
   'external-failed': 'desktop.toasts.externalFailed',
 };
-
-function localStore(): Storage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-}
 
 /**
  * Where a click on a link should go: `external` (https, mailto), `refused`

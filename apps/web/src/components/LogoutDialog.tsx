@@ -4,8 +4,8 @@ import { useT } from '@ombrail/i18n/react';
 import { Alert, Button, Checkbox, Modal } from '@ombrail/ui';
 import { useEffect, useState } from 'react';
 import type { LogoutOptions } from '../lib/session/hooks';
-import { reportBackgroundError } from '../lib/workspace/events';
-import { useWorkspace } from '../lib/workspace/provider';
+import { reportBackgroundError } from '../lib/local/events';
+import { useWorkspace } from '../lib/local/provider';
 import type { Workspace } from '../lib/workspace/workspace';
 
 export const LOGOUT_SYNC_TIMEOUT_MS = 5000;

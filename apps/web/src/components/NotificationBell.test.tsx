@@ -6,7 +6,7 @@ import { afterEach, expect, test, vi } from 'vitest';
 import { registerCollab } from '../lib/collab/registry';
 import { CollabService } from '../lib/collab/service';
 import { ServicesProvider, type Services } from '../lib/services';
-import { WorkspaceProvider } from '../lib/workspace/provider';
+import { WorkspaceProvider } from '../lib/local/provider';
 import type { Workspace } from '../lib/workspace/workspace';
 import { NotificationBell } from './NotificationBell';
 

@@ -3,8 +3,8 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter } from '@tanstack/react-router';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
-import { emitSyncNotice, type SyncNotice } from '../lib/sync/notices';
-import { WorkspaceProvider } from '../lib/workspace/provider';
+import { emitSyncNotice, type SyncNotice } from '../lib/local/notices';
+import { WorkspaceProvider } from '../lib/local/provider';
 import type { Workspace } from '../lib/workspace/workspace';
 import { SyncToasts } from './SyncToasts';
 

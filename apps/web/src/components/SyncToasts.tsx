@@ -5,8 +5,8 @@ import { useT } from '@ombrail/i18n/react';
 import { Toast, type IconName } from '@ombrail/ui';
 import { Link } from '@tanstack/react-router';
 import { useEffect, useRef, useState, type CSSProperties } from 'react';
-import { subscribeSyncNotices, type SyncNotice } from '../lib/sync/notices';
-import { useWorkspace } from '../lib/workspace/provider';
+import { subscribeSyncNotices, type SyncNotice } from '../lib/local/notices';
+import { useWorkspace } from '../lib/local/provider';
 
 export const MAX_TOASTS = 3;
 

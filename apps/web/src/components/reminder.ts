@@ -1,4 +1,5 @@
 import { useSyncExternalStore } from 'react';
+import { localStore } from '../lib/browser';
 
 export interface ReminderSettings {
   enabled: boolean;
@@ -41,7 +42,7 @@ export function parseReminder(text: string | null): ReminderSettings {
 
 function readStored(): string | null {
   try {
-    return localStorage.getItem(REMINDER_KEY);
+    return localStore()?.getItem(REMINDER_KEY) ?? null;
   } catch {
     return null;
   }

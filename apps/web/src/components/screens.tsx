@@ -2,7 +2,7 @@ import { useT } from '@ombrail/i18n/react';
 import { AuthLayout, Button, Skeleton } from '@ombrail/ui';
 import { Link, useRouter, type ErrorComponentProps } from '@tanstack/react-router';
 import { FormAlert, useFormErrors } from '../lib/errors';
-import { isNetworkError } from '../lib/connectivity';
+import { isNetworkError } from '@ombrail/core';
 import { usePageTitle } from '../lib/title';
 import { LEGAL } from './legal';
 import { OfflinePage } from './OfflinePage';

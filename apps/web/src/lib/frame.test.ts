@@ -3,7 +3,7 @@ import { createTranslator } from '@ombrail/i18n';
 import { expect, test } from 'vitest';
 import { describeError } from './errors';
 import { fatalText } from './fatal';
-import { parseSearch, safeRedirect, stringifySearch } from './search';
+import { parseSearch, safeRedirect, stringifySearch } from './search-params';
 import { timeZoneOffset } from './timezones';
 
 test.each([

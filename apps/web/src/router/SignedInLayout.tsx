@@ -2,7 +2,7 @@ import { Outlet } from '@tanstack/react-router';
 import { ReminderScheduler } from '../components/Reminder';
 import { SyncToasts } from '../components/SyncToasts';
 import { useUser } from '../lib/session';
-import { WorkspaceProvider } from '../lib/workspace/provider';
+import { WorkspaceProvider } from '../lib/local/provider';
 
 /**
  * The frame of every signed-in page. The local workspace is keyed by the

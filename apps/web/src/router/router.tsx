@@ -16,7 +16,7 @@ import { ErrorScreen, NotFoundScreen, PendingScreen } from '../components/screen
 import { SignedInLayout } from './SignedInLayout';
 import { LocaleSync } from '../lib/locale';
 import { IS_DESKTOP } from '../lib/platform';
-import { optionalString, parseSearch, safeRedirect, stringifySearch } from '../lib/search';
+import { optionalString, parseSearch, safeRedirect, stringifySearch } from '../lib/search-params';
 import { meQueryOptions } from '../lib/session';
 import { ForgotPasswordPage } from '../pages/auth/ForgotPassword';
 import { LoginPage } from '../pages/auth/Login';

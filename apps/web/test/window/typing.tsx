@@ -6,8 +6,8 @@ import { useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import type { Platform } from '../../src/lib/platform';
 import { PlatformProvider } from '../../src/lib/platform/context';
-import { useText } from '../../src/lib/workspace/hooks';
-import { WorkspaceProvider, useWorkspace } from '../../src/lib/workspace/provider';
+import { useText } from '../../src/lib/local/hooks';
+import { WorkspaceProvider, useWorkspace } from '../../src/lib/local/provider';
 
 const ACCOUNT = 'typing';
 const report = (check: string, value: unknown) => console.log(`WINDOW ${check} ${JSON.stringify(value)}`);

@@ -22,3 +22,14 @@ export function fail<Code extends string>(code: Code): never {
 export function isCodedError(error: unknown, code?: string): error is CodedError {
   return error instanceof CodedError && (code === undefined || error.code === code);
 }
+
+/** The numeric `status` of an error (a server's answer), else null. */
+export function statusOf(error: unknown): number | null {
+  const status = typeof error === 'object' && error !== null ? (error as { status?: unknown }).status : undefined;
+  return typeof status === 'number' ? status : null;
+}
+
+/** No answer came from the server (status 0), whatever the error's class. */
+export function isNetworkError(error: unknown): boolean {
+  return statusOf(error) === 0;
+}

@@ -60,3 +60,35 @@ export function localDay(date: Date): string {
 export function weekday(n: number): number {
   return (((n + 4) % 7) + 7) % 7;
 }
+
+/** The civil day of an instant given in milliseconds, in the device's time zone. */
+export function dayAt(time: number): string {
+  return localDay(new Date(time));
+}
+
+/**
+ * The "YYYY-MM-DD" day `delta` days from another, counted on the calendar
+ * (whole days, so a change of daylight saving time moves nothing); a missing
+ * part counts as 1970, January or the 1st.
+ */
+export function shiftDay(day: string, delta: number): string {
+  const [year, month, date] = day.split('-').map((part) => Number.parseInt(part, 10));
+  const time = utcTime(Number.isFinite(year) ? year! : 1970, Number.isFinite(month) ? month! : 1, Number.isFinite(date) ? date! : 1);
+  return formatDay(Math.round(time / DAY_MS) + Math.trunc(delta));
+}
+
+/**
+ * The run of writing days ending today, or yesterday while today has no
+ * words yet (a streak is not broken before midnight), and whether it reached
+ * back to `from`, where the caller's days may stop.
+ */
+export function streakEnding(today: number, wrote: (day: number) => boolean, from: number = Number.NEGATIVE_INFINITY): { streak: number; reached: boolean } {
+  let day = wrote(today) ? today : today - 1;
+  let streak = 0;
+  while (wrote(day)) {
+    streak += 1;
+    if (day <= from) return { streak, reached: true };
+    day -= 1;
+  }
+  return { streak, reached: false };
+}

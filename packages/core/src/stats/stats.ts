@@ -1,5 +1,5 @@
 import { fail } from '../shared/errors';
-import { formatDay, monthKey, parseDay, previousMonth, weekday } from './calendar';
+import { formatDay, monthKey, parseDay, previousMonth, streakEnding, weekday } from './calendar';
 
 export interface DayStat {
   /** The local civil day, "YYYY-MM-DD". */
@@ -64,8 +64,7 @@ export function writingStats(input: StatsInput): WritingStats {
     best = Math.max(best, run);
     previous = n;
   }
-  let current = 0;
-  for (let n = wordsOn(today) > 0 ? today : today - 1; wordsOn(n) > 0; n--) current++;
+  const current = streakEnding(today, (n) => wordsOn(n) > 0).streak;
 
   const startsOn = input.weekStartsOn === 0 ? 0 : 1;
   const thisWeek = today - ((weekday(today) - startsOn + 7) % 7);

@@ -2,6 +2,7 @@
 // outbox is grouped and cut into chunks, how updates are merged, and ids
 // that are the same on every replay of a settlement.
 import * as Y from 'yjs';
+import { statusOf } from '../shared/errors';
 import type { FailureKind, PushDoc } from './contract';
 import type { OutboxItem } from './types';
 
@@ -13,11 +14,7 @@ function field(error: unknown, key: string): unknown {
   return typeof error === 'object' && error !== null ? (error as Record<string, unknown>)[key] : undefined;
 }
 
-/** The numeric `status` of an error, else null. */
-export function statusOf(error: unknown): number | null {
-  const status = field(error, 'status');
-  return typeof status === 'number' ? status : null;
-}
+export { statusOf };
 
 export function classifyError(error: unknown): FailureKind {
   const status = statusOf(error);

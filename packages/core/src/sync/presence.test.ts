@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { Awareness, encodeAwarenessUpdate } from 'y-protocols/awareness';
-import { base64ToBytes } from './base64';
+import { base64ToBytes } from '../shared/base64';
 import {
   PRESENCE_STATE_MAX_BYTES,
   createPresenceSession,

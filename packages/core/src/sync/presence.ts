@@ -6,7 +6,7 @@ import * as Y from 'yjs';
 import { Awareness, applyAwarenessUpdate, encodeAwarenessUpdate, removeAwarenessStates } from 'y-protocols/awareness';
 import { CodedError, fail } from '../shared/errors';
 import { PRESENCE_REMOTE_ORIGIN } from '../ids/origins';
-import { bytesToBase64 } from './base64';
+import { bytesToBase64 } from '../shared/base64';
 import type { CollabRole } from './types';
 
 export const PRESENCE_HEARTBEAT_MS = 10_000;

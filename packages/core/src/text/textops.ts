@@ -4,7 +4,7 @@ import { fail as failWith } from '../shared/errors';
 // anchors of the moved text along.
 import * as Y from 'yjs';
 import type { RelocatedAnchors } from '../comments';
-import { base64ToBytes, bytesToBase64 } from '../sync/base64';
+import { base64ToBytes, bytesToBase64 } from '../shared/base64';
 
 export type { RelocatedAnchors } from '../comments';
 

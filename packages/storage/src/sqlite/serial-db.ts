@@ -1,4 +1,4 @@
-import { CodedError } from '@ombrail/core';
+import { CodedError, serialQueue } from '@ombrail/core';
 import type { StorageErrorCode } from '../types';
 import type { SqlDriver, SqlRow, SqlStatement, SqlValue } from './driver';
 import { migrate } from './schema';
@@ -14,7 +14,7 @@ const ignore = (): void => {};
  * here one at a time, in call order, the schema made sure of first.
  */
 export class SerialDb {
-  private tail: Promise<void> = Promise.resolve();
+  private readonly queue = serialQueue();
   private migration: Promise<void> | undefined;
   private state: State = 'open';
   private closing: Promise<void> | undefined;
@@ -30,10 +30,8 @@ export class SerialDb {
           : new CodedError<StorageErrorCode>('store_destroyed', 'SqliteStorage supprimé');
       return Promise.reject(refusal);
     }
-    const operation = this.tail.then(() => this.ensureSchema()).then(() => task(this.driver));
     // A failure belongs to its own caller and never blocks the queue.
-    this.tail = operation.then(ignore, ignore);
-    return operation;
+    return this.queue(() => this.ensureSchema().then(() => task(this.driver)));
   }
 
   read(sql: string, params?: SqlValue[]): Promise<SqlRow[]> {
@@ -47,7 +45,7 @@ export class SerialDb {
   close(): void {
     if (this.state !== 'open') return;
     this.state = 'closed';
-    this.closing = this.tail.then(() => this.driver.close());
+    this.closing = this.queue(() => this.driver.close());
     // Held for destroy, reported nowhere else.
     this.closing.catch(ignore);
   }
@@ -59,7 +57,7 @@ export class SerialDb {
 
   private async startDestruction(): Promise<void> {
     this.state = 'destroyed';
-    await this.tail;
+    await this.queue(async () => undefined);
     // A failed close means the connection may still be open: delete nothing.
     if (this.closing) await this.closing;
     await this.driver.destroy();

@@ -54,7 +54,7 @@ export interface RoleView {
   loading: boolean;
 }
 
-/** Never presumes more than reading while the card is unread or missing. */
+/** Never presumes more than reading while the record is unread or missing. */
 export const LOADING_ROLE: RoleView = Object.freeze({ role: 'viewer', can: () => false, textMode: 'read', loading: true });
 
 export interface MembersApi extends Loadable<Member[]> {

@@ -1,5 +1,5 @@
 // The workspace builds its collaboration service through this factory.
-import type { CollabFactory } from '../workspace/services';
+import type { CollabFactory } from '../local/services';
 import { CollabService, type CollabClient } from './service';
 
 const CLIENT_METHODS = ['heartbeat', 'presence', 'publishEdition', 'listReadLinks', 'editionInfo'] as const;

@@ -6,7 +6,7 @@ import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ServicesProvider, type Services } from '../services';
-import { WorkspaceProvider } from '../workspace/provider';
+import { WorkspaceProvider } from '../local/provider';
 import type { Workspace } from '../workspace/workspace';
 import { LOADING_ROLE } from './contract';
 import { useAuthors, useNotifications, useNotifyMentions, usePresence, useReadLinks, useRole } from './hooks';

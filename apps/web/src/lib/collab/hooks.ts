@@ -7,6 +7,7 @@ import {
   displayAuthor,
   isReservedViolation,
   reviewFindingId,
+  statusOf,
   textModeFor,
   threadStateId,
   type MemberBrief,
@@ -18,8 +19,8 @@ import type { ProjectRecord } from '@ombrail/storage';
 import { useInfiniteQuery, useMutation, useQuery, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { useApi } from '../services';
-import { reportBackgroundError, subscribeWorkspace } from '../workspace/events';
-import { useWorkspace } from '../workspace/provider';
+import { reportBackgroundError, subscribeWorkspace } from '../local/events';
+import { useWorkspace } from '../local/provider';
 import {
   COLLAB_KEYS,
   LOADING_ROLE,
@@ -39,7 +40,6 @@ import {
 import { collabOf } from './registry';
 import type { CollabService } from './service';
 import { EMPTY_PRESENCE, syncUnavailable } from './values';
-import { statusOf } from './runtime';
 import { briefOf, memberFromWire } from './wire';
 
 function loadable<T>(query: UseQueryResult<T>): Loadable<T> {
@@ -62,17 +62,17 @@ function useServiceValue<T>(read: (service: CollabService | undefined) => T): T 
   return useSyncExternalStore(subscribe, () => read(service));
 }
 
-function useCard(projectId: string): { card: ProjectRecord | null | undefined; id: string } {
+function useProjectRecord(projectId: string): { record: ProjectRecord | null | undefined; id: string } {
   const workspace = useWorkspace();
-  const [state, setState] = useState<{ id: string; card: ProjectRecord | null } | null>(null);
+  const [state, setState] = useState<{ id: string; record: ProjectRecord | null } | null>(null);
   useEffect(() => {
     let live = true;
     const storage = workspace.storage as Partial<typeof workspace.storage>;
     const read = () => {
       if (typeof storage.getProject !== 'function') return;
       storage.getProject(projectId).then(
-        (card) => {
-          if (live) setState({ id: projectId, card: card ?? null });
+        (record) => {
+          if (live) setState({ id: projectId, record: record ?? null });
         },
         (error: unknown) => reportBackgroundError(error),
       );
@@ -84,16 +84,16 @@ function useCard(projectId: string): { card: ProjectRecord | null | undefined; i
       unsubscribe();
     };
   }, [workspace, projectId]);
-  return { card: state?.id === projectId ? state.card : undefined, id: projectId };
+  return { record: state?.id === projectId ? state.record : undefined, id: projectId };
 }
 
 export function useRole(projectId: string): RoleView {
-  const { card } = useCard(projectId);
+  const { record } = useProjectRecord(projectId);
   return useMemo(() => {
-    if (!card) return LOADING_ROLE;
-    const role = card.role ?? 'owner';
+    if (!record) return LOADING_ROLE;
+    const role = record.role ?? 'owner';
     return { role, can: (action) => can(role, action), textMode: textModeFor(role), loading: false };
-  }, [card]);
+  }, [record]);
 }
 
 export function useMembers(projectId: string): MembersApi {
@@ -353,12 +353,12 @@ export function usePublicRead(token: string): PublicReadView {
 
 export function useAuthors(projectId: string): AuthorsView {
   const api = useApi();
-  const { card } = useCard(projectId);
+  const { record } = useProjectRecord(projectId);
   const members = useQuery({ queryKey: COLLAB_KEYS.members(projectId), staleTime: STALE_MS, queryFn: async () => (await api.listMembers(projectId)).map(memberFromWire) });
   const ledger = useServiceValue((service) => service?.authors(projectId));
   return useMemo(() => {
     const map = new Map<string, MemberBrief>();
-    for (const member of card?.members ?? []) map.set(member.id, { ...member, color: member.color as PresenceColor });
+    for (const member of record?.members ?? []) map.set(member.id, { ...member, color: member.color as PresenceColor });
     for (const member of members.data ?? []) map.set(member.user_id, briefOf(member));
     const verdict = (findingId: string): string | null => {
       const finding = ledger?.ledger.get(findingId);
@@ -370,7 +370,7 @@ export function useAuthors(projectId: string): AuthorsView {
       display: (declared, itemId) => displayAuthor(declared, ledger?.ledger.get(itemId), map),
       violation: (id) => verdict(threadStateId(id)) ?? verdict(reviewFindingId(id)),
     };
-  }, [card, members.data, ledger]);
+  }, [record, members.data, ledger]);
 }
 
 export function useUnsentChanges(projectId: string): UnsentChanges {

@@ -1,4 +1,4 @@
-export { CollabService, EMPTY_PRESENCE, EDITION_AUTO_MS, AUTHORS_KEY, EDITION_KEY, EDITION_LOCK, idleWait, syncUnavailable, type CollabClient, type CollabServiceDeps, type PresenceSnapshot } from './service';
+export { CollabService, EMPTY_PRESENCE, EDITION_AUTO_MS, AUTHORS_KEY, EDITION_KEY, EDITION_LOCK, syncUnavailable, type CollabClient, type CollabServiceDeps, type PresenceSnapshot } from './service';
 export { PresenceRuntime, presenceLockName, type PresenceApi, type PresenceRuntimeDeps } from './runtime';
 export { briefOf, heartbeatToWire, memberFromWire, onePerMember, presenceFromWire, type Member } from './wire';
 export { collabOf, registerCollab } from './registry';

@@ -8,7 +8,7 @@ import { MemoryStorage } from '@ombrail/storage';
 import { AccountServer } from '@ombrail/test-server';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { createWorkspace, type Workspace } from '../workspace/workspace';
-import type { CollabFactory } from '../workspace/services';
+import type { CollabFactory } from '../local/services';
 import { collabClientOf } from './factory';
 import { collabOf } from './registry';
 import { CollabService } from './service';

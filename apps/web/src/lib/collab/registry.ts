@@ -1,6 +1,6 @@
 // The hooks find the workspace's collaboration service here. Nothing here
 // loads the service itself, so screens that read it stay light.
-import { collabOf as runtimeOf, registerCollab } from '../workspace/services';
+import { collabOf as runtimeOf, registerCollab } from '../local/services';
 import type { CollabService } from './service';
 
 export { registerCollab };

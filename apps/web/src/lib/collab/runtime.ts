@@ -2,8 +2,9 @@
 // the presence lock and posts heartbeats (the server keeps one state per
 // project, user and device, so two tabs posting would overwrite each other);
 // the other tabs only read. A hidden or offline tab makes no call at all.
-import { PRESENCE_ACTIVE_HEARTBEAT_MS, PRESENCE_HEARTBEAT_MS, PRESENCE_WARMUP_MS, type PresenceSession } from '@ombrail/core';
+import { PRESENCE_ACTIVE_HEARTBEAT_MS, PRESENCE_HEARTBEAT_MS, PRESENCE_WARMUP_MS, statusOf, type PresenceSession } from '@ombrail/core';
 import type { WirePresenceEntry, WirePresenceInput } from '@ombrail/api-client';
+import { subscribeVisibility } from '../browser';
 import { TabCoordinator, type TabEnv } from '../sync/tabs';
 import { heartbeatToWire, presenceFromWire } from './wire';
 
@@ -30,16 +31,6 @@ export interface PresenceRuntimeDeps {
 
 export const presenceLockName = (userId: string, projectId: string): string => `ombrail-presence-${userId}-${projectId}`;
 
-export function statusOf(error: unknown): number | undefined {
-  const status = (error as { status?: unknown } | null)?.status;
-  return typeof status === 'number' ? status : undefined;
-}
-
-export function documentVisibility(listener: () => void): () => void {
-  if (typeof document === 'undefined') return () => undefined;
-  document.addEventListener('visibilitychange', listener);
-  return () => document.removeEventListener('visibilitychange', listener);
-}
 
 export class PresenceRuntime {
   private timer: ReturnType<typeof setTimeout> | null = null;
@@ -53,7 +44,7 @@ export class PresenceRuntime {
 
   constructor(private readonly deps: PresenceRuntimeDeps) {
     this.startedAt = this.now();
-    this.unsubscribeVisibility = (deps.onVisibilityChange ?? documentVisibility)(() => this.visibilityChanged());
+    this.unsubscribeVisibility = (deps.onVisibilityChange ?? subscribeVisibility)(() => this.visibilityChanged());
     if (deps.isVisible()) {
       if (this.requestLock()) this.plan(0);
     } else {

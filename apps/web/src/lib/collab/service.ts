@@ -10,6 +10,8 @@ import {
   editionFingerprint,
   localRevisionCreations,
   localThreadCreations,
+  serialQueue,
+  statusOf,
   presenceColorFor,
   ProjectStructure,
   threadAndMessageIds,
@@ -26,9 +28,9 @@ import type { StorageAdapter } from '@ombrail/storage';
 import * as Y from 'yjs';
 import type { DocLease } from '../search/manager';
 import { browserTabEnv, TabCoordinator, type TabEnv } from '../sync/tabs';
-import { serialQueue } from '../workspace/queue';
-import type { CollabSync } from '../workspace/services';
-import { documentVisibility, presenceLockName, PresenceRuntime, statusOf, type PresenceApi } from './runtime';
+import { idleWait, isOnline, pageVisible, subscribeVisibility } from '../browser';
+import type { CollabSync } from '../local/services';
+import { presenceLockName, PresenceRuntime, type PresenceApi } from './runtime';
 import { EMPTY_PRESENCE, syncUnavailable, type PresenceSnapshot } from './values';
 import { onePerMember } from './wire';
 
@@ -87,15 +89,8 @@ interface VersionedLedger {
   version: number;
 }
 
-const pageVisible = (): boolean => typeof document === 'undefined' || document.visibilityState !== 'hidden';
-const browserOnline = (): boolean => typeof navigator === 'undefined' || navigator.onLine !== false;
-
-/** The browser's idle moment, or the next task where there is none (WebKitGTK). */
-export function idleWait(run: () => void): void {
-  const idle = (globalThis as { requestIdleCallback?: (run: () => void, options: { timeout: number }) => unknown }).requestIdleCallback;
-  if (typeof idle === 'function') idle(run, { timeout: EDITION_IDLE_TIMEOUT_MS });
-  else setTimeout(run, 0);
-}
+/** The edition waits for an idle moment of up to a minute, or the next task where there is none (WebKitGTK). */
+const editionIdle = (run: () => void): void => idleWait(run, EDITION_IDLE_TIMEOUT_MS, 0);
 
 export class CollabService {
   private readonly listeners = new Set<() => void>();
@@ -177,9 +172,9 @@ export class CollabService {
     const { api } = this.deps;
     if (!api?.heartbeat || !api.presence) return;
     const presenceApi: PresenceApi = { heartbeat: api.heartbeat.bind(api), presence: api.presence.bind(api) };
-    const card = await this.deps.storage.getProject(projectId);
+    const record = await this.deps.storage.getProject(projectId);
     if (!this.current(projectId, entry)) return;
-    const me = card?.members?.find((member) => member.id === this.deps.userId);
+    const me = record?.members?.find((member) => member.id === this.deps.userId);
     const session = (this.deps.createSession ?? createPresenceSession)({
       projectId,
       self: {
@@ -203,8 +198,8 @@ export class CollabService {
       tabs,
       session,
       isVisible: this.deps.isVisible ?? pageVisible,
-      isOnline: this.deps.isOnline ?? browserOnline,
-      onVisibilityChange: this.deps.onVisibilityChange ?? documentVisibility,
+      isOnline: this.deps.isOnline ?? isOnline,
+      onVisibilityChange: this.deps.onVisibilityChange ?? subscribeVisibility,
       clock: this.deps.now,
       onActive: (active) => this.deps.sync.setCollabActive(projectId, active),
       onChange: rebuild,
@@ -385,8 +380,8 @@ export class CollabService {
     if (lease === null) throw projectNotHere(projectId);
     let scene: Y.Doc | null = null;
     try {
-      const card = await this.deps.storage.getProject(projectId);
-      const author = card?.members?.find((member) => member.role === 'owner')?.name ?? '';
+      const record = await this.deps.storage.getProject(projectId);
+      const author = record?.members?.find((member) => member.role === 'owner')?.name ?? '';
       const structure = new ProjectStructure(lease.doc);
       return await buildReadEdition(
         structure,
@@ -413,7 +408,7 @@ export class CollabService {
     const auto = options.auto === true;
     if (auto) {
       if (this.clean.has(projectId)) return undefined;
-      if (!(this.deps.isOnline ?? browserOnline)()) return undefined;
+      if (!(this.deps.isOnline ?? isOnline)()) return undefined;
       const links = api.listReadLinks ? await api.listReadLinks(projectId) : [];
       if (!links.some((link) => link.revoked_at === null || link.revoked_at === undefined)) return undefined;
     }
@@ -435,7 +430,7 @@ export class CollabService {
   private autoPublish(projectId: string, entry: OpenPresence): void {
     const visible = (this.deps.isVisible ?? pageVisible)();
     if (!entry.publisher || this.clean.has(projectId) || !visible) return;
-    (this.deps.idle ?? idleWait)(() => {
+    (this.deps.idle ?? editionIdle)(() => {
       if (!this.current(projectId, entry)) return;
       this.publishEdition(projectId, { auto: true }).catch((error: unknown) => {
         if (statusOf(error) !== 0) this.deps.onError(error);

@@ -1,9 +1,7 @@
 // Project files: kept on the device first, sent to the server one at a time.
 import { ApiError, type AssetsApi } from '@ombrail/api-client';
-import { newId, type NewSource } from '@ombrail/core';
+import { dayAt, isNetworkError, newId, statusOf, type NewSource } from '@ombrail/core';
 import type { AssetKind, AssetRecord, StorageAdapter } from '@ombrail/storage';
-import { localDay } from '../workspace/writing';
-import { isNetworkError, statusOf } from '../search/idle';
 import { CaptureOfflineError, captureTitle, isWebAddress, webCsl } from './capture';
 import { displayMime, FALLBACK_MIME, MAX_ASSET_BYTES, REJECTED_ASSETS_KEY, REJECTED_STATUSES } from './constants';
 
@@ -132,7 +130,7 @@ export class AssetsService {
       title: captureTitle(capture),
       url: finalUrl,
       archiveAssetId: answer.asset.id,
-      csl: webCsl(capture, localDay(now)),
+      csl: webCsl(capture, dayAt(now)),
       notes: answer.excerpt ?? '',
     });
   }

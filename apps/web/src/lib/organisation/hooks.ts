@@ -5,10 +5,10 @@ import { fail, type SearchHit, type SearchKind, type WritingStats } from '@ombra
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import type { GlobalSearchHandle, GlobalSearchHit } from '../search/global';
 import type { ProjectSearchHandle } from '../search/manager';
-import { reportBackgroundError, subscribeWorkspace } from '../workspace/events';
-import { useProject } from '../workspace/hooks';
-import { useWorkspace } from '../workspace/provider';
-import { organisationOf } from '../workspace/services';
+import { reportBackgroundError, subscribeWorkspace } from '../local/events';
+import { useProject } from '../local/hooks';
+import { useWorkspace } from '../local/provider';
+import { organisationOf } from '../local/services';
 import type { UploadFile, UploadKind } from './assets';
 import type { OpenComments, OrganisationRuntime, ProjectModels } from './types';
 

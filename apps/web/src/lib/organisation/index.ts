@@ -6,7 +6,7 @@ export { CaptureOfflineError, cslDate, webCsl, type WebCapture } from './capture
 export { WritingStatsSync, cleanServerStats, statsKey, type ServerStats, type StatsDeps, type Totals, type TotalsByKey } from './stats';
 export { createOrganisation } from './service';
 export type { OpenComments, OrganisationDeps, OrganisationRuntime, OrganisationService, ProjectModels } from './types';
-export { organisationOf, registerOrganisation } from '../workspace/services';
+export { organisationOf, registerOrganisation } from '../local/services';
 export {
   useAsset,
   useAssets,

@@ -2,7 +2,7 @@ import type { CollabRole } from '@ombrail/core';
 import { MemoryStorage } from '@ombrail/storage';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
-import { DEFAULT_WRITING_PREFERENCES } from '../workspace/writing';
+import { DEFAULT_WRITING_PREFERENCES } from '../local/writing';
 import { createOrganisation } from './service';
 import type { OrganisationDeps } from './types';
 

@@ -1,10 +1,9 @@
 // One organisation service per signed-in workspace.
-import { can, ProjectCollections, ProjectResearch, ProjectWorld, writingStats } from '@ombrail/core';
+import { can, dayAt, ProjectCollections, ProjectResearch, ProjectWorld, shiftDay, writingStats } from '@ombrail/core';
 import type * as Y from 'yjs';
 import { GlobalSearch } from '../search/global';
-import { isOnline } from '../search/idle';
+import { isOnline } from '../browser';
 import { SearchManager } from '../search/manager';
-import { addDays, localDay } from '../workspace/writing';
 import { AssetsService } from './assets';
 import { STATS_WINDOW_DAYS } from './constants';
 import { WritingStatsSync } from './stats';
@@ -57,8 +56,8 @@ export function createOrganisation(deps: OrganisationDeps): OrganisationRuntime 
     projectSearch: (projectId) => searches.acquire(projectId),
     globalSearch: () => global.acquire(),
     async writingStats(projectId) {
-      const today = localDay(now());
-      const from = addDays(today, -(STATS_WINDOW_DAYS - 1));
+      const today = dayAt(now());
+      const from = shiftDay(today, -(STATS_WINDOW_DAYS - 1));
       const [days, preferences, record] = await Promise.all([
         stats.days(from, today, projectId),
         deps.preferences(),

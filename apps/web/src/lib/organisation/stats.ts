@@ -3,10 +3,8 @@
 // that sum it sent itself, so what it wrote since stays current and nothing
 // is counted twice.
 import type { AssetsApi, WireWritingDay } from '@ombrail/api-client';
-import type { DayStat } from '@ombrail/core';
+import { dayAt, isNetworkError, shiftDay, type DayStat } from '@ombrail/core';
 import type { StorageAdapter, WritingDayRecord } from '@ombrail/storage';
-import { isNetworkError } from '../search/idle';
-import { addDays, localDay } from '../workspace/writing';
 import { SERVER_STATS_KEY, STATS_PUSH_INTERVAL_MS, STATS_WINDOW_DAYS } from './constants';
 
 export interface Totals {
@@ -149,8 +147,8 @@ export class WritingStatsSync {
 
   private async exchange(api: NonNullable<StatsDeps['api']>): Promise<void> {
     const { storage } = this.deps;
-    const to = localDay(this.deps.now());
-    const from = addDays(to, -(STATS_WINDOW_DAYS - 1));
+    const to = dayAt(this.deps.now());
+    const from = shiftDay(to, -(STATS_WINDOW_DAYS - 1));
     const [rows, stored] = await Promise.all([storage.writingDays(from, to), storage.getSetting<unknown>(SERVER_STATS_KEY)]);
     const local = localTotals(rows);
     const { pushed } = cleanServerStats(stored);

@@ -5,7 +5,7 @@ import type { ProjectRecord, StorageAdapter } from '@ombrail/storage';
 import type * as Y from 'yjs';
 import type { GlobalSearchHandle } from '../search/global';
 import type { DocLease, ProjectSearchHandle } from '../search/manager';
-import type { WritingPreferences } from '../workspace/writing';
+import type { WritingPreferences } from '../local/writing';
 import type { LoadedAsset, UploadFile, UploadKind } from './assets';
 
 export interface OpenComments {

@@ -1,5 +1,6 @@
 import { describe, expect, test } from 'vitest';
-import { base64ToBytes, bytesToBase64, bytesToBase64Url, decodeRow, decodeValue, encodeValue } from './codec';
+import { base64ToBytes, bytesToBase64, bytesToBase64Url } from '@ombrail/core';
+import { decodeRow, decodeValue, encodeValue } from './codec';
 
 const UNEXPECTED = 'SQLite : valeur inattendue du pilote';
 

@@ -4,7 +4,7 @@
 export type * from './types';
 export { APP_VERSION, IS_DESKTOP } from './build';
 export { IpcError, UNKNOWN_CODE, call, guarded, toIpcError } from './ipc';
-export { BLOB_KEY, base64ToBytes, bytesToBase64, bytesToBase64Url, decodeRow, decodeValue, encodeValue } from './codec';
+export { BLOB_KEY, decodeRow, decodeValue, encodeValue } from './codec';
 export { createIpcDriver } from './sql-driver';
 export { keychain } from './keychain';
 export { createLocalBackup, normalizeConfig } from './backup';

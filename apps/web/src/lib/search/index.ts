@@ -1,6 +1,5 @@
 // Search inside a project, on the device, kept up to date in the background.
 export { BODY_SUFFIX, readProjectEntries, stamp, textEntry, type TextNode } from './entries';
-export { IDLE_FALLBACK_MS, IDLE_TIMEOUT_MS, isNetworkError, isOnline, statusOf, whenIdle } from './idle';
 export {
   INDEX_FORMAT,
   PROJECT_SEARCH_LIMIT,

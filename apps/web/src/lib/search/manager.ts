@@ -5,7 +5,7 @@ import { SearchIndex, type SearchDocument, type SearchHit, type SearchKind } fro
 import type { StorageAdapter } from '@ombrail/storage';
 import type * as Y from 'yjs';
 import { BODY_SUFFIX, readProjectEntries, stamp, textEntry, type TextNode } from './entries';
-import { whenIdle } from './idle';
+import { pageVisible, whenIdle } from '../browser';
 
 export const INDEX_FORMAT = 2;
 export const SEARCH_DEBOUNCE_MS = 1500;
@@ -96,7 +96,7 @@ export class SearchManager {
   private readonly writes = new Set<Promise<void>>();
   private closed = false;
   private readonly onHidden = () => {
-    if (typeof document === 'undefined' || document.visibilityState === 'hidden') void this.flush();
+    if (!pageVisible()) void this.flush();
   };
 
   constructor(private readonly deps: SearchDeps) {

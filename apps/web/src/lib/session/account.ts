@@ -1,7 +1,7 @@
 import { isApiError, type ApiClient, type User } from '@ombrail/api-client';
 import { queryOptions, useQuery, type QueryClient } from '@tanstack/react-query';
 import { useRef } from 'react';
-import { isNetworkError } from '../connectivity';
+import { isNetworkError } from '@ombrail/core';
 import { forgetLastUser, isOfflineUser, markOffline, readLastUser, rememberLastUser } from './last-user';
 
 export const ME_KEY = ['me'] as const;

@@ -1,6 +1,7 @@
 import { ApiError, isApiError, type ApiClient, type DeviceInfo, type LoginResult } from '@ombrail/api-client';
 import { APP_NAME, createTranslator, type Locale } from '@ombrail/i18n';
-import { bytesToBase64Url, type DesktopOs, type SecretStore } from '../platform';
+import { bytesToBase64Url } from '@ombrail/core';
+import type { DesktopOs, SecretStore } from '../platform';
 import { choiceFor, rememberChoice } from './remember';
 import type { TokenStore } from './token-store';
 

@@ -1,4 +1,5 @@
 import type { OAuthProvider, User } from '@ombrail/api-client';
+import { localStore } from '../browser';
 
 export const LAST_USER_KEY = 'ombrail.lastUser';
 /** 30 days, counted from the server's last confirmation. */
@@ -24,14 +25,6 @@ export function profileOf(value: unknown): User | null {
   return profile as unknown as User;
 }
 
-function storage(): Storage | null {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
-
 let kept = true;
 
 /**
@@ -48,7 +41,7 @@ export function rememberLastUser(user: unknown, now: number = Date.now()): void 
   const profile = profileOf(user);
   if (!profile) return;
   try {
-    storage()?.setItem(LAST_USER_KEY, JSON.stringify({ user: profile, savedAt: now }));
+    localStore()?.setItem(LAST_USER_KEY, JSON.stringify({ user: profile, savedAt: now }));
   } catch {
     // Offline opening is a convenience: a full storage only loses it.
   }
@@ -56,7 +49,7 @@ export function rememberLastUser(user: unknown, now: number = Date.now()): void 
 
 export function forgetLastUser(): void {
   try {
-    storage()?.removeItem(LAST_USER_KEY);
+    localStore()?.removeItem(LAST_USER_KEY);
   } catch {
     // Nothing to forget where nothing could be stored.
   }
@@ -66,7 +59,7 @@ export function forgetLastUser(): void {
 export function readLastUser(now: number = Date.now()): User | null {
   let text: string | null;
   try {
-    text = storage()?.getItem(LAST_USER_KEY) ?? null;
+    text = localStore()?.getItem(LAST_USER_KEY) ?? null;
   } catch {
     return null;
   }

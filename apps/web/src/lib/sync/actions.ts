@@ -2,7 +2,7 @@
 // documents, with at most one pending put per project.
 import { newId, type ProjectSummaryInput, type SyncAction } from '@ombrail/core';
 import type { StorageAdapter } from '@ombrail/storage';
-import { serialQueue } from '../workspace/queue';
+import { serialQueue } from '@ombrail/core';
 
 type ActionStore = Pick<StorageAdapter, 'listActions' | 'addAction' | 'removeAction' | 'outboxEntries' | 'ackOutbox'>;
 type DistributiveOmit<T, K extends PropertyKey> = T extends unknown ? Omit<T, K> : never;

@@ -10,8 +10,10 @@ import {
   countWords,
   createHlc,
   docPlainText,
+  isNetworkError,
   newId,
   restoreSnapshot,
+  statusOf,
   type ConflictChoice,
   type ConflictStrategy,
   type DocHost,
@@ -25,11 +27,11 @@ import {
 } from '@ombrail/core';
 import type { StorageAdapter } from '@ombrail/storage';
 import type * as Y from 'yjs';
-import { isNetworkError, isOnline, statusOf } from '../search/idle';
+import { isOnline, pageVisible } from '../browser';
 import type { SyncActions } from './actions';
 import { guardStore } from './guard';
 import { attachLegacyOutbox } from './legacy-outbox';
-import { emitSyncNotice } from './notices';
+import { emitSyncNotice } from '../local/notices';
 import { markOrphaned } from './orphans';
 import { CollabPace } from './pace';
 import { TabCoordinator, browserTabEnv, syncLockName, type TabEnv, type TabMessage } from './tabs';
@@ -101,7 +103,6 @@ const RELAYED = new Set<SyncEvent['type']>(['merged', 'lww', 'conflict', 'projec
 /** What a shared state's error code is when the server no longer accepts the sign-in. */
 const LOST_SIGN_IN = codeForStatus(401);
 
-const pageVisible = () => typeof document === 'undefined' || document.visibilityState !== 'hidden';
 
 export class WebSyncController implements SyncController {
   readonly ready: Promise<void>;

@@ -3,10 +3,10 @@
 // documents are needed here.
 import type { StoredConflict, SyncState } from '@ombrail/core';
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
-import { reportBackgroundError } from '../workspace/events';
-import { useWorkspace } from '../workspace/provider';
+import { reportBackgroundError } from '../local/events';
+import { useWorkspace } from '../local/provider';
 import type { SyncController, VersionEntry } from './controller';
-import { subscribeSyncNotices, type SyncNotice } from './notices';
+import { subscribeSyncNotices, type SyncNotice } from '../local/notices';
 
 export function useSyncState(): SyncState {
   const { sync } = useWorkspace();

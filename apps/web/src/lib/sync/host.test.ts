@@ -2,8 +2,8 @@ import { REMOTE_ORIGIN, type ProjectSummary } from '@ombrail/core';
 import { MemoryStorage, persistDoc, type ProjectRecord } from '@ombrail/storage';
 import { describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import type { LiveEntry } from '../workspace/pool';
-import { serialQueue } from '../workspace/queue';
+import type { LiveEntry } from '../local/pool';
+import { serialQueue } from '@ombrail/core';
 import { SyncActions } from './actions';
 import { createDocHost, type DocHostDeps } from './host';
 

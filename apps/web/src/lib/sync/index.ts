@@ -4,7 +4,7 @@ export { SyncActions, type NewSyncAction } from './actions';
 export { guardStore, type GuardOptions } from './guard';
 export { MERGE_BATCH, createDocHost, type DocHostDeps, type RecordChange } from './host';
 export { attachLegacyOutbox } from './legacy-outbox';
-export { emitSyncNotice, subscribeSyncNotices, type SyncNotice } from './notices';
+export { emitSyncNotice, subscribeSyncNotices, type SyncNotice } from '../local/notices';
 export { ORPHANS_KEY, clearOrphaned, markOrphaned, orphanedProjects } from './orphans';
 export { CollabPace, IDLE_POLL_MS, type CollabPaceDeps, type PacedEngine } from './pace';
 // The summary's own `collabOf` (a card's members) stays inside sync: screens mean the workspace's service by that name.

@@ -2,7 +2,7 @@ import { ProjectStructure } from '@ombrail/core';
 import { MemoryStorage } from '@ombrail/storage';
 import { describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { writeNewDoc } from '../workspace/stored-docs';
+import { writeNewDoc } from '../local/stored-docs';
 import { attachLegacyOutbox } from './legacy-outbox';
 import { clearOrphaned, markOrphaned, orphanedProjects } from './orphans';
 

@@ -9,9 +9,9 @@ import { existsSync } from 'node:fs';
 import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { CommandHost, commandHostPath, hostDriver } from '../../../../../packages/storage/test/command-host';
-import { TRASH_RETENTION_MS } from './constants';
-import type { CollabDeps, CollabRuntime, OrganisationRuntime } from './services';
-import { loadDocUpdate } from './stored-docs';
+import { TRASH_RETENTION_MS } from '../local/constants';
+import type { CollabDeps, CollabRuntime, OrganisationRuntime } from '../local/services';
+import { loadDocUpdate } from '../local/stored-docs';
 import { createWorkspace, type Workspace } from './workspace';
 
 const DAY = 86_400_000;

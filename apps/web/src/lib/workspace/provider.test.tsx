@@ -7,11 +7,11 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PlatformProvider } from '../platform/context';
 import type { Platform } from '../platform/types';
 import { webPlatform } from '../platform/web';
-import { emitSyncNotice } from '../sync/notices';
-import { registerWorkspaceEvents, workspaceEvents } from './events';
-import { useProject, useProjects, useSaveState, useText } from './hooks';
-import { WorkspaceProvider, useReleaseWorkspace, useWorkspace } from './provider';
-import { loadDocUpdate } from './stored-docs';
+import { emitSyncNotice } from '../local/notices';
+import { registerWorkspaceEvents, workspaceEvents } from '../local/events';
+import { useProject, useProjects, useSaveState, useText } from '../local/hooks';
+import { WorkspaceProvider, useReleaseWorkspace, useWorkspace } from '../local/provider';
+import { loadDocUpdate } from '../local/stored-docs';
 import { createWorkspace, type Workspace } from './workspace';
 
 const made: Workspace[] = [];

@@ -2,9 +2,9 @@ import { LOCAL_ORIGIN, REMOTE_ORIGIN, commentsDocName, newId, projectDocName, te
 import { MemoryStorage } from '@ombrail/storage';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { subscribeWorkspace } from './events';
-import { organisationOf, collabOf, type CollabDeps, type CollabRuntime, type OrganisationDeps, type OrganisationRuntime } from './services';
-import { loadDocUpdate } from './stored-docs';
+import { subscribeWorkspace } from '../local/events';
+import { organisationOf, collabOf, type CollabDeps, type CollabRuntime, type OrganisationDeps, type OrganisationRuntime } from '../local/services';
+import { loadDocUpdate } from '../local/stored-docs';
 import { createWorkspace, discardLocalDoc, type Workspace } from './workspace';
 
 const open: Workspace[] = [];

@@ -2,10 +2,10 @@ import { CommentsDoc, CONTENT_FIELD, LOCAL_ORIGIN, ProjectStructure } from '@omb
 import { MemoryStorage } from '@ombrail/storage';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { coverToneFor, TRASH_RETENTION_MS } from './constants';
-import { isProjectNotFound } from './events';
-import { recordFrom } from './records';
-import { loadDocUpdate, writeNewDoc } from './stored-docs';
+import { coverToneFor, TRASH_RETENTION_MS } from '../local/constants';
+import { isProjectNotFound } from '../local/events';
+import { recordFrom } from '../local/records';
+import { loadDocUpdate, writeNewDoc } from '../local/stored-docs';
 import { createWorkspace, type Workspace } from './workspace';
 
 const DAY = 86_400_000;

@@ -26,17 +26,17 @@ import { createDocHost, type RecordChange } from '../sync/host';
 import { searchRelevance } from '../search/relevance';
 import { summaryDiff } from '../sync/summary';
 import type { TabEnv } from '../sync/tabs';
-import { PURGE_INTERVAL_MS, RECORD_REFRESH_MS, RELEASE_GRACE_MS, TRASH_RETENTION_MS, coverToneFor } from './constants';
-import { ProjectNotFoundError, WorkspaceEvents, registerWorkspaceEvents, reportBackgroundError } from './events';
-import { DocPool, type LiveEntry, type SyncPersistOptions } from './pool';
-import { registerCollab, registerOrganisation, type CollabFactory, type CollabRuntime, type OrganisationFactory, type OrganisationRuntime } from './services';
-import { serialQueue } from './queue';
-import { byRecent, isLocalOrigin, recordFrom, splitDocName } from './records';
-import { SaveTracker, type SaveState } from './save-tracker';
-import { cloneStructure, collectDocIds, loadDetachedDoc, loadDocUpdate, writeNewDoc } from './stored-docs';
+import { PURGE_INTERVAL_MS, RECORD_REFRESH_MS, RELEASE_GRACE_MS, TRASH_RETENTION_MS, coverToneFor } from '../local/constants';
+import { ProjectNotFoundError, WorkspaceEvents, registerWorkspaceEvents, reportBackgroundError } from '../local/events';
+import { DocPool, type LiveEntry, type SyncPersistOptions } from '../local/pool';
+import { registerCollab, registerOrganisation, type CollabFactory, type CollabRuntime, type OrganisationFactory, type OrganisationRuntime } from '../local/services';
+import { serialQueue } from '@ombrail/core';
+import { byRecent, isLocalOrigin, recordFrom, splitDocName } from '../local/records';
+import { SaveTracker, type SaveState } from '../local/save-tracker';
+import { cloneStructure, collectDocIds, loadDetachedDoc, loadDocUpdate, writeNewDoc } from '../local/stored-docs';
 import type { DocLease } from '../search/manager';
-import * as writing from './writing';
-import type { WritingPreferences, WritingToday } from './writing';
+import * as writing from '../local/writing';
+import type { WritingPreferences, WritingToday } from '../local/writing';
 
 export interface OpenProject {
   id: string;
@@ -130,7 +130,7 @@ interface OpenStructure {
   changedAt: number;
   timer: ReturnType<typeof setTimeout> | undefined;
   unobserve: () => void;
-  /** A change made here since the last card, neither received nor read back. */
+  /** A change made here since the last record, neither received nor read back. */
   localDirty: boolean;
 }
 
@@ -167,7 +167,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
   let controller: WebSyncController;
   const actions = new SyncActions(storage, now, syncing ? () => controller.kick() : undefined);
 
-  // ---- Cards ----
+  // ---- Records ----
 
   /** `revive`: the server's own summary of the project, the one writer that may bring a removed project back. */
   function mutateRecord(id: string, change: RecordChange, origin: Origin = 'local', revive = false): Promise<ProjectRecord | undefined> {
@@ -263,7 +263,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
         const stop = structure.observe(() => {
           open.dirty = true;
           open.changedAt = now();
-          // Armed by the first change of a burst, not pushed back: at most one card write a second.
+          // Armed by the first change of a burst, not pushed back: at most one record write a second.
           open.timer ??= setTimeout(() => refreshRecord(open).catch(onError), RECORD_REFRESH_MS);
         });
         open.unobserve = () => {
@@ -393,29 +393,29 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     ]);
     // Held somewhere: the next run takes it.
     if (closed.includes(false)) return;
-    const card = await records(async () => {
+    const record = await records(async () => {
       const current = await storage.getProject(projectId);
       if (!current || current.trashedAt === null || current.trashedAt > now() - TRASH_RETENTION_MS) return undefined;
-      // Data before the card: an interrupted purge leaves a card to purge again, never data nothing refers to.
+      // Data before the record: an interrupted purge leaves a record to purge again, never data nothing refers to.
       await deleteProjectData(projectId, docIds);
       await storage.deleteProject(projectId);
       return current;
     });
-    if (!card) return;
+    if (!record) return;
     strategies.delete(projectId);
     roles.delete(projectId);
     events.emit('projects');
     if (syncing) {
-      const remote = card.syncedAt !== undefined && card.syncedAt !== null;
-      await actions.deleteProject(projectId, { remote, trashedAt: card.trashedAt ?? undefined }).catch(onError);
+      const remote = record.syncedAt !== undefined && record.syncedAt !== null;
+      await actions.deleteProject(projectId, { remote, trashedAt: record.trashedAt ?? undefined }).catch(onError);
     }
   }
 
   async function purgeExpired(): Promise<void> {
     const limit = now() - TRASH_RETENTION_MS;
-    for (const card of await storage.listProjects()) {
-      if (card.trashedAt === null || card.trashedAt > limit) continue;
-      await purgeProject(card.id).catch(onError);
+    for (const record of await storage.listProjects()) {
+      if (record.trashedAt === null || record.trashedAt > limit) continue;
+      await purgeProject(record.id).catch(onError);
     }
   }
 
@@ -457,7 +457,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
   /**
    * A project deleted on another device. A screen may still hold it: its
    * documents close whatever their holders, and the id is marked first, so
-   * neither a last card refresh nor a keystroke sends it back to the server.
+   * neither a last record refresh nor a keystroke sends it back to the server.
    */
   async function removeRemoteProject(projectId: string): Promise<void> {
     removed.add(projectId);
@@ -527,9 +527,9 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
 
   async function loadRecords(): Promise<void> {
     try {
-      for (const card of await storage.listProjects()) {
-        strategies.set(card.id, card.conflictStrategy ?? null);
-        roles.set(card.id, card.role ?? 'owner');
+      for (const record of await storage.listProjects()) {
+        strategies.set(record.id, record.conflictStrategy ?? null);
+        roles.set(record.id, record.role ?? 'owner');
       }
     } finally {
       rolesLoaded = true;
@@ -588,7 +588,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     now,
     onError,
     projectStrategy: (projectId) => strategies.get(projectId) ?? null,
-    setProjectStrategy: (projectId, strategy) => requireRecord(projectId, (card) => ({ ...card, conflictStrategy: strategy })),
+    setProjectStrategy: (projectId, strategy) => requireRecord(projectId, (record) => ({ ...record, conflictStrategy: strategy })),
     withDoc,
     onEvent(event) {
       if (event.type === 'project-added' || event.type === 'project-removed' || event.type === 'project-orphaned') events.emit('projects');
@@ -662,9 +662,9 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
       }
     },
 
-    setArchived: (projectId, archived) => requireRecord(projectId, (card) => ({ ...card, archived })),
-    trashProject: (projectId) => requireRecord(projectId, (card) => ({ ...card, trashedAt: now() })),
-    restoreProject: (projectId) => requireRecord(projectId, (card) => ({ ...card, trashedAt: null })),
+    setArchived: (projectId, archived) => requireRecord(projectId, (record) => ({ ...record, archived })),
+    trashProject: (projectId) => requireRecord(projectId, (record) => ({ ...record, trashedAt: now() })),
+    restoreProject: (projectId) => requireRecord(projectId, (record) => ({ ...record, trashedAt: null })),
 
     async duplicateProject(projectId, patch) {
       await workspace.flush();
@@ -679,17 +679,17 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
             for (const [field, value] of Object.entries(patch)) if (value !== undefined) doc.getMap('meta').set(field, value);
           }, LOCAL_ORIGIN);
         }
-        // Texts first: an interrupted copy leaves at most a structure no card shows.
+        // Texts first: an interrupted copy leaves at most a structure no record shows.
         for (const [from, to] of docIds) {
           const update = await loadDocUpdate(storage, textDocName(from));
           if (update) await storage.appendUpdate(textDocName(to), update, await localWrite(id));
         }
         await writeNewDoc(storage, projectDocName(id), doc, await localWrite(id));
-        const sourceCard = await storage.getProject(projectId);
+        const sourceRecord = await storage.getProject(projectId);
         const structure = new ProjectStructure(doc);
         await mutateRecord(id, () => {
-          const card = recordFrom(id, structure, undefined, time);
-          return { ...card, createdAt: time, updatedAt: time, lastNodeId: sourceCard?.lastNodeId ?? card.lastNodeId };
+          const record = recordFrom(id, structure, undefined, time);
+          return { ...record, createdAt: time, updatedAt: time, lastNodeId: sourceRecord?.lastNodeId ?? record.lastNodeId };
         });
         structure.dispose();
         doc.destroy();
@@ -731,7 +731,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
         open.changedAt = Math.max(open.changedAt, now());
         await refreshRecord(open);
       }
-      await requireRecord(projectId, (card) => ({ ...card, lastNodeId: nodeId ?? card.lastNodeId, openedAt: now() }));
+      await requireRecord(projectId, (record) => ({ ...record, lastNodeId: nodeId ?? record.lastNodeId, openedAt: now() }));
     },
 
     recordWriting: (projectId, wordsAdded, seconds) => writing.recordWriting(writingDeps, projectId, wordsAdded, seconds),

@@ -8,7 +8,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, expect, test, vi } from 'vitest';
 import { browserServices, ServicesProvider } from '../../lib/services';
 import { ME_KEY } from '../../lib/session';
-import { WorkspaceProvider } from '../../lib/workspace/provider';
+import { WorkspaceProvider } from '../../lib/local/provider';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
 import { LibraryPage } from './Library';
 import { screenful } from './Shelves';

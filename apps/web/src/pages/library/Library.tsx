@@ -6,12 +6,12 @@ import { startTransition, useCallback, useEffect, useMemo, useRef, useState } fr
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
 import { LogoutDialog } from '../../components/LogoutDialog';
 import { NotificationBell } from '../../components/NotificationBell';
-import { useOnline } from '../../lib/connectivity';
+import { useOnline } from '../../lib/browser';
 import { FormAlert, useFormErrors } from '../../lib/errors';
 import { useLogout } from '../../lib/session';
 import { usePageTitle } from '../../lib/title';
-import { useProjects, useWritingToday } from '../../lib/workspace/hooks';
-import { useWorkspace } from '../../lib/workspace/provider';
+import { useProjects, useWritingToday } from '../../lib/local/hooks';
+import { useWorkspace } from '../../lib/local/provider';
 import { ActionMenu } from './ActionMenu';
 import { EmailNotices } from './EmailNotices';
 import { LibraryStats } from './LibraryStats';

@@ -4,7 +4,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter } from '@tanstack/react-router';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
-import { WorkspaceProvider } from '../../lib/workspace/provider';
+import { WorkspaceProvider } from '../../lib/local/provider';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
 import { NewProjectPage } from './NewProject';
 

@@ -5,7 +5,7 @@ import { useT } from '@ombrail/i18n/react';
 import { Alert, Button, type IconName } from '@ombrail/ui';
 import { useState } from 'react';
 import type { UnsentChanges } from '../../lib/collab/contract';
-import { reportBackgroundError } from '../../lib/workspace/events';
+import { reportBackgroundError } from '../../lib/local/events';
 
 const MODE_ICONS: Record<Exclude<TextMode, 'direct'>, IconName> = {
   tracked: 'highlighter',

@@ -3,7 +3,7 @@ import { useT } from '@ombrail/i18n/react';
 import { useRouter } from '@tanstack/react-router';
 import { useEffect } from 'react';
 import { PendingScreen } from '../../components/screens';
-import { useProject, useProjects } from '../../lib/workspace/hooks';
+import { useProject, useProjects } from '../../lib/local/hooks';
 import { landingNode } from './model';
 import { ProjectNotFound } from './ProjectNotFound';
 

@@ -9,7 +9,7 @@ import { useRouter } from '@tanstack/react-router';
 import { memo, useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { PendingScreen } from '../../components/screens';
 import { usePageTitle } from '../../lib/title';
-import { usePreferences, useProject, useText } from '../../lib/workspace/hooks';
+import { usePreferences, useProject, useText } from '../../lib/local/hooks';
 import { chapterOf, inTrash, isTextNode } from './model';
 import { nodePath, ProjectFrame } from './ProjectFrame';
 import { ProjectNotFound } from './ProjectNotFound';

@@ -9,7 +9,7 @@ import { useState } from 'react';
 import { PendingScreen } from '../../components/screens';
 import { useUser } from '../../lib/session';
 import { usePageTitle } from '../../lib/title';
-import { useProject } from '../../lib/workspace/hooks';
+import { useProject } from '../../lib/local/hooks';
 import { isTextNode } from './model';
 import { nodePath, ProjectFrame } from './ProjectFrame';
 import { ProjectNotFound } from './ProjectNotFound';

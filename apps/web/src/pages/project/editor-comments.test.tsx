@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { organisationOf } from '../../lib/workspace/services';
+import { organisationOf } from '../../lib/local/services';
 import { EditorPage } from './Editor';
 import { closeWorkspaces as closeMounted, mountProject } from './pages.fixture';
 import { ME, closeWorkspaces, projectOnDevice } from './screens.fixture';

@@ -15,8 +15,8 @@ import { createOrganisation } from '../../lib/organisation/service';
 import { ServicesProvider, type Services } from '../../lib/services';
 import { ME_KEY } from '../../lib/session';
 import type { SyncController, VersionEntry, VersionPreview } from '../../lib/sync/controller';
-import { emitSyncNotice } from '../../lib/sync/notices';
-import { WorkspaceProvider } from '../../lib/workspace/provider';
+import { emitSyncNotice } from '../../lib/local/notices';
+import { WorkspaceProvider } from '../../lib/local/provider';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
 
 export const ME = { id: 'u1', name: 'Ana' };

@@ -1,18 +1,11 @@
 // Display state kept on this device (JSON in the page's local storage, keys
 // beginning with "ombrail."), and live media queries.
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
-
-function storage(): Storage | null {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
+import { localStore } from '../../lib/browser';
 
 function readStored<T>(key: string, fallback: T): T {
   try {
-    const raw = storage()?.getItem(key);
+    const raw = localStore()?.getItem(key);
     return raw === null || raw === undefined ? fallback : (JSON.parse(raw) as T);
   } catch {
     return fallback;
@@ -46,7 +39,7 @@ export function useStoredState<T>(key: string, fallback: T): [T, (next: T | ((pr
   useEffect(() => {
     if (!held.set) return;
     try {
-      storage()?.setItem(held.key, JSON.stringify(held.value));
+      localStore()?.setItem(held.key, JSON.stringify(held.value));
     } catch {
       // Full or refused storage: the value lasts for this page only.
     }

@@ -8,7 +8,7 @@ import type * as Y from 'yjs';
 import type { RoleView } from '../../lib/collab/contract';
 import { useMembers, usePresence, useRole } from '../../lib/collab/hooks';
 import { useUser } from '../../lib/session';
-import { useText } from '../../lib/workspace/hooks';
+import { useText } from '../../lib/local/hooks';
 import { typingNames } from '../share/share-model';
 
 /** The local `user` of a text's awareness: who the caret belongs to at the other members'. */

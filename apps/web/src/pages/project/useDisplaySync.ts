@@ -1,6 +1,6 @@
-import { useOnline } from '../../lib/connectivity';
+import { useOnline } from '../../lib/browser';
 import { useSyncState } from '../../lib/sync/hooks';
-import { useSaveState } from '../../lib/workspace/hooks';
+import { useSaveState } from '../../lib/local/hooks';
 import { displaySync, type DisplaySync } from './sync-model';
 
 export function useDisplaySync(): DisplaySync {

@@ -7,8 +7,8 @@ import type { Version } from '@ombrail/ui';
 import { useEffect, useMemo, useState } from 'react';
 import type * as Y from 'yjs';
 import { useVersions } from '../../lib/sync/hooks';
-import { useText } from '../../lib/workspace/hooks';
-import { useWorkspace } from '../../lib/workspace/provider';
+import { useText } from '../../lib/local/hooks';
+import { useWorkspace } from '../../lib/local/provider';
 import { useVersionItems } from './useVersionItems';
 import { toDiffBlocks, type DiffBlocks } from './versions-model';
 

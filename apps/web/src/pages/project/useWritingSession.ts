@@ -1,9 +1,9 @@
 import type { ProjectStructure } from '@ombrail/core';
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { useRole } from '../../lib/collab/hooks';
-import { useWritingToday } from '../../lib/workspace/hooks';
-import { useWorkspace } from '../../lib/workspace/provider';
-import type { WritingToday } from '../../lib/workspace/writing';
+import { useWritingToday } from '../../lib/local/hooks';
+import { useWorkspace } from '../../lib/local/provider';
+import type { WritingToday } from '../../lib/local/writing';
 import type { SceneCounts } from '@ombrail/editor';
 import { FLUSH_MS, WritingTally } from './writing-session';
 

@@ -1,7 +1,7 @@
 import { ProjectStructure, textDocName } from '@ombrail/core';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import type { WritingToday } from '../../lib/workspace/writing';
+import type { WritingToday } from '../../lib/local/writing';
 import { WORDS_DELAY_MS, WritingTally } from './writing-session';
 
 beforeEach(() => vi.useFakeTimers({ now: 1_000_000 }));

@@ -4,11 +4,12 @@
 // holds no replicated-document library.
 import { useQueryClient } from '@tanstack/react-query';
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { pageVisible } from '../browser';
 import { usePlatform } from '../platform/context';
 import { useOptionalServices } from '../services';
 import { ME_KEY } from '../session/account';
 import { reportBackgroundError, subscribeWorkspace } from './events';
-import type { Workspace, WorkspaceSyncOptions } from './workspace';
+import type { Workspace, WorkspaceSyncOptions } from '../workspace/workspace';
 
 export type ReleaseWorkspace = () => Promise<() => void>;
 
@@ -51,7 +52,7 @@ export function WorkspaceProvider({ userId, workspace: injected, children }: Wor
     let opened: Workspace | null = null;
     setFailure(null);
     (async () => {
-      const [module, storage] = await Promise.all([import('./open'), platform.openStorage(userId)]);
+      const [module, storage] = await Promise.all([import('../workspace/open'), platform.openStorage(userId)]);
       if (platform.kind === 'web' && !persistenceAsked) {
         persistenceAsked = true;
         import('@ombrail/storage').then((storagePackage) => storagePackage.requestPersistentStorage()).catch(reportBackgroundError);
@@ -123,7 +124,7 @@ function useWriteGuards(workspace: Workspace | null, onCloseRequested: ((task: (
       workspace.flush().catch(reportBackgroundError);
     };
     const onVisibility = () => {
-      if (document.visibilityState === 'hidden') flush();
+      if (!pageVisible()) flush();
     };
     // Installed only while something is unsaved: a permanent listener keeps the page out of the back-forward cache.
     const onBeforeUnload = (event: BeforeUnloadEvent) => {

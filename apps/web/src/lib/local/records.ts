@@ -1,9 +1,9 @@
-// Library cards as the workspace derives them from a structure, and the
+// Library records as the workspace derives them from a structure, and the
 // small utilities of the library.
 import { PERSIST_ORIGIN, REMOTE_ORIGIN, type ProjectStructure } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 
-/** The card of a project from its structure; the device's and the server's fields come from the previous card. */
+/** The record of a project from its structure; the device's and the server's fields come from the previous record. */
 export function recordFrom(id: string, structure: ProjectStructure, previous: ProjectRecord | undefined, updatedAt: number): ProjectRecord {
   const meta = structure.meta();
   const record: ProjectRecord = {

@@ -1,6 +1,7 @@
 /**
- * A queue of asynchronous tasks run one after the other: each caller gets
- * its own task's result or failure, and a failure never blocks the next task.
+ * A queue of asynchronous tasks run one after the other, in call order: each
+ * caller gets its own task's result or failure, and a failure never blocks
+ * the next task.
  */
 export function serialQueue(): <T>(task: () => Promise<T>) => Promise<T> {
   let tail: Promise<unknown> = Promise.resolve();

@@ -2,6 +2,9 @@
 // stored JSON and in comment anchors.
 
 export function bytesToBase64(bytes: Uint8Array): string {
+  // The engine's own encoder where it has one: one pass, no intermediate text.
+  const own = (bytes as Uint8Array & { toBase64?: (this: Uint8Array) => string }).toBase64;
+  if (typeof own === 'function') return own.call(bytes);
   let binary = '';
   // In slices, so that a large snapshot never overflows the argument list.
   for (let i = 0; i < bytes.length; i += 0x8000) {
@@ -54,4 +57,9 @@ export function base64ToBytes(text: string): Uint8Array {
     out[length++] = (group >> 2) & 0xff;
   }
   return out.slice(0, length);
+}
+
+/** Base64 for addresses: "-" and "_" in place of "+" and "/", no padding. */
+export function bytesToBase64Url(bytes: Uint8Array): string {
+  return bytesToBase64(bytes).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 }

@@ -1,11 +1,9 @@
+import { dayAt, serialQueue, shiftDay } from '@ombrail/core';
 import { MemoryStorage } from '@ombrail/storage';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { PREFERENCES_KEY } from './constants';
-import { serialQueue } from './queue';
 import {
   DEFAULT_WRITING_PREFERENCES,
-  addDays,
-  localDay,
   recordWriting,
   sanitizePreferences,
   setPreferences,
@@ -37,14 +35,14 @@ describe('calendar days', () => {
     ['2024-12-31', 1, '2025-01-01'],
     ['2024', 0, '2024-01-01'],
     ['', 0, '1970-01-01'],
-  ])('addDays(%j, %d) is %s', (day, delta, expected) => {
-    expect(addDays(day, delta)).toBe(expected);
+  ])('shiftDay(%j, %d) is %s', (day, delta, expected) => {
+    expect(shiftDay(day, delta)).toBe(expected);
   });
 
   it('reads the local date: 23:59 and 00:01 in Paris are two days', () => {
-    expect(localDay(Date.parse('2024-03-30T23:59:00+01:00'))).toBe('2024-03-30');
-    expect(localDay(Date.parse('2024-03-31T00:01:00+01:00'))).toBe('2024-03-31');
-    expect(localDay(Date.parse('2024-03-30T23:30:00Z'))).toBe('2024-03-31');
+    expect(dayAt(Date.parse('2024-03-30T23:59:00+01:00'))).toBe('2024-03-30');
+    expect(dayAt(Date.parse('2024-03-31T00:01:00+01:00'))).toBe('2024-03-31');
+    expect(dayAt(Date.parse('2024-03-30T23:30:00Z'))).toBe('2024-03-31');
   });
 });
 
@@ -98,7 +96,7 @@ describe('writing days', () => {
 
   async function streakWith(days: number[], extra: (d: WritingDeps) => Promise<void> = async () => undefined) {
     const { storage, d } = deps(noon);
-    for (const back of days) await storage.addWritingDay({ day: addDays('2024-06-15', -back), projectId: 'p', words: 10, seconds: 0 });
+    for (const back of days) await storage.addWritingDay({ day: shiftDay('2024-06-15', -back), projectId: 'p', words: 10, seconds: 0 });
     await extra(d);
     return today(d);
   }

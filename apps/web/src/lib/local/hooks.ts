@@ -5,11 +5,11 @@ import type { ProjectStructure } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import type * as Y from 'yjs';
-import { subscribeSyncNotices } from '../sync/notices';
+import { subscribeSyncNotices } from './notices';
 import { isProjectNotFound, reportBackgroundError, subscribeWorkspace, type WorkspaceTopic } from './events';
 import { useWorkspace } from './provider';
 import type { SaveState } from './save-tracker';
-import type { Workspace } from './workspace';
+import type { Workspace } from '../workspace/workspace';
 import { DEFAULT_WRITING_PREFERENCES, type WritingPreferences, type WritingToday } from './writing';
 
 interface Loaded<T> {
@@ -138,7 +138,7 @@ export function useProject(projectId: string): ProjectState {
       const record = await readRecord();
       if (!alive) return;
       if (record) {
-        // The card came from another device before its content.
+        // The record came from another device before its content.
         show(undefined, canSync(workspace));
         stops.push(subscribeSyncNotices(workspace.sync, (notice) => {
           if (notice.type === 'remote-applied' && notice.projectId === projectId) again();

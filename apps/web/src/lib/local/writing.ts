@@ -1,6 +1,6 @@
 // Writing days, the streak of consecutive writing days, and the account's
 // writing preferences on this device.
-import { formatDay, localDay as civilDay } from '@ombrail/core';
+import { dayAt, formatDay, parseDay, shiftDay, streakEnding } from '@ombrail/core';
 import type { StorageAdapter, WritingDayRecord } from '@ombrail/storage';
 import { PREFERENCES_KEY } from './constants';
 
@@ -42,25 +42,6 @@ export interface WritingToday {
 /** Days read at once when counting a streak. */
 export const STREAK_WINDOW_DAYS = 62;
 
-/** The local calendar date of an instant, YYYY-MM-DD. */
-export function localDay(time: number): string {
-  return civilDay(new Date(time));
-}
-
-const DAY_MS = 86_400_000;
-
-/**
- * The date `delta` days from a YYYY-MM-DD date, counted on the calendar (in
- * whole days, so a change of daylight saving time moves nothing); a missing
- * part counts as 1970, January or the 1st.
- */
-export function addDays(day: string, delta: number): string {
-  const [year, month, date] = day.split('-').map((part) => Number.parseInt(part, 10));
-  const at = new Date(0);
-  at.setUTCFullYear(Number.isFinite(year) ? year! : 1970, Number.isFinite(month) ? month! - 1 : 0, Number.isFinite(date) ? date! : 1);
-  return formatDay(Math.round(at.getTime() / DAY_MS) + Math.trunc(delta));
-}
-
 /** Words per day, every project together. */
 export function wordsByDay(records: readonly WritingDayRecord[]): Map<string, number> {
   const totals = new Map<string, number>();
@@ -70,14 +51,8 @@ export function wordsByDay(records: readonly WritingDayRecord[]): Map<string, nu
 
 /** The streak ending today (or yesterday: a streak is not broken before midnight), and whether it reached `from`. */
 export function streakFrom(totals: ReadonlyMap<string, number>, today: string, from: string): { streak: number; reached: boolean } {
-  let day = (totals.get(today) ?? 0) > 0 ? today : addDays(today, -1);
-  let streak = 0;
-  while ((totals.get(day) ?? 0) > 0) {
-    streak += 1;
-    if (day <= from) return { streak, reached: true };
-    day = addDays(day, -1);
-  }
-  return { streak, reached: false };
+  const wrote = (day: number) => (totals.get(formatDay(day)) ?? 0) > 0;
+  return streakEnding(parseDay(today) ?? Number.NaN, wrote, parseDay(from) ?? Number.NEGATIVE_INFINITY);
 }
 
 function wholeIn(value: unknown, min: number, max: number, fallback: number): number {
@@ -120,7 +95,7 @@ export async function recordWriting(deps: WritingDeps, projectId: string, wordsA
   const words = Math.max(0, Math.round(wordsAdded) || 0);
   const time = Math.max(0, Math.round(seconds) || 0);
   if (words === 0 && time === 0) return;
-  await deps.storage.addWritingDay({ day: localDay(deps.now()), projectId, words, seconds: time });
+  await deps.storage.addWritingDay({ day: dayAt(deps.now()), projectId, words, seconds: time });
   deps.emit('writing');
 }
 
@@ -141,16 +116,16 @@ export async function setPreferences(deps: WritingDeps, patch: Partial<WritingPr
 }
 
 export async function today(deps: Pick<WritingDeps, 'storage' | 'now'>): Promise<WritingToday> {
-  const day = localDay(deps.now());
+  const day = dayAt(deps.now());
   const goal = (await preferences(deps)).dailyGoal;
-  let from = addDays(day, -(STREAK_WINDOW_DAYS - 1));
+  let from = shiftDay(day, -(STREAK_WINDOW_DAYS - 1));
   const totals = wordsByDay(await deps.storage.writingDays(from, day));
   let result = streakFrom(totals, day, from);
   while (result.reached) {
-    const older = await deps.storage.writingDays(addDays(from, -STREAK_WINDOW_DAYS), addDays(from, -1));
+    const older = await deps.storage.writingDays(shiftDay(from, -STREAK_WINDOW_DAYS), shiftDay(from, -1));
     if (older.length === 0) break;
     for (const [d, words] of wordsByDay(older)) totals.set(d, (totals.get(d) ?? 0) + words);
-    from = addDays(from, -STREAK_WINDOW_DAYS);
+    from = shiftDay(from, -STREAK_WINDOW_DAYS);
     result = streakFrom(totals, day, from);
   }
   return { words: totals.get(day) ?? 0, goal, streak: result.streak };

@@ -61,7 +61,7 @@ export function registerCollab(workspace: object, service: CollabRuntime): void 
   collabs.set(workspace, service);
 }
 
-/** The collaboration service of a workspace (not the summary's members of a card). */
+/** The collaboration service of a workspace (not the summary's members of a record). */
 export function collabOf(workspace: object): CollabRuntime | undefined {
   return collabs.get(workspace);
 }

@@ -1,0 +1,8 @@
+/** The page's local storage, or null where reading it is refused (private modes, sandboxed frames). */
+export function localStore(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
