@@ -765,10 +765,10 @@ export class AccountServer {
     });
 
     this.route('GET', '/sync/status', (request, session) => {
-      const projects = this.db.members.where({ userId: session.userId }).flatMap((member) => {
-        const project = this.project(member.projectId);
-        return project ? [this.projectJson(project, session.userId)] : [];
-      });
+      // In the order the projects were made, as every account sees them.
+      const projects = this.db.projects
+        .select('key IN (SELECT projectId FROM members WHERE userId = ?)', session.userId)
+        .map((project) => this.projectJson(this.project(project.id)!, session.userId));
       const data = { projects, conflict_strategy: this.user(session.userId)?.conflictStrategy ?? 'crdt', notifications_unread: this.collab.unread(session.userId) };
       // One tag per account's view: it changes whenever anything it shows does.
       const etag = `"${hash(JSON.stringify(data)).slice(0, 32)}"`;

@@ -114,7 +114,7 @@ export class Table<T extends object> {
   }
 
   /**
-   * Rows by an SQL condition over the columns, with `?` for each value; the
+   * Rows by an SQL condition over the columns and `key`, with `?` for each value; the
    * condition is the server's own text, never a caller's. Oldest first
    * unless it says its own ORDER BY.
    */
