@@ -162,7 +162,7 @@ function accountTables(store: Store) {
     members: store.table<Member>('members', { key: (m) => `${m.projectId}|${m.userId}`, columns: { projectId: 'TEXT', userId: 'TEXT' } }),
     log: store.table<LogEntry>('update_log', { key: (e) => `${e.projectId}|${e.seq}`, columns: { projectId: 'TEXT', seq: 'INTEGER', docName: 'TEXT' }, blob: 'data' }),
     pushed: store.table<Pushed>('pushed', { key: (p) => `${p.projectId}|${p.key}`, columns: { projectId: 'TEXT' } }),
-    snapshots: store.table<Snapshot>('snapshots', { key: 'docName', columns: { projectId: 'TEXT' }, blob: 'data' }),
+    snapshots: store.table<Snapshot>('snapshots', { key: 'docName', columns: { projectId: 'TEXT', seq: 'INTEGER' }, blob: 'data' }),
     docs: store.table<DocBinding>('doc_projects', { key: 'docName', columns: { projectId: 'TEXT' } }),
     versions: store.table<Version>('versions', { key: 'id', columns: { projectId: 'TEXT', docName: 'TEXT' }, blob: 'snapshot' }),
     conflicts: store.table<Conflict>('conflicts', { key: 'id', columns: { project_id: 'TEXT' } }),
@@ -937,10 +937,8 @@ export class AccountServer {
     const snapAfter = query.get('snap_after') ?? null;
     const limit = Math.max(1, Number(query.get('limit') ?? PULL_PAGE_UPDATES) || PULL_PAGE_UPDATES);
     // Snapshots that cover updates this device has not seen: their pruned updates exist nowhere else.
-    const needed = this.db.snapshots
-      .where({ projectId: project.id })
-      .filter((snapshot) => snapshot.seq > since && (snapAfter === null || snapshot.docName > snapAfter))
-      .sort((a, b) => (a.docName < b.docName ? -1 : 1));
+    // By name (the key), one more than a page to tell whether another follows.
+    const needed = this.db.snapshots.select('projectId = ? AND seq > ? AND key > ? ORDER BY key LIMIT ?', project.id, since, snapAfter ?? '', PULL_PAGE_SNAPSHOTS + 1);
     const snapshots = needed
       .slice(0, PULL_PAGE_SNAPSHOTS)
       .map((snapshot) => ({ name: snapshot.docName, data: snapshot.data.toString('base64'), seq: snapshot.seq, hlc: snapshot.hlc }));
