@@ -2,7 +2,9 @@
 // folder (or in memory for tests), one table per kind of thing, and the
 // files writers upload beside it.
 //
-// Adding a kind of thing takes one line:
+// A route module gets the store from the account server (its host's
+// `store`) and declares its tables once, when it is made. Adding a kind of
+// thing takes one line:
 //
 //   const invitations = store.table<Invitation>('invitations', {
 //     key: 'id',                                            // or (row) => `${row.a}|${row.b}`
@@ -203,6 +205,13 @@ export class FileStore {
       closeSync(fd);
     }
     renameSync(temporary, path);
+    // The rename itself reaches the disk before the row that names the file.
+    const folderFd = openSync(this.folder, 'r');
+    try {
+      fsyncSync(folderFd);
+    } finally {
+      closeSync(folderFd);
+    }
     return name;
   }
 
