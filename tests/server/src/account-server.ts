@@ -2,9 +2,9 @@
 // with members and roles, each project's sequence log with idempotent pushes,
 // snapshots that prune the log, versions and conflicts. It answers on
 // 127.0.0.1 only, keeps its state in one SQLite database in its folder (see
-// store.ts) or in memory, and has knobs for tests: scripted failures, dropped connections, gates that hold a
-// request until a test lets it go, and an oracle that checks every snapshot
-// holds the updates it prunes.
+// store.ts) or in memory, and has knobs for tests: scripted failures,
+// dropped connections, gates that hold a request until a test lets it go,
+// and an oracle that checks every snapshot holds the updates it prunes.
 import { createHash, randomBytes, scryptSync, timingSafeEqual } from 'node:crypto';
 import { existsSync, readFileSync, renameSync } from 'node:fs';
 import { join } from 'node:path';
@@ -160,7 +160,12 @@ function accountTables(store: Store) {
     devices: store.table<Device>('devices', { key: 'id', columns: { userId: 'TEXT' } }),
     projects: store.table<Project>('projects', { key: 'id', columns: { ownerId: 'TEXT' } }),
     members: store.table<Member>('members', { key: (m) => `${m.projectId}|${m.userId}`, columns: { projectId: 'TEXT', userId: 'TEXT' } }),
-    log: store.table<LogEntry>('update_log', { key: (e) => `${e.projectId}|${e.seq}`, columns: { projectId: 'TEXT', seq: 'INTEGER', docName: 'TEXT' }, blob: 'data' }),
+    log: store.table<LogEntry>('update_log', {
+      key: (e) => `${e.projectId}|${e.seq}`,
+      columns: { projectId: 'TEXT', seq: 'INTEGER', docName: 'TEXT' },
+      indexes: [['projectId', 'seq']],
+      blob: 'data',
+    }),
     pushed: store.table<Pushed>('pushed', { key: (p) => `${p.projectId}|${p.key}`, columns: { projectId: 'TEXT' } }),
     snapshots: store.table<Snapshot>('snapshots', { key: 'docName', columns: { projectId: 'TEXT', seq: 'INTEGER' }, blob: 'data' }),
     docs: store.table<DocBinding>('doc_projects', { key: 'docName', columns: { projectId: 'TEXT' } }),

@@ -9,7 +9,7 @@
 //   const invitations = store.table<Invitation>('invitations', {
 //     key: 'id',                                            // or (row) => `${row.a}|${row.b}`
 //     columns: { projectId: 'TEXT', token: 'TEXT' },        // the fields rows are found by
-//   });
+//   });                                                     // (`indexes: [['a', 'b']]` for pairs)
 //
 // A row is kept as JSON beside its key and its columns; each column is
 // indexed and may be used in `where`/`first`/`count`/`deleteWhere` (equality)
@@ -33,6 +33,8 @@ export interface TableSpec<T> {
   key: (keyof T & string) | ((row: T) => string);
   /** Fields rows are looked up by, with their SQL type. */
   columns?: Partial<Record<keyof T & string, ColumnType>>;
+  /** Indexes over several columns, for lookups that name them together. */
+  indexes?: (keyof T & string)[][];
   /** A Buffer field kept as a BLOB rather than in the row's JSON. */
   blob?: keyof T & string;
 }
@@ -82,6 +84,10 @@ export class Table<T extends object> {
         db.prepare(`UPDATE ${this.name} SET ${identifier(column)} = json_extract(body, ?)`).run(`$.${column}`);
       }
       db.exec(`CREATE INDEX IF NOT EXISTS ${identifier(`${name}_${column}`)} ON ${this.name} (${identifier(column)})`);
+    }
+    for (const columns of spec.indexes ?? []) {
+      for (const column of columns) if (!this.columns.includes(column)) throw new Error(`${name} has no column ${column}`);
+      db.exec(`CREATE INDEX IF NOT EXISTS ${identifier([name, ...columns].join('_'))} ON ${this.name} (${columns.map(identifier).join(', ')})`);
     }
   }
 
