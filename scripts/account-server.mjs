@@ -1,5 +1,6 @@
 // The stateful account server on loopback, for `make run` and the real-window
 // tests: node scripts/account-server.mjs --folder <state folder> --port <port>
+// (the folder holds its SQLite database and the files writers upload).
 // Prints "listening <url>" once it answers; stops on SIGINT or SIGTERM. With
 // --log, each request as "REQUEST <method> <path> auth=<bearer|none>
 // lang=<Accept-Language>" (never the token itself).
@@ -13,16 +14,18 @@ if (!Number.isInteger(port) || port < 0 || port > 65535) throw new Error(`not a 
 const { module } = await runnerImport(new URL('../tests/server/src/account-server.ts', import.meta.url).pathname);
 // It sends no mail, so a new address could never be verified: it counts as verified at once.
 const server = await module.AccountServer.start({ folder: values.folder, port, verifyOnRegistration: true });
-if (values.log) {
-  const requests = server.http.requests;
-  requests.push = (...recorded) => {
+// No test reads this process's record of requests: it keeps none, or every
+// uploaded file would stay in memory for as long as it runs.
+const requests = server.http.requests;
+requests.push = (...recorded) => {
+  if (values.log) {
     for (const { method, path, headers } of recorded) {
       const auth = String(headers.authorization ?? '').startsWith('Bearer ') ? 'bearer' : 'none';
       console.log(`REQUEST ${method} ${path} auth=${auth} lang=${headers['accept-language'] ?? ''}`);
     }
-    return Array.prototype.push.apply(requests, recorded);
-  };
-}
+  }
+  return requests.length;
+};
 console.log(`listening ${server.url}`);
 const stop = () => void server.close().then(() => process.exit(0));
 process.on('SIGINT', stop);

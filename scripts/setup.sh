@@ -40,6 +40,16 @@ if ! ombrail_node_recent; then
   ombrail_node_recent || { echo "setup: Node $OMBRAIL_NODE_MINIMUM or later is needed, found $(node --version)" >&2; exit 1; }
 fi
 
+# The account server's SQLite binding (better-sqlite3) is compiled here from
+# its npm source with build-essential and python3, against the headers of
+# the Node that runs it: no prebuilt binary or header tarball is fetched from
+# outside the npm registry.
+export npm_config_build_from_source=true
+OMBRAIL_NODE_PREFIX="$(dirname "$(dirname "$(command -v node)")")"
+if [ -f "$OMBRAIL_NODE_PREFIX/include/node/node.h" ]; then
+  export npm_config_nodedir="$OMBRAIL_NODE_PREFIX"
+fi
+
 if [ -f package-lock.json ]; then
   if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
     npm ci --no-audit --no-fund

@@ -1,18 +1,19 @@
 // A stateful account server for sync tests: accounts and sessions, projects
 // with members and roles, each project's sequence log with idempotent pushes,
 // snapshots that prune the log, versions and conflicts. It answers on
-// 127.0.0.1 only, keeps its state in memory or in one JSON file, and has
-// knobs for tests: scripted failures, dropped connections, gates that hold a
-// request until a test lets it go, and an oracle that checks every snapshot
-// holds the updates it prunes.
+// 127.0.0.1 only, keeps its state in one SQLite database in its folder (see
+// store.ts) or in memory, and has knobs for tests: scripted failures,
+// dropped connections, gates that hold a request until a test lets it go,
+// and an oracle that checks every snapshot holds the updates it prunes.
 import { createHash, randomBytes, scryptSync, timingSafeEqual } from 'node:crypto';
-import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, renameSync } from 'node:fs';
 import { join } from 'node:path';
 import { can, canPushDoc, presenceColorFor, type CollabRole } from '@ombrail/core';
 import * as Y from 'yjs';
 import { OrganisationRoutes } from './organisation-routes';
 import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
 import { CollabRoutes } from './collab-routes';
+import { Store, type Table } from './store';
 import {
   CHALLENGE_MS, LOGIN_ATTEMPTS, MAGIC_COOKIE, MAGIC_LINK_GAP_MS, MAGIC_LINK_MS, MINUTE, REMEMBER_S, RESET_MS, SESSION_COOKIE, TRUSTED_COOKIE, TRUSTED_MS, VERIFICATION_GAP_MS,
   clearCookie, cookiesOf, emailRules, newRecoveryCodes, newTotpSecret, oneTimeToken, passwordRules, registrationRules, setCookie, sha256, totpCode, totpValid,
@@ -41,9 +42,12 @@ interface User {
   totpSecret?: string;
   /** Hashes of the recovery codes not used yet. */
   recoveryHashes?: string[];
+  conflictStrategy?: 'crdt' | 'lww' | 'manual';
 }
 
 interface Session {
+  /** The hash of its bearer token or cookie. */
+  tokenHash: string;
   userId: string;
   deviceId: string;
   /** Carried by the browser's cookie rather than a bearer token. */
@@ -52,6 +56,7 @@ interface Session {
 
 /** A one-time token's record, kept under the token's hash. */
 interface Ticket {
+  tokenHash: string;
   userId: string;
   expiresAt: number;
 }
@@ -82,9 +87,10 @@ interface Device {
 }
 
 interface LogEntry {
+  projectId: string;
   seq: number;
   docName: string;
-  data: string;
+  data: Buffer;
   hlc: string;
   deviceId: string;
   userId: string;
@@ -92,10 +98,31 @@ interface LogEntry {
   key: string;
 }
 
+/** The sequence number given to a pushed key. */
+interface Pushed {
+  projectId: string;
+  key: string;
+  seq: number;
+}
+
 interface Snapshot {
-  data: string;
+  docName: string;
+  projectId: string;
+  data: Buffer;
   seq: number;
   hlc: string | null;
+}
+
+/** The project a document belongs to, from its first push on. */
+interface DocBinding {
+  docName: string;
+  projectId: string;
+}
+
+interface Member {
+  projectId: string;
+  userId: string;
+  role: CollabRole;
 }
 
 interface Version {
@@ -105,7 +132,7 @@ interface Version {
   kind: string;
   label: string | null;
   words: number;
-  snapshot: string;
+  snapshot: Buffer;
   takenAt: string;
   deviceName: string | null;
   authorName: string | null;
@@ -115,39 +142,49 @@ interface Project {
   id: string;
   fields: Record<string, unknown>;
   ownerId: string;
-  /** Members in arrival order, owner first. */
-  members: [string, CollabRole][];
   seq: number;
-  log: LogEntry[];
-  /** Sequence number given to each pushed key. */
-  pushed: Record<string, number>;
-  snapshots: Record<string, Snapshot>;
   createdAt: string;
   updatedAt: string;
 }
 
-interface State {
-  users: User[];
-  sessions: Record<string, Session>;
-  devices: Device[];
-  projects: Project[];
-  docProject: Record<string, string>;
-  versions: Version[];
-  conflicts: Record<string, unknown>[];
-  strategies: Record<string, string>;
-  challenges: Record<string, Challenge>;
-  trusted: Record<string, Ticket>;
-  magicLinks: Record<string, MagicLink>;
-  resets: Record<string, Ticket>;
+/** A project as the routes see it: with its members in arrival order, owner first. */
+type ProjectView = Project & { members: [string, CollabRole][] };
+
+type Conflict = Record<string, unknown> & { id: string; project_id: string };
+
+/** The account server's own tables; the route modules keep theirs. */
+function accountTables(store: Store) {
+  return {
+    users: store.table<User>('users', { key: 'id', columns: { email: 'TEXT' } }),
+    sessions: store.table<Session>('sessions', { key: 'tokenHash', columns: { userId: 'TEXT' } }),
+    devices: store.table<Device>('devices', { key: 'id', columns: { userId: 'TEXT' } }),
+    projects: store.table<Project>('projects', { key: 'id', columns: { ownerId: 'TEXT' } }),
+    members: store.table<Member>('members', { key: (m) => `${m.projectId}|${m.userId}`, columns: { projectId: 'TEXT', userId: 'TEXT' } }),
+    log: store.table<LogEntry>('update_log', {
+      key: (e) => `${e.projectId}|${e.seq}`,
+      columns: { projectId: 'TEXT', seq: 'INTEGER', docName: 'TEXT' },
+      indexes: [['projectId', 'seq']],
+      blob: 'data',
+    }),
+    pushed: store.table<Pushed>('pushed', { key: (p) => `${p.projectId}|${p.key}`, columns: { projectId: 'TEXT' } }),
+    snapshots: store.table<Snapshot>('snapshots', { key: 'docName', columns: { projectId: 'TEXT', seq: 'INTEGER' }, blob: 'data' }),
+    docs: store.table<DocBinding>('doc_projects', { key: 'docName', columns: { projectId: 'TEXT' } }),
+    versions: store.table<Version>('versions', { key: 'id', columns: { projectId: 'TEXT', docName: 'TEXT' }, blob: 'snapshot' }),
+    conflicts: store.table<Conflict>('conflicts', { key: 'id', columns: { project_id: 'TEXT' } }),
+    challenges: store.table<Challenge>('two_factor_challenges', { key: 'tokenHash' }),
+    trusted: store.table<Ticket>('trusted_devices', { key: 'tokenHash' }),
+    magicLinks: store.table<MagicLink>('magic_links', { key: 'tokenHash' }),
+    resets: store.table<Ticket>('password_resets', { key: 'tokenHash' }),
+  };
 }
 
-const emptyState = (): State => ({
-  users: [], sessions: {}, devices: [], projects: [], docProject: {}, versions: [], conflicts: [], strategies: {},
-  challenges: {}, trusted: {}, magicLinks: {}, resets: {},
-});
+type AccountTables = ReturnType<typeof accountTables>;
+
+/** The file the server kept its whole state in before it had a database. */
+const LEGACY_FILE = 'account-server.json';
 
 export interface AccountServerOptions {
-  /** A folder to keep the state in, as one JSON file; memory only without. */
+  /** A folder to keep the state in, as an SQLite database; memory only without. */
   folder?: string;
   /** Hint compaction of a document past this many retained updates. */
   compactAfterUpdates?: number;
@@ -181,8 +218,9 @@ export class AccountServer {
   readonly http: TestServer;
   /** Snapshots found missing updates they pruned. */
   readonly oracleFailures: string[] = [];
-  private state: State;
-  private readonly file: string | null;
+  /** The database every route keeps its state in. */
+  readonly store: Store;
+  private readonly db: AccountTables;
   private readonly options: AccountServerOptions;
   private readonly handlers = new Map<string, (request: RecordedRequest) => ScriptedAnswer>();
   /** Project files, web captures and writing statistics, with their knobs. */
@@ -198,24 +236,42 @@ export class AccountServer {
   private constructor(http: TestServer, options: AccountServerOptions) {
     this.http = http;
     this.options = options;
-    this.file = options.folder ? join(options.folder, 'account-server.json') : null;
-    this.state = { ...emptyState(), ...(this.file && existsSync(this.file) ? (JSON.parse(readFileSync(this.file, 'utf8')) as Partial<State>) : {}) };
+    this.store = new Store(options.folder);
+    this.db = accountTables(this.store);
     this.routes();
-    this.organisation = new OrganisationRoutes({ route: (method, path, handler) => this.route(method, path, handler), roleIn: (id, userId) => this.roleIn(id, userId) });
-    this.collab = new CollabRoutes({ route: (...args) => this.route(...args), project: (id) => this.project(id), users: () => this.state.users, now: () => this.now() });
+    this.organisation = new OrganisationRoutes({
+      route: (method, path, handler) => this.route(method, path, handler),
+      roleIn: (id, userId) => this.roleIn(id, userId),
+      store: this.store,
+    });
+    this.collab = new CollabRoutes({
+      route: (...args) => this.route(...args),
+      project: (id) => this.project(id),
+      setRole: (projectId, userId, role) => this.setRole(projectId, userId, role),
+      users: () => this.db.users.all(),
+      now: () => this.now(),
+      store: this.store,
+    });
+    if (options.folder) this.migrate(options.folder);
   }
 
   static async start(options: AccountServerOptions = {}): Promise<AccountServer> {
-    if (options.folder) mkdirSync(options.folder, { recursive: true });
-    return new AccountServer(await TestServer.start({ port: options.port }), options);
+    const http = await TestServer.start({ port: options.port });
+    try {
+      return new AccountServer(http, options);
+    } catch (error) {
+      await http.close();
+      throw error;
+    }
   }
 
   get url(): string {
     return this.http.url;
   }
 
-  close(): Promise<void> {
-    return this.http.close();
+  async close(): Promise<void> {
+    await this.http.close();
+    this.store.close();
   }
 
   // ---- Knobs ----
@@ -236,30 +292,26 @@ export class AccountServer {
 
   /** Marks `email`'s address verified or not, as its verification link would. */
   setEmailVerified(email: string, verified: boolean): void {
-    this.state.users.find((u) => u.email === email)!.emailVerified = verified;
-    this.save();
+    this.db.users.put({ ...this.userByEmail(email)!, emailVerified: verified });
   }
 
   /** Turns on the second factor of `email`'s account; the codes come from `twoFactorCode`. */
   enableTwoFactor(email: string): { secret: string; recoveryCodes: string[] } {
-    const user = this.state.users.find((u) => u.email === email)!;
     const secret = newTotpSecret();
     const recoveryCodes = newRecoveryCodes();
-    user.totpSecret = secret;
-    user.recoveryHashes = recoveryCodes.map(sha256);
-    this.save();
+    this.db.users.put({ ...this.userByEmail(email)!, totpSecret: secret, recoveryHashes: recoveryCodes.map(sha256) });
     return { secret, recoveryCodes };
   }
 
   /** The authenticator's current code for `email`, by the server's clock. */
   twoFactorCode(email: string): string {
-    return totpCode(this.state.users.find((u) => u.email === email)!.totpSecret!, this.now());
+    return totpCode(this.userByEmail(email)!.totpSecret!, this.now());
   }
 
   /** Open sessions of `email`'s account. */
   sessionCount(email: string): number {
-    const user = this.state.users.find((u) => u.email === email);
-    return Object.values(this.state.sessions).filter((session) => session.userId === user?.id).length;
+    const user = this.userByEmail(email);
+    return user ? this.db.sessions.count({ userId: user.id }) : 0;
   }
 
   /** Holds the next matching request until `release`, then answers it as usual. */
@@ -292,56 +344,74 @@ export class AccountServer {
 
   /** Makes `email`'s account a member of the project in that role. */
   share(projectId: string, email: string, role: CollabRole): void {
-    const project = this.project(projectId)!;
-    const user = this.state.users.find((u) => u.email === email)!;
-    project.members = [...project.members.filter(([id]) => id !== user.id), [user.id, role]];
-    this.save();
+    const user = this.userByEmail(email)!;
+    // Shared again, the account joins at the end, as a new member would.
+    this.setRole(projectId, user.id, null);
+    this.setRole(projectId, user.id, role);
   }
 
   setStrategy(email: string, strategy: 'crdt' | 'lww' | 'manual'): void {
-    const user = this.state.users.find((u) => u.email === email)!;
-    this.state.strategies[user.id] = strategy;
-    this.save();
+    this.db.users.put({ ...this.userByEmail(email)!, conflictStrategy: strategy });
   }
 
   /** A document's whole state on the server: its snapshot and the updates kept after it. */
   docState(docName: string): Uint8Array {
-    const project = this.project(this.state.docProject[docName] ?? '');
     const doc = new Y.Doc();
-    const snapshot = project?.snapshots[docName];
-    if (snapshot) Y.applyUpdate(doc, Buffer.from(snapshot.data, 'base64'));
-    for (const entry of project?.log ?? []) if (entry.docName === docName) Y.applyUpdate(doc, Buffer.from(entry.data, 'base64'));
+    const snapshot = this.db.snapshots.get(docName);
+    if (snapshot) Y.applyUpdate(doc, snapshot.data);
+    for (const entry of this.db.log.where({ docName })) Y.applyUpdate(doc, entry.data);
     return Y.encodeStateAsUpdate(doc);
   }
 
   /** The updates a project keeps, in order. */
   log(projectId: string): readonly LogEntry[] {
-    return this.project(projectId)?.log ?? [];
+    return this.db.log.select('projectId = ? ORDER BY seq', projectId);
   }
 
   hasSnapshot(docName: string): boolean {
-    return this.project(this.state.docProject[docName] ?? '')?.snapshots[docName] !== undefined;
+    return this.db.snapshots.has(docName);
   }
 
   // ---- State ----
 
-  private save(): void {
-    if (!this.file) return;
-    const temporary = `${this.file}.tmp`;
-    writeFileSync(temporary, JSON.stringify(this.state));
-    renameSync(temporary, this.file);
+  /**
+   * Moves a state folder's old JSON file into the database, once: the file
+   * is renamed after the database holds everything it had.
+   */
+  private migrate(folder: string): void {
+    const file = join(folder, LEGACY_FILE);
+    if (!existsSync(file)) return;
+    if (this.store.meta('legacy_json') === undefined) {
+      const legacy = JSON.parse(readFileSync(file, 'utf8')) as LegacyState;
+      this.store.transaction(() => {
+        importLegacy(this.db, legacy);
+        this.store.setMeta('legacy_json', new Date().toISOString());
+      });
+    }
+    renameSync(file, `${file}.migrated`);
   }
 
-  private project(id: string): Project | undefined {
-    return this.state.projects.find((project) => project.id === id);
+  private project(id: string): ProjectView | undefined {
+    const project = this.db.projects.get(id);
+    return project && { ...project, members: this.db.members.where({ projectId: id }).map((m): [string, CollabRole] => [m.userId, m.role]) };
+  }
+
+  /** Gives `userId` that role in the project, or takes them out of it with null. */
+  private setRole(projectId: string, userId: string, role: CollabRole | null): void {
+    if (role === null) this.db.members.delete(`${projectId}|${userId}`);
+    else this.db.members.put({ projectId, userId, role });
+  }
+
+  private user(id: string): User | undefined {
+    return this.db.users.get(id);
   }
 
   private session(request: RecordedRequest): Session | null {
     const header = request.headers.authorization;
     const bearer = typeof header === 'string' && header.startsWith('Bearer ') ? header.slice(7) : '';
-    if (bearer) return this.state.sessions[hash(bearer)] ?? null;
+    if (bearer) return this.db.sessions.get(hash(bearer)) ?? null;
     const cookie = cookiesOf(request)[SESSION_COOKIE];
-    const session = cookie ? this.state.sessions[hash(cookie)] : undefined;
+    const session = cookie ? this.db.sessions.get(hash(cookie)) : undefined;
     return session?.cookie ? session : null;
   }
 
@@ -358,22 +428,21 @@ export class AccountServer {
   }
 
   private roleIn(projectId: string, userId: string): CollabRole | null {
-    const project = this.project(projectId);
-    return project ? this.roleOf(project, userId) : null;
+    return this.roleOf(projectId, userId);
   }
 
-  private roleOf(project: Project, userId: string): CollabRole | null {
-    return project.members.find(([id]) => id === userId)?.[1] ?? null;
+  private roleOf(project: Project | string, userId: string): CollabRole | null {
+    const projectId = typeof project === 'string' ? project : project.id;
+    return this.db.members.get(`${projectId}|${userId}`)?.role ?? null;
   }
 
   private usedBytes(userId: string): number {
     let bytes = 0;
-    for (const project of this.state.projects) {
-      if (project.ownerId !== userId) continue;
-      for (const entry of project.log) bytes += entry.data.length;
-      for (const snapshot of Object.values(project.snapshots)) bytes += snapshot.data.length;
+    for (const project of this.db.projects.where({ ownerId: userId })) {
+      for (const entry of this.db.log.where({ projectId: project.id })) bytes += entry.data.byteLength;
+      for (const snapshot of this.db.snapshots.where({ projectId: project.id })) bytes += snapshot.data.byteLength;
     }
-    return (bytes * 3) / 4;
+    return bytes;
   }
 
   // ---- Wire forms ----
@@ -385,10 +454,10 @@ export class AccountServer {
     };
   }
 
-  private projectJson(project: Project, userId: string) {
+  private projectJson(project: ProjectView, userId: string) {
     const members = project.members.map(([id, role], rank) => ({
       id,
-      name: this.state.users.find((u) => u.id === id)?.name ?? '',
+      name: this.user(id)?.name ?? '',
       role,
       color: presenceColorFor(rank),
     }));
@@ -423,12 +492,19 @@ export class AccountServer {
 
   private route(method: string, path: string, handler: (request: RecordedRequest, session: Session) => ScriptedAnswer, open = false): void {
     const run = (request: RecordedRequest): ScriptedAnswer => {
-      if (this.csrfRefused(request, open && this.deviceOf(request) !== null)) return failure(419, { code: 'csrf_mismatch' });
-      const session = this.session(request);
-      if (!session && !open) return failure(401, { code: 'unauthenticated' });
-      const answer = handler(request, session!);
-      if (request.method !== 'GET') this.save();
-      return answer;
+      if (malformed(request)) return failure(400, { code: 'bad_request' });
+      try {
+        // One transaction per request: its writes land together, and on disk before the answer leaves.
+        return this.store.transaction(() => {
+          if (this.csrfRefused(request, open && this.deviceOf(request) !== null)) return failure(419, { code: 'csrf_mismatch' });
+          const session = this.session(request);
+          if (!session && !open) return failure(401, { code: 'unauthenticated' });
+          return handler(request, session!);
+        });
+      } catch {
+        // Nothing of it was kept; the caller hears of it rather than waiting on a dropped request.
+        return failure(400, { code: 'bad_request' });
+      }
     };
     this.handlers.set(`${method} ${path}`, run);
     this.http.on(method, `${API}${path}`, run);
@@ -438,8 +514,8 @@ export class AccountServer {
   private signIn(user: User, device: Record<string, unknown> | null, remember: boolean, extra: { trusted?: string } = {}): ScriptedAnswer {
     const token = randomBytes(32).toString('hex');
     const deviceId = newId();
-    this.state.devices.push({ id: deviceId, userId: user.id, name: text(device?.name) || 'Navigateur' });
-    this.state.sessions[hash(token)] = { userId: user.id, deviceId, ...(device ? {} : { cookie: true }) };
+    this.db.devices.put({ id: deviceId, userId: user.id, name: text(device?.name) || 'Navigateur' });
+    this.db.sessions.put({ tokenHash: hash(token), userId: user.id, deviceId, ...(device ? {} : { cookie: true }) });
     if (device) {
       return ok({ status: 'authenticated', user: this.userJson(user), token, ...(extra.trusted ? { trusted_device_token: extra.trusted } : {}) });
     }
@@ -453,10 +529,10 @@ export class AccountServer {
     const device = this.deviceOf(request);
     if (user.totpSecret !== undefined) {
       const trusted = text(device ? device.trusted_token : cookiesOf(request)[TRUSTED_COOKIE]);
-      const record = trusted ? this.state.trusted[hash(trusted)] : undefined;
+      const record = trusted ? this.db.trusted.get(hash(trusted)) : undefined;
       if (!record || record.userId !== user.id || record.expiresAt <= this.now()) {
         const challenge = oneTimeToken();
-        this.state.challenges[hash(challenge)] = { userId: user.id, expiresAt: this.now() + CHALLENGE_MS, device, remember };
+        this.db.challenges.put({ tokenHash: hash(challenge), userId: user.id, expiresAt: this.now() + CHALLENGE_MS, device, remember });
         return ok({ status: 'two_factor_required', challenge });
       }
     }
@@ -469,7 +545,7 @@ export class AccountServer {
   }
 
   private userByEmail(email: unknown): User | undefined {
-    return this.state.users.find((u) => u.email === email);
+    return typeof email === 'string' ? this.db.users.first({ email }) : undefined;
   }
 
   private setPassword(user: User, password: string): void {
@@ -501,7 +577,7 @@ export class AccountServer {
           emailVerified: this.options.verifyOnRegistration === true,
         };
         this.setPassword(user, text(input.password));
-        this.state.users.push(user);
+        this.db.users.put(user);
         return this.signIn(user, this.deviceOf(request), true);
       },
       true,
@@ -528,7 +604,7 @@ export class AccountServer {
     this.route('POST', '/auth/logout', (request) => {
       const header = request.headers.authorization;
       const token = typeof header === 'string' && header.startsWith('Bearer ') ? header.slice(7) : cookiesOf(request)[SESSION_COOKIE] ?? '';
-      delete this.state.sessions[hash(token)];
+      this.db.sessions.delete(hash(token));
       return { status: 204, headers: { 'Set-Cookie': clearCookie(SESSION_COOKIE) } };
     });
     this.route(
@@ -537,29 +613,32 @@ export class AccountServer {
       (request) => {
         const input = body(request);
         const key = hash(text(input.challenge));
-        const challenge = this.state.challenges[key];
+        const challenge = this.db.challenges.get(key);
         if (!challenge || challenge.expiresAt <= this.now()) {
-          delete this.state.challenges[key];
+          this.db.challenges.delete(key);
           return failure(422, { code: 'auth.challenge_expired' });
         }
-        const user = this.state.users.find((u) => u.id === challenge.userId)!;
+        const user = this.user(challenge.userId)!;
         const code = text(input.code).replace(/\s/g, '');
         const recovery = text(input.recovery_code).trim().toLowerCase();
         if (!code && !recovery) return invalid({ code: ['required'] });
         let passed = false;
         if (recovery) {
           const index = (user.recoveryHashes ?? []).indexOf(sha256(recovery));
-          if (index >= 0) user.recoveryHashes!.splice(index, 1);
+          if (index >= 0) {
+            user.recoveryHashes!.splice(index, 1);
+            this.db.users.put(user);
+          }
           passed = index >= 0;
         } else {
           passed = user.totpSecret !== undefined && totpValid(user.totpSecret, code, this.now());
         }
         if (!passed) return failure(422, { code: 'auth.two_factor_invalid' });
-        delete this.state.challenges[key];
+        this.db.challenges.delete(key);
         let trusted: string | undefined;
         if (input.trust_device === true) {
           trusted = oneTimeToken();
-          this.state.trusted[hash(trusted)] = { userId: user.id, expiresAt: this.now() + TRUSTED_MS };
+          this.db.trusted.put({ tokenHash: hash(trusted), userId: user.id, expiresAt: this.now() + TRUSTED_MS });
         }
         // The challenge answers for the sign-in that asked for it, device and all.
         return this.signIn(user, challenge.device, challenge.remember, { trusted });
@@ -583,7 +662,7 @@ export class AccountServer {
         const headers: Record<string, string> = device ? {} : { 'Set-Cookie': setCookie(MAGIC_COOKIE, binding, MAGIC_LINK_MS / 1000) };
         if (user && binding) {
           const token = oneTimeToken();
-          this.state.magicLinks[hash(token)] = { userId: user.id, expiresAt: this.now() + MAGIC_LINK_MS, device, binding };
+          this.db.magicLinks.put({ tokenHash: hash(token), userId: user.id, expiresAt: this.now() + MAGIC_LINK_MS, device, binding });
           const link = device ? `ombrail://auth/magic?token=${token}` : `/auth/magic?token=${token}`;
           this.mails.set(user.email, { kind: 'magic', token, link });
         }
@@ -596,9 +675,9 @@ export class AccountServer {
       '/auth/magic-link/consume',
       (request) => {
         const key = hash(text(body(request).token));
-        const link = this.state.magicLinks[key];
+        const link = this.db.magicLinks.get(key);
         if (!link || link.expiresAt <= this.now()) {
-          delete this.state.magicLinks[key];
+          this.db.magicLinks.delete(key);
           return failure(422, { code: 'auth.magic_link_invalid' });
         }
         const device = this.deviceOf(request);
@@ -607,8 +686,8 @@ export class AccountServer {
         if (!binding || binding !== link.binding || (device === null) !== (link.device === null)) {
           return failure(422, { code: 'auth.magic_link_invalid' });
         }
-        delete this.state.magicLinks[key];
-        const user = this.state.users.find((u) => u.id === link.userId)!;
+        this.db.magicLinks.delete(key);
+        const user = this.user(link.userId)!;
         return this.passFirstFactor(user, request, true);
       },
       true,
@@ -623,7 +702,7 @@ export class AccountServer {
         const user = this.userByEmail(email);
         if (user) {
           const token = oneTimeToken();
-          this.state.resets[hash(token)] = { userId: user.id, expiresAt: this.now() + RESET_MS };
+          this.db.resets.put({ tokenHash: hash(token), userId: user.id, expiresAt: this.now() + RESET_MS });
           const query = new URLSearchParams({ token, email: user.email });
           this.mails.set(user.email, { kind: 'reset', token, link: `/reset-password?${query}` });
         }
@@ -639,35 +718,37 @@ export class AccountServer {
         const rules = passwordRules(password);
         if (rules.length > 0) return invalid({ password: rules });
         const key = hash(text(token));
-        const reset = this.state.resets[key];
+        const reset = this.db.resets.get(key);
         const user = this.userByEmail(email);
         if (!reset || !user || reset.userId !== user.id || reset.expiresAt <= this.now()) return failure(422, { code: 'auth.invalid_reset_token' });
-        delete this.state.resets[key];
+        this.db.resets.delete(key);
         this.setPassword(user, text(password));
-        for (const [sessionKey, session] of Object.entries(this.state.sessions)) if (session.userId === user.id) delete this.state.sessions[sessionKey];
+        this.db.users.put(user);
+        this.db.sessions.deleteWhere({ userId: user.id });
         return { status: 204 };
       },
       true,
     );
     this.route('POST', '/auth/email/resend', (_request, session) => {
-      const user = this.state.users.find((u) => u.id === session.userId)!;
+      const user = this.user(session.userId)!;
       const last = this.verificationSentAt.get(user.id);
       if (last !== undefined && this.now() - last < VERIFICATION_GAP_MS) return tooMany(Math.ceil((last + VERIFICATION_GAP_MS - this.now()) / 1000));
       this.verificationSentAt.set(user.id, this.now());
       return { status: 204 };
     });
-    this.route('GET', '/me', (_request, session) => ok(this.userJson(this.state.users.find((u) => u.id === session.userId)!)));
+    this.route('GET', '/me', (_request, session) => ok(this.userJson(this.user(session.userId)!)));
     this.route('PATCH', '/me', (request, session) => {
-      const user = this.state.users.find((u) => u.id === session.userId)!;
+      const user = this.user(session.userId)!;
       const { name, conflict_strategy: strategy } = body(request);
       if (typeof name === 'string') user.name = name;
-      if (strategy === 'crdt' || strategy === 'lww' || strategy === 'manual') this.state.strategies[user.id] = strategy;
+      if (strategy === 'crdt' || strategy === 'lww' || strategy === 'manual') user.conflictStrategy = strategy;
+      this.db.users.put(user);
       return ok(this.userJson(user));
     });
     this.route('GET', '/me/devices', (_request, session) =>
       ok(
-        this.state.devices
-          .filter((device) => device.userId === session.userId)
+        this.db.devices
+          .where({ userId: session.userId })
           .map((device) => ({
             id: device.id,
             name: device.name,
@@ -682,15 +763,18 @@ export class AccountServer {
       ),
     );
     this.route('PATCH', '/me/devices/current', (request, session) => {
-      const device = this.state.devices.find((d) => d.id === session.deviceId)!;
+      const device = this.db.devices.get(session.deviceId)!;
       const bytes = body(request).storage_bytes;
-      if (typeof bytes === 'number' && Number.isFinite(bytes) && bytes >= 0) device.storageBytes = bytes;
+      if (typeof bytes === 'number' && Number.isFinite(bytes) && bytes >= 0) this.db.devices.put({ ...device, storageBytes: bytes });
       return { status: 204 };
     });
 
     this.route('GET', '/sync/status', (request, session) => {
-      const projects = this.state.projects.filter((p) => this.roleOf(p, session.userId)).map((p) => this.projectJson(p, session.userId));
-      const data = { projects, conflict_strategy: this.state.strategies[session.userId] ?? 'crdt', notifications_unread: this.collab.unread(session.userId) };
+      // In the order the projects were made, as every account sees them.
+      const projects = this.db.projects
+        .select('key IN (SELECT projectId FROM members WHERE userId = ?)', session.userId)
+        .map((project) => this.projectJson(this.project(project.id)!, session.userId));
+      const data = { projects, conflict_strategy: this.user(session.userId)?.conflictStrategy ?? 'crdt', notifications_unread: this.collab.unread(session.userId) };
       // One tag per account's view: it changes whenever anything it shows does.
       const etag = `"${hash(JSON.stringify(data)).slice(0, 32)}"`;
       if (request.headers['if-none-match'] === etag) return { status: 304, headers: { ETag: etag } };
@@ -701,24 +785,26 @@ export class AccountServer {
       const id = request.path.split('/').at(-1)!;
       if (!PROJECT_ID.test(id)) return failure(422, { code: 'validation_failed' });
       const now = new Date().toISOString();
-      let project = this.project(id);
+      let project = this.db.projects.get(id);
       if (!project) {
-        project = { id, fields: {}, ownerId: session.userId, members: [[session.userId, 'owner']], seq: 0, log: [], pushed: {}, snapshots: {}, createdAt: now, updatedAt: now };
-        this.state.projects.push(project);
-        this.state.docProject[`project:${id}`] = id;
+        project = { id, fields: {}, ownerId: session.userId, seq: 0, createdAt: now, updatedAt: now };
+        this.setRole(id, session.userId, 'owner');
+        this.db.docs.put({ docName: `project:${id}`, projectId: id });
       } else if (!can(this.roleOf(project, session.userId), 'manage')) {
         return failure(403, { code: 'forbidden' });
       }
       Object.assign(project.fields, body(request));
       project.updatedAt = now;
-      return ok(this.projectJson(project, session.userId));
+      this.db.projects.put(project);
+      return ok(this.projectJson(this.project(id)!, session.userId));
     });
 
     this.route('DELETE', '/projects/:id', (request, session) => {
       const project = this.project(request.path.split('/').at(-1)!);
       if (!project) return failure(404, { code: 'not_found' });
       if (!can(this.roleOf(project, session.userId), 'delete')) return failure(403, { code: 'forbidden' });
-      this.state.projects = this.state.projects.filter((p) => p !== project);
+      this.db.projects.delete(project.id);
+      for (const table of [this.db.members, this.db.log, this.db.pushed, this.db.snapshots]) table.deleteWhere({ projectId: project.id });
       return { status: 204 };
     });
 
@@ -731,7 +817,7 @@ export class AccountServer {
       if (!project || !this.roleOf(project, session.userId)) return failure(404, { code: 'not_found' });
       if (!can(this.roleOf(project, session.userId), 'manage')) return failure(403, { code: 'forbidden' });
       const input = body(request);
-      let version = this.state.versions.find((v) => v.id === input.id);
+      let version = this.db.versions.get(text(input.id));
       if (!version) {
         version = {
           id: text(input.id),
@@ -740,12 +826,12 @@ export class AccountServer {
           kind: text(input.kind),
           label: typeof input.label === 'string' ? input.label : null,
           words: Number(input.words) || 0,
-          snapshot: text(input.snapshot),
+          snapshot: Buffer.from(text(input.snapshot), 'base64'),
           takenAt: text(input.taken_at),
-          deviceName: this.state.devices.find((d) => d.id === session.deviceId)?.name ?? null,
-          authorName: this.state.users.find((u) => u.id === session.userId)?.name ?? null,
+          deviceName: this.db.devices.get(session.deviceId)?.name ?? null,
+          authorName: this.user(session.userId)?.name ?? null,
         };
-        this.state.versions.push(version);
+        this.db.versions.put(version);
       }
       return ok(this.versionJson(version));
     });
@@ -753,13 +839,13 @@ export class AccountServer {
       const project = this.project(request.path.split('/')[4]!);
       if (!project || !this.roleOf(project, session.userId)) return failure(404, { code: 'not_found' });
       const doc = new Map(request.query).get('doc');
-      return ok(this.state.versions.filter((v) => v.projectId === project.id && v.docName === doc).map((v) => this.versionJson(v)));
+      return ok(this.db.versions.where({ projectId: project.id, docName: doc ?? '' }).map((v) => this.versionJson(v)));
     });
     this.route('GET', '/versions/:id', (request, session) => {
-      const version = this.state.versions.find((v) => v.id === request.path.split('/').at(-1));
+      const version = this.db.versions.get(request.path.split('/').at(-1)!);
       const project = version && this.project(version.projectId);
       if (!version || !project || !this.roleOf(project, session.userId)) return failure(404, { code: 'not_found' });
-      return ok({ ...this.versionJson(version), snapshot: version.snapshot });
+      return ok({ ...this.versionJson(version), snapshot: version.snapshot.toString('base64') });
     });
 
     this.route('POST', '/projects/:id/conflicts', (request, session) => {
@@ -767,19 +853,18 @@ export class AccountServer {
       if (!project || !this.roleOf(project, session.userId)) return failure(404, { code: 'not_found' });
       if (!can(this.roleOf(project, session.userId), 'manage')) return failure(403, { code: 'forbidden' });
       const input = body(request);
-      let conflict = this.state.conflicts.find((c) => c.id === input.id);
+      let conflict = this.db.conflicts.get(text(input.id));
       if (!conflict) {
-        conflict = { ...input, project_id: project.id, status: 'open', resolution: null };
-        this.state.conflicts.push(conflict);
+        conflict = this.db.conflicts.put({ ...input, id: text(input.id), project_id: project.id, status: 'open', resolution: null });
       }
       return ok(conflict);
     });
     this.route('PATCH', '/conflicts/:id', (request, session) => {
-      const conflict = this.state.conflicts.find((c) => c.id === request.path.split('/').at(-1));
+      const conflict = this.db.conflicts.get(request.path.split('/').at(-1)!);
       const project = conflict && this.project(text(conflict.project_id));
       if (!conflict || !project || !can(this.roleOf(project, session.userId), 'manage')) return failure(404, { code: 'not_found' });
       Object.assign(conflict, { status: 'resolved', resolution: body(request).resolution });
-      return ok(conflict);
+      return ok(this.db.conflicts.put(conflict));
     });
   }
 
@@ -791,7 +876,7 @@ export class AccountServer {
       kind: version.kind,
       label: version.label,
       words: version.words,
-      size: (version.snapshot.length * 3) / 4,
+      size: version.snapshot.byteLength,
       taken_at: version.takenAt,
       device_name: version.deviceName,
       author_name: version.authorName,
@@ -802,7 +887,7 @@ export class AccountServer {
 
   private push(request: RecordedRequest, session: Session): ScriptedAnswer {
     const input = body(request);
-    const project = this.project(text(input.project_id));
+    const project = this.db.projects.get(text(input.project_id));
     const role = project ? this.roleOf(project, session.userId) : null;
     if (!project || !role) return failure(404, { code: 'not_found' });
     const docs = Array.isArray(input.docs) ? (input.docs as { name?: unknown; updates?: unknown }[]) : [];
@@ -812,7 +897,7 @@ export class AccountServer {
       const name = text(doc.name);
       const match = DOC_NAME.exec(name);
       if (!match || !Array.isArray(doc.updates)) return failure(422, { code: 'invalid_doc_name', name });
-      const bound = this.state.docProject[name];
+      const bound = this.db.docs.get(name)?.projectId;
       if ((bound !== undefined && bound !== project.id) || (match[1] === 'project' && match[2] !== project.id)) {
         return failure(409, { code: 'doc_project_mismatch', name });
       }
@@ -829,50 +914,54 @@ export class AccountServer {
     const previousSeq = project.seq;
     const answer = docs.map((doc) => {
       const name = text(doc.name);
-      this.state.docProject[name] = project.id;
+      this.db.docs.put({ docName: name, projectId: project.id });
       const accepted = (doc.updates as Record<string, unknown>[]).map((update) => {
         const id = String(update.id);
         const key = `${session.deviceId}|${id}`;
-        let seq = project.pushed[key];
+        let seq = this.db.pushed.get(`${project.id}|${key}`)?.seq;
         if (seq === undefined) {
           seq = ++project.seq;
-          project.pushed[key] = seq;
-          project.log.push({ seq, docName: name, data: text(update.data), hlc: text(update.hlc), deviceId: session.deviceId, userId: session.userId, key });
+          this.db.pushed.put({ projectId: project.id, key, seq });
+          const data = Buffer.from(text(update.data), 'base64');
+          this.db.log.put({ projectId: project.id, seq, docName: name, data, hlc: text(update.hlc), deviceId: session.deviceId, userId: session.userId, key });
         }
         return { id, seq };
       });
       return { name, accepted };
     });
     project.updatedAt = new Date().toISOString();
+    this.db.projects.put(project);
     return ok({ seq: project.seq, previous_seq: previousSeq, docs: answer });
   }
 
   private pull(request: RecordedRequest, session: Session): ScriptedAnswer {
     const query = new Map(request.query);
-    const project = this.project(query.get('project') ?? '');
+    const project = this.db.projects.get(query.get('project') ?? '');
     if (!project || !can(this.roleOf(project, session.userId), 'read')) return failure(404, { code: 'not_found' });
     const since = Number(query.get('since') ?? 0);
     const snapAfter = query.get('snap_after') ?? null;
     const limit = Math.max(1, Number(query.get('limit') ?? PULL_PAGE_UPDATES) || PULL_PAGE_UPDATES);
     // Snapshots that cover updates this device has not seen: their pruned updates exist nowhere else.
-    const needed = Object.entries(project.snapshots)
-      .filter(([name, snapshot]) => snapshot.seq > since && (snapAfter === null || name > snapAfter))
-      .sort(([a], [b]) => (a < b ? -1 : 1));
-    const snapshots = needed.slice(0, PULL_PAGE_SNAPSHOTS).map(([name, snapshot]) => ({ name, data: snapshot.data, seq: snapshot.seq, hlc: snapshot.hlc }));
+    // By name (the key), one more than a page to tell whether another follows.
+    const needed = this.db.snapshots.select('projectId = ? AND seq > ? AND key > ? ORDER BY key LIMIT ?', project.id, since, snapAfter ?? '', PULL_PAGE_SNAPSHOTS + 1);
+    const snapshots = needed
+      .slice(0, PULL_PAGE_SNAPSHOTS)
+      .map((snapshot) => ({ name: snapshot.docName, data: snapshot.data.toString('base64'), seq: snapshot.seq, hlc: snapshot.hlc }));
     if (needed.length > PULL_PAGE_SNAPSHOTS) {
       return ok({ updates: [], snapshots, next_snapshot: snapshots.at(-1)!.name, next: since, has_more: true });
     }
-    const pending = project.log.filter((entry) => entry.seq > since);
+    // One more than the page tells whether another page follows.
+    const pending = this.db.log.select('projectId = ? AND seq > ? ORDER BY seq LIMIT ?', project.id, since, limit + 1);
     const page = pending.slice(0, limit);
     const hasMore = pending.length > page.length;
     const sameAccount = (entry: LogEntry) => entry.userId === session.userId;
     const updates = page.map((entry) => ({
       seq: entry.seq,
       name: entry.docName,
-      data: entry.data,
+      data: entry.data.toString('base64'),
       hlc: entry.hlc,
       device_id: sameAccount(entry) ? entry.deviceId : null,
-      device_name: sameAccount(entry) ? (this.state.devices.find((d) => d.id === entry.deviceId)?.name ?? null) : null,
+      device_name: sameAccount(entry) ? (this.db.devices.get(entry.deviceId)?.name ?? null) : null,
       user_id: entry.userId,
     }));
     // `next` is the highest sequence number this page covers.
@@ -884,10 +973,10 @@ export class AccountServer {
     const threshold = this.options.compactAfterUpdates;
     if (threshold === undefined) return [];
     const counts = new Map<string, { updates: number; bytes: number }>();
-    for (const entry of project.log) {
+    for (const entry of this.db.log.where({ projectId: project.id })) {
       const count = counts.get(entry.docName) ?? { updates: 0, bytes: 0 };
       count.updates += 1;
-      count.bytes += (entry.data.length * 3) / 4;
+      count.bytes += entry.data.byteLength;
       counts.set(entry.docName, count);
     }
     return [...counts].filter(([, count]) => count.updates > threshold).map(([name, count]) => ({ name, ...count }));
@@ -895,30 +984,30 @@ export class AccountServer {
 
   private snapshot(request: RecordedRequest, session: Session): ScriptedAnswer {
     const input = body(request);
-    const project = this.project(text(input.project_id));
+    const project = this.db.projects.get(text(input.project_id));
     const role = project ? this.roleOf(project, session.userId) : null;
     if (!project || !role) return failure(404, { code: 'not_found' });
     if (role !== 'owner' && role !== 'coauthor') return failure(403, { code: 'forbidden' });
     const name = text(input.name);
-    if (this.state.docProject[name] !== project.id) return failure(409, { code: 'doc_project_mismatch', name });
+    if (this.db.docs.get(name)?.projectId !== project.id) return failure(409, { code: 'doc_project_mismatch', name });
     const seq = Number(input.seq);
-    const current = project.snapshots[name];
+    const current = this.db.snapshots.get(name);
     if (!Number.isInteger(seq) || seq > project.seq || (current && current.seq >= seq)) return ok({ stored: false });
-    const data = text(input.data);
-    const pruned = project.log.filter((entry) => entry.docName === name && entry.seq <= seq);
+    const data = Buffer.from(text(input.data), 'base64');
+    const pruned = this.db.log.select('projectId = ? AND docName = ? AND seq <= ? ORDER BY seq', project.id, name, seq);
     if (this.options.oracle) this.checkSnapshot(name, data, pruned);
-    project.snapshots[name] = { data, seq, hlc: typeof input.hlc === 'string' ? input.hlc : null };
-    project.log = project.log.filter((entry) => !pruned.includes(entry));
+    this.db.snapshots.put({ docName: name, projectId: project.id, data, seq, hlc: typeof input.hlc === 'string' ? input.hlc : null });
+    for (const entry of pruned) this.db.log.delete(`${project.id}|${entry.seq}`);
     return ok({ stored: true, snapshot_seq: seq });
   }
 
   /** Records a snapshot that lacks something an update it prunes would add. */
-  private checkSnapshot(name: string, data: string, pruned: readonly LogEntry[]): void {
+  private checkSnapshot(name: string, data: Buffer, pruned: readonly LogEntry[]): void {
     const doc = new Y.Doc();
-    Y.applyUpdate(doc, Buffer.from(data, 'base64'));
+    Y.applyUpdate(doc, data);
     const before = Buffer.from(Y.encodeSnapshot(Y.snapshot(doc))).toString('hex');
     for (const entry of pruned) {
-      Y.applyUpdate(doc, Buffer.from(entry.data, 'base64'));
+      Y.applyUpdate(doc, entry.data);
       const after = Buffer.from(Y.encodeSnapshot(Y.snapshot(doc))).toString('hex');
       if (after !== before || doc.store.pendingStructs !== null || doc.store.pendingDs !== null) {
         this.oracleFailures.push(`${name}: seq ${entry.seq}`);
@@ -926,4 +1015,61 @@ export class AccountServer {
       }
     }
   }
+}
+
+/** A JSON body that does not parse, or is not an object: the request is refused before any route sees it. */
+function malformed(request: RecordedRequest): boolean {
+  if (!String(request.headers['content-type'] ?? '').includes('application/json') || request.rawBody.byteLength === 0) return false;
+  return typeof request.json !== 'object' || request.json === null || Array.isArray(request.json);
+}
+
+/** The state file of the server before it had a database, as it was written. */
+interface LegacyState {
+  users?: (Omit<User, 'conflictStrategy'>)[];
+  sessions?: Record<string, Omit<Session, 'tokenHash'>>;
+  devices?: Device[];
+  projects?: {
+    id: string;
+    fields: Record<string, unknown>;
+    ownerId: string;
+    members: [string, CollabRole][];
+    seq: number;
+    log: (Omit<LogEntry, 'projectId' | 'data'> & { data: string })[];
+    pushed: Record<string, number>;
+    snapshots: Record<string, { data: string; seq: number; hlc: string | null }>;
+    createdAt: string;
+    updatedAt: string;
+  }[];
+  docProject?: Record<string, string>;
+  versions?: (Omit<Version, 'snapshot'> & { snapshot: string })[];
+  conflicts?: Record<string, unknown>[];
+  strategies?: Record<string, string>;
+  challenges?: Record<string, Omit<Challenge, 'tokenHash'>>;
+  trusted?: Record<string, Omit<Ticket, 'tokenHash'>>;
+  magicLinks?: Record<string, Omit<MagicLink, 'tokenHash'>>;
+  resets?: Record<string, Omit<Ticket, 'tokenHash'>>;
+}
+
+function importLegacy(db: AccountTables, legacy: LegacyState): void {
+  const base64 = (data: string) => Buffer.from(data, 'base64');
+  for (const user of legacy.users ?? []) {
+    const strategy = legacy.strategies?.[user.id];
+    db.users.put({ ...user, ...(strategy === 'crdt' || strategy === 'lww' || strategy === 'manual' ? { conflictStrategy: strategy } : {}) });
+  }
+  for (const [tokenHash, session] of Object.entries(legacy.sessions ?? {})) db.sessions.put({ ...session, tokenHash });
+  for (const device of legacy.devices ?? []) db.devices.put(device);
+  for (const { members, log, pushed, snapshots, ...project } of legacy.projects ?? []) {
+    db.projects.put(project);
+    for (const [userId, role] of members) db.members.put({ projectId: project.id, userId, role });
+    for (const entry of log) db.log.put({ ...entry, projectId: project.id, data: base64(entry.data) });
+    for (const [key, seq] of Object.entries(pushed)) db.pushed.put({ projectId: project.id, key, seq });
+    for (const [docName, snapshot] of Object.entries(snapshots)) db.snapshots.put({ ...snapshot, docName, projectId: project.id, data: base64(snapshot.data) });
+  }
+  for (const [docName, projectId] of Object.entries(legacy.docProject ?? {})) db.docs.put({ docName, projectId });
+  for (const version of legacy.versions ?? []) db.versions.put({ ...version, snapshot: base64(version.snapshot) });
+  for (const conflict of legacy.conflicts ?? []) db.conflicts.put({ ...conflict, id: text(conflict.id), project_id: text(conflict.project_id) });
+  for (const [tokenHash, ticket] of Object.entries(legacy.challenges ?? {})) db.challenges.put({ ...ticket, tokenHash });
+  for (const [tokenHash, ticket] of Object.entries(legacy.trusted ?? {})) db.trusted.put({ ...ticket, tokenHash });
+  for (const [tokenHash, ticket] of Object.entries(legacy.magicLinks ?? {})) db.magicLinks.put({ ...ticket, tokenHash });
+  for (const [tokenHash, ticket] of Object.entries(legacy.resets ?? {})) db.resets.put({ ...ticket, tokenHash });
 }

@@ -1,10 +1,12 @@
 // Collaboration on the test account server: members, invitations, read links
 // and the published edition, public reading with its comments and reports,
-// activity, notifications and their preferences, and presence. Kept in memory
-// beside the account server's state, on the server's clock.
+// activity, notifications and their preferences, and presence. Kept in the
+// account server's store, on the server's clock; presence, which lives
+// seconds, in memory only.
 import { randomBytes } from 'node:crypto';
 import { can, INVITABLE_ROLES, presenceColorFor, PRESENCE_TTL_MS, type CollabRole } from '@ombrail/core';
 import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
+import type { Store, Table } from './store';
 
 interface HostProject {
   id: string;
@@ -30,9 +32,12 @@ type Handler = (request: RecordedRequest, session: HostSession) => ScriptedAnswe
 export interface CollabHost {
   route(method: string, path: string, handler: Handler, open?: boolean): void;
   project(id: string): HostProject | undefined;
+  /** Gives the account that role in the project, or takes it out with null; a new member joins last. */
+  setRole(projectId: string, userId: string, role: CollabRole | null): void;
   users(): readonly HostUser[];
   /** The server's clock, which tests move forward. */
   now(): number;
+  store: Store;
 }
 
 interface Invitation {
@@ -78,6 +83,18 @@ interface Activity {
   subject: Record<string, string | number>;
 }
 
+interface Edition {
+  projectId: string;
+  edition: unknown;
+  publishedAt: string;
+  words: number;
+}
+
+interface Prefs {
+  userId: string;
+  prefs: Record<string, unknown>;
+}
+
 interface Notification {
   id: string;
   userId: string;
@@ -112,16 +129,24 @@ const notFound = () => failure(404, { code: 'not_found' });
 const forbidden = () => failure(403, { code: 'forbidden' });
 
 export class CollabRoutes {
-  private readonly invitations: Invitation[] = [];
-  private readonly links: ReadLink[] = [];
-  private readonly editions = new Map<string, { edition: unknown; publishedAt: string; words: number }>();
-  private readonly comments: PublicComment[] = [];
-  private readonly activities: Activity[] = [];
-  private readonly notifications: Notification[] = [];
-  private readonly prefs = new Map<string, Record<string, unknown>>();
+  private readonly invitations: Table<Invitation>;
+  private readonly links: Table<ReadLink>;
+  private readonly editions: Table<Edition>;
+  private readonly comments: Table<PublicComment>;
+  private readonly activities: Table<Activity>;
+  private readonly notifications: Table<Notification>;
+  private readonly prefs: Table<Prefs>;
   private readonly presence = new Map<string, PresenceState>();
 
   constructor(private readonly host: CollabHost) {
+    const { store } = host;
+    this.invitations = store.table<Invitation>('invitations', { key: 'id', columns: { projectId: 'TEXT', token: 'TEXT', email: 'TEXT', status: 'TEXT' } });
+    this.links = store.table<ReadLink>('read_links', { key: 'id', columns: { projectId: 'TEXT', token: 'TEXT' } });
+    this.editions = store.table<Edition>('editions', { key: 'projectId' });
+    this.comments = store.table<PublicComment>('public_comments', { key: 'id', columns: { projectId: 'TEXT', status: 'TEXT' } });
+    this.activities = store.table<Activity>('activity', { key: 'id', columns: { projectId: 'TEXT' } });
+    this.notifications = store.table<Notification>('notifications', { key: 'id', columns: { userId: 'TEXT', readAt: 'TEXT' } });
+    this.prefs = store.table<Prefs>('notification_prefs', { key: 'userId' });
     this.members();
     this.invites();
     this.reading();
@@ -131,12 +156,12 @@ export class CollabRoutes {
 
   /** The account's unread notifications, for the sync status. */
   unread(userId: string): number {
-    return this.notifications.filter((item) => item.userId === userId && item.readAt === null).length;
+    return this.notifications.count({ userId, readAt: null });
   }
 
   /** The secret token of an invitation: the e-mail that would carry it is not sent here. */
   invitationToken(email: string): string | undefined {
-    return this.invitations.findLast((item) => item.email === email.toLowerCase())?.token;
+    return this.invitations.where({ email: email.toLowerCase() }).at(-1)?.token;
   }
 
   // ---- Shared checks ----
@@ -158,11 +183,11 @@ export class CollabRoutes {
   }
 
   private record(projectId: string, type: string, actorId: string | null, subject: Record<string, string | number> = {}): void {
-    this.activities.push({ id: id(), projectId, type, actorId, subject });
+    this.activities.put({ id: id(), projectId, type, actorId, subject });
   }
 
   private notify(userId: string, type: string, projectId: string | null, data: Record<string, unknown>): void {
-    this.notifications.push({ id: id(), userId, type, projectId, data, readAt: null, createdAt: new Date(this.host.now()).toISOString() });
+    this.notifications.put({ id: id(), userId, type, projectId, data, readAt: null, createdAt: new Date(this.host.now()).toISOString() });
   }
 
   private memberJson(project: HostProject, [userId, role]: [string, CollabRole], rank: number) {
@@ -190,6 +215,7 @@ export class CollabRoutes {
       if (rank < 0) return notFound();
       if (userId === found.project.ownerId) return forbidden();
       found.project.members[rank] = [userId, role];
+      this.host.setRole(found.project.id, userId, role);
       this.record(found.project.id, 'member.role_changed', session.userId, { user: this.userName(userId), role });
       this.notify(userId, 'member.role_changed', found.project.id, { project_title: text(found.project.fields.title), role });
       return ok(this.memberJson(found.project, found.project.members[rank]!, rank));
@@ -217,10 +243,7 @@ export class CollabRoutes {
   }
 
   private leaveProject(project: HostProject, userId: string): void {
-    project.members.splice(
-      project.members.findIndex(([member]) => member === userId),
-      1,
-    );
+    this.host.setRole(project.id, userId, null);
     for (const [key, state] of this.presence) if (state.projectId === project.id && state.userId === userId) this.presence.delete(key);
   }
 
@@ -233,7 +256,7 @@ export class CollabRoutes {
 
   /** The invitation behind a token: 404 when unknown, 410 once it cannot be used. */
   private usable(request: RecordedRequest): Invitation | ScriptedAnswer {
-    const invitation = this.invitations.find((item) => item.token === segment(request, 4));
+    const invitation = this.invitations.first({ token: segment(request, 4) });
     if (!invitation) return notFound();
     if (invitation.status !== 'pending' || invitation.expiresAt <= this.host.now()) return failure(410, { code: 'invitation_expired' });
     return invitation;
@@ -259,7 +282,7 @@ export class CollabRoutes {
         status: 'pending',
         expiresAt: this.host.now() + INVITATION_DAYS * 86_400_000,
       };
-      this.invitations.push(invitation);
+      this.invitations.put(invitation);
       const invitee = this.host.users().find((user) => user.email.toLowerCase() === email);
       if (invitee) this.notify(invitee.id, 'invitation', found.project.id, { project_title: text(found.project.fields.title), actor_name: this.userName(session.userId) });
       return ok(this.invitationJson(invitation));
@@ -268,10 +291,10 @@ export class CollabRoutes {
       const found = this.memberProject(request, session);
       if (!('project' in found)) return found;
       if (!can(found.role, 'members.manage')) return forbidden();
-      return ok(this.invitations.filter((item) => item.projectId === found.project.id && item.status === 'pending').map((item) => this.invitationJson(item)));
+      return ok(this.invitations.where({ projectId: found.project.id, status: 'pending' }).map((item) => this.invitationJson(item)));
     });
     const managed = (request: RecordedRequest, session: HostSession): Invitation | ScriptedAnswer => {
-      const invitation = this.invitations.find((item) => item.id === segment(request, 4));
+      const invitation = this.invitations.get(segment(request, 4));
       const project = invitation && this.host.project(invitation.projectId);
       if (!invitation || !project || !this.roleOf(project, session.userId)) return notFound();
       return can(this.roleOf(project, session.userId), 'members.manage') ? invitation : forbidden();
@@ -279,14 +302,14 @@ export class CollabRoutes {
     route('DELETE', '/invitations/:id', (request, session) => {
       const invitation = managed(request, session);
       if (!('token' in invitation)) return invitation;
-      invitation.status = 'revoked';
+      this.invitations.put({ ...invitation, status: 'revoked' });
       return { status: 204 };
     });
     route('POST', '/invitations/:id/resend', (request, session) => {
       const invitation = managed(request, session);
       if (!('token' in invitation)) return invitation;
       invitation.expiresAt = this.host.now() + INVITATION_DAYS * 86_400_000;
-      return ok(this.invitationJson(invitation));
+      return ok(this.invitationJson(this.invitations.put(invitation)));
     });
     route(
       'GET',
@@ -313,8 +336,8 @@ export class CollabRoutes {
       if (!project) return notFound();
       const user = this.host.users().find((candidate) => candidate.id === session.userId);
       if (user?.email.toLowerCase() !== invitation.email) return failure(403, { code: 'invitation_email_mismatch' });
-      invitation.status = 'accepted';
-      if (!this.roleOf(project, session.userId)) project.members.push([session.userId, invitation.role]);
+      this.invitations.put({ ...invitation, status: 'accepted' });
+      if (!this.roleOf(project, session.userId)) this.host.setRole(project.id, session.userId, invitation.role);
       this.record(project.id, 'member.joined', session.userId, { role: invitation.role });
       return ok({ project_id: project.id });
     });
@@ -336,7 +359,7 @@ export class CollabRoutes {
 
   /** A link the caller may manage. */
   private managedLink(request: RecordedRequest, session: HostSession): ReadLink | ScriptedAnswer {
-    const link = this.links.find((item) => item.id === segment(request, 4));
+    const link = this.links.get(segment(request, 4));
     const project = link && this.host.project(link.projectId);
     if (!link || !project || !this.roleOf(project, session.userId)) return notFound();
     return can(this.roleOf(project, session.userId), 'links.manage') ? link : forbidden();
@@ -344,7 +367,7 @@ export class CollabRoutes {
 
   /** The open link behind a public token, with its edition. */
   private readable(request: RecordedRequest) {
-    const link = this.links.find((item) => item.token === segment(request, 5));
+    const link = this.links.first({ token: segment(request, 5) });
     const edition = link && this.editions.get(link.projectId);
     const expired = link?.expiresAt !== null && link?.expiresAt !== undefined && Date.parse(link.expiresAt) <= this.host.now();
     if (!link || !edition || link.revokedAt !== null || link.suspendedAt !== null || expired) return null;
@@ -369,7 +392,7 @@ export class CollabRoutes {
         suspendedAt: null,
         reports: 0,
       };
-      this.links.push(link);
+      this.links.put(link);
       this.record(found.project.id, 'link.created', session.userId);
       return ok(this.linkJson(link, true));
     });
@@ -377,7 +400,7 @@ export class CollabRoutes {
       const found = this.memberProject(request, session);
       if (!('project' in found)) return found;
       if (!can(found.role, 'links.manage')) return forbidden();
-      return ok(this.links.filter((link) => link.projectId === found.project.id).map((link) => this.linkJson(link)));
+      return ok(this.links.where({ projectId: found.project.id }).map((link) => this.linkJson(link)));
     });
     route('PATCH', '/read-links/:id', (request, session) => {
       const link = this.managedLink(request, session);
@@ -385,12 +408,13 @@ export class CollabRoutes {
       const input = body(request);
       if (typeof input.allow_comments === 'boolean') link.allowComments = input.allow_comments;
       if (input.expires_at === null || typeof input.expires_at === 'string') link.expiresAt = input.expires_at;
-      return ok(this.linkJson(link));
+      return ok(this.linkJson(this.links.put(link)));
     });
     route('DELETE', '/read-links/:id', (request, session) => {
       const link = this.managedLink(request, session);
       if (!('token' in link)) return link;
       link.revokedAt ??= new Date(this.host.now()).toISOString();
+      this.links.put(link);
       return { status: 204 };
     });
     route('POST', '/read-links/:id/reinstate', (request, session) => {
@@ -398,7 +422,7 @@ export class CollabRoutes {
       if (!('token' in link)) return link;
       link.suspendedAt = null;
       link.reports = 0;
-      return ok(this.linkJson(link));
+      return ok(this.linkJson(this.links.put(link)));
     });
 
     route('PUT', '/projects/:id/edition', (request, session) => {
@@ -407,8 +431,8 @@ export class CollabRoutes {
       if (!can(found.role, 'links.manage')) return forbidden();
       const edition = body(request);
       if (edition.format !== 1 || !Array.isArray(edition.chapters)) return failure(422, { code: 'validation_failed' });
-      const published = { edition, publishedAt: new Date(this.host.now()).toISOString(), words: Number(edition.words) || 0 };
-      this.editions.set(found.project.id, published);
+      const published = { projectId: found.project.id, edition, publishedAt: new Date(this.host.now()).toISOString(), words: Number(edition.words) || 0 };
+      this.editions.put(published);
       this.record(found.project.id, 'edition.published', session.userId, { words: published.words });
       return ok({ published_at: published.publishedAt, words: published.words });
     });
@@ -426,6 +450,7 @@ export class CollabRoutes {
         const open = this.readable(request);
         if (!open) return notFound();
         open.link.views += 1;
+        this.links.put(open.link);
         return ok({ edition: open.edition.edition, link: { allow_comments: open.link.allowComments }, published_at: open.edition.publishedAt });
       },
       true,
@@ -436,7 +461,7 @@ export class CollabRoutes {
       (request) => {
         const open = this.readable(request);
         if (!open || !open.link.allowComments) return notFound();
-        return ok(this.comments.filter((item) => item.projectId === open.link.projectId).map((item) => this.commentJson(item)));
+        return ok(this.comments.where({ projectId: open.link.projectId }).map((item) => this.commentJson(item)));
       },
       true,
     );
@@ -464,7 +489,7 @@ export class CollabRoutes {
           status: 'open',
           createdAt: new Date(this.host.now()).toISOString(),
         };
-        this.comments.push(comment);
+        this.comments.put(comment);
         const project = this.host.project(open.link.projectId);
         if (project) this.notify(project.ownerId, 'public_comment', project.id, { project_title: text(project.fields.title) });
         return ok(this.commentJson(comment));
@@ -483,6 +508,7 @@ export class CollabRoutes {
         open.link.reports += 1;
         const project = this.host.project(open.link.projectId);
         if (open.link.reports >= REPORTS_TO_SUSPEND) open.link.suspendedAt = new Date(this.host.now()).toISOString();
+        this.links.put(open.link);
         if (project) {
           const type = open.link.suspendedAt ? 'link.suspended' : 'link.reported';
           this.notify(project.ownerId, type, project.id, { project_title: text(project.fields.title) });
@@ -496,11 +522,11 @@ export class CollabRoutes {
       const found = this.memberProject(request, session);
       if (!('project' in found)) return found;
       const status = new Map(request.query).get('status');
-      const listed = this.comments.filter((item) => item.projectId === found.project.id && (status === 'open' || status === 'resolved' ? item.status === status : true));
+      const listed = this.comments.where({ projectId: found.project.id, ...(status === 'open' || status === 'resolved' ? { status } : {}) });
       return ok(listed.map((item) => this.commentJson(item)));
     });
     const moderated = (request: RecordedRequest, session: HostSession): PublicComment | ScriptedAnswer => {
-      const comment = this.comments.find((item) => item.id === segment(request, 4));
+      const comment = this.comments.get(segment(request, 4));
       const project = comment && this.host.project(comment.projectId);
       if (!comment || !project || !this.roleOf(project, session.userId)) return notFound();
       return can(this.roleOf(project, session.userId), 'links.manage') ? comment : forbidden();
@@ -511,12 +537,12 @@ export class CollabRoutes {
       const status = body(request).status;
       if (status !== 'open' && status !== 'resolved') return failure(422, { code: 'validation_failed' });
       comment.status = status;
-      return ok(this.commentJson(comment));
+      return ok(this.commentJson(this.comments.put(comment)));
     });
     route('DELETE', '/public-comments/:id', (request, session) => {
       const comment = moderated(request, session);
       if (!('quote' in comment)) return comment;
-      this.comments.splice(this.comments.indexOf(comment), 1);
+      this.comments.delete(comment.id);
       return { status: 204 };
     });
   }
@@ -545,7 +571,7 @@ export class CollabRoutes {
       const query = new Map(request.query);
       const limit = Math.min(100, Math.max(1, Number(query.get('limit')) || ACTIVITY_PAGE));
       // Newest first; `before` is the id of the last item of the previous page.
-      const all = this.activities.filter((item) => item.projectId === found.project.id).reverse();
+      const all = this.activities.where({ projectId: found.project.id }).reverse();
       const before = query.get('before');
       const start = before ? all.findIndex((item) => item.id === before) + 1 : 0;
       if (before && start === 0) return failure(422, { code: 'validation_failed' });
@@ -578,7 +604,7 @@ export class CollabRoutes {
     });
     route('GET', '/me/notifications', (request, session) => {
       const query = new Map(request.query);
-      const mine = this.notifications.filter((item) => item.userId === session.userId && (query.get('unread') ? item.readAt === null : true)).reverse();
+      const mine = this.notifications.where({ userId: session.userId, ...(query.get('unread') ? { readAt: null } : {}) }).reverse();
       return ok({
         items: mine.map((item) => ({ id: item.id, type: item.type, project_id: item.projectId, data: item.data, read_at: item.readAt, created_at: item.createdAt })),
         unread: this.unread(session.userId),
@@ -588,18 +614,18 @@ export class CollabRoutes {
       const input = body(request);
       const ids = new Set(Array.isArray(input.ids) ? input.ids : []);
       const now = new Date(this.host.now()).toISOString();
-      for (const item of this.notifications) {
-        if (item.userId === session.userId && item.readAt === null && (input.all === true || ids.has(item.id))) item.readAt = now;
+      for (const item of this.notifications.where({ userId: session.userId, readAt: null })) {
+        if (input.all === true || ids.has(item.id)) this.notifications.put({ ...item, readAt: now });
       }
       return ok({ unread: this.unread(session.userId) });
     });
-    route('GET', '/me/notification-prefs', (_request, session) => ok(this.prefs.get(session.userId) ?? DEFAULT_PREFS));
+    route('GET', '/me/notification-prefs', (_request, session) => ok(this.prefs.get(session.userId)?.prefs ?? DEFAULT_PREFS));
     route('PATCH', '/me/notification-prefs', (request, session) => {
-      const current = { ...(this.prefs.get(session.userId) ?? DEFAULT_PREFS) };
+      const current = { ...(this.prefs.get(session.userId)?.prefs ?? DEFAULT_PREFS) };
       for (const [key, value] of Object.entries(body(request))) {
         if (key in DEFAULT_PREFS && typeof value === typeof DEFAULT_PREFS[key as keyof typeof DEFAULT_PREFS]) (current as Record<string, unknown>)[key] = value;
       }
-      this.prefs.set(session.userId, current);
+      this.prefs.put({ userId: session.userId, prefs: current });
       return ok(current);
     });
   }

@@ -1,7 +1,9 @@
 // The account server's project files, web captures and writing statistics.
 // Captured pages come from a table the test gives: nothing is ever fetched.
+// Files are kept in the store's file folder, their records in its tables.
 import { can, type CollabRole } from '@ombrail/core';
 import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
+import type { Store, Table } from './store';
 
 /** The largest project file: 50 MiB. */
 export const ASSET_MAX_BYTES = 50 * 1024 * 1024;
@@ -26,6 +28,7 @@ export interface OrganisationHost {
   route(method: string, path: string, handler: (request: RecordedRequest, session: OrganisationSession) => ScriptedAnswer): void;
   /** The caller's role in the project, null for a stranger or a project the server does not know. */
   roleIn(projectId: string, userId: string): CollabRole | null;
+  store: Store;
 }
 
 /** A page the capture answers for one address. */
@@ -46,7 +49,19 @@ interface StoredAsset {
   kind: string;
   name: string;
   mime: string;
-  data: Buffer;
+  size: number;
+  /** The file's name in the store's file folder. */
+  file: string;
+}
+
+/** What one device sent for one day and project. */
+interface WritingDay {
+  userId: string;
+  deviceId: string;
+  day: string;
+  projectId: string | null;
+  words: number;
+  seconds: number;
 }
 
 const segment = (request: RecordedRequest, index: number) => decodeURIComponent(request.path.split('/')[index] ?? '');
@@ -79,13 +94,18 @@ function allowedTarget(url: unknown): boolean {
 }
 
 export class OrganisationRoutes {
-  private readonly assets = new Map<string, StoredAsset>();
+  private readonly assets: Table<StoredAsset>;
+  /** What a capture finds: a test's table, not the server's state. */
   private readonly pages = new Map<string, CapturedPage>();
-  /** Per user, device and key (day "|" project): the values that device sent. */
-  private readonly days = new Map<string, { day: string; projectId: string | null; words: number; seconds: number }>();
+  private readonly days: Table<WritingDay>;
   private captureFailure = false;
 
   constructor(private readonly host: OrganisationHost) {
+    this.assets = host.store.table<StoredAsset>('assets', { key: 'id', columns: { projectId: 'TEXT' } });
+    this.days = host.store.table<WritingDay>('writing_days', {
+      key: (row) => `${row.userId}|${row.deviceId}|${row.day}|${row.projectId ?? ''}`,
+      columns: { userId: 'TEXT', day: 'TEXT' },
+    });
     this.mount();
   }
 
@@ -102,7 +122,14 @@ export class OrganisationRoutes {
 
   /** A stored file, as the server keeps it. */
   asset(id: string): { projectId: string; kind: string; name: string; mime: string; data: Buffer } | undefined {
-    return this.assets.get(id);
+    const stored = this.assets.get(id);
+    const data = stored && this.host.store.files.get(stored.file);
+    return stored && data && { projectId: stored.projectId, kind: stored.kind, name: stored.name, mime: stored.mime, data };
+  }
+
+  /** Keeps the file first, then the record that names it: a record never names a missing file. */
+  private keep(asset: Omit<StoredAsset, 'file' | 'size'>, data: Buffer): StoredAsset {
+    return this.assets.put({ ...asset, size: data.byteLength, file: this.host.store.files.put(data) });
   }
 
   private mount(): void {
@@ -119,15 +146,14 @@ export class OrganisationRoutes {
       const mime = (file.contentType ?? '').split(';')[0]!.trim().toLowerCase() || 'application/octet-stream';
       const accepted = KIND_TYPES[kind];
       if (accepted === undefined || (accepted !== null && !accepted.includes(mime))) return failure(422, { code: 'unsupported_type' });
-      const stored = { id, projectId, kind, name: file.filename ?? id, mime, data: file.data };
-      this.assets.set(id, stored);
-      return ok(this.assetJson(stored));
+      return ok(this.assetJson(this.keep({ id, projectId, kind, name: file.filename ?? id, mime }, file.data)));
     });
 
     host.route('GET', '/assets/:id', (request, session) => {
       const stored = this.assets.get(segment(request, 4));
-      if (!stored || !host.roleIn(stored.projectId, session.userId)) return failure(404, { code: 'not_found' });
-      return { status: 200, headers: { 'Content-Type': stored.mime }, body: stored.data };
+      const data = stored && host.roleIn(stored.projectId, session.userId) ? host.store.files.get(stored.file) : undefined;
+      if (!stored || !data) return failure(404, { code: 'not_found' });
+      return { status: 200, headers: { 'Content-Type': stored.mime }, body: data };
     });
 
     host.route('POST', '/projects/:id/web-captures', (request, session) => {
@@ -140,8 +166,7 @@ export class OrganisationRoutes {
       const page = this.pages.get(url as string);
       if (this.captureFailure || !page) return failure(422, { code: 'capture_failed' });
       const html = Buffer.from(page.html ?? `<html><title>${page.title ?? ''}</title></html>`, 'utf8');
-      const archive = { id: assetId, projectId, kind: 'web-archive', name: 'page.html', mime: 'text/html', data: html };
-      this.assets.set(assetId, archive);
+      const archive = this.keep({ id: assetId, projectId, kind: 'web-archive', name: 'page.html', mime: 'text/html' }, html);
       return ok({
         asset: this.assetJson(archive),
         title: page.title ?? '',
@@ -166,8 +191,7 @@ export class OrganisationRoutes {
       }
       for (const row of rows) {
         const projectId = (row.project_id as string | null) || null;
-        const key = `${session.userId}|${session.deviceId}|${row.day as string}|${projectId ?? ''}`;
-        this.days.set(key, { day: row.day as string, projectId, words: row.words as number, seconds: row.seconds as number });
+        this.days.put({ userId: session.userId, deviceId: session.deviceId, day: row.day as string, projectId, words: row.words as number, seconds: row.seconds as number });
       }
       return { status: 204 };
     });
@@ -176,8 +200,7 @@ export class OrganisationRoutes {
       const from = request.query.find(([name]) => name === 'from')?.[1] ?? '';
       const to = request.query.find(([name]) => name === 'to')?.[1] ?? '';
       const sums = new Map<string, { day: string; project_id: string | null; words: number; seconds: number }>();
-      for (const [key, row] of this.days) {
-        if (!key.startsWith(`${session.userId}|`) || row.day < from || row.day > to) continue;
+      for (const row of this.days.select('userId = ? AND day >= ? AND day <= ?', session.userId, from, to)) {
         const sumKey = `${row.day}|${row.projectId ?? ''}`;
         const sum = sums.get(sumKey) ?? { day: row.day, project_id: row.projectId, words: 0, seconds: 0 };
         sum.words += row.words;
@@ -189,6 +212,6 @@ export class OrganisationRoutes {
   }
 
   private assetJson(stored: StoredAsset) {
-    return { id: stored.id, name: stored.name, mime: stored.mime, size: stored.data.byteLength };
+    return { id: stored.id, name: stored.name, mime: stored.mime, size: stored.size };
   }
 }

@@ -153,7 +153,13 @@ export class TestServer {
   private constructor(options: TestServerOptions) {
     this.allowedOrigins = new Set(options.allowedOrigins ?? DEFAULT_ALLOWED_ORIGINS);
     this.csrfToken = options.csrfToken ?? 'csrf-token-1';
-    this.server = createServer((request, response) => void this.handle(request, response));
+    this.server = createServer((request, response) => {
+      // A request cut off while it arrived, or a handler that failed: answered while it still can be, never left hanging.
+      this.handle(request, response).catch(() => {
+        if (response.headersSent || response.destroyed) request.socket.destroy();
+        else response.writeHead(400, { 'Content-Type': 'application/json' }).end(JSON.stringify({ error: { code: 'bad_request' } }));
+      });
+    });
     // Idle connections stay open until close: Node's client may otherwise
     // reuse a socket the server is just closing after a long pause in a test.
     this.server.keepAliveTimeout = 0;
