@@ -5,7 +5,8 @@
 // the same JSON and the same replicated operations everywhere.
 import * as Y from 'yjs';
 import { fail } from '../shared/errors';
-import { TEXT_BLOCK, canonical, isPmNodeJson, sameJson } from './json';
+import { MAX_EDITS, editScript, type Step } from './diff';
+import { TEXT_BLOCK, canonical, isPmNodeJson, sameJson, stableKey } from './json';
 import type { PmNodeJson } from './types';
 
 /** The XML fragment in which a text document holds its text. */
@@ -164,7 +165,121 @@ export function nodeFromJson(node: PmNodeJson): Block {
   return build(node);
 }
 
-/** Makes an integrated element equal to a node of its type, keeping its identity. */
+/** One character of a text (an embed counts as one), with its formatting. */
+interface Char {
+  code: number;
+  attrs: Record<string, unknown>;
+}
+
+function currentChars(text: Y.XmlText): Char[] {
+  const chars: Char[] = [];
+  for (const op of text.toDelta() as { insert: unknown; attributes?: Record<string, unknown> }[]) {
+    const attrs = op.attributes ?? {};
+    // An embed never equals a wanted character: when the text changes, it goes.
+    if (typeof op.insert !== 'string') chars.push({ code: -1, attrs });
+    else for (let i = 0; i < op.insert.length; i++) chars.push({ code: op.insert.charCodeAt(i), attrs });
+  }
+  return chars;
+}
+
+function markAttributes(node: PmNodeJson): Record<string, unknown> {
+  const attributes: Record<string, unknown> = {};
+  // Two marks of one type share one attribute: the last one stays.
+  for (const mark of node.marks ?? []) attributes[mark.type] = mark.attrs ?? {};
+  return attributes;
+}
+
+/** The formatting as the JSON reads it: an overlapping mark's suffix cut, null values left out. */
+function formatKey(attrs: Record<string, unknown>): string {
+  const read: Record<string, unknown> = {};
+  for (const key of Object.keys(attrs).sort()) if (isSet(attrs[key])) read[key.split('--')[0]!] = attrs[key];
+  return stableKey(read);
+}
+
+/** The change that gives a character `wanted` formatting: wanted values set, every other attribute removed. */
+function formatPatch(current: Record<string, unknown>, wanted: Record<string, unknown>): Record<string, unknown> {
+  const patch: Record<string, unknown> = {};
+  for (const key of Object.keys(current).sort()) if (!(key in wanted)) patch[key] = null;
+  for (const key of Object.keys(wanted).sort()) patch[key] = wanted[key];
+  return patch;
+}
+
+/**
+ * Makes a text equal to the runs by changing only the characters that
+ * differ: what another device types into it meanwhile is never inside a
+ * deleted range, so it survives the rewrite.
+ */
+function rewriteText(text: Y.XmlText, runs: readonly PmNodeJson[]): void {
+  const current = currentChars(text);
+  const wanted: Char[] = [];
+  for (const run of runs) {
+    if (typeof run.text !== 'string') continue;
+    const attrs = markAttributes(run);
+    for (let i = 0; i < run.text.length; i++) wanted.push({ code: run.text.charCodeAt(i), attrs });
+  }
+  const a = Int32Array.from(current, (char) => char.code);
+  const b = Int32Array.from(wanted, (char) => char.code);
+  let prefix = 0;
+  while (prefix < a.length && prefix < b.length && a[prefix] === b[prefix]) prefix++;
+  let suffix = 0;
+  while (suffix < a.length - prefix && suffix < b.length - prefix && a[a.length - 1 - suffix] === b[b.length - 1 - suffix]) suffix++;
+  const midA = a.subarray(prefix, a.length - suffix);
+  const midB = b.subarray(prefix, b.length - suffix);
+  const middle = midA.length > 0 && midB.length > 0 ? editScript(midA, midB, MAX_EDITS) : null;
+  const steps: Step[] = [
+    ...Array<Step>(prefix).fill('same'),
+    ...(middle ?? [...Array<Step>(midA.length).fill('del'), ...Array<Step>(midB.length).fill('add')]),
+    ...Array<Step>(suffix).fill('same'),
+  ];
+  // Applied from the end, so each step's position is its place in the text as it was.
+  let i = current.length;
+  let j = wanted.length;
+  for (let k = steps.length - 1; k >= 0; k--) {
+    const step = steps[k]!;
+    if (step === 'same') {
+      i--;
+      j--;
+      const from = current[i]!.attrs;
+      const to = wanted[j]!.attrs;
+      if (formatKey(from) !== formatKey(to)) text.format(i, 1, formatPatch(from, to));
+    } else if (step === 'del') {
+      i--;
+      text.delete(i, 1);
+    } else {
+      j--;
+      text.insert(i, String.fromCharCode(wanted[j]!.code), { ...wanted[j]!.attrs });
+    }
+  }
+}
+
+type Group = { text: PmNodeJson[] } | { node: PmNodeJson };
+
+function groupsOf(content: readonly PmNodeJson[]): Group[] {
+  const groups: Group[] = [];
+  for (const node of content) {
+    const last = groups.at(-1);
+    if (node.type !== 'text') groups.push({ node });
+    else if (last && 'text' in last) last.text.push(node);
+    else groups.push({ text: [node] });
+  }
+  return groups;
+}
+
+function fits(child: unknown, group: Group): boolean {
+  if ('text' in group) return child instanceof Y.XmlText;
+  return child instanceof Y.XmlElement && child.nodeName === group.node.type;
+}
+
+function update(child: Block, group: Group): void {
+  if ('text' in group) rewriteText(child as Y.XmlText, group.text);
+  else if (!sameJson(elementJson(child as Y.XmlElement), group.node)) rewriteElement(child as Y.XmlElement, group.node);
+}
+
+/**
+ * Makes an integrated element equal to a node of its type, keeping its
+ * identity and that of every child that keeps its place and kind: only what
+ * differs is rewritten, so concurrent typing inside the block survives.
+ */
 export function rewriteElement(element: Y.XmlElement, node: PmNodeJson): void {
   if (!isPmNodeJson(node) || node.type !== element.nodeName) fail('invalid_conflict');
   const current = element.getAttributes() as Record<string, unknown>;
@@ -178,9 +293,24 @@ export function rewriteElement(element: Y.XmlElement, node: PmNodeJson): void {
   }
   const content = node.content ?? [];
   if (sameJson(childrenJson(element), content)) return;
-  if (element.length > 0) element.delete(0, element.length);
-  const children = childrenFrom(content);
-  if (children.length > 0) element.insert(0, children);
+  const children = element.toArray() as Block[];
+  const groups = groupsOf(content);
+  let prefix = 0;
+  while (prefix < children.length && prefix < groups.length && fits(children[prefix], groups[prefix]!)) prefix++;
+  let suffix = 0;
+  while (
+    suffix < children.length - prefix &&
+    suffix < groups.length - prefix &&
+    fits(children[children.length - 1 - suffix], groups[groups.length - 1 - suffix]!)
+  ) {
+    suffix++;
+  }
+  for (let i = 0; i < prefix; i++) update(children[i]!, groups[i]!);
+  for (let i = 1; i <= suffix; i++) update(children[children.length - i]!, groups[groups.length - i]!);
+  const removed = children.length - prefix - suffix;
+  if (removed > 0) element.delete(prefix, removed);
+  const added = childrenFrom(groups.slice(prefix, groups.length - suffix).flatMap((group) => ('text' in group ? group.text : [group.node])));
+  if (added.length > 0) element.insert(prefix, added);
 }
 
 export interface Located {

@@ -244,7 +244,7 @@ describe('resolveDivergence on both devices', () => {
     expect(resolveDivergence({ ...onA, strategy: 'manual' }).correction).toEqual(reference);
     // Golden bytes: a change here means two releases would write different corrections.
     expect(Buffer.from(reference!).toString('hex')).toBe(
-      '0105b38ef26000470200060400b38ef2600006622062792042c70103010603097061726167726170680700b38ef26007060400b38ef2600806632062792042020301010702010007',
+      '01038e8dedd40400c701030106030970617261677261706807008e8dedd404000604008e8dedd4040106632062792042020301020402010001',
     );
   });
 
