@@ -10,7 +10,7 @@ import type {
   SyncState,
 } from './contract';
 import { backoffDelay, classifyError, codeOf, isPermanentError, isRejected } from './helpers';
-import { compactProject, pullProject, pushProject, settleCaptures, type EngineShared, type RemoteCapture } from './project-sync';
+import { PushNotAcceptedError, compactProject, pullProject, pushProject, settleCaptures, type EngineShared, type RemoteCapture } from './project-sync';
 import type { SyncAction } from './types';
 
 export const DEFAULT_POLL_MS = 5000;
@@ -403,8 +403,9 @@ export class SyncEngine {
     const { store, projects, offlineLocal, ownSeqs } = this.shared;
     const cursor = await store.getCursor(projectId);
     let seq = cursor.seq;
+    let pushed = true;
     if (outboxNonEmpty) {
-      seq = await pushProject(this.shared, projectId, seq, armed);
+      ({ seq, complete: pushed } = await pushProject(this.shared, projectId, seq, armed));
       if (seq !== cursor.seq) await store.setCursor(projectId, { seq, etag: cursor.etag });
     }
     const serverSeq = projects.get(projectId)?.seq ?? 0;
@@ -417,6 +418,7 @@ export class SyncEngine {
     const own = ownSeqs.get(projectId);
     if (own) for (const ownSeq of own) if (ownSeq <= seq) own.delete(ownSeq);
     await compactProject(this.shared, projectId, seq, hints);
+    if (!pushed) throw new PushNotAcceptedError();
     return wrote;
   }
 }

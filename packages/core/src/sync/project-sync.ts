@@ -140,16 +140,22 @@ function park(shared: EngineShared, projectId: string, chunk: readonly OutboxIte
   return true;
 }
 
-/** Pushes the project's outbox; answers the cursor's sequence number afterwards. */
-export async function pushProject(shared: EngineShared, projectId: string, cursorSeq: number, armed: boolean): Promise<number> {
+/** Pushes the project's outbox; answers the cursor's sequence number afterwards, and whether the server took every entry. */
+export async function pushProject(
+  shared: EngineShared,
+  projectId: string,
+  cursorSeq: number,
+  armed: boolean,
+): Promise<{ seq: number; complete: boolean }> {
   const entries = await shared.store.outboxEntries({ projectId });
   // Entries already captured for a divergence were pushed in an earlier cycle.
   let queue = entries.filter((entry) => !shared.offlineLocal.get(entry.docName)?.ids.includes(entry.id));
   let isolate = false;
+  let refused = false;
   let seq = cursorSeq;
   for (;;) {
     queue = queue.filter((entry) => !shared.parkedDocs.has(entry.docName));
-    if (queue.length === 0) return seq;
+    if (queue.length === 0) return { seq, complete: !refused };
     const first = queue[0]!.docName;
     const chunk = takeChunk(isolate ? queue.filter((entry) => entry.docName === first) : queue, PUSH_MAX_BYTES);
     const taken = new Set(chunk);
@@ -167,11 +173,24 @@ export async function pushProject(shared: EngineShared, projectId: string, curso
     }
     const own = ownSeqsOf(shared, projectId);
     for (const accepted of Object.values(result.accepted)) own.add(accepted);
+    // Only what the answer accepts has reached the server; the rest stays
+    // in the outbox for a later cycle, and this one ends in failure.
+    const done = chunk.filter((entry) => Object.hasOwn(result.accepted, entry.id));
+    if (done.length < chunk.length) refused = true;
     // Nobody else wrote in between: these updates need no pull.
-    if (result.previousSeq === seq) seq = result.seq;
+    if (result.previousSeq === seq && !refused) seq = result.seq;
     const summary = shared.projects.get(projectId);
     if (summary && result.seq > summary.seq) shared.projects.set(projectId, { ...summary, seq: result.seq });
-    await shared.store.ackOutbox(await recordPushed(shared, projectId, chunk, armed));
+    await shared.store.ackOutbox(await recordPushed(shared, projectId, done, armed));
+  }
+}
+
+/** A push answered without carrying out all of it: retried later, like a server failure. */
+export class PushNotAcceptedError extends Error {
+  readonly code = 'push_not_accepted';
+
+  constructor() {
+    super('push_not_accepted');
   }
 }
 

@@ -1,0 +1,68 @@
+// Devices that must never lose or double a word a writer typed, once it was
+// saved or acknowledged: settlements meeting later typing, and answers from
+// the server that cannot be trusted.
+import { contentOf, plainText, setBlock } from '@ombrail/core';
+import { describe, expect, it } from 'vitest';
+import * as Y from 'yjs';
+import { ok } from '../src/server';
+import type { SimDevice } from './sync-device';
+import { DOC, PROJECT, device, docFrom, fingerprint, para, server, shared } from './sync-world';
+
+const API = '/api/v1';
+
+/** Types into the text of the document's block at `index`, at `offset`. */
+function typeInto(doc: Y.Doc, index: number, offset: number, text: string): void {
+  const block = contentOf(doc).get(index) as Y.XmlElement;
+  (block.get(0) as Y.XmlText).insert(offset, text);
+}
+
+async function text(device: SimDevice): Promise<string> {
+  return plainText(await device.doc(PROJECT, DOC));
+}
+
+describe('acknowledged words', () => {
+  it('survive a correction that was on its way while they were typed', async () => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy: 'lww' });
+    const b = await device(on, { name: 'Portable', strategy: 'lww', time: 1_700_000_009_000 });
+    const block = await shared(on, a, b);
+    a.engine.setOnline(false);
+    b.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('Il pleuvait, dit-elle.')));
+    await b.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('Il neigeait sur la ville.')));
+    a.engine.setOnline(true);
+    await a.engine.syncNow();
+    b.engine.setOnline(true);
+    // B settles and keeps its paragraph; the correction waits in its outbox.
+    await b.engine.syncNow();
+    expect(b.events.some((event) => event.type === 'lww')).toBe(true);
+    expect(await b.storage.outboxSize()).toBeGreaterThan(0);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 'Il pleuvait'.length, ' toujours'));
+    await a.engine.syncNow();
+    expect(await a.storage.outboxSize()).toBe(0);
+    await b.engine.syncNow();
+    await a.engine.syncNow();
+    await b.engine.syncNow();
+    for (const side of [a, b]) expect(await text(side)).toContain('toujours');
+    expect(fingerprint(await a.doc(PROJECT, DOC))).toEqual(fingerprint(await b.doc(PROJECT, DOC)));
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
+  });
+});
+
+describe('answers the device does not trust', () => {
+  it('keeps in the outbox what a push answered 200 did not accept', async () => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable' });
+    await shared(on, a, b);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 0, 'Ce soir, '));
+    on.http.once('POST', `${API}/sync/push`, ok({ seq: 0, docs: [] }));
+    await a.engine.syncNow();
+    expect(await a.storage.outboxSize()).toBe(1);
+    expect(a.engine.state()).toMatchObject({ status: 'error', error: 'push_not_accepted' });
+    await a.engine.syncNow();
+    await b.engine.syncNow();
+    expect(await a.storage.outboxSize()).toBe(0);
+    expect(await text(b)).toBe('Ce soir, Il pleuvait.');
+  });
+});
