@@ -284,6 +284,11 @@ export class AccountServer {
     });
   }
 
+  /** Carries out the next matching request and sends what `change` makes of its answer. */
+  rewriteNext(method: string, path: string, change: (answer: ScriptedAnswer) => ScriptedAnswer): void {
+    this.http.once(method, `${API}${path}`, (request) => change(this.answer(method, path, request)));
+  }
+
   /** Answers the next matching request with a failure, without carrying it out. */
   failNext(method: string, path: string, status: number, code: string, extra: { retryAfter?: number; name?: string } = {}): void {
     const headers = extra.retryAfter === undefined ? {} : { headers: { 'Retry-After': String(extra.retryAfter) } };

@@ -49,7 +49,43 @@ describe('acknowledged words', () => {
   });
 });
 
+type PullBody = { data: { updates: { seq: number; data: string }[] } };
+
+/** The next pull's answer with the data of its update `seq` replaced. */
+function corruptPull(on: Awaited<ReturnType<typeof server>>, seq: number, data: string): void {
+  on.rewriteNext('GET', '/sync/pull', (answer) => {
+    for (const update of (answer.body as PullBody).data.updates) if (update.seq === seq) update.data = data;
+    return answer;
+  });
+}
+
+const UNREADABLE = Buffer.from([255, 255, 255, 255]).toString('base64');
+
 describe('answers the device does not trust', () => {
+  it('never lets a device snapshot over an update it could not apply', async () => {
+    const on = await server({ compactAfterUpdates: 2 });
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable' });
+    await shared(on, a, b);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 'Il pleuvait.'.length, ' Encore.'));
+    await a.engine.syncNow();
+    const bad = on.log(PROJECT).at(-1)!.seq;
+    corruptPull(on, bad, UNREADABLE);
+    await b.engine.syncNow();
+    expect(b.events).toContainEqual({ type: 'error', projectId: PROJECT, code: 'invalid_update', docName: DOC });
+    for (const word of ['Un. ', 'Deux. ', 'Trois. ']) {
+      await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 0, word));
+      await a.engine.syncNow();
+      // The server hints compaction in the pages it answers: B pulls and compacts.
+      await b.engine.syncNow();
+    }
+    expect(on.hasSnapshot(DOC)).toBe(true);
+    const c = await device(on, { name: 'Tablette' });
+    await c.engine.syncNow();
+    expect(await text(c)).toBe(await text(a));
+    expect(await text(a)).toContain('Encore.');
+  });
+
   it('keeps in the outbox what a push answered 200 did not accept', async () => {
     const on = await server();
     const a = await device(on, { name: 'Bureau' });

@@ -65,6 +65,7 @@ export class SyncEngine {
       docHlc: new Map(),
       parkedDocs: new Map(),
       noSnapshot: new Map(),
+      unreadable: new Map(),
     };
   }
 

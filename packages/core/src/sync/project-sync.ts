@@ -45,6 +45,8 @@ export interface RemoteCapture {
 
 interface PageDoc {
   updates: Uint8Array[];
+  /** The sequence number of each update (a snapshot's covered one). */
+  seqs: number[];
   snapshot: Uint8Array | null;
   hlc: string | null;
   hlcUnknown: boolean;
@@ -69,6 +71,8 @@ export interface EngineShared {
   /** Document to project, set aside after a permanent refusal. */
   parkedDocs: Map<string, string>;
   noSnapshot: Map<string, string>;
+  /** Per document, the lowest sequence number of an update skipped as unreadable: no snapshot may cover it. */
+  unreadable: Map<string, number>;
 }
 
 function ownSeqsOf(shared: EngineShared, projectId: string): Set<number> {
@@ -199,6 +203,7 @@ function groupPage(shared: EngineShared, projectId: string, page: PullPage, cove
   for (const snapshot of page.snapshots) {
     docs.set(snapshot.docName, {
       updates: [snapshot.data],
+      seqs: [snapshot.seq],
       snapshot: snapshot.data,
       hlc: snapshot.hlc,
       hlcUnknown: snapshot.hlc === null,
@@ -213,10 +218,11 @@ function groupPage(shared: EngineShared, projectId: string, page: PullPage, cove
     if ((coverage.get(update.docName) ?? -1) >= update.seq || own.has(update.seq)) continue;
     let doc = docs.get(update.docName);
     if (!doc) {
-      doc = { updates: [], snapshot: null, hlc: null, hlcUnknown: false, deviceName: null };
+      doc = { updates: [], seqs: [], snapshot: null, hlc: null, hlcUnknown: false, deviceName: null };
       docs.set(update.docName, doc);
     }
     doc.updates.push(update.data);
+    doc.seqs.push(update.seq);
     doc.hlc = maxHlc(doc.hlc, update.hlc);
     if (update.deviceName) doc.deviceName = update.deviceName;
   }
@@ -224,7 +230,8 @@ function groupPage(shared: EngineShared, projectId: string, page: PullPage, cove
 }
 
 /** Applies a document's received updates; answers those applied, the unreadable ones skipped for good. */
-async function applyDocUpdates(shared: EngineShared, projectId: string, docName: string, updates: Uint8Array[]): Promise<Uint8Array[]> {
+async function applyDocUpdates(shared: EngineShared, projectId: string, docName: string, doc: PageDoc): Promise<Uint8Array[]> {
+  const { updates } = doc;
   try {
     await shared.host.applyRemote(projectId, docName, updates);
     return updates;
@@ -234,6 +241,12 @@ async function applyDocUpdates(shared: EngineShared, projectId: string, docName:
     if (readable.length === updates.length) throw error;
     shared.reportError(error);
     shared.emit({ type: 'error', projectId, code: 'invalid_update', docName });
+    // This device never holds what the skipped ones carry: its snapshots must stop short of them.
+    const kept = new Set(readable);
+    for (const [index, update] of updates.entries()) {
+      const seq = doc.seqs[index]!;
+      if (!kept.has(update)) shared.unreadable.set(docName, Math.min(shared.unreadable.get(docName) ?? seq, seq));
+    }
     if (readable.length > 0) await shared.host.applyRemote(projectId, docName, readable);
     return readable;
   }
@@ -249,7 +262,7 @@ async function applyPage(
   const applied: string[] = [];
   let highest: string | null = null;
   for (const [docName, doc] of groupPage(shared, projectId, page, coverage)) {
-    const done = await applyDocUpdates(shared, projectId, docName, doc.updates);
+    const done = await applyDocUpdates(shared, projectId, docName, doc);
     if (done.length === 0) continue;
     applied.push(docName);
     count(shared, projectId, docName, done.filter((update) => update !== doc.snapshot));
@@ -410,9 +423,12 @@ export async function compactProject(shared: EngineShared, projectId: string, cu
   for (const docName of targets) {
     shared.counters.delete(docName);
     if (shared.noSnapshot.has(docName) || shared.parkedDocs.has(docName)) continue;
+    // A snapshot replaces the updates it covers on the server: never one this device could not apply.
+    const covered = Math.min(cursor, (shared.unreadable.get(docName) ?? Infinity) - 1);
+    if (covered <= 0) continue;
     const state = await shared.host.readState(docName);
     try {
-      await shared.transport.snapshot(projectId, docName, state, cursor, shared.docHlc.get(docName) ?? null);
+      await shared.transport.snapshot(projectId, docName, state, covered, shared.docHlc.get(docName) ?? null);
     } catch (error) {
       if (!isRejected(error)) throw error;
       shared.noSnapshot.set(docName, projectId);
