@@ -1,7 +1,7 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
-import { contentOf, nodeFromJson, readBlocks, setBlock } from './blocks';
+import { contentOf, nodeFromJson, plainText, readBlocks, setBlock } from './blocks';
 import {
   applyConflictChoice,
   parseBlockKey,
@@ -195,6 +195,33 @@ describe('resolveDivergence on both devices', () => {
   it('counts nothing under crdt and writes nothing', () => {
     const { onA } = inputs('text', 'crdt');
     expect(resolveDivergence(onA)).toEqual({ correction: null, conflicts: [], beforeMerge: null, kept: null, touchedBlocks: 2 });
+  });
+
+  it.each(['lww', 'manual'] as const)('writes one correction under %s when one side formats what the other deletes', (strategy) => {
+    const { base, ids } = textBase('Il pleuvait sur la ville.', 'La nuit tombait.');
+    const a = device(2, base);
+    const b = device(3, base);
+    a.edit(() => {
+      const text = (contentOf(a.doc).get(0) as Y.XmlElement).get(0) as Y.XmlText;
+      text.format(3, 8, { bold: {} });
+      setBlock(contentOf(a.doc), ids[1]!, para('La nuit tombait vite.'));
+    });
+    b.edit(() => {
+      const text = (contentOf(b.doc).get(0) as Y.XmlElement).get(0) as Y.XmlText;
+      // Exactly the formatted word: the formatting left around nothing is cleaned up.
+      text.delete(3, 8);
+      setBlock(contentOf(b.doc), ids[1]!, null);
+    });
+    const common = { projectId: 'p', docName: 'doc:x', kind: 'text' as const, base, strategy, now: 5 };
+    // The formatting side is the later one: its text is written back over the deletion.
+    const onA = resolveDivergence({ ...common, localUpdates: a.updates, remoteUpdates: b.updates, localHlc: STAMP_B, remoteHlc: STAMP_A, remoteDeviceName: 'B', newId: deterministicIds('x', 0) });
+    const onB = resolveDivergence({ ...common, localUpdates: b.updates, remoteUpdates: a.updates, localHlc: STAMP_A, remoteHlc: STAMP_B, remoteDeviceName: 'A', newId: deterministicIds('x', 0) });
+    expect(onA.correction).not.toBeNull();
+    expect(Buffer.from(onA.correction!).toString('hex')).toBe(Buffer.from(onB.correction!).toString('hex'));
+    settle(a.doc, ...b.updates, onA.correction, onB.correction);
+    settle(b.doc, ...a.updates, onB.correction, onA.correction);
+    expect(plainText(a.doc)).toBe('Il pleuvait sur la ville.\n\nLa nuit tombait vite.');
+    expect(plainText(b.doc)).toBe(plainText(a.doc));
   });
 
   it('writes a block changed identically on both sides back once, with no conflict', () => {

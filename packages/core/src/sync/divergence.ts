@@ -234,6 +234,24 @@ function correctionClient(chunks: readonly Uint8Array[]): number {
   return hash >>> 0;
 }
 
+/** The replicas whose changes a side adds to the base, in increasing order. */
+function newClients(base: Y.Doc, side: Y.Doc): number[] {
+  const known = Y.decodeStateVector(Y.encodeStateVector(base));
+  return [...Y.decodeStateVector(Y.encodeStateVector(side))].filter(([client, clock]) => clock > (known.get(client) ?? 0)).map(([client]) => client).sort((x, y) => x - y);
+}
+
+/** Negative when the local side is merged first: the same answer, mirrored, on the other device. */
+function sideOrder(base: Y.Doc, local: Y.Doc, remote: Y.Doc): number {
+  const [l, r] = [newClients(base, local), newClients(base, remote)];
+  for (let i = 0; i < Math.min(l.length, r.length); i++) if (l[i] !== r[i]) return l[i]! - r[i]!;
+  if (l.length !== r.length) return l.length - r.length;
+  // The same replicas on both sides: the side holding more goes first.
+  const [lb, rb] = [Y.encodeStateAsUpdate(local), Y.encodeStateAsUpdate(remote)];
+  if (lb.byteLength !== rb.byteLength) return rb.byteLength - lb.byteLength;
+  for (let i = 0; i < lb.byteLength; i++) if (lb[i] !== rb[i]) return lb[i]! - rb[i]!;
+  return 0;
+}
+
 function targetOf(block: Touched, kept: 'local' | 'remote'): unknown {
   if (block.key.endsWith(':updatedAt') && typeof block.local === 'number' && typeof block.remote === 'number') {
     return Math.max(block.local, block.remote);
@@ -266,7 +284,12 @@ export function resolveDivergence(input: DivergenceInput): DivergenceResult {
     // Stamps end with their device's id, so two devices never tie; equal
     // stamps keep the remote side, and an absent remote stamp loses.
     const kept = input.localHlc > input.remoteHlc ? 'local' : 'remote';
-    const merged = open(input.base, ...input.localUpdates, ...input.remoteUpdates);
+    // Applying formatting and deletions cleans up formatting left around
+    // nothing, and what that cleanup deletes depends on the order the sides
+    // arrive in: both devices merge them in the same order.
+    const localFirst = sideOrder(base, local, remote) <= 0;
+    const [first, second] = localFirst ? [input.localUpdates, input.remoteUpdates] : [input.remoteUpdates, input.localUpdates];
+    const merged = open(input.base, ...first, ...second);
     const targets = touched.map((block) => ({ block, value: targetOf(block, kept) }));
 
     // The strategy is left out: two devices that settle one divergence under
