@@ -49,6 +49,34 @@ describe('acknowledged words', () => {
   });
 });
 
+describe('settlements', () => {
+  it.each(['lww', 'manual'] as const)('bring a deleted paragraph back once when it was edited over two offline sessions (%s)', async (strategy) => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy });
+    const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
+    const block = await shared(on, a, b);
+    a.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, null));
+    b.engine.setOnline(false);
+    await b.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('Il pleuvait fort.')));
+    b.engine.setOnline(true);
+    await b.engine.syncNow();
+    b.engine.setOnline(false);
+    // A settles: B's later paragraph comes back under a new id.
+    a.engine.setOnline(true);
+    await a.engine.syncNow();
+    await a.engine.syncNow();
+    expect((await text(a)).trim()).toBe('Il pleuvait fort.');
+    await b.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('Il pleuvait fort ce soir.')));
+    b.engine.setOnline(true);
+    for (const next of [b, b, a, b]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para('Il pleuvait fort ce soir.')]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+});
+
 type PullBody = { data: { updates: { seq: number; data: string }[] } };
 
 /** The next pull's answer with the data of its update `seq` replaced. */

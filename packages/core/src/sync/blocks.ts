@@ -371,8 +371,28 @@ export function setBlock(fragment: Y.XmlFragment, id: string, target: PmNodeJson
     return blockId(replacement)!;
   }
   if (target === null) return id;
-  // A deleted block comes back where it stood, under a new id.
-  return insertAt(fragment, found ? found.index : fragment.length, target);
+  if (!found) return insertAt(fragment, fragment.length, target);
+  // A deleted block comes back where it stood, under a new id, right after
+  // its deleted item: a later settlement can then tell the copy for what it is.
+  const copy = nodeFromJson(target);
+  fragment.insertAfter(found.item, [copy]);
+  return blockId(copy)!;
+}
+
+/**
+ * A live block created right after the deleted item of `id`, as `setBlock`
+ * brings a deleted block back; null when there is none.
+ */
+export function recreationOf(fragment: Y.XmlFragment, id: string): { id: string; block: Block } | null {
+  const found = locate(fragment, id);
+  if (!found || !found.item.deleted) return null;
+  const last = found.item.lastId;
+  for (let item = found.item.right; item !== null; item = item.right) {
+    const origin = item.origin;
+    const block = liveBlock(item);
+    if (block && origin && origin.client === last.client && origin.clock === last.clock) return { id: idOf(item), block };
+  }
+  return null;
 }
 
 function textOf(node: PmNodeJson, skipDeletions: boolean): string {

@@ -9,7 +9,7 @@
 import * as Y from 'yjs';
 import { fail } from '../shared/errors';
 import { countWords } from '../text/wordcount';
-import { contentOf, nodeText, plainText, readBlocks, setBlock } from './blocks';
+import { contentOf, nodeText, plainText, readBlocks, recreationOf, setBlock } from './blocks';
 import { canonical, isPmNodeJson, isSafeJson, sameJson, stableKey } from './json';
 import type { BlockContent, ConflictStrategy, PmNodeJson, StoredConflict } from './types';
 
@@ -168,12 +168,37 @@ function compare(key: string, base: unknown, local: unknown, remote: unknown, de
   return { key, local, remote, derived, conflict: !derived && localKey !== remoteKey };
 }
 
+/**
+ * The copy an earlier settlement made of a block deleted on this side, still
+ * as the base holds it: the block then stands there, not deleted.
+ */
+function copyOf(doc: Y.Doc, blocks: Map<string, PmNodeJson>, baseBlocks: Map<string, PmNodeJson>, id: string, node: PmNodeJson) {
+  if (blocks.has(id)) return null;
+  const copy = recreationOf(contentOf(doc), id);
+  if (!copy || baseBlocks.has(copy.id) || !sameJson(blocks.get(copy.id), node)) return null;
+  return copy.id;
+}
+
 function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc): Touched[] {
   const localBlocks = readBlocks(local);
   const remoteBlocks = readBlocks(remote);
+  const baseBlocks = readBlocks(base);
   const touched: Touched[] = [];
-  for (const [id, node] of readBlocks(base)) {
-    const found = compare(id, node, localBlocks.get(id) ?? null, remoteBlocks.get(id) ?? null, false);
+  for (const [id, node] of baseBlocks) {
+    const localValue: PmNodeJson | null = localBlocks.get(id) ?? null;
+    const remoteValue: PmNodeJson | null = remoteBlocks.get(id) ?? null;
+    // A paragraph deleted here but brought back by a settlement elsewhere
+    // and edited on the other side: the edit goes to the copy, never to a
+    // second copy.
+    const localCopy = remoteValue ? copyOf(local, localBlocks, baseBlocks, id, node) : null;
+    const remoteCopy = localValue ? copyOf(remote, remoteBlocks, baseBlocks, id, node) : null;
+    const copy = localCopy ?? remoteCopy;
+    if (copy) {
+      const edited = localCopy ? remoteValue : localValue;
+      if (stableKey(edited) !== stableKey(node)) touched.push({ key: copy, local: edited, remote: edited, derived: false, conflict: false });
+      continue;
+    }
+    const found = compare(id, node, localValue, remoteValue, false);
     if (found) touched.push(found);
   }
   return touched;
