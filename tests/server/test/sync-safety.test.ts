@@ -1,7 +1,7 @@
 // Devices that must never lose or double a word a writer typed, once it was
 // saved or acknowledged: settlements meeting later typing, and answers from
 // the server that cannot be trusted.
-import { contentOf, plainText, setBlock } from '@ombrail/core';
+import { contentOf, nodeFromJson, plainText, setBlock } from '@ombrail/core';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { ok } from '../src/server';
@@ -74,6 +74,32 @@ describe('settlements', () => {
     expect(expected.blocks).toEqual([para('Il pleuvait fort ce soir.')]);
     expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
     expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+
+  it.each(['lww', 'manual'] as const)('never repeat the text a split moved to a new paragraph (%s)', async (strategy) => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy });
+    const b = await device(on, { name: 'Portable', strategy });
+    const c = await device(on, { name: 'Tablette', strategy, time: 1_700_000_009_000 });
+    const block = await shared(on, a, b, c);
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('Il pleuvait. La nuit tombait.')));
+    for (const next of [a, b, c]) await next.engine.syncNow();
+    b.engine.setOnline(false);
+    c.engine.setOnline(false);
+    // B splits the paragraph after its first sentence; C, later, adds a word to it.
+    await b.edit(PROJECT, DOC, (doc) => {
+      ((contentOf(doc).get(0) as Y.XmlElement).get(0) as Y.XmlText).delete('Il pleuvait.'.length, ' La nuit tombait.'.length);
+      contentOf(doc).insert(1, [nodeFromJson(para('La nuit tombait.'))]);
+    });
+    await c.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 'Il pleuvait'.length, ' fort'));
+    b.engine.setOnline(true);
+    c.engine.setOnline(true);
+    on.dropAfterHandling('POST', '/sync/push');
+    await c.engine.syncNow();
+    for (const next of [b, c, b, c, a]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para('Il pleuvait fort.'), para('La nuit tombait.')]);
+    for (const side of [b, c]) expect(fingerprint(await side.doc(PROJECT, DOC))).toEqual(expected);
   });
 });
 

@@ -395,6 +395,23 @@ export function recreationOf(fragment: Y.XmlFragment, id: string): { id: string;
   return null;
 }
 
+/**
+ * Whether a live block not among `known` was created right beside the block
+ * of `id` (just after or just before its item), as splitting it creates one.
+ */
+export function hasNewNeighbour(fragment: Y.XmlFragment, id: string, known: ReadonlySet<string>): boolean {
+  const found = locate(fragment, id);
+  if (!found) return false;
+  const { id: first, lastId: last } = found.item;
+  for (let item = fragment._start; item !== null; item = item.right) {
+    if (!liveBlock(item) || known.has(idOf(item))) continue;
+    const { origin, rightOrigin } = item;
+    if (origin && origin.client === last.client && origin.clock === last.clock) return true;
+    if (rightOrigin && rightOrigin.client === first.client && rightOrigin.clock === first.clock) return true;
+  }
+  return false;
+}
+
 function textOf(node: PmNodeJson, skipDeletions: boolean): string {
   if (node.type === 'text') {
     if (skipDeletions && node.marks?.some((mark) => mark.type === DELETION_MARK)) return '';

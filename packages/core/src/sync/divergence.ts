@@ -9,7 +9,7 @@
 import * as Y from 'yjs';
 import { fail } from '../shared/errors';
 import { countWords } from '../text/wordcount';
-import { contentOf, nodeText, plainText, readBlocks, recreationOf, setBlock } from './blocks';
+import { contentOf, hasNewNeighbour, nodeText, plainText, readBlocks, recreationOf, setBlock } from './blocks';
 import { canonical, isPmNodeJson, isSafeJson, sameJson, stableKey } from './json';
 import type { BlockContent, ConflictStrategy, PmNodeJson, StoredConflict } from './types';
 
@@ -183,6 +183,7 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc): Touched[] {
   const localBlocks = readBlocks(local);
   const remoteBlocks = readBlocks(remote);
   const baseBlocks = readBlocks(base);
+  const known = new Set(baseBlocks.keys());
   const touched: Touched[] = [];
   for (const [id, node] of baseBlocks) {
     const localValue: PmNodeJson | null = localBlocks.get(id) ?? null;
@@ -198,8 +199,14 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc): Touched[] {
       if (stableKey(edited) !== stableKey(node)) touched.push({ key: copy, local: edited, remote: edited, derived: false, conflict: false });
       continue;
     }
+    // A block split on one side: its text now lives in two blocks there,
+    // and writing either side's whole block back would repeat the moved
+    // text. The replicated merge keeps every word of both, once.
     const found = compare(id, node, localValue, remoteValue, false);
-    if (found) touched.push(found);
+    if (!found) continue;
+    const split =
+      (localValue && hasNewNeighbour(contentOf(local), id, known)) || (remoteValue && hasNewNeighbour(contentOf(remote), id, known));
+    if (!split) touched.push(found);
   }
   return touched;
 }
