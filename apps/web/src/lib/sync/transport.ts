@@ -85,6 +85,18 @@ export function versionFromWire(wire: W.WireVersion): VersionInfo {
 // Keyed by the buffer's identity, not its content, and holding no buffer alive.
 const authors = new WeakMap<Uint8Array, string>();
 
+/**
+ * Received bytes; data that is not base64 become no bytes at all, which no
+ * document reads: the engine then reports that one item and goes on.
+ */
+function receivedBytes(data: string): Uint8Array {
+  try {
+    return base64ToBytes(data);
+  } catch {
+    return new Uint8Array(0);
+  }
+}
+
 /** The account that sent a received update; null for snapshots, local updates and copies. */
 export function authorOf(update: Uint8Array): string | null {
   return authors.get(update) ?? null;
@@ -144,7 +156,7 @@ export function createSyncTransport(api: SyncClient, hooks: TransportHooks = {})
       const page = await api.syncPull(projectId, since, { snapAfter: snapAfter ?? null });
       return {
         updates: page.updates.map((update) => {
-          const data = base64ToBytes(update.data);
+          const data = receivedBytes(update.data);
           if (typeof update.user_id === 'string' && update.user_id !== '') authors.set(data, update.user_id);
           return {
             seq: update.seq,
@@ -158,7 +170,7 @@ export function createSyncTransport(api: SyncClient, hooks: TransportHooks = {})
         }),
         snapshots: page.snapshots.map((snapshot) => ({
           docName: snapshot.name,
-          data: base64ToBytes(snapshot.data),
+          data: receivedBytes(snapshot.data),
           seq: snapshot.seq,
           hlc: snapshot.hlc ?? null,
         })),
