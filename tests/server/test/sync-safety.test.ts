@@ -103,12 +103,12 @@ describe('settlements', () => {
   });
 });
 
-type PullBody = { data: { updates: { seq: number; data: string }[] } };
+type PullPage = { data: { updates: { seq: number; data: string }[]; snapshots: { name: string; data: string; seq: number; hlc: null }[] } };
 
 /** The next pull's answer with the data of its update `seq` replaced. */
 function corruptPull(on: Awaited<ReturnType<typeof server>>, seq: number, data: string): void {
   on.rewriteNext('GET', '/sync/pull', (answer) => {
-    for (const update of (answer.body as PullBody).data.updates) if (update.seq === seq) update.data = data;
+    for (const update of (answer.body as PullPage).data.updates) if (update.seq === seq) update.data = data;
     return answer;
   });
 }
@@ -116,6 +116,73 @@ function corruptPull(on: Awaited<ReturnType<typeof server>>, seq: number, data: 
 const UNREADABLE = Buffer.from([255, 255, 255, 255]).toString('base64');
 
 describe('answers the device does not trust', () => {
+  const truncated = (data: string) => Buffer.from(data, 'base64').subarray(0, -1).toString('base64');
+  const random = () => Buffer.from(Array.from({ length: 48 }, (_, i) => (i * 97 + 13) % 256)).toString('base64');
+  const spoilers: [string, ((data: string) => string) | null][] = [
+    ['random bytes', () => random()],
+    ['a truncated update', truncated],
+    ['empty data', () => ''],
+    ['data that is not base64', () => '%%% pas du base64 %%%'],
+    ['a corrupted snapshot', null],
+  ];
+  it.each(spoilers.flatMap(([name, spoil]) => [[name, 'open', spoil] as const, [name, 'closed', spoil] as const]))(
+    'reports %s for a document %s, keeps its edits and goes on receiving',
+    async (_case, state, spoil) => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable' });
+    const c = await device(on, { name: 'Tablette' });
+    await shared(on, a, b, c);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 'Il pleuvait.'.length, ' Encore.'));
+    await a.engine.syncNow();
+    await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 0, 'Ce soir, '));
+    // The same page ends: the next engine finds the document closed.
+    if (state === 'closed') b.restart();
+    const bad = on.log(PROJECT).at(-1)!.seq;
+    on.rewriteNext('GET', '/sync/pull', (answer) => {
+      const page = (answer.body as PullPage).data;
+      const update = page.updates.find((entry) => entry.seq === bad)!;
+      if (spoil) update.data = spoil(update.data);
+      else page.snapshots.push({ name: DOC, data: random(), seq: bad, hlc: null });
+      return answer;
+    });
+    await b.engine.syncNow();
+    expect(b.events).toContainEqual({ type: 'error', projectId: PROJECT, code: 'invalid_update', docName: DOC });
+    expect(b.engine.state().status).toBe('synced');
+    // Another device's later words still arrive; A's later ones cannot apply without the lost one.
+    await c.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 'Il pleuvait'.length, ' toujours'));
+    await c.engine.syncNow();
+    await b.engine.syncNow();
+    await a.engine.syncNow();
+    expect(await text(b)).toBe('Ce soir, Il pleuvait toujours.');
+    expect(await text(a)).toBe('Ce soir, Il pleuvait toujours. Encore.');
+  },
+  );
+
+  it('refuses an update sent under another document\'s name', async () => {
+    const other = 'doc:000000000000000000000000d2';
+    const on = await server();
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable' });
+    await shared(on, a, b);
+    await a.edit(PROJECT, other, (doc) => contentOf(doc).insert(0, [nodeFromJson(para('Ailleurs.'))]));
+    await a.engine.syncNow();
+    await b.engine.syncNow();
+    await a.edit(PROJECT, other, (doc) => typeInto(doc, 0, 0, 'Tout à fait '));
+    await a.engine.syncNow();
+    const moved = on.log(PROJECT).at(-1)!.seq;
+    on.rewriteNext('GET', '/sync/pull', (answer) => {
+      const page = (answer.body as PullPage).data as { updates: { seq: number; name: string }[] };
+      page.updates.find((entry) => entry.seq === moved)!.name = DOC;
+      return answer;
+    });
+    await b.engine.syncNow();
+    expect(b.events).toContainEqual({ type: 'error', projectId: PROJECT, code: 'invalid_update', docName: DOC });
+    const doc = await b.doc(PROJECT, DOC);
+    expect(doc.store.pendingStructs).toBeNull();
+    expect(plainText(doc)).toBe('Il pleuvait.');
+  });
+
   it('never lets a device snapshot over an update it could not apply', async () => {
     const on = await server({ compactAfterUpdates: 2 });
     const a = await device(on, { name: 'Bureau' });
