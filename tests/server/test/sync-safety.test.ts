@@ -207,6 +207,22 @@ describe('answers the device does not trust', () => {
     expect(await text(a)).toContain('Encore.');
   });
 
+  it('gives up a held pull as a network failure, and the next cycle gets through', async () => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable', syncTimeoutMs: 300 });
+    await shared(on, a, b);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 0, 'Ce soir, '));
+    await a.engine.syncNow();
+    const held = on.gate('GET', '/sync/pull');
+    await b.engine.syncNow();
+    expect(b.engine.state()).toMatchObject({ status: 'offline', error: 'network_error' });
+    held.release();
+    await b.engine.syncNow();
+    expect(b.engine.state().status).toBe('synced');
+    expect(await text(b)).toBe('Ce soir, Il pleuvait.');
+  });
+
   it('keeps in the outbox what a push answered 200 did not accept', async () => {
     const on = await server();
     const a = await device(on, { name: 'Bureau' });
