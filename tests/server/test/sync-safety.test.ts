@@ -223,6 +223,21 @@ describe('answers the device does not trust', () => {
     expect(await text(b)).toBe('Ce soir, Il pleuvait.');
   });
 
+  it('takes back a project a status list left out under an unchanged tag', async () => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable' });
+    await shared(on, a, b);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 0, 'Ce soir, '));
+    on.rewriteNext('GET', '/sync/status', (answer) => ({ ...answer, status: 200, body: { data: { projects: [], conflict_strategy: 'crdt', notifications_unread: 0 } } }));
+    await a.engine.syncNow();
+    expect(a.events).toContainEqual({ type: 'project-orphaned', projectId: PROJECT });
+    await a.engine.syncNow();
+    await b.engine.syncNow();
+    expect(await a.storage.outboxSize()).toBe(0);
+    expect(await text(b)).toBe('Ce soir, Il pleuvait.');
+  });
+
   it('keeps in the outbox what a push answered 200 did not accept', async () => {
     const on = await server();
     const a = await device(on, { name: 'Bureau' });

@@ -315,11 +315,13 @@ export class SyncEngine {
       if (known && known.role !== summary.role) this.unpark(summary.id);
       if ((await host.applyProjectSummary(summary)) === 'added') this.emit({ type: 'project-added', projectId: summary.id });
     }
+    let orphaned = false;
     if (this.statusSeen) {
       const present = new Set(answer.projects.map((summary) => summary.id));
       for (const projectId of projects.keys()) {
         if (present.has(projectId)) continue;
         if (await this.hasPendingSends(projectId)) {
+          orphaned = true;
           this.emit({ type: 'project-orphaned', projectId });
         } else {
           await host.removeProject(projectId);
@@ -329,8 +331,10 @@ export class SyncEngine {
     }
     this.shared.projects = new Map(answer.projects.map((summary) => [summary.id, summary]));
     this.statusSeen = true;
-    // Kept last: a failure above reads the full status again next time.
-    this.etag = answer.etag;
+    // Kept last: a failure above reads the full status again next time. So
+    // does a list that left out a project with pending sends: it may have
+    // come with an unchanged tag, which would keep it for every later 304.
+    this.etag = orphaned ? null : answer.etag;
   }
 
   private async hasPendingSends(projectId: string): Promise<boolean> {
