@@ -431,7 +431,13 @@ export class AccountServer {
       if (this.csrfRefused(request, open && this.deviceOf(request) !== null)) return failure(419, { code: 'csrf_mismatch' });
       const session = this.session(request);
       if (!session && !open) return failure(401, { code: 'unauthenticated' });
-      const answer = handler(request, session!);
+      let answer: ScriptedAnswer;
+      try {
+        answer = handler(request, session!);
+      } catch {
+        // A body the handler cannot read (`updates: [null]`) is the sender's fault, and always answered.
+        return failure(400, { code: 'bad_request' });
+      }
       if (request.method !== 'GET') this.save();
       return answer;
     };
@@ -774,16 +780,22 @@ export class AccountServer {
       const input = body(request);
       let conflict = this.state.conflicts.find((c) => c.id === input.id);
       if (!conflict) {
-        conflict = { ...input, project_id: project.id, status: 'open', resolution: null };
+        conflict = { ...input, project_id: project.id, status: 'open', resolution: null, created_at: new Date().toISOString(), resolved_at: null };
         this.state.conflicts.push(conflict);
       }
       return ok(conflict);
+    });
+    this.route('GET', '/projects/:id/conflicts', (request, session) => {
+      const project = this.project(request.path.split('/')[4]!);
+      if (!project || !this.roleOf(project, session.userId)) return failure(404, { code: 'not_found' });
+      const status = new Map(request.query).get('status');
+      return ok(this.state.conflicts.filter((c) => c.project_id === project.id && (status === undefined || c.status === status)));
     });
     this.route('PATCH', '/conflicts/:id', (request, session) => {
       const conflict = this.state.conflicts.find((c) => c.id === request.path.split('/').at(-1));
       const project = conflict && this.project(text(conflict.project_id));
       if (!conflict || !project || !can(this.roleOf(project, session.userId), 'manage')) return failure(404, { code: 'not_found' });
-      Object.assign(conflict, { status: 'resolved', resolution: body(request).resolution });
+      Object.assign(conflict, { status: 'resolved', resolution: body(request).resolution, resolved_at: new Date().toISOString() });
       return ok(conflict);
     });
   }
