@@ -38,15 +38,16 @@ function controller(storage: MemoryStorage, api: SyncClient | null, tabs?: TabEn
   return { sync, actions };
 }
 
-async function account(): Promise<SyncClient> {
-  const server = await AccountServer.start();
-  closing.push(server);
+async function account(on?: AccountServer): Promise<SyncClient> {
+  const server = on ?? (await AccountServer.start());
+  if (!on) closing.push(server);
   let token: string | null = null;
   const api = createApiClient({ baseUrl: server.url, auth: { kind: 'token', getToken: () => token } });
-  const answer = await api.register({
-    name: 'Autrice', email: 'autrice@example.org', password: 'correct horse battery', locale: 'fr', marketing_opt_in: false,
-    device: { name: 'Poste', platform: 'linux', app_version: 'test' },
-  });
+  const identity = { email: 'autrice@example.org', password: 'correct horse battery', device: { name: 'Poste', platform: 'linux' as const, app_version: 'test' } };
+  // A later device of the same account signs in.
+  const answer = await api
+    .login({ ...identity, remember: true })
+    .catch(() => api.register({ ...identity, name: 'Autrice', locale: 'fr', marketing_opt_in: false }));
   token = (answer as { token?: string }).token ?? null;
   return api;
 }
@@ -73,6 +74,33 @@ describe('sync controller, on this device', () => {
     expect(sync.state().status).toBe('offline');
     await expect(sync.setStrategy('lww')).rejects.toThrow('Synchronisation indisponible');
     await expect(sync.previewVersion('v1')).rejects.toThrow('Version introuvable sur cet appareil : v1');
+  });
+});
+
+describe('sync controller across devices', () => {
+  it('lists the server\'s open conflicts on every device, and closes one resolved elsewhere', async () => {
+    const server = await AccountServer.start();
+    closing.push(server);
+    const [apiA, apiB] = [await account(server), await account(server)];
+    await apiA.putProject('0000000000000000000000000p', { title: 'Roman' });
+    const [storageA, storageB] = [new MemoryStorage(), new MemoryStorage()];
+    const [a, b] = [controller(storageA, apiA, { locks: null, channel: null }), controller(storageB, apiB, { locks: null, channel: null })];
+    await Promise.all([a.sync.ready, b.sync.ready]);
+    const side = { kind: 'text' as const, node: null, text: '' };
+    const conflict = {
+      id: 'c1', projectId: '0000000000000000000000000p', docName: 'doc:000000000000000000000000d1', block: '1:0', local: side,
+      remote: { ...side, text: 'Il pleuvait.' }, remoteDeviceName: 'Portable', status: 'open' as const, resolution: null, createdAt: 1, resolvedAt: null,
+    };
+    await storageA.putConflict(conflict);
+    await a.actions.add({ type: 'conflict.create', projectId: conflict.projectId, conflict });
+    // Not sent yet: only A knows it.
+    expect(await a.sync.conflicts(conflict.projectId)).toEqual([conflict]);
+    await a.sync.syncNow();
+    expect((await b.sync.conflicts(conflict.projectId)).map((item) => [item.id, item.remote])).toEqual([['c1', conflict.remote]]);
+    await b.sync.resolveConflict('c1', 'remote');
+    await b.sync.syncNow();
+    expect(await a.sync.conflicts(conflict.projectId)).toEqual([]);
+    expect(await b.sync.conflicts(conflict.projectId)).toEqual([]);
   });
 });
 

@@ -33,7 +33,7 @@ import { emitSyncNotice } from './notices';
 import { markOrphaned } from './orphans';
 import { CollabPace } from './pace';
 import { TabCoordinator, browserTabEnv, syncLockName, type TabEnv, type TabMessage } from './tabs';
-import { createSyncTransport, type SyncClient as TransportClient } from './transport';
+import { conflictFromWire, createSyncTransport, type SyncClient as TransportClient } from './transport';
 
 export const AUTO_VERSION_SECONDS = 1800;
 export const DEVICE_REPORT_MS = 15 * 60 * 1000;
@@ -242,8 +242,37 @@ export class WebSyncController implements SyncController {
     this.takeVersion(projectId, docName, 'auto', null).catch(this.deps.onError);
   }
 
+  /** The open conflicts; a project's are the server's list, the same on every device, while the server answers. */
   async conflicts(projectId?: string): Promise<StoredConflict[]> {
-    return (await this.deps.storage.listConflicts(projectId)).filter((conflict) => conflict.status === 'open');
+    const { api, storage } = this.deps;
+    if (api && projectId !== undefined) {
+      try {
+        await this.takeServerConflicts(projectId, await api.listConflicts(projectId, 'open'));
+      } catch (error) {
+        // Offline, the device's own list stands.
+        if (!isNetworkError(error)) this.deps.onError(error);
+      }
+    }
+    return (await storage.listConflicts(projectId)).filter((conflict) => conflict.status === 'open');
+  }
+
+  /** Keeps the server's open conflicts here, and closes those the server no longer holds open. */
+  private async takeServerConflicts(projectId: string, wire: readonly Record<string, unknown>[]): Promise<void> {
+    const { storage } = this.deps;
+    const server = new Map<string, StoredConflict>();
+    for (const item of wire) {
+      const conflict = conflictFromWire(item);
+      if (conflict && conflict.projectId === projectId && conflict.status === 'open') server.set(conflict.id, conflict);
+    }
+    const queued = new Set((await storage.listActions()).flatMap((action) => (action.type === 'conflict.create' ? [action.conflict.id] : [])));
+    const local = new Map((await storage.listConflicts(projectId)).map((conflict) => [conflict.id, conflict]));
+    for (const [id, conflict] of server) if (!local.has(id)) await storage.putConflict(conflict);
+    for (const [id, conflict] of local) {
+      // Open here, sent, and no longer open there: settled on another device.
+      if (conflict.status === 'open' && !server.has(id) && !queued.has(id)) {
+        await storage.putConflict({ ...conflict, status: 'resolved', resolvedAt: this.deps.now() });
+      }
+    }
   }
 
   async resolveConflict(conflictId: string, choice: ConflictChoice): Promise<void> {
