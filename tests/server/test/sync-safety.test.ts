@@ -103,7 +103,7 @@ describe('settlements', () => {
   });
 });
 
-type PullPage = { data: { updates: { seq: number; data: string }[]; snapshots: { name: string; data: string; seq: number; hlc: null }[] } };
+type PullPage = { data: { updates: { seq: number; name: string; data: string }[]; snapshots: { name: string; data: string; seq: number; hlc: null }[] } };
 
 /** The next pull's answer with the data of its update `seq` replaced. */
 function corruptPull(on: Awaited<ReturnType<typeof server>>, seq: number, data: string): void {
@@ -172,7 +172,7 @@ describe('answers the device does not trust', () => {
     await a.engine.syncNow();
     const moved = on.log(PROJECT).at(-1)!.seq;
     on.rewriteNext('GET', '/sync/pull', (answer) => {
-      const page = (answer.body as PullPage).data as { updates: { seq: number; name: string }[] };
+      const page = (answer.body as PullPage).data;
       page.updates.find((entry) => entry.seq === moved)!.name = DOC;
       return answer;
     });
