@@ -5,7 +5,7 @@
 // the same JSON and the same replicated operations everywhere.
 import * as Y from 'yjs';
 import { fail } from '../shared/errors';
-import { MAX_EDITS, editScript, type Step } from './diff';
+import { MAX_EDITS, editScript, tokenize, type Step } from './diff';
 import { TEXT_BLOCK, canonical, isPmNodeJson, sameJson, stableKey } from './json';
 import type { PmNodeJson } from './types';
 
@@ -204,10 +204,55 @@ function formatPatch(current: Record<string, unknown>, wanted: Record<string, un
   return patch;
 }
 
+/** Steps over characters from steps over words: a word is kept, removed or added whole. */
+function charSteps(current: readonly Char[], wanted: readonly Char[]): Step[] {
+  const textOf = (chars: readonly Char[]) => chars.map((char) => (char.code < 0 ? '\uFFFC' : String.fromCharCode(char.code))).join('');
+  const [wordsA, wordsB] = [tokenize(textOf(current)), tokenize(textOf(wanted))];
+  const numbers = new Map<string, number>();
+  let unique = -1;
+  // An embed never equals a wanted character: the word that holds it differs from every other.
+  const number = (word: string) => {
+    if (word.includes('\uFFFC')) return unique--;
+    let value = numbers.get(word);
+    if (value === undefined) numbers.set(word, (value = numbers.size));
+    return value;
+  };
+  const a = Int32Array.from(wordsA, number);
+  const b = Int32Array.from(wordsB, number);
+  let prefix = 0;
+  while (prefix < a.length && prefix < b.length && a[prefix] === b[prefix]) prefix++;
+  let suffix = 0;
+  while (suffix < a.length - prefix && suffix < b.length - prefix && a[a.length - 1 - suffix] === b[b.length - 1 - suffix]) suffix++;
+  const midA = a.subarray(prefix, a.length - suffix);
+  const midB = b.subarray(prefix, b.length - suffix);
+  const middle = midA.length > 0 && midB.length > 0 ? editScript(midA, midB, MAX_EDITS) : null;
+  const words: Step[] = [
+    ...Array<Step>(prefix).fill('same'),
+    ...(middle ?? [...Array<Step>(midA.length).fill('del'), ...Array<Step>(midB.length).fill('add')]),
+    ...Array<Step>(suffix).fill('same'),
+  ];
+  const steps: Step[] = [];
+  let i = 0;
+  let j = 0;
+  for (const step of words) {
+    const length = step === 'add' ? wordsB[j]!.length : wordsA[i]!.length;
+    for (let k = 0; k < length; k++) steps.push(step);
+    if (step !== 'add') i++;
+    if (step !== 'del') j++;
+  }
+  return steps;
+}
+
+type TextOp =
+  | { type: 'format'; at: number; length: number; patch: Record<string, unknown>; key: string }
+  | { type: 'delete'; at: number; length: number }
+  | { type: 'insert'; at: number; text: string; attrs: Record<string, unknown>; key: string };
+
 /**
- * Makes a text equal to the runs by changing only the characters that
- * differ: what another device types into it meanwhile is never inside a
- * deleted range, so it survives the rewrite.
+ * Makes a text equal to the runs by changing only the words that differ:
+ * what another device types into it meanwhile is never inside a deleted
+ * range, so it survives the rewrite, and no word is rebuilt from pieces of
+ * others.
  */
 function rewriteText(text: Y.XmlText, runs: readonly PmNodeJson[]): void {
   const current = currentChars(text);
@@ -217,38 +262,40 @@ function rewriteText(text: Y.XmlText, runs: readonly PmNodeJson[]): void {
     const attrs = markAttributes(run);
     for (let i = 0; i < run.text.length; i++) wanted.push({ code: run.text.charCodeAt(i), attrs });
   }
-  const a = Int32Array.from(current, (char) => char.code);
-  const b = Int32Array.from(wanted, (char) => char.code);
-  let prefix = 0;
-  while (prefix < a.length && prefix < b.length && a[prefix] === b[prefix]) prefix++;
-  let suffix = 0;
-  while (suffix < a.length - prefix && suffix < b.length - prefix && a[a.length - 1 - suffix] === b[b.length - 1 - suffix]) suffix++;
-  const midA = a.subarray(prefix, a.length - suffix);
-  const midB = b.subarray(prefix, b.length - suffix);
-  const middle = midA.length > 0 && midB.length > 0 ? editScript(midA, midB, MAX_EDITS) : null;
-  const steps: Step[] = [
-    ...Array<Step>(prefix).fill('same'),
-    ...(middle ?? [...Array<Step>(midA.length).fill('del'), ...Array<Step>(midB.length).fill('add')]),
-    ...Array<Step>(suffix).fill('same'),
-  ];
-  // Applied from the end, so each step's position is its place in the text as it was.
-  let i = current.length;
-  let j = wanted.length;
-  for (let k = steps.length - 1; k >= 0; k--) {
-    const step = steps[k]!;
+  // Positions in the text as it was; runs of one kind are joined.
+  const ops: TextOp[] = [];
+  let i = 0;
+  let j = 0;
+  for (const step of charSteps(current, wanted)) {
+    const last = ops.at(-1);
     if (step === 'same') {
-      i--;
-      j--;
       const from = current[i]!.attrs;
       const to = wanted[j]!.attrs;
-      if (formatKey(from) !== formatKey(to)) text.format(i, 1, formatPatch(from, to));
+      if (formatKey(from) !== formatKey(to)) {
+        const patch = formatPatch(from, to);
+        const key = stableKey(patch);
+        if (last?.type === 'format' && last.key === key && last.at + last.length === i) last.length++;
+        else ops.push({ type: 'format', at: i, length: 1, patch, key });
+      }
+      i++;
+      j++;
     } else if (step === 'del') {
-      i--;
-      text.delete(i, 1);
+      if (last?.type === 'delete' && last.at + last.length === i) last.length++;
+      else ops.push({ type: 'delete', at: i, length: 1 });
+      i++;
     } else {
-      j--;
-      text.insert(i, String.fromCharCode(wanted[j]!.code), { ...wanted[j]!.attrs });
+      const char = String.fromCharCode(wanted[j]!.code);
+      const key = formatKey(wanted[j]!.attrs);
+      if (last?.type === 'insert' && last.at === i && last.key === key) last.text += char;
+      else ops.push({ type: 'insert', at: i, text: char, attrs: wanted[j]!.attrs, key });
+      j++;
     }
+  }
+  // Applied from the end, so each position is still the one it was read at.
+  for (const op of ops.reverse()) {
+    if (op.type === 'format') text.format(op.at, op.length, op.patch);
+    else if (op.type === 'delete') text.delete(op.at, op.length);
+    else text.insert(op.at, op.text, { ...op.attrs });
   }
 }
 

@@ -271,7 +271,7 @@ describe('resolveDivergence on both devices', () => {
     expect(resolveDivergence({ ...onA, strategy: 'manual' }).correction).toEqual(reference);
     // Golden bytes: a change here means two releases would write different corrections.
     expect(Buffer.from(reference!).toString('hex')).toBe(
-      '01038e8dedd40400c701060109030970617261677261706807008e8dedd404000604008e8dedd4040106632062792042020301020402010001',
+      '01038e8dedd40400c701060109030970617261677261706807008e8dedd404000604008e8dedd4040106632062792042020301010402010401',
     );
   });
 
