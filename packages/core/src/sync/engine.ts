@@ -41,8 +41,6 @@ export class SyncEngine {
   private offlineSinceSync = true;
   private offlineEpoch = 0;
   private projectsParked = new Set<string>();
-  /** Before-merge versions the server refused: kept on the device, not sent again while the engine runs. */
-  private keptActions = new Map<string, string>();
   private current: SyncState = { status: 'synced', pending: 0, lastSyncAt: null, conflicts: 0, error: null };
 
   constructor(options: SyncEngineOptions) {
@@ -110,7 +108,7 @@ export class SyncEngine {
 
   /** Forgets what was set aside for the project, so its sends are tried again. */
   unpark(projectId: string): void {
-    for (const map of [this.shared.parkedDocs, this.shared.noSnapshot, this.keptActions]) {
+    for (const map of [this.shared.parkedDocs, this.shared.noSnapshot]) {
       for (const [key, project] of map) if (project === projectId) map.delete(key);
     }
     this.projectsParked.delete(projectId);
@@ -385,20 +383,14 @@ export class SyncEngine {
   private async sendActions(): Promise<void> {
     const { store } = this.shared;
     for (const action of await store.listActions()) {
-      if (this.keptActions.has(action.id)) continue;
       try {
         await this.sendAction(action);
       } catch (error) {
         if (!isPermanentError(error)) throw error;
+        // Refused for good, a version included: reported and dropped, so it
+        // is neither sent nor counted as waiting for ever.
         this.reportError(error);
         this.emit({ type: 'error', projectId: action.projectId, code: codeOf(error) });
-        // The losing side of a last-writer settlement is never dropped: when
-        // the server refuses it (a role without the right to keep versions),
-        // it stays on this device, set aside until the role changes.
-        if (action.type === 'version.create' && action.version.kind === 'before_merge') {
-          this.keptActions.set(action.id, action.projectId);
-          continue;
-        }
       }
       await store.removeAction(action.id);
     }
