@@ -19,7 +19,12 @@ afterEach(async () => {
   errors.length = 0;
 });
 
-function controller(storage: MemoryStorage, api: SyncClient | null, tabs?: TabEnv, extra: { onError?: (error: unknown) => void } = {}) {
+function controller(
+  storage: MemoryStorage,
+  api: SyncClient | null,
+  tabs?: TabEnv,
+  extra: { onError?: (error: unknown) => void; onUnauthenticated?: () => void } = {},
+) {
   const actions = new SyncActions(storage, Date.now);
   const host = createDocHost({
     storage, actions, now: Date.now, tick: () => 'stamp', live: () => undefined,
@@ -33,6 +38,7 @@ function controller(storage: MemoryStorage, api: SyncClient | null, tabs?: TabEn
   const sync = new WebSyncController({
     userId: 'u1', storage, api, actions, host, now: Date.now, onError: extra.onError ?? ((error) => errors.push(error)),
     projectStrategy: () => null, setProjectStrategy: async () => undefined, withDoc: async () => undefined, tabs,
+    onUnauthenticated: extra.onUnauthenticated,
   });
   closing.push(sync);
   return { sync, actions };
@@ -140,6 +146,22 @@ describe('sync controller across tabs', () => {
     await leader.close();
     await vi.waitFor(() => expect(follower.leads).toBe(true));
     expect(order).toEqual(['leader stopped', 'follower leads']);
+  });
+
+  it('tells the follower of a sign-in the server refused, whatever code its 401 carries', async () => {
+    const server = await AccountServer.start();
+    closing.push(server);
+    const api = await account(server);
+    const storage = new MemoryStorage();
+    const locks = new FakeLocks();
+    const lost: string[] = [];
+    const leader = controller(storage, api, { locks, channel: nodeChannel }, { onUnauthenticated: () => lost.push('leader') }).sync;
+    await leader.ready;
+    const follower = controller(storage, api, { locks, channel: nodeChannel }, { onUnauthenticated: () => lost.push('follower') }).sync;
+    await follower.ready;
+    server.failNext('GET', '/sync/status', 401, 'session_expired');
+    await leader.syncNow();
+    await vi.waitFor(() => expect(lost.sort()).toEqual(['follower', 'leader']));
   });
 
   it('without Web Locks every tab runs its own engine', async () => {

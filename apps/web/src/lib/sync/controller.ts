@@ -2,7 +2,7 @@
 // identity for sync, which tab runs the engine, the relay of its state and
 // events to every tab, the pace of live collaboration, the device report,
 // and the version and conflict operations of the writing screens.
-import { codeForStatus, type ApiClient } from '@ombrail/api-client';
+import type { ApiClient } from '@ombrail/api-client';
 import {
   LOCAL_ORIGIN,
   SyncEngine,
@@ -98,8 +98,6 @@ const STRATEGIES: readonly ConflictStrategy[] = ['crdt', 'lww', 'manual'];
 const isStrategy = (value: unknown): value is ConflictStrategy => STRATEGIES.includes(value as ConflictStrategy);
 /** The events every tab shows. */
 const RELAYED = new Set<SyncEvent['type']>(['merged', 'lww', 'conflict', 'project-orphaned', 'error']);
-/** What a shared state's error code is when the server no longer accepts the sign-in. */
-const LOST_SIGN_IN = codeForStatus(401);
 
 const pageVisible = () => typeof document === 'undefined' || document.visibilityState !== 'hidden';
 
@@ -500,13 +498,14 @@ export class WebSyncController implements SyncController {
     const ended = this.current.status === 'syncing' && (state.status === 'synced' || state.status === 'conflict');
     this.setState(state);
     if (ended) this.deps.onCycleDone?.();
-    this.tabs.post({ type: 'state', state: { ...state } });
+    this.postState();
     if (state.status === 'synced') this.reportDevice();
   }
 
   private onEngineEvent(event: SyncEvent): void {
     if (event.type === 'unauthorized') {
       this.lostSignIn();
+      this.postState();
       return;
     }
     if (event.type === 'project-orphaned') {
@@ -523,6 +522,13 @@ export class WebSyncController implements SyncController {
     emitSyncNotice(this, event);
     this.deps.onEvent?.(event);
     if (RELAYED.has(event.type)) this.tabs.post({ type: 'event', event });
+  }
+
+  /** The shared state, and whether the server refused the sign-in (a 401, whatever its code). */
+  private postState(reply?: string): void {
+    const message: TabMessage = { type: 'state', state: { ...this.current }, signedOut: this.unauthenticated };
+    if (reply !== undefined) message.reply = reply;
+    this.tabs.post(message);
   }
 
   private lostSignIn(): void {
@@ -629,7 +635,7 @@ export class WebSyncController implements SyncController {
         if (!engine) return;
         const id = message.id;
         void engine.syncNow().then(() => {
-          if (typeof id === 'string') this.tabs.post({ type: 'state', state: { ...this.current }, reply: id });
+          if (typeof id === 'string') this.postState(id);
         });
         return;
       }
@@ -638,7 +644,7 @@ export class WebSyncController implements SyncController {
         return;
       case 'hello':
         this.followerVisibleAt = this.deps.now();
-        this.tabs.post({ type: 'state', state: { ...this.current } });
+        this.postState();
         return;
       case 'active':
         this.pace.peerActive();
@@ -664,7 +670,7 @@ export class WebSyncController implements SyncController {
         const state = message.state as SyncState | undefined;
         if (typeof state !== 'object' || state === null) return;
         this.setState({ ...state });
-        if (state.status === 'error' && state.error === LOST_SIGN_IN) this.lostSignIn();
+        if (message.signedOut === true) this.lostSignIn();
         if (typeof message.reply === 'string') this.waits.get(message.reply)?.();
         return;
       }
