@@ -179,7 +179,8 @@ function copyOf(doc: Y.Doc, blocks: Map<string, PmNodeJson>, baseBlocks: Map<str
   return copy.id;
 }
 
-function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc): Touched[] {
+/** `settling`: the blocks a correction will write, rather than those the replicated merge keeps as they are. */
+function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, settling: boolean): Touched[] {
   const localBlocks = readBlocks(local);
   const remoteBlocks = readBlocks(remote);
   const baseBlocks = readBlocks(base);
@@ -191,8 +192,8 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc): Touched[] {
     // A paragraph deleted here but brought back by a settlement elsewhere
     // and edited on the other side: the edit goes to the copy, never to a
     // second copy.
-    const localCopy = remoteValue ? copyOf(local, localBlocks, baseBlocks, id, node) : null;
-    const remoteCopy = localValue ? copyOf(remote, remoteBlocks, baseBlocks, id, node) : null;
+    const localCopy = settling && remoteValue ? copyOf(local, localBlocks, baseBlocks, id, node) : null;
+    const remoteCopy = settling && localValue ? copyOf(remote, remoteBlocks, baseBlocks, id, node) : null;
     const copy = localCopy ?? remoteCopy;
     if (copy) {
       const edited = localCopy ? remoteValue : localValue;
@@ -205,7 +206,8 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc): Touched[] {
     const found = compare(id, node, localValue, remoteValue, false);
     if (!found) continue;
     const split =
-      (localValue && hasNewNeighbour(contentOf(local), id, known)) || (remoteValue && hasNewNeighbour(contentOf(remote), id, known));
+      settling &&
+      ((localValue && hasNewNeighbour(contentOf(local), id, known)) || (remoteValue && hasNewNeighbour(contentOf(remote), id, known)));
     if (!split) touched.push(found);
   }
   return touched;
@@ -308,7 +310,7 @@ export function resolveDivergence(input: DivergenceInput): DivergenceResult {
     const base = open(input.base);
     const local = open(input.base, ...input.localUpdates);
     const remote = open(input.base, ...input.remoteUpdates);
-    const touched = input.kind === 'text' ? touchedText(base, local, remote) : touchedStructure(base, local, remote);
+    const touched = input.kind === 'text' ? touchedText(base, local, remote, input.strategy !== 'crdt') : touchedStructure(base, local, remote);
     const touchedBlocks = touched.filter((block) => !block.derived).length;
     const settled: DivergenceResult = { correction: null, conflicts: [], beforeMerge: null, kept: null, touchedBlocks };
     if (input.strategy === 'crdt' || touched.length === 0) return settled;
