@@ -443,20 +443,23 @@ export function recreationOf(fragment: Y.XmlFragment, id: string): { id: string;
 }
 
 /**
- * Whether a live block not among `known` was created right beside the block
+ * The live blocks not among `known` that were created right beside the block
  * of `id` (just after or just before its item), as splitting it creates one.
  */
-export function hasNewNeighbour(fragment: Y.XmlFragment, id: string, known: ReadonlySet<string>): boolean {
+export function newNeighbours(fragment: Y.XmlFragment, id: string, known: ReadonlySet<string>): PmNodeJson[] {
   const found = locate(fragment, id);
-  if (!found) return false;
+  if (!found) return [];
   const { id: first, lastId: last } = found.item;
+  const neighbours: PmNodeJson[] = [];
   for (let item = fragment._start; item !== null; item = item.right) {
-    if (!liveBlock(item) || known.has(idOf(item))) continue;
+    const block = liveBlock(item);
+    if (!block || known.has(idOf(item))) continue;
     const { origin, rightOrigin } = item;
-    if (origin && origin.client === last.client && origin.clock === last.clock) return true;
-    if (rightOrigin && rightOrigin.client === first.client && rightOrigin.clock === first.clock) return true;
+    const after = origin !== null && origin.client === last.client && origin.clock === last.clock;
+    const before = rightOrigin !== null && rightOrigin.client === first.client && rightOrigin.clock === first.clock;
+    if (after || before) neighbours.push(blockToJson(block));
   }
-  return false;
+  return neighbours;
 }
 
 function textOf(node: PmNodeJson, skipDeletions: boolean): string {

@@ -224,6 +224,23 @@ describe('resolveDivergence on both devices', () => {
     expect(plainText(b.doc)).toBe(plainText(a.doc));
   });
 
+  it.each([
+    ['a split', 'Il pleuvait.', 'La nuit tombait.', ['Il pleuvait fort.', 'La nuit tombait.']],
+    ['a new paragraph after it', 'Il pleuvait encore. La nuit tombait.', 'Ailleurs.', ['Il pleuvait fort. La nuit tombait.', 'Ailleurs.']],
+  ])('settles a block beside %s on the other side without repeating its text', (_case, kept, added, expected) => {
+    const { base, ids } = textBase('Il pleuvait. La nuit tombait.');
+    const a = device(2, base);
+    const b = device(3, base);
+    a.edit(() => {
+      setBlock(contentOf(a.doc), ids[0]!, para(kept));
+      contentOf(a.doc).insert(1, [nodeFromJson(para(added))]);
+    });
+    b.edit(() => setBlock(contentOf(b.doc), ids[0]!, para('Il pleuvait fort. La nuit tombait.')));
+    const result = resolveDivergence({ ...inputs('text', 'lww').onA, base, localUpdates: a.updates, remoteUpdates: b.updates });
+    settle(a.doc, ...b.updates, result.correction);
+    expect([...readBlocks(a.doc).values()]).toEqual(expected.map(para));
+  });
+
   it('writes a block changed identically on both sides back once, with no conflict', () => {
     const { base, ids } = textBase('a');
     const a = device(2, base);

@@ -9,7 +9,7 @@
 import * as Y from 'yjs';
 import { fail } from '../shared/errors';
 import { countWords } from '../text/wordcount';
-import { contentOf, hasNewNeighbour, nodeText, plainText, readBlocks, recreationOf, setBlock } from './blocks';
+import { contentOf, newNeighbours, nodeText, plainText, readBlocks, recreationOf, setBlock } from './blocks';
 import { canonical, isPmNodeJson, isSafeJson, sameJson, stableKey } from './json';
 import type { BlockContent, ConflictStrategy, PmNodeJson, StoredConflict } from './types';
 
@@ -180,6 +180,15 @@ function copyOf(doc: Y.Doc, blocks: Map<string, PmNodeJson>, baseBlocks: Map<str
 }
 
 /** `settling`: the blocks a correction will write, rather than those the replicated merge keeps as they are. */
+/** Whether a block created beside the block on this side holds text the block had in the base. */
+function splitOf(doc: Y.Doc, id: string, known: ReadonlySet<string>, base: PmNodeJson): boolean {
+  const text = nodeText(base);
+  return newNeighbours(contentOf(doc), id, known).some((node) => {
+    const moved = nodeText(node).trim();
+    return moved !== '' && text.includes(moved);
+  });
+}
+
 function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, settling: boolean): Touched[] {
   const localBlocks = readBlocks(local);
   const remoteBlocks = readBlocks(remote);
@@ -205,9 +214,7 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, settling: boolean
     // text. The replicated merge keeps every word of both, once.
     const found = compare(id, node, localValue, remoteValue, false);
     if (!found) continue;
-    const split =
-      settling &&
-      ((localValue && hasNewNeighbour(contentOf(local), id, known)) || (remoteValue && hasNewNeighbour(contentOf(remote), id, known)));
+    const split = settling && ((localValue && splitOf(local, id, known, node)) || (remoteValue && splitOf(remote, id, known, node)));
     if (!split) touched.push(found);
   }
   return touched;
