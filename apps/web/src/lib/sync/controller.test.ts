@@ -103,10 +103,17 @@ describe('sync controller across devices', () => {
     expect(await a.sync.conflicts(conflict.projectId)).toEqual([conflict]);
     await a.sync.syncNow();
     expect((await b.sync.conflicts(conflict.projectId)).map((item) => [item.id, item.remote])).toEqual([['c1', conflict.remote]]);
+    // B's own record of the same divergence, sides mirrored: the block is listed once.
+    const twin = { ...conflict, id: 'c2', createdAt: 2, local: conflict.remote, remote: conflict.local, remoteDeviceName: 'Bureau' };
+    await storageB.putConflict(twin);
+    await b.actions.add({ type: 'conflict.create', projectId: twin.projectId, conflict: twin });
+    await b.sync.syncNow();
+    expect((await a.sync.conflicts(conflict.projectId)).map((item) => item.id)).toEqual(['c1']);
     await b.sync.resolveConflict('c1', 'remote');
     await b.sync.syncNow();
     expect(await a.sync.conflicts(conflict.projectId)).toEqual([]);
     expect(await b.sync.conflicts(conflict.projectId)).toEqual([]);
+    expect((await storageB.listConflicts()).map((item) => [item.id, item.resolution]).sort()).toEqual([['c1', 'remote'], ['c2', 'local']]);
   });
 });
 

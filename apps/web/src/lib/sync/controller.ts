@@ -251,7 +251,17 @@ export class WebSyncController implements SyncController {
         if (!isNetworkError(error)) this.deps.onError(error);
       }
     }
-    return (await storage.listConflicts(projectId)).filter((conflict) => conflict.status === 'open');
+    // Two devices that settled one divergence each recorded it, sides
+    // mirrored: the block is listed once, by its first record.
+    const open = (await storage.listConflicts(projectId)).filter((conflict) => conflict.status === 'open');
+    open.sort((x, y) => x.createdAt - y.createdAt || (x.id < y.id ? -1 : x.id > y.id ? 1 : 0));
+    const seen = new Set<string>();
+    return open.filter((conflict) => {
+      const key = `${conflict.docName}\u0000${conflict.block}`;
+      if (seen.has(key)) return false;
+      seen.add(key);
+      return true;
+    });
   }
 
   /** Keeps the server's open conflicts here, and closes those the server no longer holds open. */
@@ -279,8 +289,15 @@ export class WebSyncController implements SyncController {
     if (conflict.status === 'resolved') return;
     await this.deps.withDoc(conflict.projectId, conflict.docName, (doc) => applyConflictChoice(doc, conflict, choice, LOCAL_ORIGIN));
     const resolution = choice === 'local' || choice === 'remote' ? choice : 'merged';
-    await this.deps.storage.putConflict({ ...conflict, status: 'resolved', resolution, resolvedAt: this.deps.now() });
-    await this.deps.actions.add({ type: 'conflict.resolve', projectId: conflict.projectId, conflictId, resolution });
+    // The other device's record of the same block, its sides mirrored, is settled with it.
+    const mirrored = resolution === 'local' ? 'remote' : resolution === 'remote' ? 'local' : 'merged';
+    const twins = (await this.deps.storage.listConflicts(conflict.projectId)).filter(
+      (item) => item.id !== conflictId && item.status === 'open' && item.docName === conflict.docName && item.block === conflict.block,
+    );
+    for (const [item, chosen] of [[conflict, resolution], ...twins.map((twin) => [twin, mirrored] as const)] as const) {
+      await this.deps.storage.putConflict({ ...item, status: 'resolved', resolution: chosen, resolvedAt: this.deps.now() });
+      await this.deps.actions.add({ type: 'conflict.resolve', projectId: item.projectId, conflictId: item.id, resolution: chosen });
+    }
     emitSyncNotice(this, { type: 'conflicts-changed', projectId: conflict.projectId });
     if (this.engine) this.setState({ ...this.current, conflicts: Math.max(0, this.current.conflicts - 1) });
     else await this.refreshCounts();
