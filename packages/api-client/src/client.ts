@@ -11,8 +11,13 @@ export interface TokenAuth {
   getToken: () => string | null | Promise<string | null>;
 }
 
+/** The longest a sync request may take before it is abandoned as a network failure. */
+export const SYNC_TIMEOUT_MS = 60_000;
+
 export interface ApiClientOptions {
   baseUrl?: string;
+  /** The time limit of sync requests; `SYNC_TIMEOUT_MS` by default. */
+  syncTimeoutMs?: number;
   fetch?: typeof globalThis.fetch;
   locale?: string | (() => string);
   cookies?: () => string;
@@ -28,6 +33,8 @@ interface ApiRequest {
   /** A JSON body, or a multipart form sent unchanged. */
   body?: unknown;
   headers?: Record<string, string>;
+  /** Aborted past this many milliseconds, body included, as a network failure. */
+  timeoutMs?: number;
 }
 
 /** The value of a cookie, URI-decoded (the raw value when decoding fails). */
@@ -176,6 +183,7 @@ export function createApiClient(options: ApiClientOptions = {}) {
     // The cookie fetch this request went out after: a 419 asks for a newer one.
     const sentAfter = csrfFetch;
     const init: RequestInit = { method: request.method, headers, credentials: cookieMode ? 'include' : 'omit' };
+    if (request.timeoutMs !== undefined) init.signal = AbortSignal.timeout(request.timeoutMs);
     if (request.body !== undefined) init.body = multipart ? (request.body as FormData) : JSON.stringify(request.body);
     const answer = await sendOnce(url, init);
 
@@ -198,12 +206,13 @@ export function createApiClient(options: ApiClientOptions = {}) {
     await answerOf(request);
   }
 
-  const requester: Requester = { baseUrl, call, none, answerOf };
+  const requester: Requester = { baseUrl, call, none, answerOf, syncTimeoutMs: options.syncTimeoutMs ?? SYNC_TIMEOUT_MS };
   return { ...accountApi(requester), ...syncApi(requester), ...assetsApi(requester), ...collabApi(requester) };
 }
 
 interface Requester {
   baseUrl: string;
+  syncTimeoutMs: number;
   call<T>(request: ApiRequest): Promise<T>;
   none(request: ApiRequest): Promise<void>;
   answerOf(request: ApiRequest): Promise<Response>;
@@ -259,13 +268,19 @@ function accountApi(requester: Requester) {
 }
 
 function syncApi(requester: Requester) {
-  const { get, post, put, patch, del } = verbs(requester);
-  const { answerOf } = requester;
+  // A server that holds a sync request would hold every later cycle behind it.
+  const timeoutMs = requester.syncTimeoutMs;
+  const call = <T>(request: ApiRequest) => requester.call<T>({ ...request, timeoutMs });
+  const get = <T>(path: string, query?: Query) => call<T>({ method: 'GET', path, query });
+  const post = <T>(path: string, body: unknown = {}) => call<T>({ method: 'POST', path, body });
+  const put = <T>(path: string, body: unknown) => call<T>({ method: 'PUT', path, body });
+  const patch = <T>(path: string, body: unknown) => call<T>({ method: 'PATCH', path, body });
+  const del = (path: string) => requester.none({ method: 'DELETE', path, timeoutMs });
   return {
     async syncStatus(etag?: string | null): Promise<{ etag: string; status: W.WireStatus } | null> {
-      const request: ApiRequest = { method: 'GET', path: '/sync/status' };
+      const request: ApiRequest = { method: 'GET', path: '/sync/status', timeoutMs };
       if (etag) request.headers = { 'If-None-Match': etag };
-      const answer = await answerOf(request);
+      const answer = await requester.answerOf(request);
       if (answer.status === NOT_MODIFIED) return null;
       const tag = answer.headers.get('ETag');
       if (tag === null) throw new ApiError({ status: answer.status, code: 'missing_etag' });

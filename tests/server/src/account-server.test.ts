@@ -80,6 +80,8 @@ describe('account server', () => {
       [viewer, push([{ name: DOC, updates: [{ id: '2', data: update('b'), hlc: 'h' }] }]), 403, { code: 'forbidden', name: DOC }],
       [owner, push([{ name: `comments:${PROJECT}`, updates: [{ id: '3', data: update('', 70_000), hlc: 'h' }] }]), 422, { code: 'update_too_large' }],
       [owner, push([{ name: DOC, updates: [{ id: '4', data: update('', 5000), hlc: 'h' }] }]), 507, { code: 'quota_exceeded' }],
+      // A body the handler cannot read is still answered.
+      [owner, { project_id: PROJECT, docs: [{ name: DOC, updates: [null] }] }, 400, { code: 'bad_request' }],
     ];
     for (const [caller, body, status, error] of cases) {
       const answer = await caller('POST', '/sync/push', body);
@@ -90,6 +92,22 @@ describe('account server', () => {
     server.failNext('POST', '/sync/push', 429, 'too_many_requests', { retryAfter: 3 });
     const limited = await owner('POST', '/sync/push', push([]));
     expect([limited.status, limited.headers.get('retry-after')]).toEqual([429, '3']);
+  });
+
+  it('lists a project\'s conflicts, open or resolved, to its members only', async () => {
+    const server = await start();
+    const owner = await account(server);
+    const stranger = await account(server, 's@example.org');
+    await owner('PUT', `/projects/${PROJECT}`, {});
+    const conflict = { doc_name: DOC, block: '1:0', local: { kind: 'text', node: null, text: '' }, remote: { kind: 'text', node: null, text: '' }, remote_device_name: 'B' };
+    await owner('POST', `/projects/${PROJECT}/conflicts`, { id: 'c1', ...conflict });
+    await owner('POST', `/projects/${PROJECT}/conflicts`, { id: 'c2', ...conflict });
+    await owner('PATCH', '/conflicts/c2', { status: 'resolved', resolution: 'local' });
+    const open = await owner('GET', `/projects/${PROJECT}/conflicts?status=open`);
+    expect(open.json.data.map((c: { id: string }) => c.id)).toEqual(['c1']);
+    expect(open.json.data[0]).toMatchObject({ project_id: PROJECT, doc_name: DOC, status: 'open', resolution: null, created_at: expect.any(String) });
+    expect((await owner('GET', `/projects/${PROJECT}/conflicts`)).json.data).toHaveLength(2);
+    expect((await stranger('GET', `/projects/${PROJECT}/conflicts`)).status).toBe(404);
   });
 
   it('answers 304 while an account sees nothing new', async () => {

@@ -336,6 +336,11 @@ export class AccountServer {
     });
   }
 
+  /** Carries out the next matching request and sends what `change` makes of its answer. */
+  rewriteNext(method: string, path: string, change: (answer: ScriptedAnswer) => ScriptedAnswer): void {
+    this.http.once(method, `${API}${path}`, (request) => change(this.answer(method, path, request)));
+  }
+
   /** Answers the next matching request with a failure, without carrying it out. */
   failNext(method: string, path: string, status: number, code: string, extra: { retryAfter?: number; name?: string } = {}): void {
     const headers = extra.retryAfter === undefined ? {} : { headers: { 'Retry-After': String(extra.retryAfter) } };
@@ -855,15 +860,21 @@ export class AccountServer {
       const input = body(request);
       let conflict = this.db.conflicts.get(text(input.id));
       if (!conflict) {
-        conflict = this.db.conflicts.put({ ...input, id: text(input.id), project_id: project.id, status: 'open', resolution: null });
+        conflict = this.db.conflicts.put({ ...input, id: text(input.id), project_id: project.id, status: 'open', resolution: null, created_at: new Date().toISOString(), resolved_at: null });
       }
       return ok(conflict);
+    });
+    this.route('GET', '/projects/:id/conflicts', (request, session) => {
+      const project = this.project(request.path.split('/')[4]!);
+      if (!project || !this.roleOf(project, session.userId)) return failure(404, { code: 'not_found' });
+      const status = new Map(request.query).get('status');
+      return ok(this.db.conflicts.where({ project_id: project.id }).filter((c) => status === undefined || c.status === status));
     });
     this.route('PATCH', '/conflicts/:id', (request, session) => {
       const conflict = this.db.conflicts.get(request.path.split('/').at(-1)!);
       const project = conflict && this.project(text(conflict.project_id));
       if (!conflict || !project || !can(this.roleOf(project, session.userId), 'manage')) return failure(404, { code: 'not_found' });
-      Object.assign(conflict, { status: 'resolved', resolution: body(request).resolution });
+      Object.assign(conflict, { status: 'resolved', resolution: body(request).resolution, resolved_at: new Date().toISOString() });
       return ok(this.db.conflicts.put(conflict));
     });
   }

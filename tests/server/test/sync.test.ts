@@ -1,60 +1,9 @@
 import { existsSync } from 'node:fs';
-import { contentOf, nodeFromJson, readBlocks, setBlock, type PmNodeJson } from '@ombrail/core';
+import { contentOf, nodeFromJson, setBlock } from '@ombrail/core';
 import { SqliteStorage, type StorageAdapter } from '@ombrail/storage';
-import { afterEach, describe, expect, it } from 'vitest';
-import * as Y from 'yjs';
+import { describe, expect, it } from 'vitest';
 import { CommandHost, commandHostPath, hostDriver } from '../../../packages/storage/test/command-host';
-import { AccountServer } from '../src/account-server';
-import { SimDevice, type DeviceOptions } from './sync-device';
-
-const PROJECT = '0000000000000000000000000p';
-const DOC = 'doc:000000000000000000000000d1';
-const para = (text: string): PmNodeJson => ({ type: 'paragraph', content: [{ type: 'text', text }] });
-
-const open: { close(): Promise<void> }[] = [];
-afterEach(async () => {
-  for (const item of open.splice(0).reverse()) await item.close();
-});
-
-async function server(options: Parameters<typeof AccountServer.start>[0] = {}) {
-  const instance = await AccountServer.start({ oracle: true, ...options });
-  open.push(instance);
-  return instance;
-}
-
-async function device(on: AccountServer, options: Partial<DeviceOptions> & { name: string }) {
-  const instance = await SimDevice.sign(on, { email: 'auteur@example.org', ...options });
-  open.push(instance);
-  return instance;
-}
-
-/** Blocks, state vector and snapshot of a document: equal on two replicas only when they converged. */
-function fingerprint(doc: Y.Doc) {
-  return {
-    blocks: [...readBlocks(doc).values()],
-    vector: Buffer.from(Y.encodeStateVector(doc)).toString('hex'),
-    snapshot: Buffer.from(Y.encodeSnapshot(Y.snapshot(doc))).toString('hex'),
-  };
-}
-
-function docFrom(state: Uint8Array): Y.Doc {
-  const doc = new Y.Doc();
-  Y.applyUpdate(doc, state);
-  return doc;
-}
-
-/** One device creates the project and a first paragraph; the other takes it in. */
-async function shared(on: AccountServer, a: SimDevice, b: SimDevice) {
-  await a.api.putProject(PROJECT, { title: 'Roman' });
-  await a.engine.syncNow();
-  await b.engine.syncNow();
-  await a.edit(PROJECT, DOC, (doc) => contentOf(doc).insert(0, [nodeFromJson(para('Il pleuvait.'))]));
-  await a.engine.syncNow();
-  await b.engine.syncNow();
-  expect(a.engine.state().status).toBe('synced');
-  expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
-  return [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
-}
+import { DOC, PROJECT, closeLater, device, docFrom, fingerprint, para, server, shared } from './sync-world';
 
 describe('two devices over the account server', () => {
   it('converge after online edits on both', async () => {
@@ -126,7 +75,7 @@ describe('two devices over the account server', () => {
 
   it.runIf(existsSync(commandHostPath()))('converge over the SQLite store of the program', async () => {
     const host = CommandHost.start();
-    open.push({ close: () => host.stop() });
+    closeLater({ close: () => host.stop() });
     const { a, b } = await bothOffline('lww', [new SqliteStorage(hostDriver(host, 'ombrail-a')), new SqliteStorage(hostDriver(host, 'ombrail-b'))]);
     expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
     expect((await a.storage.listActions()).map((action) => action.type)).toEqual([]);

@@ -142,6 +142,24 @@ describe('setBlock', () => {
     doc.transact(() => rewriteElement(element, { type: 'paragraph', attrs: { style: 'letter', x: null }, content: [{ type: 'text', text: 'b' }, { type: 'hardBreak' }] }));
     expect(blockToJson(element)).toEqual({ type: 'paragraph', attrs: { style: 'letter' }, content: [{ type: 'text', text: 'b' }, { type: 'hardBreak' }] });
   });
+
+  it.each([
+    ['a word changed elsewhere', para('Il pleuvait sur la cité.'), 'Il pleuvait fort sur la cité.'],
+    ['formatting over the typed place', { type: 'paragraph', content: [{ type: 'text', text: 'Il pleuvait ' }, { type: 'text', text: 'sur la ville.', marks: [{ type: 'bold' }] }] }, 'Il pleuvait fort sur la ville.'],
+    ['a hard break added', { type: 'paragraph', content: [{ type: 'text', text: 'Il pleuvait' }, { type: 'hardBreak' }, { type: 'text', text: ' sur la ville.' }] }, 'Il pleuvait fort\n sur la ville.'],
+  ] as [string, PmNodeJson, string][])('keeps words typed concurrently into a rewritten block (%s)', (_case, target, expected) => {
+    const writer = docOf(para('Il pleuvait sur la ville.'));
+    const typist = new Y.Doc();
+    Y.applyUpdate(typist, Y.encodeStateAsUpdate(writer));
+    typist.transact(() => ((contentOf(typist).get(0) as Y.XmlElement).get(0) as Y.XmlText).insert('Il pleuvait'.length, ' fort'));
+    const [id] = ids(writer) as [string];
+    writer.transact(() => setBlock(contentOf(writer), id, target));
+    Y.applyUpdate(writer, Y.encodeStateAsUpdate(typist));
+    Y.applyUpdate(typist, Y.encodeStateAsUpdate(writer));
+    expect(ids(writer)).toEqual([id]);
+    expect(plainText(writer)).toBe(expected);
+    expect(plainText(typist)).toBe(expected);
+  });
 });
 
 describe('text of a document', () => {

@@ -5,7 +5,8 @@
 // the same JSON and the same replicated operations everywhere.
 import * as Y from 'yjs';
 import { fail } from '../shared/errors';
-import { TEXT_BLOCK, canonical, isPmNodeJson, sameJson } from './json';
+import { MAX_EDITS, editScript, tokenize, type Step } from './diff';
+import { TEXT_BLOCK, canonical, isPmNodeJson, sameJson, stableKey } from './json';
 import type { PmNodeJson } from './types';
 
 /** The XML fragment in which a text document holds its text. */
@@ -164,7 +165,168 @@ export function nodeFromJson(node: PmNodeJson): Block {
   return build(node);
 }
 
-/** Makes an integrated element equal to a node of its type, keeping its identity. */
+/** One character of a text (an embed counts as one), with its formatting. */
+interface Char {
+  code: number;
+  attrs: Record<string, unknown>;
+}
+
+function currentChars(text: Y.XmlText): Char[] {
+  const chars: Char[] = [];
+  for (const op of text.toDelta() as { insert: unknown; attributes?: Record<string, unknown> }[]) {
+    const attrs = op.attributes ?? {};
+    // An embed never equals a wanted character: when the text changes, it goes.
+    if (typeof op.insert !== 'string') chars.push({ code: -1, attrs });
+    else for (let i = 0; i < op.insert.length; i++) chars.push({ code: op.insert.charCodeAt(i), attrs });
+  }
+  return chars;
+}
+
+function markAttributes(node: PmNodeJson): Record<string, unknown> {
+  const attributes: Record<string, unknown> = {};
+  // Two marks of one type share one attribute: the last one stays.
+  for (const mark of node.marks ?? []) attributes[mark.type] = mark.attrs ?? {};
+  return attributes;
+}
+
+/** The formatting as the JSON reads it: an overlapping mark's suffix cut, null values left out. */
+function formatKey(attrs: Record<string, unknown>): string {
+  const read: Record<string, unknown> = {};
+  for (const key of Object.keys(attrs).sort()) if (isSet(attrs[key])) read[key.split('--')[0]!] = attrs[key];
+  return stableKey(read);
+}
+
+/** The change that gives a character `wanted` formatting: wanted values set, every other attribute removed. */
+function formatPatch(current: Record<string, unknown>, wanted: Record<string, unknown>): Record<string, unknown> {
+  const patch: Record<string, unknown> = {};
+  for (const key of Object.keys(current).sort()) if (!(key in wanted)) patch[key] = null;
+  for (const key of Object.keys(wanted).sort()) patch[key] = wanted[key];
+  return patch;
+}
+
+/** Steps over characters from steps over words: a word is kept, removed or added whole. */
+function charSteps(current: readonly Char[], wanted: readonly Char[]): Step[] {
+  const textOf = (chars: readonly Char[]) => chars.map((char) => (char.code < 0 ? '\uFFFC' : String.fromCharCode(char.code))).join('');
+  const [wordsA, wordsB] = [tokenize(textOf(current)), tokenize(textOf(wanted))];
+  const numbers = new Map<string, number>();
+  let unique = -1;
+  // An embed never equals a wanted character: the word that holds it differs from every other.
+  const number = (word: string) => {
+    if (word.includes('\uFFFC')) return unique--;
+    let value = numbers.get(word);
+    if (value === undefined) numbers.set(word, (value = numbers.size));
+    return value;
+  };
+  const a = Int32Array.from(wordsA, number);
+  const b = Int32Array.from(wordsB, number);
+  let prefix = 0;
+  while (prefix < a.length && prefix < b.length && a[prefix] === b[prefix]) prefix++;
+  let suffix = 0;
+  while (suffix < a.length - prefix && suffix < b.length - prefix && a[a.length - 1 - suffix] === b[b.length - 1 - suffix]) suffix++;
+  const midA = a.subarray(prefix, a.length - suffix);
+  const midB = b.subarray(prefix, b.length - suffix);
+  const middle = midA.length > 0 && midB.length > 0 ? editScript(midA, midB, MAX_EDITS) : null;
+  const words: Step[] = [
+    ...Array<Step>(prefix).fill('same'),
+    ...(middle ?? [...Array<Step>(midA.length).fill('del'), ...Array<Step>(midB.length).fill('add')]),
+    ...Array<Step>(suffix).fill('same'),
+  ];
+  const steps: Step[] = [];
+  let i = 0;
+  let j = 0;
+  for (const step of words) {
+    const length = step === 'add' ? wordsB[j]!.length : wordsA[i]!.length;
+    for (let k = 0; k < length; k++) steps.push(step);
+    if (step !== 'add') i++;
+    if (step !== 'del') j++;
+  }
+  return steps;
+}
+
+type TextOp =
+  | { type: 'format'; at: number; length: number; patch: Record<string, unknown>; key: string }
+  | { type: 'delete'; at: number; length: number }
+  | { type: 'insert'; at: number; text: string; attrs: Record<string, unknown>; key: string };
+
+/**
+ * Makes a text equal to the runs by changing only the words that differ:
+ * what another device types into it meanwhile is never inside a deleted
+ * range, so it survives the rewrite, and no word is rebuilt from pieces of
+ * others.
+ */
+function rewriteText(text: Y.XmlText, runs: readonly PmNodeJson[]): void {
+  const current = currentChars(text);
+  const wanted: Char[] = [];
+  for (const run of runs) {
+    if (typeof run.text !== 'string') continue;
+    const attrs = markAttributes(run);
+    for (let i = 0; i < run.text.length; i++) wanted.push({ code: run.text.charCodeAt(i), attrs });
+  }
+  // Positions in the text as it was; runs of one kind are joined.
+  const ops: TextOp[] = [];
+  let i = 0;
+  let j = 0;
+  for (const step of charSteps(current, wanted)) {
+    const last = ops.at(-1);
+    if (step === 'same') {
+      const from = current[i]!.attrs;
+      const to = wanted[j]!.attrs;
+      if (formatKey(from) !== formatKey(to)) {
+        const patch = formatPatch(from, to);
+        const key = stableKey(patch);
+        if (last?.type === 'format' && last.key === key && last.at + last.length === i) last.length++;
+        else ops.push({ type: 'format', at: i, length: 1, patch, key });
+      }
+      i++;
+      j++;
+    } else if (step === 'del') {
+      if (last?.type === 'delete' && last.at + last.length === i) last.length++;
+      else ops.push({ type: 'delete', at: i, length: 1 });
+      i++;
+    } else {
+      const char = String.fromCharCode(wanted[j]!.code);
+      const key = formatKey(wanted[j]!.attrs);
+      if (last?.type === 'insert' && last.at === i && last.key === key) last.text += char;
+      else ops.push({ type: 'insert', at: i, text: char, attrs: wanted[j]!.attrs, key });
+      j++;
+    }
+  }
+  // Applied from the end, so each position is still the one it was read at.
+  for (const op of ops.reverse()) {
+    if (op.type === 'format') text.format(op.at, op.length, op.patch);
+    else if (op.type === 'delete') text.delete(op.at, op.length);
+    else text.insert(op.at, op.text, { ...op.attrs });
+  }
+}
+
+type Group = { text: PmNodeJson[] } | { node: PmNodeJson };
+
+function groupsOf(content: readonly PmNodeJson[]): Group[] {
+  const groups: Group[] = [];
+  for (const node of content) {
+    const last = groups.at(-1);
+    if (node.type !== 'text') groups.push({ node });
+    else if (last && 'text' in last) last.text.push(node);
+    else groups.push({ text: [node] });
+  }
+  return groups;
+}
+
+function fits(child: unknown, group: Group): boolean {
+  if ('text' in group) return child instanceof Y.XmlText;
+  return child instanceof Y.XmlElement && child.nodeName === group.node.type;
+}
+
+function update(child: Block, group: Group): void {
+  if ('text' in group) rewriteText(child as Y.XmlText, group.text);
+  else if (!sameJson(elementJson(child as Y.XmlElement), group.node)) rewriteElement(child as Y.XmlElement, group.node);
+}
+
+/**
+ * Makes an integrated element equal to a node of its type, keeping its
+ * identity and that of every child that keeps its place and kind: only what
+ * differs is rewritten, so concurrent typing inside the block survives.
+ */
 export function rewriteElement(element: Y.XmlElement, node: PmNodeJson): void {
   if (!isPmNodeJson(node) || node.type !== element.nodeName) fail('invalid_conflict');
   const current = element.getAttributes() as Record<string, unknown>;
@@ -178,9 +340,24 @@ export function rewriteElement(element: Y.XmlElement, node: PmNodeJson): void {
   }
   const content = node.content ?? [];
   if (sameJson(childrenJson(element), content)) return;
-  if (element.length > 0) element.delete(0, element.length);
-  const children = childrenFrom(content);
-  if (children.length > 0) element.insert(0, children);
+  const children = element.toArray() as Block[];
+  const groups = groupsOf(content);
+  let prefix = 0;
+  while (prefix < children.length && prefix < groups.length && fits(children[prefix], groups[prefix]!)) prefix++;
+  let suffix = 0;
+  while (
+    suffix < children.length - prefix &&
+    suffix < groups.length - prefix &&
+    fits(children[children.length - 1 - suffix], groups[groups.length - 1 - suffix]!)
+  ) {
+    suffix++;
+  }
+  for (let i = 0; i < prefix; i++) update(children[i]!, groups[i]!);
+  for (let i = 1; i <= suffix; i++) update(children[children.length - i]!, groups[groups.length - i]!);
+  const removed = children.length - prefix - suffix;
+  if (removed > 0) element.delete(prefix, removed);
+  const added = childrenFrom(groups.slice(prefix, groups.length - suffix).flatMap((group) => ('text' in group ? group.text : [group.node])));
+  if (added.length > 0) element.insert(prefix, added);
 }
 
 export interface Located {
@@ -241,8 +418,48 @@ export function setBlock(fragment: Y.XmlFragment, id: string, target: PmNodeJson
     return blockId(replacement)!;
   }
   if (target === null) return id;
-  // A deleted block comes back where it stood, under a new id.
-  return insertAt(fragment, found ? found.index : fragment.length, target);
+  if (!found) return insertAt(fragment, fragment.length, target);
+  // A deleted block comes back where it stood, under a new id, right after
+  // its deleted item: a later settlement can then tell the copy for what it is.
+  const copy = nodeFromJson(target);
+  fragment.insertAfter(found.item, [copy]);
+  return blockId(copy)!;
+}
+
+/**
+ * A live block created right after the deleted item of `id`, as `setBlock`
+ * brings a deleted block back; null when there is none.
+ */
+export function recreationOf(fragment: Y.XmlFragment, id: string): { id: string; block: Block } | null {
+  const found = locate(fragment, id);
+  if (!found || !found.item.deleted) return null;
+  const last = found.item.lastId;
+  for (let item = found.item.right; item !== null; item = item.right) {
+    const origin = item.origin;
+    const block = liveBlock(item);
+    if (block && origin && origin.client === last.client && origin.clock === last.clock) return { id: idOf(item), block };
+  }
+  return null;
+}
+
+/**
+ * The live blocks not among `known` that were created right beside the block
+ * of `id` (just after or just before its item), as splitting it creates one.
+ */
+export function newNeighbours(fragment: Y.XmlFragment, id: string, known: ReadonlySet<string>): PmNodeJson[] {
+  const found = locate(fragment, id);
+  if (!found) return [];
+  const { id: first, lastId: last } = found.item;
+  const neighbours: PmNodeJson[] = [];
+  for (let item = fragment._start; item !== null; item = item.right) {
+    const block = liveBlock(item);
+    if (!block || known.has(idOf(item))) continue;
+    const { origin, rightOrigin } = item;
+    const after = origin !== null && origin.client === last.client && origin.clock === last.clock;
+    const before = rightOrigin !== null && rightOrigin.client === first.client && rightOrigin.clock === first.clock;
+    if (after || before) neighbours.push(blockToJson(block));
+  }
+  return neighbours;
 }
 
 function textOf(node: PmNodeJson, skipDeletions: boolean): string {

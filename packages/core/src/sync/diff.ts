@@ -17,10 +17,10 @@ export function tokenize(text: string): string[] {
   return text.match(TOKEN) ?? [];
 }
 
-type Step = 'same' | 'add' | 'del';
+export type Step = 'same' | 'add' | 'del';
 
 /** Myers' greedy search; null when more than `bound` edits would be needed. */
-function editScript(a: Int32Array, b: Int32Array, bound: number): Step[] | null {
+export function editScript(a: Int32Array, b: Int32Array, bound: number): Step[] | null {
   const n = a.length;
   const m = b.length;
   const max = Math.min(n + m, bound);

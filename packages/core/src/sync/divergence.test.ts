@@ -1,7 +1,7 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
-import { contentOf, nodeFromJson, readBlocks, setBlock } from './blocks';
+import { contentOf, nodeFromJson, plainText, readBlocks, setBlock } from './blocks';
 import {
   applyConflictChoice,
   parseBlockKey,
@@ -197,6 +197,50 @@ describe('resolveDivergence on both devices', () => {
     expect(resolveDivergence(onA)).toEqual({ correction: null, conflicts: [], beforeMerge: null, kept: null, touchedBlocks: 2 });
   });
 
+  it.each(['lww', 'manual'] as const)('writes one correction under %s when one side formats what the other deletes', (strategy) => {
+    const { base, ids } = textBase('Il pleuvait sur la ville.', 'La nuit tombait.');
+    const a = device(2, base);
+    const b = device(3, base);
+    a.edit(() => {
+      const text = (contentOf(a.doc).get(0) as Y.XmlElement).get(0) as Y.XmlText;
+      text.format(3, 8, { bold: {} });
+      setBlock(contentOf(a.doc), ids[1]!, para('La nuit tombait vite.'));
+    });
+    b.edit(() => {
+      const text = (contentOf(b.doc).get(0) as Y.XmlElement).get(0) as Y.XmlText;
+      // Exactly the formatted word: the formatting left around nothing is cleaned up.
+      text.delete(3, 8);
+      setBlock(contentOf(b.doc), ids[1]!, null);
+    });
+    const common = { projectId: 'p', docName: 'doc:x', kind: 'text' as const, base, strategy, now: 5 };
+    // The formatting side is the later one: its text is written back over the deletion.
+    const onA = resolveDivergence({ ...common, localUpdates: a.updates, remoteUpdates: b.updates, localHlc: STAMP_B, remoteHlc: STAMP_A, remoteDeviceName: 'B', newId: deterministicIds('x', 0) });
+    const onB = resolveDivergence({ ...common, localUpdates: b.updates, remoteUpdates: a.updates, localHlc: STAMP_A, remoteHlc: STAMP_B, remoteDeviceName: 'A', newId: deterministicIds('x', 0) });
+    expect(onA.correction).not.toBeNull();
+    expect(Buffer.from(onA.correction!).toString('hex')).toBe(Buffer.from(onB.correction!).toString('hex'));
+    settle(a.doc, ...b.updates, onA.correction, onB.correction);
+    settle(b.doc, ...a.updates, onB.correction, onA.correction);
+    expect(plainText(a.doc)).toBe('Il pleuvait sur la ville.\n\nLa nuit tombait vite.');
+    expect(plainText(b.doc)).toBe(plainText(a.doc));
+  });
+
+  it.each([
+    ['a split', 'Il pleuvait.', 'La nuit tombait.', ['Il pleuvait fort.', 'La nuit tombait.']],
+    ['a new paragraph after it', 'Il pleuvait encore. La nuit tombait.', 'Ailleurs.', ['Il pleuvait fort. La nuit tombait.', 'Ailleurs.']],
+  ])('settles a block beside %s on the other side without repeating its text', (_case, kept, added, expected) => {
+    const { base, ids } = textBase('Il pleuvait. La nuit tombait.');
+    const a = device(2, base);
+    const b = device(3, base);
+    a.edit(() => {
+      setBlock(contentOf(a.doc), ids[0]!, para(kept));
+      contentOf(a.doc).insert(1, [nodeFromJson(para(added))]);
+    });
+    b.edit(() => setBlock(contentOf(b.doc), ids[0]!, para('Il pleuvait fort. La nuit tombait.')));
+    const result = resolveDivergence({ ...inputs('text', 'lww').onA, base, localUpdates: a.updates, remoteUpdates: b.updates });
+    settle(a.doc, ...b.updates, result.correction);
+    expect([...readBlocks(a.doc).values()]).toEqual(expected.map(para));
+  });
+
   it('writes a block changed identically on both sides back once, with no conflict', () => {
     const { base, ids } = textBase('a');
     const a = device(2, base);
@@ -244,7 +288,7 @@ describe('resolveDivergence on both devices', () => {
     expect(resolveDivergence({ ...onA, strategy: 'manual' }).correction).toEqual(reference);
     // Golden bytes: a change here means two releases would write different corrections.
     expect(Buffer.from(reference!).toString('hex')).toBe(
-      '0105b38ef26000470200060400b38ef2600006622062792042c70103010603097061726167726170680700b38ef26007060400b38ef2600806632062792042020301010702010007',
+      '01038e8dedd40400c701060109030970617261677261706807008e8dedd404000604008e8dedd4040106632062792042020301010402010401',
     );
   });
 

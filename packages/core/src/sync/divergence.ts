@@ -9,7 +9,7 @@
 import * as Y from 'yjs';
 import { fail } from '../shared/errors';
 import { countWords } from '../text/wordcount';
-import { contentOf, nodeText, plainText, readBlocks, setBlock } from './blocks';
+import { contentOf, newNeighbours, nodeText, plainText, readBlocks, recreationOf, setBlock } from './blocks';
 import { canonical, isPmNodeJson, isSafeJson, sameJson, stableKey } from './json';
 import type { BlockContent, ConflictStrategy, PmNodeJson, StoredConflict } from './types';
 
@@ -168,13 +168,54 @@ function compare(key: string, base: unknown, local: unknown, remote: unknown, de
   return { key, local, remote, derived, conflict: !derived && localKey !== remoteKey };
 }
 
-function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc): Touched[] {
+/**
+ * The copy an earlier settlement made of a block deleted on this side, still
+ * as the base holds it: the block then stands there, not deleted.
+ */
+function copyOf(doc: Y.Doc, blocks: Map<string, PmNodeJson>, baseBlocks: Map<string, PmNodeJson>, id: string, node: PmNodeJson) {
+  if (blocks.has(id)) return null;
+  const copy = recreationOf(contentOf(doc), id);
+  if (!copy || baseBlocks.has(copy.id) || !sameJson(blocks.get(copy.id), node)) return null;
+  return copy.id;
+}
+
+/** `settling`: the blocks a correction will write, rather than those the replicated merge keeps as they are. */
+/** Whether a block created beside the block on this side holds text the block had in the base. */
+function splitOf(doc: Y.Doc, id: string, known: ReadonlySet<string>, base: PmNodeJson): boolean {
+  const text = nodeText(base);
+  return newNeighbours(contentOf(doc), id, known).some((node) => {
+    const moved = nodeText(node).trim();
+    return moved !== '' && text.includes(moved);
+  });
+}
+
+function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, settling: boolean): Touched[] {
   const localBlocks = readBlocks(local);
   const remoteBlocks = readBlocks(remote);
+  const baseBlocks = readBlocks(base);
+  const known = new Set(baseBlocks.keys());
   const touched: Touched[] = [];
-  for (const [id, node] of readBlocks(base)) {
-    const found = compare(id, node, localBlocks.get(id) ?? null, remoteBlocks.get(id) ?? null, false);
-    if (found) touched.push(found);
+  for (const [id, node] of baseBlocks) {
+    const localValue: PmNodeJson | null = localBlocks.get(id) ?? null;
+    const remoteValue: PmNodeJson | null = remoteBlocks.get(id) ?? null;
+    // A paragraph deleted here but brought back by a settlement elsewhere
+    // and edited on the other side: the edit goes to the copy, never to a
+    // second copy.
+    const localCopy = settling && remoteValue ? copyOf(local, localBlocks, baseBlocks, id, node) : null;
+    const remoteCopy = settling && localValue ? copyOf(remote, remoteBlocks, baseBlocks, id, node) : null;
+    const copy = localCopy ?? remoteCopy;
+    if (copy) {
+      const edited = localCopy ? remoteValue : localValue;
+      if (stableKey(edited) !== stableKey(node)) touched.push({ key: copy, local: edited, remote: edited, derived: false, conflict: false });
+      continue;
+    }
+    // A block split on one side: its text now lives in two blocks there,
+    // and writing either side's whole block back would repeat the moved
+    // text. The replicated merge keeps every word of both, once.
+    const found = compare(id, node, localValue, remoteValue, false);
+    if (!found) continue;
+    const split = settling && ((localValue && splitOf(local, id, known, node)) || (remoteValue && splitOf(remote, id, known, node)));
+    if (!split) touched.push(found);
   }
   return touched;
 }
@@ -234,6 +275,24 @@ function correctionClient(chunks: readonly Uint8Array[]): number {
   return hash >>> 0;
 }
 
+/** The replicas whose changes a side adds to the base, in increasing order. */
+function newClients(base: Y.Doc, side: Y.Doc): number[] {
+  const known = Y.decodeStateVector(Y.encodeStateVector(base));
+  return [...Y.decodeStateVector(Y.encodeStateVector(side))].filter(([client, clock]) => clock > (known.get(client) ?? 0)).map(([client]) => client).sort((x, y) => x - y);
+}
+
+/** Negative when the local side is merged first: the same answer, mirrored, on the other device. */
+function sideOrder(base: Y.Doc, local: Y.Doc, remote: Y.Doc): number {
+  const [l, r] = [newClients(base, local), newClients(base, remote)];
+  for (let i = 0; i < Math.min(l.length, r.length); i++) if (l[i] !== r[i]) return l[i]! - r[i]!;
+  if (l.length !== r.length) return l.length - r.length;
+  // The same replicas on both sides: the side holding more goes first.
+  const [lb, rb] = [Y.encodeStateAsUpdate(local), Y.encodeStateAsUpdate(remote)];
+  if (lb.byteLength !== rb.byteLength) return rb.byteLength - lb.byteLength;
+  for (let i = 0; i < lb.byteLength; i++) if (lb[i] !== rb[i]) return lb[i]! - rb[i]!;
+  return 0;
+}
+
 function targetOf(block: Touched, kept: 'local' | 'remote'): unknown {
   if (block.key.endsWith(':updatedAt') && typeof block.local === 'number' && typeof block.remote === 'number') {
     return Math.max(block.local, block.remote);
@@ -258,7 +317,7 @@ export function resolveDivergence(input: DivergenceInput): DivergenceResult {
     const base = open(input.base);
     const local = open(input.base, ...input.localUpdates);
     const remote = open(input.base, ...input.remoteUpdates);
-    const touched = input.kind === 'text' ? touchedText(base, local, remote) : touchedStructure(base, local, remote);
+    const touched = input.kind === 'text' ? touchedText(base, local, remote, input.strategy !== 'crdt') : touchedStructure(base, local, remote);
     const touchedBlocks = touched.filter((block) => !block.derived).length;
     const settled: DivergenceResult = { correction: null, conflicts: [], beforeMerge: null, kept: null, touchedBlocks };
     if (input.strategy === 'crdt' || touched.length === 0) return settled;
@@ -266,7 +325,12 @@ export function resolveDivergence(input: DivergenceInput): DivergenceResult {
     // Stamps end with their device's id, so two devices never tie; equal
     // stamps keep the remote side, and an absent remote stamp loses.
     const kept = input.localHlc > input.remoteHlc ? 'local' : 'remote';
-    const merged = open(input.base, ...input.localUpdates, ...input.remoteUpdates);
+    // Applying formatting and deletions cleans up formatting left around
+    // nothing, and what that cleanup deletes depends on the order the sides
+    // arrive in: both devices merge them in the same order.
+    const localFirst = sideOrder(base, local, remote) <= 0;
+    const [first, second] = localFirst ? [input.localUpdates, input.remoteUpdates] : [input.remoteUpdates, input.localUpdates];
+    const merged = open(input.base, ...first, ...second);
     const targets = touched.map((block) => ({ block, value: targetOf(block, kept) }));
 
     // The strategy is left out: two devices that settle one divergence under

@@ -194,18 +194,17 @@ describe('status, projects and actions', () => {
     expect(engine.state()).toMatchObject({ status: 'error', error: 'quota_exceeded', pending: 2 });
   });
 
-  it('keeps a before-merge version the server refuses on the device', async () => {
-    const { engine, transport, store } = engineFixture();
+  it('drops a before-merge version the server refuses for good, and counts it no more', async () => {
+    const { engine, transport, store, events } = engineFixture();
     const version = { id: 'v', docName: 'doc:x', kind: 'before_merge' as const, label: null, words: 1, takenAt: 0, snapshot: new Uint8Array([1]) };
     await store.addAction({ id: 'a', type: 'version.create', projectId: 'p', createdAt: 0, version });
     transport.createVersion.mockRejectedValue(httpError(403, { code: 'forbidden' }));
     await engine.syncNow();
     await engine.syncNow();
     expect(transport.createVersion).toHaveBeenCalledTimes(1);
-    expect(store.actions.map((a) => a.id)).toEqual(['a']);
-    engine.unpark('p');
-    await engine.syncNow();
-    expect(transport.createVersion).toHaveBeenCalledTimes(2);
+    expect(store.actions).toEqual([]);
+    expect(events).toContainEqual({ type: 'error', projectId: 'p', code: 'forbidden' });
+    expect(engine.state().pending).toBe(0);
   });
 
   it('tries the other projects after one fails, then fails the cycle with the first', async () => {

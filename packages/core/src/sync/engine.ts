@@ -10,7 +10,7 @@ import type {
   SyncState,
 } from './contract';
 import { backoffDelay, classifyError, codeOf, isPermanentError, isRejected } from './helpers';
-import { compactProject, pullProject, pushProject, settleCaptures, type EngineShared, type RemoteCapture } from './project-sync';
+import { PushNotAcceptedError, compactProject, pullProject, pushProject, settleCaptures, type EngineShared, type RemoteCapture } from './project-sync';
 import type { SyncAction } from './types';
 
 export const DEFAULT_POLL_MS = 5000;
@@ -41,8 +41,6 @@ export class SyncEngine {
   private offlineSinceSync = true;
   private offlineEpoch = 0;
   private projectsParked = new Set<string>();
-  /** Before-merge versions the server refused: kept on the device, not sent again while the engine runs. */
-  private keptActions = new Map<string, string>();
   private current: SyncState = { status: 'synced', pending: 0, lastSyncAt: null, conflicts: 0, error: null };
 
   constructor(options: SyncEngineOptions) {
@@ -65,6 +63,7 @@ export class SyncEngine {
       docHlc: new Map(),
       parkedDocs: new Map(),
       noSnapshot: new Map(),
+      unreadable: new Map(),
     };
   }
 
@@ -109,7 +108,7 @@ export class SyncEngine {
 
   /** Forgets what was set aside for the project, so its sends are tried again. */
   unpark(projectId: string): void {
-    for (const map of [this.shared.parkedDocs, this.shared.noSnapshot, this.keptActions]) {
+    for (const map of [this.shared.parkedDocs, this.shared.noSnapshot]) {
       for (const [key, project] of map) if (project === projectId) map.delete(key);
     }
     this.projectsParked.delete(projectId);
@@ -314,11 +313,13 @@ export class SyncEngine {
       if (known && known.role !== summary.role) this.unpark(summary.id);
       if ((await host.applyProjectSummary(summary)) === 'added') this.emit({ type: 'project-added', projectId: summary.id });
     }
+    let orphaned = false;
     if (this.statusSeen) {
       const present = new Set(answer.projects.map((summary) => summary.id));
       for (const projectId of projects.keys()) {
         if (present.has(projectId)) continue;
         if (await this.hasPendingSends(projectId)) {
+          orphaned = true;
           this.emit({ type: 'project-orphaned', projectId });
         } else {
           await host.removeProject(projectId);
@@ -328,8 +329,10 @@ export class SyncEngine {
     }
     this.shared.projects = new Map(answer.projects.map((summary) => [summary.id, summary]));
     this.statusSeen = true;
-    // Kept last: a failure above reads the full status again next time.
-    this.etag = answer.etag;
+    // Kept last: a failure above reads the full status again next time. So
+    // does a list that left out a project with pending sends: it may have
+    // come with an unchanged tag, which would keep it for every later 304.
+    this.etag = orphaned ? null : answer.etag;
   }
 
   private async hasPendingSends(projectId: string): Promise<boolean> {
@@ -380,20 +383,14 @@ export class SyncEngine {
   private async sendActions(): Promise<void> {
     const { store } = this.shared;
     for (const action of await store.listActions()) {
-      if (this.keptActions.has(action.id)) continue;
       try {
         await this.sendAction(action);
       } catch (error) {
         if (!isPermanentError(error)) throw error;
+        // Refused for good, a version included: reported and dropped, so it
+        // is neither sent nor counted as waiting for ever.
         this.reportError(error);
         this.emit({ type: 'error', projectId: action.projectId, code: codeOf(error) });
-        // The losing side of a last-writer settlement is never dropped: when
-        // the server refuses it (a role without the right to keep versions),
-        // it stays on this device, set aside until the role changes.
-        if (action.type === 'version.create' && action.version.kind === 'before_merge') {
-          this.keptActions.set(action.id, action.projectId);
-          continue;
-        }
       }
       await store.removeAction(action.id);
     }
@@ -403,8 +400,9 @@ export class SyncEngine {
     const { store, projects, offlineLocal, ownSeqs } = this.shared;
     const cursor = await store.getCursor(projectId);
     let seq = cursor.seq;
+    let pushed = true;
     if (outboxNonEmpty) {
-      seq = await pushProject(this.shared, projectId, seq, armed);
+      ({ seq, complete: pushed } = await pushProject(this.shared, projectId, seq, armed));
       if (seq !== cursor.seq) await store.setCursor(projectId, { seq, etag: cursor.etag });
     }
     const serverSeq = projects.get(projectId)?.seq ?? 0;
@@ -417,6 +415,7 @@ export class SyncEngine {
     const own = ownSeqs.get(projectId);
     if (own) for (const ownSeq of own) if (ownSeq <= seq) own.delete(ownSeq);
     await compactProject(this.shared, projectId, seq, hints);
+    if (!pushed) throw new PushNotAcceptedError();
     return wrote;
   }
 }

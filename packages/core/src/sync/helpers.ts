@@ -88,7 +88,65 @@ export function takeChunk<T extends { update: Uint8Array }>(items: readonly T[],
   return out;
 }
 
-/** The updates that apply on top of `state` and of those kept before them, in order. */
+type Vector = Map<number, number>;
+
+/** What a document holds, client by client: the next clock it expects of each. */
+export function vectorOf(doc: Y.Doc): Vector {
+  return Y.decodeStateVector(Y.encodeStateVector(doc));
+}
+
+/** The same for a stored state; an empty map for none. */
+export function vectorOfState(state: Uint8Array | null): Vector {
+  return state ? Y.decodeStateVector(Y.encodeStateVectorFromUpdate(state)) : new Map();
+}
+
+const known = (vector: Vector, id: Y.ID | null) => id === null || id.clock < (vector.get(id.client) ?? 0);
+
+/**
+ * Decodes the update (throws when it does not read) and answers whether it
+ * fits a document holding `vector`: nothing in it waits for changes the
+ * document lacks, as an update of another document, or one sent after a lost
+ * one, would. Such an update would stay pending, unseen, for good. `vector`
+ * is advanced past what the update adds.
+ */
+export function fitsVector(vector: Vector, update: Uint8Array): boolean {
+  const { structs, ds } = Y.decodeUpdate(update);
+  const next = new Map(vector);
+  for (const struct of structs) {
+    if (struct instanceof Y.Skip) return false;
+    const { client, clock } = struct.id;
+    const have = next.get(client) ?? 0;
+    if (clock > have) return false;
+    next.set(client, Math.max(have, clock + struct.length));
+  }
+  for (const struct of structs) {
+    if (!(struct instanceof Y.Item)) continue;
+    const parent = struct.parent;
+    const parentId = parent !== null && typeof parent === 'object' && 'client' in parent ? (parent as Y.ID) : null;
+    if (!known(next, struct.origin) || !known(next, struct.rightOrigin) || !known(next, parentId)) return false;
+  }
+  for (const [client, ranges] of ds.clients) {
+    for (const range of ranges) if (range.clock + range.len > (next.get(client) ?? 0)) return false;
+  }
+  for (const [client, clock] of next) vector.set(client, clock);
+  return true;
+}
+
+/** Throws "invalid_update" unless every update reads and fits, in order, a document holding `vector`. */
+export function checkUpdates(vector: Vector, updates: readonly Uint8Array[]): void {
+  const copy = new Map(vector);
+  for (const update of updates) {
+    let fits = false;
+    try {
+      fits = fitsVector(copy, update);
+    } catch {
+      fits = false;
+    }
+    if (!fits) throw new Error('invalid_update');
+  }
+}
+
+/** The updates that read and apply in full on top of `state` and of those kept before them, in order. */
 export function readableUpdates(state: Uint8Array, updates: readonly Uint8Array[]): Uint8Array[] {
   const scratch = new Y.Doc({ gc: false });
   try {
@@ -96,6 +154,7 @@ export function readableUpdates(state: Uint8Array, updates: readonly Uint8Array[
     const kept: Uint8Array[] = [];
     for (const update of updates) {
       try {
+        if (!fitsVector(vectorOf(scratch), update)) continue;
         Y.applyUpdate(scratch, update);
         kept.push(update);
       } catch {

@@ -241,7 +241,10 @@ describe('compaction', () => {
     const { engine, store, host, transport, events } = engineFixture();
     await engine.syncNow();
     for (let i = 0; i < 501; i++) host.edit('p', 'doc:x', `0loyw3v28-${String(i).padStart(4, '0')}-dev`, (doc) => doc.getArray('a').push([i]));
-    transport.push.mockImplementation(async (_p, docs) => ({ seq: 501, previousSeq: 0, accepted: {} }));
+    transport.push.mockImplementation(async (_p, docs) => {
+      const ids = docs.flatMap((doc) => doc.updates.map((update) => update.id));
+      return { seq: 501, previousSeq: 0, accepted: Object.fromEntries(ids.map((id, index) => [id, index + 1])) };
+    });
     transport.snapshot.mockRejectedValue(httpError(403, { code: 'forbidden' }));
     await engine.syncNow();
     expect(transport.snapshot).toHaveBeenCalledTimes(1);

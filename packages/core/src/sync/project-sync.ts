@@ -45,6 +45,8 @@ export interface RemoteCapture {
 
 interface PageDoc {
   updates: Uint8Array[];
+  /** The sequence number of each update (a snapshot's covered one). */
+  seqs: number[];
   snapshot: Uint8Array | null;
   hlc: string | null;
   hlcUnknown: boolean;
@@ -69,6 +71,8 @@ export interface EngineShared {
   /** Document to project, set aside after a permanent refusal. */
   parkedDocs: Map<string, string>;
   noSnapshot: Map<string, string>;
+  /** Per document, the lowest sequence number of an update skipped as unreadable: no snapshot may cover it. */
+  unreadable: Map<string, number>;
 }
 
 function ownSeqsOf(shared: EngineShared, projectId: string): Set<number> {
@@ -140,16 +144,22 @@ function park(shared: EngineShared, projectId: string, chunk: readonly OutboxIte
   return true;
 }
 
-/** Pushes the project's outbox; answers the cursor's sequence number afterwards. */
-export async function pushProject(shared: EngineShared, projectId: string, cursorSeq: number, armed: boolean): Promise<number> {
+/** Pushes the project's outbox; answers the cursor's sequence number afterwards, and whether the server took every entry. */
+export async function pushProject(
+  shared: EngineShared,
+  projectId: string,
+  cursorSeq: number,
+  armed: boolean,
+): Promise<{ seq: number; complete: boolean }> {
   const entries = await shared.store.outboxEntries({ projectId });
   // Entries already captured for a divergence were pushed in an earlier cycle.
   let queue = entries.filter((entry) => !shared.offlineLocal.get(entry.docName)?.ids.includes(entry.id));
   let isolate = false;
+  let refused = false;
   let seq = cursorSeq;
   for (;;) {
     queue = queue.filter((entry) => !shared.parkedDocs.has(entry.docName));
-    if (queue.length === 0) return seq;
+    if (queue.length === 0) return { seq, complete: !refused };
     const first = queue[0]!.docName;
     const chunk = takeChunk(isolate ? queue.filter((entry) => entry.docName === first) : queue, PUSH_MAX_BYTES);
     const taken = new Set(chunk);
@@ -167,11 +177,24 @@ export async function pushProject(shared: EngineShared, projectId: string, curso
     }
     const own = ownSeqsOf(shared, projectId);
     for (const accepted of Object.values(result.accepted)) own.add(accepted);
+    // Only what the answer accepts has reached the server; the rest stays
+    // in the outbox for a later cycle, and this one ends in failure.
+    const done = chunk.filter((entry) => Object.hasOwn(result.accepted, entry.id));
+    if (done.length < chunk.length) refused = true;
     // Nobody else wrote in between: these updates need no pull.
-    if (result.previousSeq === seq) seq = result.seq;
+    if (result.previousSeq === seq && !refused) seq = result.seq;
     const summary = shared.projects.get(projectId);
     if (summary && result.seq > summary.seq) shared.projects.set(projectId, { ...summary, seq: result.seq });
-    await shared.store.ackOutbox(await recordPushed(shared, projectId, chunk, armed));
+    await shared.store.ackOutbox(await recordPushed(shared, projectId, done, armed));
+  }
+}
+
+/** A push answered without carrying out all of it: retried later, like a server failure. */
+export class PushNotAcceptedError extends Error {
+  readonly code = 'push_not_accepted';
+
+  constructor() {
+    super('push_not_accepted');
   }
 }
 
@@ -180,6 +203,7 @@ function groupPage(shared: EngineShared, projectId: string, page: PullPage, cove
   for (const snapshot of page.snapshots) {
     docs.set(snapshot.docName, {
       updates: [snapshot.data],
+      seqs: [snapshot.seq],
       snapshot: snapshot.data,
       hlc: snapshot.hlc,
       hlcUnknown: snapshot.hlc === null,
@@ -194,10 +218,11 @@ function groupPage(shared: EngineShared, projectId: string, page: PullPage, cove
     if ((coverage.get(update.docName) ?? -1) >= update.seq || own.has(update.seq)) continue;
     let doc = docs.get(update.docName);
     if (!doc) {
-      doc = { updates: [], snapshot: null, hlc: null, hlcUnknown: false, deviceName: null };
+      doc = { updates: [], seqs: [], snapshot: null, hlc: null, hlcUnknown: false, deviceName: null };
       docs.set(update.docName, doc);
     }
     doc.updates.push(update.data);
+    doc.seqs.push(update.seq);
     doc.hlc = maxHlc(doc.hlc, update.hlc);
     if (update.deviceName) doc.deviceName = update.deviceName;
   }
@@ -205,7 +230,8 @@ function groupPage(shared: EngineShared, projectId: string, page: PullPage, cove
 }
 
 /** Applies a document's received updates; answers those applied, the unreadable ones skipped for good. */
-async function applyDocUpdates(shared: EngineShared, projectId: string, docName: string, updates: Uint8Array[]): Promise<Uint8Array[]> {
+async function applyDocUpdates(shared: EngineShared, projectId: string, docName: string, doc: PageDoc): Promise<Uint8Array[]> {
+  const { updates } = doc;
   try {
     await shared.host.applyRemote(projectId, docName, updates);
     return updates;
@@ -215,6 +241,12 @@ async function applyDocUpdates(shared: EngineShared, projectId: string, docName:
     if (readable.length === updates.length) throw error;
     shared.reportError(error);
     shared.emit({ type: 'error', projectId, code: 'invalid_update', docName });
+    // This device never holds what the skipped ones carry: its snapshots must stop short of them.
+    const kept = new Set(readable);
+    for (const [index, update] of updates.entries()) {
+      const seq = doc.seqs[index]!;
+      if (!kept.has(update)) shared.unreadable.set(docName, Math.min(shared.unreadable.get(docName) ?? seq, seq));
+    }
     if (readable.length > 0) await shared.host.applyRemote(projectId, docName, readable);
     return readable;
   }
@@ -230,7 +262,7 @@ async function applyPage(
   const applied: string[] = [];
   let highest: string | null = null;
   for (const [docName, doc] of groupPage(shared, projectId, page, coverage)) {
-    const done = await applyDocUpdates(shared, projectId, docName, doc.updates);
+    const done = await applyDocUpdates(shared, projectId, docName, doc);
     if (done.length === 0) continue;
     applied.push(docName);
     count(shared, projectId, docName, done.filter((update) => update !== doc.snapshot));
@@ -391,9 +423,12 @@ export async function compactProject(shared: EngineShared, projectId: string, cu
   for (const docName of targets) {
     shared.counters.delete(docName);
     if (shared.noSnapshot.has(docName) || shared.parkedDocs.has(docName)) continue;
+    // A snapshot replaces the updates it covers on the server: never one this device could not apply.
+    const covered = Math.min(cursor, (shared.unreadable.get(docName) ?? Infinity) - 1);
+    if (covered <= 0) continue;
     const state = await shared.host.readState(docName);
     try {
-      await shared.transport.snapshot(projectId, docName, state, cursor, shared.docHlc.get(docName) ?? null);
+      await shared.transport.snapshot(projectId, docName, state, covered, shared.docHlc.get(docName) ?? null);
     } catch (error) {
       if (!isRejected(error)) throw error;
       shared.noSnapshot.set(docName, projectId);

@@ -275,12 +275,16 @@ describe('CollabService reading edition', () => {
       if (this !== project.doc) alive -= 1;
       original.call(this);
     });
+    const listeners = () => (project.doc as unknown as { _observers: Map<string, Set<unknown>> })._observers.get('beforeObserverCalls')?.size ?? 0;
+    const before = listeners();
     const edition = await service.buildEdition('p1');
     spy.mockRestore();
     expect(edition.chapters.flatMap((chapter) => chapter.scenes)).toHaveLength(5);
     expect(edition.author).toBe('Ana');
     expect(peak).toBe(1);
     expect(alive).toBe(0);
+    // Nothing of the build stays listening to the live project.
+    expect(listeners()).toBe(before);
   });
 
   it.each([

@@ -378,11 +378,12 @@ export class CollabService {
   async buildEdition(projectId: string): Promise<ReadEdition> {
     const lease = await this.deps.readStructure(projectId);
     if (lease === null) throw projectNotHere(projectId);
+    // Over the live document: disposed after the build, or it would work on every later change.
+    const structure = new ProjectStructure(lease.doc);
     let scene: Y.Doc | null = null;
     try {
       const record = await this.deps.storage.getProject(projectId);
       const author = record?.members?.find((member) => member.role === 'owner')?.name ?? '';
-      const structure = new ProjectStructure(lease.doc);
       return await buildReadEdition(
         structure,
         async (nodeId) => {
@@ -398,6 +399,7 @@ export class CollabService {
       );
     } finally {
       (scene as Y.Doc | null)?.destroy();
+      structure.dispose();
       lease.release();
     }
   }

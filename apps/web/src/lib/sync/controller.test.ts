@@ -19,7 +19,12 @@ afterEach(async () => {
   errors.length = 0;
 });
 
-function controller(storage: MemoryStorage, api: SyncClient | null, tabs?: TabEnv, extra: { onError?: (error: unknown) => void } = {}) {
+function controller(
+  storage: MemoryStorage,
+  api: SyncClient | null,
+  tabs?: TabEnv,
+  extra: { onError?: (error: unknown) => void; onUnauthenticated?: () => void } = {},
+) {
   const actions = new SyncActions(storage, Date.now);
   const host = createDocHost({
     storage, actions, now: Date.now, tick: () => 'stamp', live: () => undefined,
@@ -33,20 +38,22 @@ function controller(storage: MemoryStorage, api: SyncClient | null, tabs?: TabEn
   const sync = new WebSyncController({
     userId: 'u1', storage, api, actions, host, now: Date.now, onError: extra.onError ?? ((error) => errors.push(error)),
     projectStrategy: () => null, setProjectStrategy: async () => undefined, withDoc: async () => undefined, tabs,
+    onUnauthenticated: extra.onUnauthenticated,
   });
   closing.push(sync);
   return { sync, actions };
 }
 
-async function account(): Promise<SyncClient> {
-  const server = await AccountServer.start();
-  closing.push(server);
+async function account(on?: AccountServer): Promise<SyncClient> {
+  const server = on ?? (await AccountServer.start());
+  if (!on) closing.push(server);
   let token: string | null = null;
   const api = createApiClient({ baseUrl: server.url, auth: { kind: 'token', getToken: () => token } });
-  const answer = await api.register({
-    name: 'Autrice', email: 'autrice@example.org', password: 'correct horse battery', locale: 'fr', marketing_opt_in: false,
-    device: { name: 'Poste', platform: 'linux', app_version: 'test' },
-  });
+  const identity = { email: 'autrice@example.org', password: 'correct horse battery', device: { name: 'Poste', platform: 'linux' as const, app_version: 'test' } };
+  // A later device of the same account signs in.
+  const answer = await api
+    .login({ ...identity, remember: true })
+    .catch(() => api.register({ ...identity, name: 'Autrice', locale: 'fr', marketing_opt_in: false }));
   token = (answer as { token?: string }).token ?? null;
   return api;
 }
@@ -73,6 +80,40 @@ describe('sync controller, on this device', () => {
     expect(sync.state().status).toBe('offline');
     await expect(sync.setStrategy('lww')).rejects.toThrow('Synchronisation indisponible');
     await expect(sync.previewVersion('v1')).rejects.toThrow('Version introuvable sur cet appareil : v1');
+  });
+});
+
+describe('sync controller across devices', () => {
+  it('lists the server\'s open conflicts on every device, and closes one resolved elsewhere', async () => {
+    const server = await AccountServer.start();
+    closing.push(server);
+    const [apiA, apiB] = [await account(server), await account(server)];
+    await apiA.putProject('0000000000000000000000000p', { title: 'Roman' });
+    const [storageA, storageB] = [new MemoryStorage(), new MemoryStorage()];
+    const [a, b] = [controller(storageA, apiA, { locks: null, channel: null }), controller(storageB, apiB, { locks: null, channel: null })];
+    await Promise.all([a.sync.ready, b.sync.ready]);
+    const side = { kind: 'text' as const, node: null, text: '' };
+    const conflict = {
+      id: 'c1', projectId: '0000000000000000000000000p', docName: 'doc:000000000000000000000000d1', block: '1:0', local: side,
+      remote: { ...side, text: 'Il pleuvait.' }, remoteDeviceName: 'Portable', status: 'open' as const, resolution: null, createdAt: 1, resolvedAt: null,
+    };
+    await storageA.putConflict(conflict);
+    await a.actions.add({ type: 'conflict.create', projectId: conflict.projectId, conflict });
+    // Not sent yet: only A knows it.
+    expect(await a.sync.conflicts(conflict.projectId)).toEqual([conflict]);
+    await a.sync.syncNow();
+    expect((await b.sync.conflicts(conflict.projectId)).map((item) => [item.id, item.remote])).toEqual([['c1', conflict.remote]]);
+    // B's own record of the same divergence, sides mirrored: the block is listed once.
+    const twin = { ...conflict, id: 'c2', createdAt: 2, local: conflict.remote, remote: conflict.local, remoteDeviceName: 'Bureau' };
+    await storageB.putConflict(twin);
+    await b.actions.add({ type: 'conflict.create', projectId: twin.projectId, conflict: twin });
+    await b.sync.syncNow();
+    expect((await a.sync.conflicts(conflict.projectId)).map((item) => item.id)).toEqual(['c1']);
+    await b.sync.resolveConflict('c1', 'remote');
+    await b.sync.syncNow();
+    expect(await a.sync.conflicts(conflict.projectId)).toEqual([]);
+    expect(await b.sync.conflicts(conflict.projectId)).toEqual([]);
+    expect((await storageB.listConflicts()).map((item) => [item.id, item.resolution]).sort()).toEqual([['c1', 'remote'], ['c2', 'local']]);
   });
 });
 
@@ -112,6 +153,22 @@ describe('sync controller across tabs', () => {
     await leader.close();
     await vi.waitFor(() => expect(follower.leads).toBe(true));
     expect(order).toEqual(['leader stopped', 'follower leads']);
+  });
+
+  it('tells the follower of a sign-in the server refused, whatever code its 401 carries', async () => {
+    const server = await AccountServer.start();
+    closing.push(server);
+    const api = await account(server);
+    const storage = new MemoryStorage();
+    const locks = new FakeLocks();
+    const lost: string[] = [];
+    const leader = controller(storage, api, { locks, channel: nodeChannel }, { onUnauthenticated: () => lost.push('leader') }).sync;
+    await leader.ready;
+    const follower = controller(storage, api, { locks, channel: nodeChannel }, { onUnauthenticated: () => lost.push('follower') }).sync;
+    await follower.ready;
+    server.failNext('GET', '/sync/status', 401, 'session_expired');
+    await leader.syncNow();
+    await vi.waitFor(() => expect(lost.sort()).toEqual(['follower', 'leader']));
   });
 
   it('without Web Locks every tab runs its own engine', async () => {

@@ -2,7 +2,7 @@
 // identity for sync, which tab runs the engine, the relay of its state and
 // events to every tab, the pace of live collaboration, the device report,
 // and the version and conflict operations of the writing screens.
-import { codeForStatus, type ApiClient } from '@ombrail/api-client';
+import type { ApiClient } from '@ombrail/api-client';
 import {
   LOCAL_ORIGIN,
   SyncEngine,
@@ -35,7 +35,7 @@ import { emitSyncNotice } from '../local/notices';
 import { markOrphaned } from './orphans';
 import { CollabPace } from './pace';
 import { TabCoordinator, browserTabEnv, syncLockName, type TabEnv, type TabMessage } from './tabs';
-import { createSyncTransport, type SyncClient as TransportClient } from './transport';
+import { conflictFromWire, createSyncTransport, type SyncClient as TransportClient } from './transport';
 
 export const AUTO_VERSION_SECONDS = 1800;
 export const DEVICE_REPORT_MS = 15 * 60 * 1000;
@@ -100,8 +100,6 @@ const STRATEGIES: readonly ConflictStrategy[] = ['crdt', 'lww', 'manual'];
 const isStrategy = (value: unknown): value is ConflictStrategy => STRATEGIES.includes(value as ConflictStrategy);
 /** The events every tab shows. */
 const RELAYED = new Set<SyncEvent['type']>(['merged', 'lww', 'conflict', 'project-orphaned', 'error']);
-/** What a shared state's error code is when the server no longer accepts the sign-in. */
-const LOST_SIGN_IN = codeForStatus(401);
 
 
 export class WebSyncController implements SyncController {
@@ -243,8 +241,47 @@ export class WebSyncController implements SyncController {
     this.takeVersion(projectId, docName, 'auto', null).catch(this.deps.onError);
   }
 
+  /** The open conflicts; a project's are the server's list, the same on every device, while the server answers. */
   async conflicts(projectId?: string): Promise<StoredConflict[]> {
-    return (await this.deps.storage.listConflicts(projectId)).filter((conflict) => conflict.status === 'open');
+    const { api, storage } = this.deps;
+    if (api && projectId !== undefined) {
+      try {
+        await this.takeServerConflicts(projectId, await api.listConflicts(projectId, 'open'));
+      } catch (error) {
+        // Offline, the device's own list stands.
+        if (!isNetworkError(error)) this.deps.onError(error);
+      }
+    }
+    // Two devices that settled one divergence each recorded it, sides
+    // mirrored: the block is listed once, by its first record.
+    const open = (await storage.listConflicts(projectId)).filter((conflict) => conflict.status === 'open');
+    open.sort((x, y) => x.createdAt - y.createdAt || (x.id < y.id ? -1 : x.id > y.id ? 1 : 0));
+    const seen = new Set<string>();
+    return open.filter((conflict) => {
+      const key = `${conflict.docName}\u0000${conflict.block}`;
+      if (seen.has(key)) return false;
+      seen.add(key);
+      return true;
+    });
+  }
+
+  /** Keeps the server's open conflicts here, and closes those the server no longer holds open. */
+  private async takeServerConflicts(projectId: string, wire: readonly Record<string, unknown>[]): Promise<void> {
+    const { storage } = this.deps;
+    const server = new Map<string, StoredConflict>();
+    for (const item of wire) {
+      const conflict = conflictFromWire(item);
+      if (conflict && conflict.projectId === projectId && conflict.status === 'open') server.set(conflict.id, conflict);
+    }
+    const queued = new Set((await storage.listActions()).flatMap((action) => (action.type === 'conflict.create' ? [action.conflict.id] : [])));
+    const local = new Map((await storage.listConflicts(projectId)).map((conflict) => [conflict.id, conflict]));
+    for (const [id, conflict] of server) if (!local.has(id)) await storage.putConflict(conflict);
+    for (const [id, conflict] of local) {
+      // Open here, sent, and no longer open there: settled on another device.
+      if (conflict.status === 'open' && !server.has(id) && !queued.has(id)) {
+        await storage.putConflict({ ...conflict, status: 'resolved', resolvedAt: this.deps.now() });
+      }
+    }
   }
 
   async resolveConflict(conflictId: string, choice: ConflictChoice): Promise<void> {
@@ -253,8 +290,15 @@ export class WebSyncController implements SyncController {
     if (conflict.status === 'resolved') return;
     await this.deps.withDoc(conflict.projectId, conflict.docName, (doc) => applyConflictChoice(doc, conflict, choice, LOCAL_ORIGIN));
     const resolution = choice === 'local' || choice === 'remote' ? choice : 'merged';
-    await this.deps.storage.putConflict({ ...conflict, status: 'resolved', resolution, resolvedAt: this.deps.now() });
-    await this.deps.actions.add({ type: 'conflict.resolve', projectId: conflict.projectId, conflictId, resolution });
+    // The other device's record of the same block, its sides mirrored, is settled with it.
+    const mirrored = resolution === 'local' ? 'remote' : resolution === 'remote' ? 'local' : 'merged';
+    const twins = (await this.deps.storage.listConflicts(conflict.projectId)).filter(
+      (item) => item.id !== conflictId && item.status === 'open' && item.docName === conflict.docName && item.block === conflict.block,
+    );
+    for (const [item, chosen] of [[conflict, resolution], ...twins.map((twin) => [twin, mirrored] as const)] as const) {
+      await this.deps.storage.putConflict({ ...item, status: 'resolved', resolution: chosen, resolvedAt: this.deps.now() });
+      await this.deps.actions.add({ type: 'conflict.resolve', projectId: item.projectId, conflictId: item.id, resolution: chosen });
+    }
     emitSyncNotice(this, { type: 'conflicts-changed', projectId: conflict.projectId });
     if (this.engine) this.setState({ ...this.current, conflicts: Math.max(0, this.current.conflicts - 1) });
     else await this.refreshCounts();
@@ -472,13 +516,14 @@ export class WebSyncController implements SyncController {
     const ended = this.current.status === 'syncing' && (state.status === 'synced' || state.status === 'conflict');
     this.setState(state);
     if (ended) this.deps.onCycleDone?.();
-    this.tabs.post({ type: 'state', state: { ...state } });
+    this.postState();
     if (state.status === 'synced') this.reportDevice();
   }
 
   private onEngineEvent(event: SyncEvent): void {
     if (event.type === 'unauthorized') {
       this.lostSignIn();
+      this.postState();
       return;
     }
     if (event.type === 'project-orphaned') {
@@ -495,6 +540,13 @@ export class WebSyncController implements SyncController {
     emitSyncNotice(this, event);
     this.deps.onEvent?.(event);
     if (RELAYED.has(event.type)) this.tabs.post({ type: 'event', event });
+  }
+
+  /** The shared state, and whether the server refused the sign-in (a 401, whatever its code). */
+  private postState(reply?: string): void {
+    const message: TabMessage = { type: 'state', state: { ...this.current }, signedOut: this.unauthenticated };
+    if (reply !== undefined) message.reply = reply;
+    this.tabs.post(message);
   }
 
   private lostSignIn(): void {
@@ -601,7 +653,7 @@ export class WebSyncController implements SyncController {
         if (!engine) return;
         const id = message.id;
         void engine.syncNow().then(() => {
-          if (typeof id === 'string') this.tabs.post({ type: 'state', state: { ...this.current }, reply: id });
+          if (typeof id === 'string') this.postState(id);
         });
         return;
       }
@@ -610,7 +662,7 @@ export class WebSyncController implements SyncController {
         return;
       case 'hello':
         this.followerVisibleAt = this.deps.now();
-        this.tabs.post({ type: 'state', state: { ...this.current } });
+        this.postState();
         return;
       case 'active':
         this.pace.peerActive();
@@ -636,7 +688,7 @@ export class WebSyncController implements SyncController {
         const state = message.state as SyncState | undefined;
         if (typeof state !== 'object' || state === null) return;
         this.setState({ ...state });
-        if (state.status === 'error' && state.error === LOST_SIGN_IN) this.lostSignIn();
+        if (message.signedOut === true) this.lostSignIn();
         if (typeof message.reply === 'string') this.waits.get(message.reply)?.();
         return;
       }

@@ -6,6 +6,9 @@ import {
   LOCAL_ORIGIN,
   REMOTE_ORIGIN,
   applyAllWithAuthorCheck,
+  checkUpdates,
+  vectorOf,
+  vectorOfState,
   type AuthorFinding,
   type DocHost,
   type ProjectSummary,
@@ -77,7 +80,6 @@ export function createDocHost(deps: DocHostDeps): DocHost {
   async function writeClosed(projectId: string, docName: string, updates: readonly Uint8Array[]): Promise<void> {
     for (let start = 0; start < updates.length; start += MERGE_BATCH) {
       const batch = updates.slice(start, start + MERGE_BATCH);
-      for (const update of batch) Y.decodeUpdate(update);
       const update = batch.length === 1 ? batch[0]! : Y.mergeUpdates(batch);
       await deps.storage.appendUpdate(docName, update, { outbox: false, projectId });
     }
@@ -90,15 +92,19 @@ export function createDocHost(deps: DocHostDeps): DocHost {
       const live = deps.live(docName);
       if (live) {
         await live.ready;
+        // Read in full first: an update that does not read, or that waits
+        // for changes this document lacks, is refused before any of it lands.
+        checkUpdates(vectorOf(live.doc), updates);
         if (withCheck) applyChecked(projectId, live.doc, updates);
         else applyAll(live.doc, updates);
         // Its persistence stores remote-origin updates without outbox rows.
         await live.flush();
       } else {
+        const stored = await loadDocUpdate(deps.storage, docName);
+        checkUpdates(vectorOfState(stored), updates);
         if (withCheck) {
           const scratch = new Y.Doc();
           try {
-            const stored = await loadDocUpdate(deps.storage, docName);
             if (stored) Y.applyUpdate(scratch, stored);
             applyChecked(projectId, scratch, updates);
           } finally {

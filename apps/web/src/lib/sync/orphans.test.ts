@@ -18,6 +18,12 @@ describe('orphan marks', () => {
     await storage.setSetting('sync.orphanedProjects', { p: 'x', q: 3 });
     expect(await orphanedProjects(storage)).toEqual({ q: 3 });
   });
+
+  it('keeps every one of several marks made together', async () => {
+    const storage = new MemoryStorage();
+    await Promise.all([markOrphaned(storage, 'p', 1), markOrphaned(storage, 'q', 2), clearOrphaned(storage, 'r'), markOrphaned(storage, 'r', 3)]);
+    expect(await orphanedProjects(storage)).toEqual({ p: 1, q: 2, r: 3 });
+  });
 });
 
 describe('attachLegacyOutbox', () => {

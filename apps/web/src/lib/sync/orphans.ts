@@ -1,10 +1,20 @@
 // Projects the server no longer knows while local changes still wait for
 // them: marked per device, so that each is announced once; the local copy stays.
 import type { StorageAdapter } from '@ombrail/storage';
+import { serialQueue } from '@ombrail/core';
 
 export const ORPHANS_KEY = 'sync.orphanedProjects';
 
 type Settings = Pick<StorageAdapter, 'getSetting' | 'setSetting'>;
+
+// The marks are read, changed and written back: one change at a time per
+// store, or two marks made together would keep only one.
+const queues = new WeakMap<Settings, ReturnType<typeof serialQueue>>();
+function inTurn<T>(storage: Settings, task: () => Promise<T>): Promise<T> {
+  let queue = queues.get(storage);
+  if (!queue) queues.set(storage, (queue = serialQueue()));
+  return queue(task);
+}
 
 /** Project id to the time it was found orphaned. */
 export async function orphanedProjects(storage: Settings): Promise<Record<string, number>> {
@@ -16,17 +26,21 @@ export async function orphanedProjects(storage: Settings): Promise<Record<string
 }
 
 /** true when the mark was added, false when the project was already marked (nothing written). */
-export async function markOrphaned(storage: Settings, projectId: string, now: number): Promise<boolean> {
-  const marks = await orphanedProjects(storage);
-  if (projectId in marks) return false;
-  marks[projectId] = now;
-  await storage.setSetting(ORPHANS_KEY, { ...marks });
-  return true;
+export function markOrphaned(storage: Settings, projectId: string, now: number): Promise<boolean> {
+  return inTurn(storage, async () => {
+    const marks = await orphanedProjects(storage);
+    if (projectId in marks) return false;
+    marks[projectId] = now;
+    await storage.setSetting(ORPHANS_KEY, { ...marks });
+    return true;
+  });
 }
 
-export async function clearOrphaned(storage: Settings, projectId: string): Promise<void> {
-  const marks = await orphanedProjects(storage);
-  if (!(projectId in marks)) return;
-  delete marks[projectId];
-  await storage.setSetting(ORPHANS_KEY, { ...marks });
+export function clearOrphaned(storage: Settings, projectId: string): Promise<void> {
+  return inTurn(storage, async () => {
+    const marks = await orphanedProjects(storage);
+    if (!(projectId in marks)) return;
+    delete marks[projectId];
+    await storage.setSetting(ORPHANS_KEY, { ...marks });
+  });
 }

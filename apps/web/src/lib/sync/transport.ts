@@ -8,6 +8,7 @@ import {
   bytesToBase64,
   type ProjectSummary,
   type ProjectSummaryInput,
+  type StoredConflict,
   type SyncTransport,
   type VersionInfo,
 } from '@ombrail/core';
@@ -82,8 +83,47 @@ export function versionFromWire(wire: W.WireVersion): VersionInfo {
   };
 }
 
+const RESOLUTIONS: readonly unknown[] = [null, 'local', 'remote', 'merged'];
+const isObject = (value: unknown) => typeof value === 'object' && value !== null && !Array.isArray(value);
+const isText = (value: unknown): value is string => typeof value === 'string' && value !== '';
+
+/** A conflict as the server lists it; null when it does not hold what a conflict holds. */
+export function conflictFromWire(wire: W.WireConflict): StoredConflict | null {
+  const { id, project_id: projectId, doc_name: docName, block, local, remote, status } = wire;
+  const resolution = wire.resolution ?? null;
+  const device = wire.remote_device_name ?? null;
+  if (!isText(id) || !isText(projectId) || !isText(docName) || !isText(block)) return null;
+  if (!isObject(local) || !isObject(remote) || (status !== 'open' && status !== 'resolved') || !RESOLUTIONS.includes(resolution)) return null;
+  if (device !== null && typeof device !== 'string') return null;
+  return {
+    id,
+    projectId,
+    docName,
+    block,
+    local: local as StoredConflict['local'],
+    remote: remote as StoredConflict['remote'],
+    remoteDeviceName: device,
+    status,
+    resolution: resolution as StoredConflict['resolution'],
+    createdAt: isoToMs(typeof wire.created_at === 'string' ? wire.created_at : null),
+    resolvedAt: typeof wire.resolved_at === 'string' ? isoToMs(wire.resolved_at) : null,
+  };
+}
+
 // Keyed by the buffer's identity, not its content, and holding no buffer alive.
 const authors = new WeakMap<Uint8Array, string>();
+
+/**
+ * Received bytes; data that is not base64 become no bytes at all, which no
+ * document reads: the engine then reports that one item and goes on.
+ */
+function receivedBytes(data: string): Uint8Array {
+  try {
+    return base64ToBytes(data);
+  } catch {
+    return new Uint8Array(0);
+  }
+}
 
 /** The account that sent a received update; null for snapshots, local updates and copies. */
 export function authorOf(update: Uint8Array): string | null {
@@ -107,6 +147,7 @@ export type SyncClient = Pick<
   | 'listVersions'
   | 'getVersion'
   | 'createConflict'
+  | 'listConflicts'
   | 'resolveConflict'
 >;
 
@@ -144,7 +185,7 @@ export function createSyncTransport(api: SyncClient, hooks: TransportHooks = {})
       const page = await api.syncPull(projectId, since, { snapAfter: snapAfter ?? null });
       return {
         updates: page.updates.map((update) => {
-          const data = base64ToBytes(update.data);
+          const data = receivedBytes(update.data);
           if (typeof update.user_id === 'string' && update.user_id !== '') authors.set(data, update.user_id);
           return {
             seq: update.seq,
@@ -158,7 +199,7 @@ export function createSyncTransport(api: SyncClient, hooks: TransportHooks = {})
         }),
         snapshots: page.snapshots.map((snapshot) => ({
           docName: snapshot.name,
-          data: base64ToBytes(snapshot.data),
+          data: receivedBytes(snapshot.data),
           seq: snapshot.seq,
           hlc: snapshot.hlc ?? null,
         })),

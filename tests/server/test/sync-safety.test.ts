@@ -1,0 +1,256 @@
+// Devices that must never lose or double a word a writer typed, once it was
+// saved or acknowledged: settlements meeting later typing, and answers from
+// the server that cannot be trusted.
+import { contentOf, nodeFromJson, plainText, setBlock } from '@ombrail/core';
+import { describe, expect, it } from 'vitest';
+import * as Y from 'yjs';
+import { ok } from '../src/server';
+import type { SimDevice } from './sync-device';
+import { DOC, PROJECT, device, docFrom, fingerprint, para, server, shared } from './sync-world';
+
+const API = '/api/v1';
+
+/** Types into the text of the document's block at `index`, at `offset`. */
+function typeInto(doc: Y.Doc, index: number, offset: number, text: string): void {
+  const block = contentOf(doc).get(index) as Y.XmlElement;
+  (block.get(0) as Y.XmlText).insert(offset, text);
+}
+
+async function text(device: SimDevice): Promise<string> {
+  return plainText(await device.doc(PROJECT, DOC));
+}
+
+describe('acknowledged words', () => {
+  it('survive a correction that was on its way while they were typed', async () => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy: 'lww' });
+    const b = await device(on, { name: 'Portable', strategy: 'lww', time: 1_700_000_009_000 });
+    const block = await shared(on, a, b);
+    a.engine.setOnline(false);
+    b.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('Il pleuvait, dit-elle.')));
+    await b.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('Il neigeait sur la ville.')));
+    a.engine.setOnline(true);
+    await a.engine.syncNow();
+    b.engine.setOnline(true);
+    // B settles and keeps its paragraph; the correction waits in its outbox.
+    await b.engine.syncNow();
+    expect(b.events.some((event) => event.type === 'lww')).toBe(true);
+    expect(await b.storage.outboxSize()).toBeGreaterThan(0);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 'Il pleuvait'.length, ' toujours'));
+    await a.engine.syncNow();
+    expect(await a.storage.outboxSize()).toBe(0);
+    await b.engine.syncNow();
+    await a.engine.syncNow();
+    await b.engine.syncNow();
+    for (const side of [a, b]) expect(await text(side)).toContain('toujours');
+    expect(fingerprint(await a.doc(PROJECT, DOC))).toEqual(fingerprint(await b.doc(PROJECT, DOC)));
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
+  });
+});
+
+describe('settlements', () => {
+  it.each(['lww', 'manual'] as const)('bring a deleted paragraph back once when it was edited over two offline sessions (%s)', async (strategy) => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy });
+    const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
+    const block = await shared(on, a, b);
+    a.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, null));
+    b.engine.setOnline(false);
+    await b.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('Il pleuvait fort.')));
+    b.engine.setOnline(true);
+    await b.engine.syncNow();
+    b.engine.setOnline(false);
+    // A settles: B's later paragraph comes back under a new id.
+    a.engine.setOnline(true);
+    await a.engine.syncNow();
+    await a.engine.syncNow();
+    expect((await text(a)).trim()).toBe('Il pleuvait fort.');
+    await b.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('Il pleuvait fort ce soir.')));
+    b.engine.setOnline(true);
+    for (const next of [b, b, a, b]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para('Il pleuvait fort ce soir.')]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+
+  it.each(['lww', 'manual'] as const)('never repeat the text a split moved to a new paragraph (%s)', async (strategy) => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy });
+    const b = await device(on, { name: 'Portable', strategy });
+    const c = await device(on, { name: 'Tablette', strategy, time: 1_700_000_009_000 });
+    const block = await shared(on, a, b, c);
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), block, para('Il pleuvait. La nuit tombait.')));
+    for (const next of [a, b, c]) await next.engine.syncNow();
+    b.engine.setOnline(false);
+    c.engine.setOnline(false);
+    // B splits the paragraph after its first sentence; C, later, adds a word to it.
+    await b.edit(PROJECT, DOC, (doc) => {
+      ((contentOf(doc).get(0) as Y.XmlElement).get(0) as Y.XmlText).delete('Il pleuvait.'.length, ' La nuit tombait.'.length);
+      contentOf(doc).insert(1, [nodeFromJson(para('La nuit tombait.'))]);
+    });
+    await c.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 'Il pleuvait'.length, ' fort'));
+    b.engine.setOnline(true);
+    c.engine.setOnline(true);
+    on.dropAfterHandling('POST', '/sync/push');
+    await c.engine.syncNow();
+    for (const next of [b, c, b, c, a]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para('Il pleuvait fort.'), para('La nuit tombait.')]);
+    for (const side of [b, c]) expect(fingerprint(await side.doc(PROJECT, DOC))).toEqual(expected);
+  });
+});
+
+type PullPage = { data: { updates: { seq: number; name: string; data: string }[]; snapshots: { name: string; data: string; seq: number; hlc: null }[] } };
+
+/** The next pull's answer with the data of its update `seq` replaced. */
+function corruptPull(on: Awaited<ReturnType<typeof server>>, seq: number, data: string): void {
+  on.rewriteNext('GET', '/sync/pull', (answer) => {
+    for (const update of (answer.body as PullPage).data.updates) if (update.seq === seq) update.data = data;
+    return answer;
+  });
+}
+
+const UNREADABLE = Buffer.from([255, 255, 255, 255]).toString('base64');
+
+describe('answers the device does not trust', () => {
+  const truncated = (data: string) => Buffer.from(data, 'base64').subarray(0, -1).toString('base64');
+  const random = () => Buffer.from(Array.from({ length: 48 }, (_, i) => (i * 97 + 13) % 256)).toString('base64');
+  const spoilers: [string, ((data: string) => string) | null][] = [
+    ['random bytes', () => random()],
+    ['a truncated update', truncated],
+    ['empty data', () => ''],
+    ['data that is not base64', () => '%%% pas du base64 %%%'],
+    ['a corrupted snapshot', null],
+  ];
+  it.each(spoilers.flatMap(([name, spoil]) => [[name, 'open', spoil] as const, [name, 'closed', spoil] as const]))(
+    'reports %s for a document %s, keeps its edits and goes on receiving',
+    async (_case, state, spoil) => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable' });
+    const c = await device(on, { name: 'Tablette' });
+    await shared(on, a, b, c);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 'Il pleuvait.'.length, ' Encore.'));
+    await a.engine.syncNow();
+    await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 0, 'Ce soir, '));
+    // The same page ends: the next engine finds the document closed.
+    if (state === 'closed') b.restart();
+    const bad = on.log(PROJECT).at(-1)!.seq;
+    on.rewriteNext('GET', '/sync/pull', (answer) => {
+      const page = (answer.body as PullPage).data;
+      const update = page.updates.find((entry) => entry.seq === bad)!;
+      if (spoil) update.data = spoil(update.data);
+      else page.snapshots.push({ name: DOC, data: random(), seq: bad, hlc: null });
+      return answer;
+    });
+    await b.engine.syncNow();
+    expect(b.events).toContainEqual({ type: 'error', projectId: PROJECT, code: 'invalid_update', docName: DOC });
+    expect(b.engine.state().status).toBe('synced');
+    // Another device's later words still arrive; A's later ones cannot apply without the lost one.
+    await c.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 'Il pleuvait'.length, ' toujours'));
+    await c.engine.syncNow();
+    await b.engine.syncNow();
+    await a.engine.syncNow();
+    expect(await text(b)).toBe('Ce soir, Il pleuvait toujours.');
+    expect(await text(a)).toBe('Ce soir, Il pleuvait toujours. Encore.');
+  },
+  );
+
+  it('refuses an update sent under another document\'s name', async () => {
+    const other = 'doc:000000000000000000000000d2';
+    const on = await server();
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable' });
+    await shared(on, a, b);
+    await a.edit(PROJECT, other, (doc) => contentOf(doc).insert(0, [nodeFromJson(para('Ailleurs.'))]));
+    await a.engine.syncNow();
+    await b.engine.syncNow();
+    await a.edit(PROJECT, other, (doc) => typeInto(doc, 0, 0, 'Tout à fait '));
+    await a.engine.syncNow();
+    const moved = on.log(PROJECT).at(-1)!.seq;
+    on.rewriteNext('GET', '/sync/pull', (answer) => {
+      const page = (answer.body as PullPage).data;
+      page.updates.find((entry) => entry.seq === moved)!.name = DOC;
+      return answer;
+    });
+    await b.engine.syncNow();
+    expect(b.events).toContainEqual({ type: 'error', projectId: PROJECT, code: 'invalid_update', docName: DOC });
+    const doc = await b.doc(PROJECT, DOC);
+    expect(doc.store.pendingStructs).toBeNull();
+    expect(plainText(doc)).toBe('Il pleuvait.');
+  });
+
+  it('never lets a device snapshot over an update it could not apply', async () => {
+    const on = await server({ compactAfterUpdates: 2 });
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable' });
+    await shared(on, a, b);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 'Il pleuvait.'.length, ' Encore.'));
+    await a.engine.syncNow();
+    const bad = on.log(PROJECT).at(-1)!.seq;
+    corruptPull(on, bad, UNREADABLE);
+    await b.engine.syncNow();
+    expect(b.events).toContainEqual({ type: 'error', projectId: PROJECT, code: 'invalid_update', docName: DOC });
+    for (const word of ['Un. ', 'Deux. ', 'Trois. ']) {
+      await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 0, word));
+      await a.engine.syncNow();
+      // The server hints compaction in the pages it answers: B pulls and compacts.
+      await b.engine.syncNow();
+    }
+    expect(on.hasSnapshot(DOC)).toBe(true);
+    const c = await device(on, { name: 'Tablette' });
+    await c.engine.syncNow();
+    expect(await text(c)).toBe(await text(a));
+    expect(await text(a)).toContain('Encore.');
+  });
+
+  it('gives up a held pull as a network failure, and the next cycle gets through', async () => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable', syncTimeoutMs: 300 });
+    await shared(on, a, b);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 0, 'Ce soir, '));
+    await a.engine.syncNow();
+    const held = on.gate('GET', '/sync/pull');
+    await b.engine.syncNow();
+    expect(b.engine.state()).toMatchObject({ status: 'offline', error: 'network_error' });
+    held.release();
+    await b.engine.syncNow();
+    expect(b.engine.state().status).toBe('synced');
+    expect(await text(b)).toBe('Ce soir, Il pleuvait.');
+  });
+
+  it('takes back a project a status list left out under an unchanged tag', async () => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable' });
+    await shared(on, a, b);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 0, 'Ce soir, '));
+    on.rewriteNext('GET', '/sync/status', (answer) => ({ ...answer, status: 200, body: { data: { projects: [], conflict_strategy: 'crdt', notifications_unread: 0 } } }));
+    await a.engine.syncNow();
+    expect(a.events).toContainEqual({ type: 'project-orphaned', projectId: PROJECT });
+    await a.engine.syncNow();
+    await b.engine.syncNow();
+    expect(await a.storage.outboxSize()).toBe(0);
+    expect(await text(b)).toBe('Ce soir, Il pleuvait.');
+  });
+
+  it('keeps in the outbox what a push answered 200 did not accept', async () => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable' });
+    await shared(on, a, b);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 0, 'Ce soir, '));
+    on.http.once('POST', `${API}/sync/push`, ok({ seq: 0, docs: [] }));
+    await a.engine.syncNow();
+    expect(await a.storage.outboxSize()).toBe(1);
+    expect(a.engine.state()).toMatchObject({ status: 'error', error: 'push_not_accepted' });
+    await a.engine.syncNow();
+    await b.engine.syncNow();
+    expect(await a.storage.outboxSize()).toBe(0);
+    expect(await text(b)).toBe('Ce soir, Il pleuvait.');
+  });
+});
