@@ -38,6 +38,7 @@ import { addableAt, canRestore, chapterOf, inTrash, insertionPoint, isTextNode, 
 import { ProjectBinder } from './ProjectBinder';
 import { nodePath, useBinderDisplay, useCrumbs, useProjectRail, type Crumb } from './ProjectFrame';
 import { ProjectNotFound } from './ProjectNotFound';
+import { ShareDialog } from '../share/ShareDialog';
 import { SaveFailedNotice } from './SaveFailedNotice';
 import { useSceneOps } from './scene-ops';
 import { SceneWriter } from './SceneWriter';
@@ -110,6 +111,9 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
   const sceneOps = useSceneOps();
   // Split results, for screen readers.
   const [said, setSaid] = useState('');
+  // The share dialog opens over the page without changing the address.
+  const [sharing, setSharing] = useState(false);
+  const openShare = useCallback(() => setSharing(true), []);
 
   const untitled = t('project.untitled.scene');
   const title = node.title.trim() || untitled;
@@ -201,11 +205,13 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
     if (text && !trashed) items.push({ icon: 'message-square', label: t('review.editor.comments'), onSelect: () => showComments() });
     if (text && !trashed) items.push({ icon: 'check-check', label: t('review.editor.review'), onSelect: () => go(`${nodePath(projectId, nodeId)}/review`) });
     if (text) items.push({ icon: 'history', label: t('sync.editor.versions'), onSelect: () => go(`${nodePath(projectId, nodeId)}/versions`) });
+    items.push({ icon: 'user-plus', label: t('share.action'), onSelect: openShare });
+    if (role.can('activity.read')) items.push({ icon: 'activity', label: t('share.activity'), onSelect: () => go(`/p/${projectId}/activity`) });
     if (splittable) items.push({ icon: 'split', label: t('plan.split.action'), onSelect: split });
     if (canPush) items.push({ icon: 'file-text', label: t('project.add.scene'), onSelect: newScene });
     if (canPush && actions.nodeItems.length > 0) items.push('-', ...actions.nodeItems);
     return items;
-  }, [text, trashed, showComments, projectId, nodeId, splittable, split, canPush, actions, t, go, focusPath, newScene]);
+  }, [text, trashed, showComments, projectId, nodeId, splittable, split, canPush, actions, t, go, focusPath, newScene, openShare, role]);
 
   // ----- frame -----
   const crumbs = useMemo<Crumb[]>(
@@ -264,12 +270,15 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
             {text && !trashed && <IconButton icon="maximize-2" size="sm" label={t('project.editor.focus')} onClick={() => go(focusPath)} />}
             <TypingNote names={collab.typing} />
             <NotificationBell />
+            <Button variant="secondary" size="sm" icon="user-plus" className="om-hide-md" onClick={openShare}>
+              {t('share.action')}
+            </Button>
             {moreItems.length > 0 && <MenuButton icon="more-vertical" label={t('project.editor.more')} items={moreItems} align="end" size="sm" />}
           </>
         }
       />
     ),
-    [trail, sync.display, collab.people, collab.typing, display.open, display.toggle, narrow, hasInspector, text, trashed, t, go, focusPath, moreItems, comments.open, showComments],
+    [trail, sync.display, collab.people, collab.typing, display.open, display.toggle, narrow, hasInspector, text, trashed, t, go, focusPath, moreItems, comments.open, showComments, openShare],
   );
 
   const inspector =
@@ -401,6 +410,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
           {inspector}
         </Sheet>
       )}
+      {sharing && <ShareDialog projectId={projectId} title={meta.title} onClose={() => setSharing(false)} onLeft={() => go('/')} />}
       <p className="om-sr" aria-live="polite">
         {said}
       </p>
