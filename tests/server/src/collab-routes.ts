@@ -1,7 +1,9 @@
 // Collaboration on the test account server: members, invitations, read links
 // and the published edition, public reading with its comments and reports,
 // activity, notifications and their preferences, and presence. Kept in memory
-// beside the account server's state, on the server's clock.
+// beside the account server's state, on the server's clock. A project a test
+// puts in the vault cannot be shared: invitations, read links and editions are
+// refused with `project_encrypted`.
 import { randomBytes } from 'node:crypto';
 import { can, INVITABLE_ROLES, presenceColorFor, PRESENCE_TTL_MS, type CollabRole } from '@ombrail/core';
 import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
@@ -110,6 +112,7 @@ const text = (value: unknown) => (typeof value === 'string' ? value : '');
 const segment = (request: RecordedRequest, index: number) => decodeURIComponent(request.path.split('/')[index] ?? '');
 const notFound = () => failure(404, { code: 'not_found' });
 const forbidden = () => failure(403, { code: 'forbidden' });
+const encrypted = () => failure(409, { code: 'project_encrypted' });
 
 export class CollabRoutes {
   private readonly invitations: Invitation[] = [];
@@ -120,6 +123,10 @@ export class CollabRoutes {
   private readonly notifications: Notification[] = [];
   private readonly prefs = new Map<string, Record<string, unknown>>();
   private readonly presence = new Map<string, PresenceState>();
+  /** Projects kept in an end-to-end encrypted vault. */
+  private readonly vaults = new Set<string>();
+  /** The last presence beat of each member, by `project|user`. */
+  private readonly lastSeen = new Map<string, number>();
 
   constructor(private readonly host: CollabHost) {
     this.members();
@@ -137,6 +144,12 @@ export class CollabRoutes {
   /** The secret token of an invitation: the e-mail that would carry it is not sent here. */
   invitationToken(email: string): string | undefined {
     return this.invitations.findLast((item) => item.email === email.toLowerCase())?.token;
+  }
+
+  /** Puts a project in the vault, or takes it out. */
+  setVault(projectId: string, vault = true): void {
+    if (vault) this.vaults.add(projectId);
+    else this.vaults.delete(projectId);
   }
 
   // ---- Shared checks ----
@@ -167,7 +180,8 @@ export class CollabRoutes {
 
   private memberJson(project: HostProject, [userId, role]: [string, CollabRole], rank: number) {
     const user = this.host.users().find((candidate) => candidate.id === userId);
-    return { user_id: userId, name: user?.name ?? '', email: user?.email ?? null, role, color: presenceColorFor(rank), last_seen_at: null };
+    const seen = this.lastSeen.get(`${project.id}|${userId}`);
+    return { user_id: userId, name: user?.name ?? '', email: user?.email ?? null, role, color: presenceColorFor(rank), last_seen_at: seen === undefined ? null : new Date(seen).toISOString() };
   }
 
   // ---- Members ----
@@ -245,6 +259,7 @@ export class CollabRoutes {
       const found = this.memberProject(request, session);
       if (!('project' in found)) return found;
       if (!can(found.role, 'members.manage')) return forbidden();
+      if (this.vaults.has(found.project.id)) return encrypted();
       const email = text(body(request).email).trim().toLowerCase();
       const role = body(request).role as CollabRole;
       if (!/^[^@\s]+@[^@\s]+$/.test(email)) return failure(422, { code: 'validation_failed', fields: { email: ['invalid'] } });
@@ -270,8 +285,9 @@ export class CollabRoutes {
       if (!can(found.role, 'members.manage')) return forbidden();
       return ok(this.invitations.filter((item) => item.projectId === found.project.id && item.status === 'pending').map((item) => this.invitationJson(item)));
     });
+    // Only an invitation still in the list (pending, expired or not) can be resent or revoked.
     const managed = (request: RecordedRequest, session: HostSession): Invitation | ScriptedAnswer => {
-      const invitation = this.invitations.find((item) => item.id === segment(request, 4));
+      const invitation = this.invitations.find((item) => item.id === segment(request, 4) && item.status === 'pending');
       const project = invitation && this.host.project(invitation.projectId);
       if (!invitation || !project || !this.roleOf(project, session.userId)) return notFound();
       return can(this.roleOf(project, session.userId), 'members.manage') ? invitation : forbidden();
@@ -357,6 +373,7 @@ export class CollabRoutes {
       const found = this.memberProject(request, session);
       if (!('project' in found)) return found;
       if (!can(found.role, 'links.manage')) return forbidden();
+      if (this.vaults.has(found.project.id)) return encrypted();
       const input = body(request);
       const link: ReadLink = {
         id: id(),
@@ -377,7 +394,8 @@ export class CollabRoutes {
       const found = this.memberProject(request, session);
       if (!('project' in found)) return found;
       if (!can(found.role, 'links.manage')) return forbidden();
-      return ok(this.links.filter((link) => link.projectId === found.project.id).map((link) => this.linkJson(link)));
+      // Newest first.
+      return ok(this.links.filter((link) => link.projectId === found.project.id).reverse().map((link) => this.linkJson(link)));
     });
     route('PATCH', '/read-links/:id', (request, session) => {
       const link = this.managedLink(request, session);
@@ -405,6 +423,7 @@ export class CollabRoutes {
       const found = this.memberProject(request, session);
       if (!('project' in found)) return found;
       if (!can(found.role, 'links.manage')) return forbidden();
+      if (this.vaults.has(found.project.id)) return encrypted();
       const edition = body(request);
       if (edition.format !== 1 || !Array.isArray(edition.chapters)) return failure(422, { code: 'validation_failed' });
       const published = { edition, publishedAt: new Date(this.host.now()).toISOString(), words: Number(edition.words) || 0 };
@@ -503,7 +522,7 @@ export class CollabRoutes {
       const comment = this.comments.find((item) => item.id === segment(request, 4));
       const project = comment && this.host.project(comment.projectId);
       if (!comment || !project || !this.roleOf(project, session.userId)) return notFound();
-      return can(this.roleOf(project, session.userId), 'links.manage') ? comment : forbidden();
+      return can(this.roleOf(project, session.userId), 'comments.moderate') ? comment : forbidden();
     };
     route('PATCH', '/public-comments/:id', (request, session) => {
       const comment = moderated(request, session);
@@ -654,6 +673,7 @@ export class CollabRoutes {
         typing: input.typing === true,
         seenAt: this.host.now(),
       });
+      this.lastSeen.set(`${project.id}|${session.userId}`, this.host.now());
       return ok(this.presenceList(project, session));
     });
     route('GET', '/projects/:id/presence', (request, session) => {
