@@ -50,21 +50,22 @@ import { useDisplaySync } from './useDisplaySync';
 import { useEntityLinks, useMentions, useTrackChanges } from './useEditorLinks';
 import { useWritingSession } from './useWritingSession';
 
-export function EditorPage({ projectId, nodeId }: { projectId: string; nodeId: string }) {
+/** `pageTitle`: the document's title when another page shows this one under it (the share page). */
+export function EditorPage({ projectId, nodeId, pageTitle }: { projectId: string; nodeId: string; pageTitle?: string }) {
   // Addresses that cannot name a project or an item never reach the store.
   if (!isId(projectId)) return <ProjectNotFound />;
   if (!isId(nodeId)) return <ProjectNotFound projectId={projectId} />;
-  return <EditorLoader key={projectId} projectId={projectId} nodeId={nodeId} />;
+  return <EditorLoader key={projectId} projectId={projectId} nodeId={nodeId} pageTitle={pageTitle} />;
 }
 
-function EditorLoader({ projectId, nodeId }: { projectId: string; nodeId: string }) {
+function EditorLoader({ projectId, nodeId, pageTitle }: { projectId: string; nodeId: string; pageTitle?: string | undefined }) {
   const t = useT();
   const { structure, version, awaitingSync } = useProject(projectId);
   if (structure === undefined) return <PendingScreen label={awaitingSync ? t('project.opening.shared') : undefined} />;
   if (structure === null) return <ProjectNotFound />;
   const node = structure.node(nodeId);
   if (!node) return <ProjectNotFound projectId={projectId} />;
-  return <EditorScreen projectId={projectId} structure={structure} version={version} node={node} />;
+  return <EditorScreen projectId={projectId} structure={structure} version={version} node={node} pageTitle={pageTitle} />;
 }
 
 interface EditorScreenProps {
@@ -72,11 +73,12 @@ interface EditorScreenProps {
   structure: ProjectStructure;
   version: number;
   node: BinderNodeData;
+  pageTitle?: string | undefined;
 }
 
 type Panel = 'binder' | 'inspector' | null;
 
-function EditorScreen({ projectId, structure, version, node }: EditorScreenProps) {
+function EditorScreen({ projectId, structure, version, node, pageTitle }: EditorScreenProps) {
   const t = useT();
   const router = useRouter();
   const href = useHref();
@@ -120,7 +122,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
   const meta = useMemo(() => structure.meta(), [structure, version]);
   const chapter = useMemo(() => chapterOf(structure, nodeId), [structure, version, nodeId]);
   const chapterTitle = chapter ? chapter.title.trim() || untitled : undefined;
-  usePageTitle(t('project.editor.pageTitle', { title, project: meta.title }));
+  usePageTitle(pageTitle ?? t('project.editor.pageTitle', { title, project: meta.title }));
   // On a tablet or narrower the comments come into view in the inspector's sheet.
   const comments = useSceneComments(projectId, docId, {
     readOnly: trashed,

@@ -22,14 +22,15 @@ function ShareOverEditor({ projectId }: { projectId: string }) {
   const { structure } = useProject(projectId);
   const { projects } = useProjects();
   const title = structure ? structure.meta().title : '';
-  usePageTitle(t('share.pageTitle', { project: title }));
+  const pageTitle = t('share.pageTitle', { project: title });
+  usePageTitle(pageTitle);
   // Known to be absent comes first: a project that is not here never waits on the records.
   if (structure === null) return <ProjectNotFound />;
   if (structure === undefined || projects === undefined) return <PendingScreen />;
   const nodeId = landingNode(structure, projects.find((record) => record.id === projectId)?.lastNodeId);
   return (
     <>
-      <EditorPage projectId={projectId} nodeId={nodeId} />
+      <EditorPage projectId={projectId} nodeId={nodeId} pageTitle={pageTitle} />
       <ShareDialog
         projectId={projectId}
         title={title}

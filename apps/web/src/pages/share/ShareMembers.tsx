@@ -4,7 +4,7 @@ import type { WireInvitableRole } from '@ombrail/api-client';
 import { INVITABLE_ROLES, type PresenceEntry } from '@ombrail/core';
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Avatar, Badge, Button, IconButton, Input, Select, Skeleton, type PresenceColor } from '@ombrail/ui';
-import { useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useInvitations, useMembers, type Invitation, type Member, type RoleView } from '../../lib/collab';
 import { useApi } from '../../lib/services';
 import { useUser } from '../../lib/session';
@@ -82,7 +82,8 @@ export function InviteForm({ projectId, vault, onVault, say }: { projectId: stri
         <h3 id={`${projectId}-invite`} className="om-h4">
           {t('share.invite.title')}
         </h3>
-        <div className="om-invite">
+        {/* Aligned by their tops: a hint or an error under the address leaves the other controls in place. */}
+        <div className="om-invite" style={{ alignItems: 'flex-start' }}>
           <Input
             className="om-grow"
             type="email"
@@ -108,9 +109,14 @@ export function InviteForm({ projectId, vault, onVault, say }: { projectId: stri
               if (isInvitable(event.target.value)) setRole(event.target.value);
             }}
           />
-          <Button type="submit" icon="send" loading={action.busy} disabled={vault || action.busy}>
-            {action.busy ? t('share.invite.sending') : t('share.invite.submit')}
-          </Button>
+          <div className="om-field">
+            <span className="om-label" aria-hidden="true">
+              &nbsp;
+            </span>
+            <Button type="submit" icon="send" loading={action.busy} disabled={vault || action.busy}>
+              {action.busy ? t('share.invite.sending') : t('share.invite.submit')}
+            </Button>
+          </div>
         </div>
       </form>
       <ErrorAlert text={action.error} />
@@ -193,6 +199,15 @@ export function MembersList({ projectId, title, role, others, say, onLeft }: Mem
   const leaving = useAction();
   const [confirmLeave, setConfirmLeave] = useState(false);
   const list = members.data;
+  // The list is kept a while: when the account's own role has changed since, it is read again.
+  const ownRole = list?.find((member) => member.user_id === user.id)?.role;
+  const { refetch } = members;
+  const askedFor = useRef<string | null>(null);
+  useEffect(() => {
+    if (role.loading || ownRole === undefined || ownRole === role.role || askedFor.current === role.role) return;
+    askedFor.current = role.role;
+    void refetch();
+  }, [role.loading, role.role, ownRole, refetch]);
 
   const leave = async () => {
     setConfirmLeave(false);
