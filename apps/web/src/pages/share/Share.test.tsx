@@ -58,7 +58,9 @@ function server(role: 'owner' | 'editor', refuse?: string) {
     }),
     listReadLinks: vi.fn(async () => []),
     editionInfo: vi.fn(async () => null),
-    listPublicComments: vi.fn(async () => []),
+    listPublicComments: vi.fn(async (): Promise<object[]> => []),
+    updatePublicComment: vi.fn(async () => undefined),
+    deletePublicComment: vi.fn(async () => undefined),
   };
 }
 
@@ -153,5 +155,28 @@ describe('SharePage', () => {
     for (const control of [field, within(shown).getByRole('switch', { name: 'Turn on the reading link' }), within(shown).getByRole('button', { name: 'Publish the current version' })]) {
       expect((control as HTMLInputElement).disabled).toBe(true);
     }
+  });
+
+  it('shows readers’ comments as plain text, resolves, reopens and deletes them', async () => {
+    const workspace = localWorkspace();
+    const projectId = await project(workspace);
+    const api = server('owner');
+    const comment = { id: 'c1', name: 'Lou', text: '<b>Superbe</b> passage', quote: 'la mer', scene_id: 's', block_index: 0, status: 'open', created_at: new Date().toISOString() };
+    api.listPublicComments.mockResolvedValue([comment, { ...comment, id: 'c2', name: 'Max', quote: '', status: 'resolved' }]);
+    await mountShare(`/p/${projectId}/share`, workspace, api);
+    const shown = await dialog();
+    const [open, resolved] = await within(shown).findAllByRole('article');
+    expect(open!.textContent).toContain('On “la mer”');
+    expect(within(open!).getByText('<b>Superbe</b> passage')).toBeTruthy();
+    expect(open!.querySelector('b')).toBeNull();
+    expect(resolved!.querySelector('.om-thread-quote')).toBeNull();
+    act(() => fireEvent.click(within(open!).getByRole('button', { name: 'Mark as resolved' })));
+    // One action at a time on the list.
+    await waitFor(() => expect(within(resolved!).getByRole('button', { name: 'Reopen' }).hasAttribute('disabled')).toBe(false));
+    act(() => fireEvent.click(within(resolved!).getByRole('button', { name: 'Reopen' })));
+    await waitFor(() => expect(api.updatePublicComment.mock.calls).toEqual([['c1', 'resolved'], ['c2', 'open']]));
+    act(() => fireEvent.click(within(resolved!).getByRole('button', { name: 'Delete the comment by Max' })));
+    await waitFor(() => expect(api.deletePublicComment).toHaveBeenCalledWith('c2'));
+    expect(await within(shown).findByText('Comment deleted.')).toBeTruthy();
   });
 });
