@@ -2,7 +2,7 @@
 // edition, and the readers' public comments.
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Button, IconButton, Icon, Input, Select, Switch } from '@ombrail/ui';
-import { useState } from 'react';
+import { useId, useState } from 'react';
 import { usePublicComments, useReadLinks, type PublicComment } from '../../lib/collab';
 import { useServices } from '../../lib/services';
 import { useAction } from './share-hooks';
@@ -19,6 +19,7 @@ export function ReadLinkSection({ projectId, vault, onVault, say }: { projectId:
   const t = useT();
   const format = useFormat();
   const { copyText } = useServices();
+  const heading = useId();
   const links = useReadLinks(projectId);
   const action = useAction();
   const publishing = useAction();
@@ -66,13 +67,13 @@ export function ReadLinkSection({ projectId, vault, onVault, say }: { projectId:
 
   const expires = link?.expires_at ? Date.parse(link.expires_at) : Number.NaN;
   return (
-    <section className="om-stack" style={{ gap: 12 }} aria-labelledby={`${projectId}-link`}>
+    <section className="om-stack" style={{ gap: 12 }} aria-labelledby={heading}>
       <div className="om-srow om-srow--box">
         <span className="om-srow-ico">
           <Icon name="link" size={18} />
         </span>
         <div className="om-srow-text">
-          <h3 id={`${projectId}-link`} className="om-h4">
+          <h3 id={heading} className="om-h4">
             {t('share.link.title')}
           </h3>
           <span className="om-small om-muted">{t('share.link.description')}</span>
@@ -165,6 +166,7 @@ export function ReadLinkSection({ projectId, vault, onVault, say }: { projectId:
 
 export function PublicComments({ projectId, say }: { projectId: string; say: Say }) {
   const t = useT();
+  const heading = useId();
   const comments = usePublicComments(projectId);
   const action = useAction();
   if (comments.data === undefined) return null;
@@ -172,8 +174,8 @@ export function PublicComments({ projectId, say }: { projectId: string; say: Say
     if ((await action.run(async () => (await run(), true))) === true && done !== undefined) say(done);
   };
   return (
-    <section className="om-stack" style={{ gap: 8 }} aria-labelledby={`${projectId}-pcomments`}>
-      <h3 id={`${projectId}-pcomments`} className="om-h4">
+    <section className="om-stack" style={{ gap: 8 }} aria-labelledby={heading}>
+      <h3 id={heading} className="om-h4">
         {t('share.publicComments.title')}
       </h3>
       {comments.data.length === 0 && <p className="om-small om-muted">{t('share.publicComments.empty')}</p>}

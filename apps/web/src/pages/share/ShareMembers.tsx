@@ -4,7 +4,7 @@ import type { WireInvitableRole } from '@ombrail/api-client';
 import { INVITABLE_ROLES, type PresenceEntry } from '@ombrail/core';
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Avatar, Badge, Button, IconButton, Input, Select, Skeleton, type PresenceColor } from '@ombrail/ui';
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { useInvitations, useMembers, type Invitation, type Member, type RoleView } from '../../lib/collab';
 import { useApi } from '../../lib/services';
 import { useUser } from '../../lib/session';
@@ -52,6 +52,7 @@ export function EmailCheck() {
 export function InviteForm({ projectId, vault, onVault, say }: { projectId: string; vault: boolean; onVault(): void; say: Say }) {
   const t = useT();
   const roleLabel = useRoleLabel();
+  const heading = useId();
   const { invite } = useInvitations(projectId);
   const action = useAction();
   const [email, setEmail] = useState('');
@@ -77,9 +78,9 @@ export function InviteForm({ projectId, vault, onVault, say }: { projectId: stri
   };
 
   return (
-    <section className="om-stack" style={{ gap: 8 }} aria-labelledby={`${projectId}-invite`}>
-      <form className="om-stack" style={{ gap: 8 }} noValidate aria-labelledby={`${projectId}-invite`} onSubmit={(event) => void submit(event)}>
-        <h3 id={`${projectId}-invite`} className="om-h4">
+    <div className="om-stack" style={{ gap: 8 }}>
+      <form className="om-stack" style={{ gap: 8 }} noValidate aria-labelledby={heading} onSubmit={(event) => void submit(event)}>
+        <h3 id={heading} className="om-h4">
           {t('share.invite.title')}
         </h3>
         {/* Aligned by their tops: a hint or an error under the address leaves the other controls in place. */}
@@ -120,18 +121,19 @@ export function InviteForm({ projectId, vault, onVault, say }: { projectId: stri
         </div>
       </form>
       <ErrorAlert text={action.error} />
-    </section>
+    </div>
   );
 }
 
 export function PendingInvitations({ projectId, say }: { projectId: string; say: Say }) {
   const t = useT();
+  const heading = useId();
   const invitations = useInvitations(projectId);
   const shown = (invitations.data ?? []).filter((item) => item.status === 'pending' || item.status === 'expired');
   if (shown.length === 0) return null;
   return (
-    <section className="om-stack" style={{ gap: 4 }} aria-labelledby={`${projectId}-invitations`}>
-      <h3 id={`${projectId}-invitations`} className="om-h4">
+    <section className="om-stack" style={{ gap: 4 }} aria-labelledby={heading}>
+      <h3 id={heading} className="om-h4">
         {t('share.invitations.title')}
       </h3>
       {shown.map((invitation) => (
@@ -193,6 +195,7 @@ export interface MembersListProps {
 export function MembersList({ projectId, title, role, others, say, onLeft }: MembersListProps) {
   const t = useT();
   const user = useUser();
+  const heading = useId();
   const members = useMembers(projectId);
   const manage = role.can('members.manage');
   const mayLeave = role.can('leave');
@@ -215,8 +218,8 @@ export function MembersList({ projectId, title, role, others, say, onLeft }: Mem
   };
 
   return (
-    <section className="om-stack" style={{ gap: 4 }} aria-labelledby={`${projectId}-members`}>
-      <h3 id={`${projectId}-members`} className="om-h4">
+    <section className="om-stack" style={{ gap: 4 }} aria-labelledby={heading}>
+      <h3 id={heading} className="om-h4">
         {t('share.members.title')}
         {list !== undefined && ` · ${t('share.members.count', { n: list.length })}`}
       </h3>
