@@ -21,7 +21,9 @@ export function ShareDialog({ projectId, title, onClose, onLeft }: ShareDialogPr
   const presence = usePresence(projectId);
   // A vault project cannot be shared: the first refusal says so for the dialog's life.
   const [vault, setVault] = useState(false);
-  const [said, setSaid] = useState('');
+  // Each announcement is a new node, so the same words said twice are heard twice.
+  const [said, setSaid] = useState({ text: '', n: 0 });
+  const say = useCallback((text: string) => setSaid((last) => ({ text, n: last.n + 1 })), []);
   const onVault = useCallback(() => setVault(true), []);
   const manageMembers = role.can('members.manage');
   const manageLinks = role.can('links.manage');
@@ -44,20 +46,20 @@ export function ShareDialog({ projectId, title, onClose, onLeft }: ShareDialogPr
         {manageMembers && (
           <>
             <EmailCheck />
-            <InviteForm projectId={projectId} vault={vault} onVault={onVault} say={setSaid} />
-            <PendingInvitations projectId={projectId} say={setSaid} />
+            <InviteForm projectId={projectId} vault={vault} onVault={onVault} say={say} />
+            <PendingInvitations projectId={projectId} say={say} />
           </>
         )}
-        <MembersList projectId={projectId} title={title} role={role} others={presence.others} say={setSaid} onLeft={onLeft} />
+        <MembersList projectId={projectId} title={title} role={role} others={presence.others} say={say} onLeft={onLeft} />
         {manageLinks && (
           <>
             <Divider />
-            <ReadLinkSection projectId={projectId} vault={vault} onVault={onVault} say={setSaid} />
-            <PublicComments projectId={projectId} say={setSaid} />
+            <ReadLinkSection projectId={projectId} vault={vault} onVault={onVault} say={say} />
+            <PublicComments projectId={projectId} say={say} />
           </>
         )}
         <p className="om-sr" role="status" aria-live="polite">
-          {said}
+          <span key={said.n}>{said.text}</span>
         </p>
       </div>
     </Modal>
