@@ -130,10 +130,13 @@ test('an owner invites a co-author who accepts and shows as present; a role chan
   await dialog.getByRole('button', { name: fr('share.members.removeAction'), exact: true }).click();
   await said(dialog).getByText(fr('share.members.removed', { name: 'Cora Écrit' })).waitFor();
   await row(dialog, 'Cora Écrit').waitFor({ state: 'detached' });
-  await b.goto(`${s.origin}/app/`);
+  expect(await b.evaluate(async (id) => (await fetch(`/api/v1/projects/${id}/members`)).status, projectId)).toBe(404);
+  // At the next sync the copy leaves the library, or, holding changes that can no longer be sent, stays with a notice.
+  // Through the rail, not a reload: the running sync is the one that knew the project.
+  await b.getByRole('navigation', { name: fr('ui.rail.label') }).getByRole('link', { name: fr('ui.rail.library'), exact: true }).click();
   await inLibrary(b);
-  await b.getByText('Le Port').first().waitFor({ state: 'detached', ...SYNC });
-  expect(projectId).toMatch(new RegExp(`^${ID}$`));
+  const gone = async () => (await b.getByText(fr('session.toasts.orphaned')).count()) > 0 || (await b.getByText('Le Port').count()) === 0;
+  await expect.poll(gone, SYNC).toBe(true);
   await owner.context.close();
   await coauthor.context.close();
 }, 300_000);
