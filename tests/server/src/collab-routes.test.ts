@@ -75,6 +75,36 @@ describe('collaboration on the account server', () => {
     expect(pending.map((item: { email: string }) => item.email)).toEqual(['dora@example.org']);
     expect((await a('DELETE', `/invitations/${pending[0].id}`)).status).toBe(204);
     expect((await call(server, 'GET', `/invitations/${revoked}`)).status).toBe(410);
+    expect((await a('POST', `/invitations/${pending[0].id}/resend`)).status).toBe(404);
+  });
+
+  it('invitations expire after 7 days, stay listed as expired, and a resend gives them 7 more', async () => {
+    const { server, a } = await team();
+    const invited = (await a('POST', `/projects/${PROJECT}/invitations`, { email: 'eve@example.org', role: 'editor' })).json.data;
+    server.advanceClock(7 * 86_400_000);
+    expect((await a('GET', `/projects/${PROJECT}/invitations`)).json.data).toMatchObject([{ id: invited.id, status: 'expired' }]);
+    expect((await call(server, 'GET', `/invitations/${server.collab.invitationToken('eve@example.org')}`)).status).toBe(410);
+    const resent = (await a('POST', `/invitations/${invited.id}/resend`)).json.data;
+    expect(resent.status).toBe('pending');
+    // The server's clock runs on between the two calls: 7 days later, give or take the test's own time.
+    expect(Date.parse(resent.expires_at) - Date.parse(invited.expires_at)).toBeGreaterThanOrEqual(7 * 86_400_000);
+    expect(Date.parse(resent.expires_at) - Date.parse(invited.expires_at)).toBeLessThan(8 * 86_400_000);
+  });
+
+  it('a project in the vault cannot be shared: invitations, links and editions refused, members still listed', async () => {
+    const { server, a } = await team();
+    server.collab.setVault(PROJECT);
+    for (const [method, path, input] of [
+      ['POST', `/projects/${PROJECT}/invitations`, { email: 'eve@example.org', role: 'viewer' }],
+      ['POST', `/projects/${PROJECT}/read-links`, {}],
+      ['PUT', `/projects/${PROJECT}/edition`, edition],
+    ] as const) {
+      const refused = await a(method, path, input);
+      expect([refused.status, refused.json.error.code]).toEqual([409, 'project_encrypted']);
+    }
+    expect((await a('GET', `/projects/${PROJECT}/members`)).json.data).toHaveLength(2);
+    server.collab.setVault(PROJECT, false);
+    expect((await a('POST', `/projects/${PROJECT}/read-links`, {})).status).toBe(200);
   });
 
   it('read links show their address at creation only, and follow revocation, reports and reinstatement', async () => {
@@ -98,17 +128,23 @@ describe('collaboration on the account server', () => {
     expect((await a('DELETE', `/read-links/${created.id}`)).status).toBe(204);
     expect((await call(server, 'GET', `/public/read/${token}`)).status).toBe(404);
     expect((await a('GET', `/projects/${PROJECT}/read-links`)).json.data[0].views).toBe(2);
+    const newer = (await a('POST', `/projects/${PROJECT}/read-links`, {})).json.data;
+    expect((await a('GET', `/projects/${PROJECT}/read-links`)).json.data.map((link: { id: string }) => link.id)).toEqual([newer.id, created.id]);
   });
 
-  it('public comments: posted by readers, the field people leave empty checked, moderated by the owner', async () => {
-    const { server, a, b } = await team();
+  it('public comments: posted by readers, the field people leave empty checked, moderated by the owner and co-authors', async () => {
+    const { server, a, b, c } = await team();
+    server.share(PROJECT, 'carla@example.org', 'beta_reader');
     const token = String((await a('POST', `/projects/${PROJECT}/read-links`, { allow_comments: true })).json.data.url).split('/').at(-1);
     await a('PUT', `/projects/${PROJECT}/edition`, edition);
     const comment = { name: 'Lou', text: 'Superbe', scene_id: 's1', block_index: 2, quote: 'la mer' };
     expect((await call(server, 'POST', `/public/read/${token}/comments`, { ...comment, website: 'http://spam' })).status).toBe(422);
     const posted = (await call(server, 'POST', `/public/read/${token}/comments`, { ...comment, website: '' })).json.data;
     expect((await call(server, 'GET', `/public/read/${token}/comments`)).json.data).toHaveLength(1);
-    expect((await b('PATCH', `/public-comments/${posted.id}`, { status: 'resolved' })).status).toBe(403);
+    expect((await c('PATCH', `/public-comments/${posted.id}`, { status: 'resolved' })).status).toBe(403);
+    expect((await c('DELETE', `/public-comments/${posted.id}`)).status).toBe(403);
+    expect((await b('PATCH', `/public-comments/${posted.id}`, { status: 'resolved' })).json.data.status).toBe('resolved');
+    expect((await a('PATCH', `/public-comments/${posted.id}`, { status: 'open' })).json.data.status).toBe('open');
     expect((await a('PATCH', `/public-comments/${posted.id}`, { status: 'resolved' })).json.data.status).toBe('resolved');
     expect((await a('GET', `/projects/${PROJECT}/public-comments?status=open`)).json.data).toEqual([]);
     expect((await a('DELETE', `/public-comments/${posted.id}`)).status).toBe(204);
@@ -152,6 +188,9 @@ describe('collaboration on the account server', () => {
     expect((await b('GET', `/projects/${PROJECT}/presence`)).json.data).toEqual([]);
     expect((await a('GET', `/projects/${PROJECT}/presence`)).json.data.map((entry: { user: { name: string } }) => entry.user.name)).toEqual(['bruno']);
     expect((await c('POST', `/projects/${PROJECT}/presence`, beat)).status).toBe(403);
+    // A member's last beat is when the list says it was last seen.
+    const members = (await a('GET', `/projects/${PROJECT}/members`)).json.data;
+    expect(members.map((member: { last_seen_at: string | null }) => member.last_seen_at !== null)).toEqual([true, true]);
     expect((await a('GET', `/projects/${UNKNOWN}/presence`)).status).toBe(404);
   });
 });

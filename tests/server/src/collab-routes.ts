@@ -2,7 +2,9 @@
 // and the published edition, public reading with its comments and reports,
 // activity, notifications and their preferences, and presence. Kept in the
 // account server's store, on the server's clock; presence, which lives
-// seconds, in memory only.
+// seconds, in memory only. A project a test puts in the vault cannot be
+// shared: invitations, read links and editions are refused with
+// `project_encrypted`.
 import { randomBytes } from 'node:crypto';
 import { can, INVITABLE_ROLES, presenceColorFor, PRESENCE_TTL_MS, type CollabRole } from '@ombrail/core';
 import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
@@ -127,6 +129,7 @@ const text = (value: unknown) => (typeof value === 'string' ? value : '');
 const segment = (request: RecordedRequest, index: number) => decodeURIComponent(request.path.split('/')[index] ?? '');
 const notFound = () => failure(404, { code: 'not_found' });
 const forbidden = () => failure(403, { code: 'forbidden' });
+const encrypted = () => failure(409, { code: 'project_encrypted' });
 
 export class CollabRoutes {
   private readonly invitations: Table<Invitation>;
@@ -137,6 +140,10 @@ export class CollabRoutes {
   private readonly notifications: Table<Notification>;
   private readonly prefs: Table<Prefs>;
   private readonly presence = new Map<string, PresenceState>();
+  /** Projects kept in an end-to-end encrypted vault. */
+  private readonly vaults: Table<{ projectId: string }>;
+  /** The last presence beat of each member, by `project|user`. */
+  private readonly lastSeen = new Map<string, number>();
 
   constructor(private readonly host: CollabHost) {
     const { store } = host;
@@ -147,6 +154,7 @@ export class CollabRoutes {
     this.activities = store.table<Activity>('activity', { key: 'id', columns: { projectId: 'TEXT' } });
     this.notifications = store.table<Notification>('notifications', { key: 'id', columns: { userId: 'TEXT', readAt: 'TEXT' } });
     this.prefs = store.table<Prefs>('notification_prefs', { key: 'userId' });
+    this.vaults = store.table<{ projectId: string }>('vaults', { key: 'projectId' });
     this.members();
     this.invites();
     this.reading();
@@ -162,6 +170,12 @@ export class CollabRoutes {
   /** The secret token of an invitation: the e-mail that would carry it is not sent here. */
   invitationToken(email: string): string | undefined {
     return this.invitations.where({ email: email.toLowerCase() }).at(-1)?.token;
+  }
+
+  /** Puts a project in the vault, or takes it out. */
+  setVault(projectId: string, vault = true): void {
+    if (vault) this.vaults.put({ projectId });
+    else this.vaults.delete(projectId);
   }
 
   // ---- Shared checks ----
@@ -192,7 +206,8 @@ export class CollabRoutes {
 
   private memberJson(project: HostProject, [userId, role]: [string, CollabRole], rank: number) {
     const user = this.host.users().find((candidate) => candidate.id === userId);
-    return { user_id: userId, name: user?.name ?? '', email: user?.email ?? null, role, color: presenceColorFor(rank), last_seen_at: null };
+    const seen = this.lastSeen.get(`${project.id}|${userId}`);
+    return { user_id: userId, name: user?.name ?? '', email: user?.email ?? null, role, color: presenceColorFor(rank), last_seen_at: seen === undefined ? null : new Date(seen).toISOString() };
   }
 
   // ---- Members ----
@@ -268,6 +283,7 @@ export class CollabRoutes {
       const found = this.memberProject(request, session);
       if (!('project' in found)) return found;
       if (!can(found.role, 'members.manage')) return forbidden();
+      if (this.vaults.has(found.project.id)) return encrypted();
       const email = text(body(request).email).trim().toLowerCase();
       const role = body(request).role as CollabRole;
       if (!/^[^@\s]+@[^@\s]+$/.test(email)) return failure(422, { code: 'validation_failed', fields: { email: ['invalid'] } });
@@ -293,8 +309,10 @@ export class CollabRoutes {
       if (!can(found.role, 'members.manage')) return forbidden();
       return ok(this.invitations.where({ projectId: found.project.id, status: 'pending' }).map((item) => this.invitationJson(item)));
     });
+    // Only an invitation still in the list (pending, expired or not) can be resent or revoked.
     const managed = (request: RecordedRequest, session: HostSession): Invitation | ScriptedAnswer => {
       const invitation = this.invitations.get(segment(request, 4));
+      if (invitation?.status !== 'pending') return notFound();
       const project = invitation && this.host.project(invitation.projectId);
       if (!invitation || !project || !this.roleOf(project, session.userId)) return notFound();
       return can(this.roleOf(project, session.userId), 'members.manage') ? invitation : forbidden();
@@ -380,6 +398,7 @@ export class CollabRoutes {
       const found = this.memberProject(request, session);
       if (!('project' in found)) return found;
       if (!can(found.role, 'links.manage')) return forbidden();
+      if (this.vaults.has(found.project.id)) return encrypted();
       const input = body(request);
       const link: ReadLink = {
         id: id(),
@@ -400,7 +419,8 @@ export class CollabRoutes {
       const found = this.memberProject(request, session);
       if (!('project' in found)) return found;
       if (!can(found.role, 'links.manage')) return forbidden();
-      return ok(this.links.where({ projectId: found.project.id }).map((link) => this.linkJson(link)));
+      // Newest first.
+      return ok(this.links.where({ projectId: found.project.id }).reverse().map((link) => this.linkJson(link)));
     });
     route('PATCH', '/read-links/:id', (request, session) => {
       const link = this.managedLink(request, session);
@@ -429,6 +449,7 @@ export class CollabRoutes {
       const found = this.memberProject(request, session);
       if (!('project' in found)) return found;
       if (!can(found.role, 'links.manage')) return forbidden();
+      if (this.vaults.has(found.project.id)) return encrypted();
       const edition = body(request);
       if (edition.format !== 1 || !Array.isArray(edition.chapters)) return failure(422, { code: 'validation_failed' });
       const published = { projectId: found.project.id, edition, publishedAt: new Date(this.host.now()).toISOString(), words: Number(edition.words) || 0 };
@@ -529,7 +550,7 @@ export class CollabRoutes {
       const comment = this.comments.get(segment(request, 4));
       const project = comment && this.host.project(comment.projectId);
       if (!comment || !project || !this.roleOf(project, session.userId)) return notFound();
-      return can(this.roleOf(project, session.userId), 'links.manage') ? comment : forbidden();
+      return can(this.roleOf(project, session.userId), 'comments.moderate') ? comment : forbidden();
     };
     route('PATCH', '/public-comments/:id', (request, session) => {
       const comment = moderated(request, session);
@@ -680,6 +701,7 @@ export class CollabRoutes {
         typing: input.typing === true,
         seenAt: this.host.now(),
       });
+      this.lastSeen.set(`${project.id}|${session.userId}`, this.host.now());
       return ok(this.presenceList(project, session));
     });
     route('GET', '/projects/:id/presence', (request, session) => {

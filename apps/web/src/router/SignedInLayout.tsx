@@ -13,7 +13,8 @@ export function SignedInLayout() {
   const user = useUser();
   return (
     <WorkspaceProvider key={user.id} userId={user.id}>
-      <div data-account={user.id}>
+      {/* As tall as the window: a shell page scrolls inside its panes, never as a whole. */}
+      <div data-account={user.id} style={{ height: '100%' }}>
         <Outlet />
         <ReminderScheduler />
       </div>

@@ -112,7 +112,7 @@ describe('EditorPage', () => {
     expect(banner.textContent).toContain(restorable ? 'This item is in the trash.' : 'Restore the folder to get it back.');
     const restore = within(banner as HTMLElement).queryByRole('button', { name: 'Restore' });
     expect(restore !== null).toBe(restorable);
-    expect(await moreEntries()).toEqual(restorable ? ['Versions', 'New scene', 'Restore'] : ['Versions', 'New scene']);
+    expect(await moreEntries()).toEqual(restorable ? ['Versions', 'Share', 'Activity', 'New scene', 'Restore'] : ['Versions', 'Share', 'Activity', 'New scene']);
     if (restore) {
       act(() => fireEvent.click(restore));
       await waitFor(() => expect(document.querySelector('.om-app-banner')?.textContent ?? '').not.toContain('trash'));
@@ -126,7 +126,7 @@ describe('EditorPage', () => {
     await mountProject(`/p/${p.projectId}/n/${p.scene}`, workspace, editorPage);
     await screen.findByRole('textbox');
     expect(await screen.findByText('You are commenting: the text is read-only, select a passage to comment on it.')).toBeTruthy();
-    expect(await moreEntries()).toEqual(['Focus mode', 'Comments', 'Review revisions and comments', 'Versions']);
+    expect(await moreEntries()).toEqual(['Focus mode', 'Comments', 'Review revisions and comments', 'Versions', 'Share']);
   });
 
   it('offers focus, a new scene and the node menu to the owner; the new scene opens after the current one', async () => {
@@ -134,12 +134,35 @@ describe('EditorPage', () => {
     const p = await project(workspace);
     const { router } = await mountProject(`/p/${p.projectId}/n/${p.scene}`, workspace, editorPage);
     await screen.findByRole('textbox');
-    expect(await moreEntries()).toEqual(['Focus mode', 'Comments', 'Review revisions and comments', 'Versions', 'Split the scene here', 'New scene', 'Rename', 'Move to trash']);
+    expect(await moreEntries()).toEqual(['Focus mode', 'Comments', 'Review revisions and comments', 'Versions', 'Share', 'Activity', 'Split the scene here', 'New scene', 'Rename', 'Move to trash']);
     act(() => fireEvent.click(screen.getAllByRole('button', { name: 'More actions' })[0]!));
     act(() => fireEvent.click(within(screen.getByRole('menu')).getByRole('menuitem', { name: 'New scene' })));
     const added = p.structure.children(p.chapter).at(-1)!;
     expect(added.title).toBe('Untitled');
     await waitFor(() => expect(router.state.location.pathname).toBe(`/p/${p.projectId}/n/${added.id}`));
+  });
+
+  it('opens the share dialog from the top bar and the menu without changing the address; Activity leads to its page', async () => {
+    const workspace = localWorkspace();
+    const p = await project(workspace);
+    const pages = { ...editorPage, others: { activity: () => <output data-testid="activity">activity</output> } };
+    const { router } = await mountProject(`/p/${p.projectId}/n/${p.scene}`, workspace, pages);
+    await screen.findByRole('textbox');
+    const at = router.state.location.pathname;
+    const dialog = () => screen.queryByRole('dialog', { name: 'Share “Nuit”' });
+    act(() => fireEvent.click(screen.getByRole('button', { name: 'Share' })));
+    expect(dialog()).not.toBeNull();
+    act(() => fireEvent.click(within(dialog()!).getByRole('button', { name: 'Done' })));
+    expect(dialog()).toBeNull();
+    act(() => fireEvent.click(screen.getAllByRole('button', { name: 'More actions' })[0]!));
+    act(() => fireEvent.click(within(screen.getByRole('menu')).getByRole('menuitem', { name: 'Share' })));
+    expect(dialog()).not.toBeNull();
+    expect(router.state.location.pathname).toBe(at);
+    act(() => fireEvent.click(within(dialog()!).getByRole('button', { name: 'Close' })));
+    act(() => fireEvent.click(screen.getAllByRole('button', { name: 'More actions' })[0]!));
+    act(() => fireEvent.click(within(screen.getByRole('menu')).getByRole('menuitem', { name: 'Activity' })));
+    expect(await screen.findByTestId('activity')).toBeTruthy();
+    expect(router.state.location.pathname).toBe(`/p/${p.projectId}/activity`);
   });
 
   it('moves the book total with the typing, while the binder waits for the scene words at rest', async () => {

@@ -38,6 +38,7 @@ import { addableAt, canRestore, chapterOf, inTrash, insertionPoint, isTextNode, 
 import { ProjectBinder } from './ProjectBinder';
 import { nodePath, useBinderDisplay, useCrumbs, useProjectRail, type Crumb } from './ProjectFrame';
 import { ProjectNotFound } from './ProjectNotFound';
+import { ShareDialog } from '../share/ShareDialog';
 import { SaveFailedNotice } from './SaveFailedNotice';
 import { useSceneOps } from './scene-ops';
 import { SceneWriter } from './SceneWriter';
@@ -49,21 +50,22 @@ import { useDisplaySync } from './useDisplaySync';
 import { useEntityLinks, useMentions, useTrackChanges } from './useEditorLinks';
 import { useWritingSession } from './useWritingSession';
 
-export function EditorPage({ projectId, nodeId }: { projectId: string; nodeId: string }) {
+/** `pageTitle`: the document's title when another page shows this one under it (the share page). */
+export function EditorPage({ projectId, nodeId, pageTitle }: { projectId: string; nodeId: string; pageTitle?: string }) {
   // Addresses that cannot name a project or an item never reach the store.
   if (!isId(projectId)) return <ProjectNotFound />;
   if (!isId(nodeId)) return <ProjectNotFound projectId={projectId} />;
-  return <EditorLoader key={projectId} projectId={projectId} nodeId={nodeId} />;
+  return <EditorLoader key={projectId} projectId={projectId} nodeId={nodeId} pageTitle={pageTitle} />;
 }
 
-function EditorLoader({ projectId, nodeId }: { projectId: string; nodeId: string }) {
+function EditorLoader({ projectId, nodeId, pageTitle }: { projectId: string; nodeId: string; pageTitle?: string | undefined }) {
   const t = useT();
   const { structure, version, awaitingSync } = useProject(projectId);
   if (structure === undefined) return <PendingScreen label={awaitingSync ? t('project.opening.shared') : undefined} />;
   if (structure === null) return <ProjectNotFound />;
   const node = structure.node(nodeId);
   if (!node) return <ProjectNotFound projectId={projectId} />;
-  return <EditorScreen projectId={projectId} structure={structure} version={version} node={node} />;
+  return <EditorScreen projectId={projectId} structure={structure} version={version} node={node} pageTitle={pageTitle} />;
 }
 
 interface EditorScreenProps {
@@ -71,11 +73,12 @@ interface EditorScreenProps {
   structure: ProjectStructure;
   version: number;
   node: BinderNodeData;
+  pageTitle?: string | undefined;
 }
 
 type Panel = 'binder' | 'inspector' | null;
 
-function EditorScreen({ projectId, structure, version, node }: EditorScreenProps) {
+function EditorScreen({ projectId, structure, version, node, pageTitle }: EditorScreenProps) {
   const t = useT();
   const router = useRouter();
   const href = useHref();
@@ -110,13 +113,16 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
   const sceneOps = useSceneOps();
   // Split results, for screen readers.
   const [said, setSaid] = useState('');
+  // The share dialog opens over the page without changing the address.
+  const [sharing, setSharing] = useState(false);
+  const openShare = useCallback(() => setSharing(true), []);
 
   const untitled = t('project.untitled.scene');
   const title = node.title.trim() || untitled;
   const meta = useMemo(() => structure.meta(), [structure, version]);
   const chapter = useMemo(() => chapterOf(structure, nodeId), [structure, version, nodeId]);
   const chapterTitle = chapter ? chapter.title.trim() || untitled : undefined;
-  usePageTitle(t('project.editor.pageTitle', { title, project: meta.title }));
+  usePageTitle(pageTitle ?? t('project.editor.pageTitle', { title, project: meta.title }));
   // On a tablet or narrower the comments come into view in the inspector's sheet.
   const comments = useSceneComments(projectId, docId, {
     readOnly: trashed,
@@ -201,11 +207,13 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
     if (text && !trashed) items.push({ icon: 'message-square', label: t('review.editor.comments'), onSelect: () => showComments() });
     if (text && !trashed) items.push({ icon: 'check-check', label: t('review.editor.review'), onSelect: () => go(`${nodePath(projectId, nodeId)}/review`) });
     if (text) items.push({ icon: 'history', label: t('sync.editor.versions'), onSelect: () => go(`${nodePath(projectId, nodeId)}/versions`) });
+    items.push({ icon: 'user-plus', label: t('share.action'), onSelect: openShare });
+    if (role.can('activity.read')) items.push({ icon: 'activity', label: t('share.activity'), onSelect: () => go(`/p/${projectId}/activity`) });
     if (splittable) items.push({ icon: 'split', label: t('plan.split.action'), onSelect: split });
     if (canPush) items.push({ icon: 'file-text', label: t('project.add.scene'), onSelect: newScene });
     if (canPush && actions.nodeItems.length > 0) items.push('-', ...actions.nodeItems);
     return items;
-  }, [text, trashed, showComments, projectId, nodeId, splittable, split, canPush, actions, t, go, focusPath, newScene]);
+  }, [text, trashed, showComments, projectId, nodeId, splittable, split, canPush, actions, t, go, focusPath, newScene, openShare, role]);
 
   // ----- frame -----
   const crumbs = useMemo<Crumb[]>(
@@ -264,12 +272,15 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
             {text && !trashed && <IconButton icon="maximize-2" size="sm" label={t('project.editor.focus')} onClick={() => go(focusPath)} />}
             <TypingNote names={collab.typing} />
             <NotificationBell />
+            <Button variant="secondary" size="sm" icon="user-plus" className="om-hide-md" onClick={openShare}>
+              {t('share.action')}
+            </Button>
             {moreItems.length > 0 && <MenuButton icon="more-vertical" label={t('project.editor.more')} items={moreItems} align="end" size="sm" />}
           </>
         }
       />
     ),
-    [trail, sync.display, collab.people, collab.typing, display.open, display.toggle, narrow, hasInspector, text, trashed, t, go, focusPath, moreItems, comments.open, showComments],
+    [trail, sync.display, collab.people, collab.typing, display.open, display.toggle, narrow, hasInspector, text, trashed, t, go, focusPath, moreItems, comments.open, showComments, openShare],
   );
 
   const inspector =
@@ -401,6 +412,7 @@ function EditorScreen({ projectId, structure, version, node }: EditorScreenProps
           {inspector}
         </Sheet>
       )}
+      {sharing && <ShareDialog projectId={projectId} title={meta.title} onClose={() => setSharing(false)} onLeft={() => go('/')} />}
       <p className="om-sr" aria-live="polite">
         {said}
       </p>
