@@ -1,0 +1,28 @@
+import { defineProject, mergeConfig, type UserWorkspaceConfig } from 'vitest/config';
+
+// What every workspace's tests share. A workspace's vitest.config.ts passes
+// only what is its own (which files, a DOM where its tests need one, its
+// global set-up) through `workspaceTests`.
+//
+// The time limits stop a test that hangs; they never judge speed (the
+// benchmarks do). They are set for the slowest honest case: the whole suite
+// on two cores shared with builds, Chromium and the account server, where a
+// test that takes one second alone can take ten.
+const shared: UserWorkspaceConfig = {
+  test: {
+    // Node unless a workspace's tests need a document: a DOM costs every
+    // test file its set-up.
+    environment: 'node',
+    // Child processes, not threads: tests start Chromium, Vite servers and
+    // the native command host, and a crashed native call ends one worker
+    // rather than the run.
+    pool: 'forks',
+    testTimeout: 60_000,
+    // Hooks start Chromium, servers and builds, cold on a loaded machine.
+    hookTimeout: 120_000,
+  },
+};
+
+export function workspaceTests(own: UserWorkspaceConfig): UserWorkspaceConfig {
+  return defineProject(mergeConfig(shared, own));
+}
