@@ -1,3 +1,4 @@
+import { fileURLToPath } from 'node:url';
 import { defineProject, mergeConfig, type UserWorkspaceConfig } from 'vitest/config';
 
 // What every workspace's tests share. A workspace's vitest.config.ts passes
@@ -20,8 +21,14 @@ const shared: UserWorkspaceConfig = {
     testTimeout: 60_000,
     // Hooks start Chromium, servers and builds, cold on a loaded machine.
     hookTimeout: 120_000,
+    // Waits are hang guards too: vi.waitFor here, expect.poll below.
+    setupFiles: [fileURLToPath(new URL('./vitest.waits.mts', import.meta.url))],
+    expect: { poll: { timeout: 20_000 } },
   },
 };
+
+/** The set-up of screen tests (Testing Library's waits), for the workspaces whose tests render screens. */
+export const SCREENS_SETUP = fileURLToPath(new URL('./vitest.screens.mts', import.meta.url));
 
 export function workspaceTests(own: UserWorkspaceConfig): UserWorkspaceConfig {
   return defineProject(mergeConfig(shared, own));
