@@ -66,7 +66,7 @@ describe('typewriter mode in Chromium', () => {
       return;
     }
     expect(scrolls).toEqual([motion === 'reduce' ? 'instant' : 'smooth']);
-    await expect.poll(async () => Math.abs((await state()).caretOffset), { timeout: 3000 }).toBeLessThan(1);
+    await expect.poll(async () => Math.abs((await state()).caretOffset)).toBeLessThan(1);
   });
 });
 

@@ -72,7 +72,7 @@ afterAll(async () => {
   pollMs.mockRestore();
 });
 
-describe('collaboration between two accounts', { timeout: 30_000 }, () => {
+describe('collaboration between two accounts', () => {
   it('each sees the other once and both engines poll faster', async () => {
     a.service.acquirePresence(projectId);
     b.service.acquirePresence(projectId);
