@@ -6,5 +6,7 @@ import { workspaceTests } from '../../vitest.shared.mjs';
 export default workspaceTests({
   test: {
     include: ['**/*.test.ts'],
+    // The browser journeys build the web application once per run, not once per file.
+    globalSetup: ['./test/web-build.global.ts'],
   },
 });
