@@ -18,7 +18,9 @@ const shared: UserWorkspaceConfig = {
     // the native command host, and a crashed native call ends one worker
     // rather than the run.
     pool: 'forks',
-    testTimeout: 60_000,
+    // A browser journey's step waits on Chromium, the page and the account
+    // server at once: two minutes is far beyond any honest run, short of a hang.
+    testTimeout: 120_000,
     // Hooks start Chromium, servers and builds, cold on a loaded machine.
     hookTimeout: 120_000,
     // Waits are hang guards too: vi.waitFor here, expect.poll below.

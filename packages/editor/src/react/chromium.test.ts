@@ -17,7 +17,7 @@ beforeAll(async () => {
   page = await (await chromium.newContext({ viewport: { width: 1000, height: 700 } })).newPage();
   await page.goto(`${inject('editorPage')}scene.html`);
   await page.waitForFunction(() => 'scenePage' in window);
-}, 60_000);
+});
 
 afterAll(async () => {
   await chromium?.close();
