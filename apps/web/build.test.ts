@@ -59,7 +59,7 @@ test('the web build runs in Chromium under /app: an unknown route is not found, 
     await chromium.close();
     await server.close();
   }
-}, 60_000);
+});
 
 test('the desktop build reaches the bridge, with relative addresses and no inline script', () => {
   expect(out.desktop.scripts).toContain('__OMBRAIL__');

@@ -1,8 +1,12 @@
-import { defineProject } from 'vitest/config';
+import { workspaceTests } from '../../vitest.shared.mjs';
 
-export default defineProject({
+// The application's logic and journeys, in Node: a test that needs a
+// document says so in its first comment (`@vitest-environment happy-dom`).
+// The screens, rendered by React in a document, are vitest.screens.config.ts.
+export default workspaceTests({
   test: {
-    environment: 'happy-dom',
-    include: ['**/*.test.{ts,tsx}'],
+    include: ['**/*.test.ts'],
+    // The browser journeys build the web application once per run, not once per file.
+    globalSetup: ['./test/web-build.global.ts'],
   },
 });

@@ -1,6 +1,6 @@
-import { defineProject } from 'vitest/config';
+import { workspaceTests } from '../../vitest.shared.mjs';
 
-export default defineProject({
+export default workspaceTests({
   test: {
     environment: 'happy-dom',
     include: ['**/*.test.{ts,tsx}'],

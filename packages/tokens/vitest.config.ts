@@ -1,8 +1,7 @@
-import { defineProject } from 'vitest/config';
+import { workspaceTests } from '../../vitest.shared.mjs';
 
-export default defineProject({
+export default workspaceTests({
   test: {
-    environment: 'node',
     include: ['**/*.test.{ts,tsx}'],
   },
 });

@@ -1,11 +1,7 @@
-import { defineProject } from 'vitest/config';
+import { workspaceTests } from '../../vitest.shared.mjs';
 
-export default defineProject({
+export default workspaceTests({
   test: {
-    environment: 'node',
     include: ['**/*.test.{ts,tsx}'],
-    // Chromium's first start on a cold machine takes several seconds.
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
   },
 });

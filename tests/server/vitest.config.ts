@@ -1,11 +1,7 @@
-import { defineProject } from 'vitest/config';
+import { workspaceTests } from '../../vitest.shared.mjs';
 
-export default defineProject({
+export default workspaceTests({
   test: {
-    environment: 'node',
     include: ['**/*.test.{ts,tsx}'],
-    // Property runs and large trees take seconds when the whole suite shares
-    // the machine with builds and browsers; 5 s cut them off under load.
-    testTimeout: 30_000,
   },
 });

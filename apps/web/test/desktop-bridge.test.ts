@@ -95,4 +95,4 @@ test('links: https opens in the browser, plain http is refused, the own origin s
   } finally {
     await chromium.close();
   }
-}, 60_000);
+});

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Local days are those of Paris, whose clocks change on 29 March and 25 October 2026.
 process.env.TZ = 'Europe/Paris';
 

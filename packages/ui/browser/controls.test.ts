@@ -42,7 +42,7 @@ describe('keyboard use in Chromium', () => {
     await page.keyboard.press('Tab');
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Ajouter une étiquette');
     await context.close();
-  }, 60_000);
+  });
 
   it('TagInput: Enter adds, duplicates are refused, Backspace in an empty draft removes the last', async () => {
     const { context, page } = await gallery.open('#keys');
@@ -59,7 +59,7 @@ describe('keyboard use in Chromium', () => {
     expect(await page.textContent('#tags')).toBe('');
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Ajouter une étiquette');
     await context.close();
-  }, 60_000);
+  });
 
   it('the palette: arrows move, Enter chooses, Escape closes and the focus comes back', async () => {
     const { context, page } = await gallery.open('#keys');
@@ -87,7 +87,7 @@ describe('keyboard use in Chromium', () => {
     expect(await page.getByRole('combobox').count()).toBe(0);
     expect(await focused(page)).toBe('Palette');
     await context.close();
-  }, 60_000);
+  });
 });
 
 describe('templates gallery', () => {
@@ -110,5 +110,5 @@ describe('templates gallery', () => {
       await page.screenshot({ path: join(ARTIFACTS, `${hash.slice(1)}-${width}.png`), fullPage: true });
       await context.close();
     }
-  }, 60_000);
+  });
 });

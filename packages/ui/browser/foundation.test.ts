@@ -62,7 +62,7 @@ describe('the style sheet in Chromium', () => {
     expect(results).toHaveLength(Object.keys(THEME_TOKENS).length);
     expect(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme)).toBe(theme);
     await context.close();
-  }, 60_000);
+  });
 
   it('width rules follow the root container, not the window', async () => {
     const { context, page } = await gallery.open('#widths', { viewport: { width: 1400, height: 900 } });
@@ -79,7 +79,7 @@ describe('the style sheet in Chromium', () => {
       { width: '1300', sm: true, md: true },
     ]);
     await context.close();
-  }, 60_000);
+  });
 
   it.each([
     ['no-preference', true],
@@ -93,7 +93,7 @@ describe('the style sheet in Chromium', () => {
     );
     expect(running).toEqual([moving, moving]);
     await context.close();
-  }, 60_000);
+  });
 
   it('draws an option card selected from its checked input and a row selected from aria-selected', async () => {
     const { context, page } = await gallery.open('#widths');
@@ -109,7 +109,7 @@ describe('the style sheet in Chromium', () => {
     const [novel, stories, marked, free] = await backgrounds();
     expect([novel !== soft, stories, marked, free !== soft]).toEqual([true, soft, soft, true]);
     await context.close();
-  }, 60_000);
+  });
 
   it('loads the four font files and saves the specimen page', async () => {
     for (const theme of ['light', 'dark'] as const) {
@@ -125,5 +125,5 @@ describe('the style sheet in Chromium', () => {
       await page.screenshot({ path: join(ARTIFACTS, `specimen-${theme}.png`), fullPage: true });
       await context.close();
     }
-  }, 60_000);
+  });
 });

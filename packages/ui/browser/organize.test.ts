@@ -35,14 +35,14 @@ describe('corkboard in Chromium', () => {
     expect(await log(page)).toEqual([move]);
     expect(await stack(page, 1)).toBe(first);
     await context.close();
-  }, 60_000);
+  });
 
   it('refuses a drag that did not start on the board', async () => {
     const { context, page } = await gallery.open('#corkboard');
     await page.locator('#outside').dragTo(cardOf(page, 'b'), { targetPosition: { x: 40, y: 6 } });
     expect([await log(page), await page.locator('.om-cork-drop').count()]).toEqual([[], 0]);
     await context.close();
-  }, 60_000);
+  });
 
   it('grabs with Space, moves with arrows, drops with Space and focuses the moved card after the redraw', async () => {
     const { context, page } = await gallery.open('#corkboard');
@@ -60,7 +60,7 @@ describe('corkboard in Chromium', () => {
     await page.evaluate(() => new Promise(requestAnimationFrame));
     expect(await page.evaluate(() => document.activeElement?.getAttribute('data-card'))).toBe('a');
     await context.close();
-  }, 60_000);
+  });
 
   it('keeps a card menu under its button while the board scrolls, and moves from it', async () => {
     const { context, page } = await gallery.open('#corkboard', { viewport: { width: 1000, height: 800 } });
@@ -84,7 +84,7 @@ describe('corkboard in Chromium', () => {
     await page.getByRole('menuitem', { name: 'Vers «\u00a0Chapitre 1\u00a0»' }).click();
     expect(await log(page)).toEqual(['d c1 null']);
     await context.close();
-  }, 60_000);
+  });
 });
 
 describe('plan layouts in Chromium', () => {
@@ -119,5 +119,5 @@ describe('plan layouts in Chromium', () => {
     expect(tabs.map((tab) => tab.background !== tabs[1]!.background)).toEqual([true, false, false, false]);
     await page.screenshot({ path: join(ARTIFACTS, 'plan.png'), fullPage: true });
     await context.close();
-  }, 60_000);
+  });
 });

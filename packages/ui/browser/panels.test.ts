@@ -38,7 +38,7 @@ describe('panels in Chromium', () => {
     expect(merge).toBe(grid);
     await page.screenshot({ path: join(ARTIFACTS, 'panels.png'), fullPage: true });
     await context.close();
-  }, 60_000);
+  });
 
   it('arrow keys move the checked radio inside each picker, and the card is drawn from its input', async () => {
     const { context, page } = await gallery.open('#panels');
@@ -68,5 +68,5 @@ describe('panels in Chromium', () => {
       expect(await page.evaluate(() => document.activeElement?.getAttribute('value'))).toBe(second);
     }
     await context.close();
-  }, 60_000);
+  });
 });

@@ -32,7 +32,7 @@ describe('binder drag and drop with real pointer input', () => {
     await row(page, 'a').dragTo(row(page, 'C2'), { targetPosition: { x: 60, y } });
     expect((await log(page)).filter((line) => !line.startsWith('data'))).toEqual([move]);
     await context.close();
-  }, 60_000);
+  });
 
   it('moves a three-row selection in displayed order with the identifiers as drag data', async () => {
     const { context, page } = await gallery.open('#binder');
@@ -43,7 +43,7 @@ describe('binder drag and drop with real pointer input', () => {
     expect(await log(page)).toEqual(['selection a,c', 'selection a,b,c', 'data a,b,c', 'moveMany a,b,c C2 null']);
     expect(await shownRows(page)).toEqual(['M', 'P1', 'C1', 'C2', 'd', 'a', 'b', 'c', 'R', 'n', 'T']);
     await context.close();
-  }, 60_000);
+  });
 
   it('shows the indicator for its own drag only; a drag from elsewhere calls nothing', async () => {
     const { context, page } = await gallery.open('#binder');
@@ -63,7 +63,7 @@ describe('binder drag and drop with real pointer input', () => {
     expect(await over('#outside', 'C1', 16)).toEqual([]);
     expect(await log(page)).toEqual(['data d', 'move d P1 C1', 'data ']);
     await context.close();
-  }, 60_000);
+  });
 });
 
 describe('binder keyboard in Chromium', () => {
@@ -97,7 +97,7 @@ describe('binder keyboard in Chromium', () => {
     expect([backgrounds[0] === soft, backgrounds[1] === soft]).toEqual([true, false]);
     await page.screenshot({ path: join(ARTIFACTS, 'binder.png') });
     await context.close();
-  }, 60_000);
+  });
 });
 
 describe('application shell in Chromium', () => {
@@ -121,7 +121,7 @@ describe('application shell in Chromium', () => {
     ]);
     await page.screenshot({ path: join(ARTIFACTS, 'shells.png'), fullPage: true });
     await context.close();
-  }, 60_000);
+  });
 
   it('a Ctrl-click on a rail link is left to the browser; a plain click navigates in place', async () => {
     const { context, page } = await gallery.open('#shells', { viewport: { width: 1400, height: 900 } });
@@ -132,7 +132,7 @@ describe('application shell in Chromium', () => {
     expect(await log(page)).toEqual(['navigate plan']);
     expect(page.url()).toMatch(/#shells$/);
     await context.close();
-  }, 60_000);
+  });
 });
 
 describe('menu button in Chromium', () => {
@@ -158,5 +158,5 @@ describe('menu button in Chromium', () => {
     expect(await page.locator('#panel').count()).toBe(1);
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Actions');
     await context.close();
-  }, 60_000);
+  });
 });

@@ -62,7 +62,7 @@ it.each([
   expect(style).toEqual({ overflowY: 'auto', zIndex: '40', padding: '12px' });
   expect(await bell.getAttribute('aria-expanded')).toBe('true');
   await context.close();
-}, 60_000);
+});
 
 it('Escape closes the panel and gives the focus back to the bell; a press outside closes it', async () => {
   const { context, page, bell } = await open(1280, 800);
@@ -79,4 +79,4 @@ it('Escape closes the panel and gives the focus back to the bell; a press outsid
   expect(await page.getByRole('dialog').count()).toBe(0);
   expect(await bell.getAttribute('aria-expanded')).toBe('false');
   await context.close();
-}, 60_000);
+});

@@ -51,7 +51,7 @@ function start(path: string, api: Partial<ApiClient>) {
 
 /** The page the router landed on, with its props. */
 async function landed(): Promise<{ page: string; props: Record<string, string> }> {
-  const main = await screen.findByRole('main', {}, { timeout: 3000 });
+  const main = await screen.findByRole('main');
   const props: Record<string, string> = {};
   for (const dd of main.querySelectorAll('dd')) props[dd.previousElementSibling!.textContent!] = dd.textContent!;
   // The sign-in page is no placeholder: its link to registration carries the return path.
@@ -94,7 +94,7 @@ describe('guards and routes', () => {
 
     rememberLastUser(user, Date.now() - 31 * DAY);
     start('/', { me: down });
-    expect(await screen.findByRole('heading', { name: 'No connection' }, { timeout: 3000 })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'No connection' })).toBeTruthy();
     expect(localStorage.getItem(LAST_USER_KEY)).toBeNull();
   });
 

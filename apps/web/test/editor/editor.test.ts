@@ -102,14 +102,21 @@ test('a writer lands on the first scene, writes, files scenes from the binder, w
   const theirEditor = theirs.locator('.om-app-content .ProseMirror');
   await theirEditor.getByText('Hors ligne.').waitFor({ timeout: 60_000 });
   await row(page, 'Aube').click();
-  await page.locator('.om-ptop .om-avstack').waitFor({ timeout: 30_000 });
+  // Léa's own avatar, not the writer's second device: from then on this page beats at the pace of active collaboration.
+  await page.locator('.om-ptop .om-avstack').getByRole('img', { name: 'Léa Martin' }).waitFor({ timeout: 30_000 });
   await theirEditor.click();
   await theirs.keyboard.press('End');
-  for (const word of [' Elle', ' arrive', ' enfin.']) {
-    await theirs.keyboard.type(word);
-    await theirs.waitForTimeout(400);
-  }
-  await page.locator('.om-ptop').getByText(/Léa.* écrit…/).waitFor({ timeout: 30_000 });
+  // Typing is told at the next presence beat and shown until the following one: a short burst can fall
+  // between two of the writer's beats, a co-author who keeps typing cannot.
+  const note = page.locator('.om-ptop').getByText(/Léa.* écrit…/);
+  const words = [' Elle', ' arrive', ' enfin.'];
+  let typed = 0;
+  await expect
+    .poll(async () => {
+      await theirs.keyboard.type(words[typed++ % words.length]!);
+      return note.isVisible();
+    }, { timeout: 30_000, interval: 400 })
+    .toBe(true);
   await coauthor.close();
 
   // A reload keeps the open branches and the binder's flag (its toggle is shown below 1200 px).

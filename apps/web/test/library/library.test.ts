@@ -57,7 +57,7 @@ test('a newcomer sees the first-book state; a resend goes out once, the next is 
   await page.reload();
   await page.getByRole('heading', { name: fr('library.empty.title') }).waitFor();
   expect(await page.getByText(fr('app.home.verifyTitle')).count()).toBe(0);
-}, 60_000);
+});
 
 test('onboarding leads to the novel form; the new book opens at its address, then the library duplicates, bins and restores it', async () => {
   const page = await register('ombres@example.test');
@@ -95,7 +95,7 @@ test('onboarding leads to the novel form; the new book opens at its address, the
   await page.getByText(fr('library.done.restored')).waitFor();
   await page.getByRole('tab', { name: new RegExp(`^${fr('library.tabs.all')}`) }).click();
   expect((await cardTitles(page)).sort()).toEqual(['Les Ombres', fr('library.copyTitle', { title: 'Les Ombres' })]);
-}, 60_000);
+});
 
 test('a double click on create makes one project', async () => {
   const page = await register('deux@example.test');
@@ -106,7 +106,7 @@ test('a double click on create makes one project', async () => {
   await page.goto(`${s.origin}/app/`);
   await page.locator('.om-pcard').first().waitFor();
   expect(await cardTitles(page)).toEqual(['Deux clics']);
-}, 60_000);
+});
 
 test('the cover tone follows the type until one is picked by hand', async () => {
   const page = await register('teintes@example.test');
@@ -120,7 +120,7 @@ test('the cover tone follows the type until one is picked by hand', async () => 
   await tone.selectOption('night');
   await type.selectOption('saga');
   expect(await tone.inputValue()).toBe('night');
-}, 60_000);
+});
 
 test('in the English interface, a book chosen in French reaches the server in French with the French binder', async () => {
   const page = await register('english@example.test', 'en');
@@ -142,7 +142,7 @@ test('in the English interface, a book chosen in French reaches the server in Fr
   await expect.poll(path, { timeout: 20_000 }).toBe('Manuscrit › Partie 1 › Chapitre 1 › Scène 1');
   const answer = await page.evaluate(async () => (await fetch('/api/v1/sync/status', { credentials: 'include' })).json());
   expect(answer.data.projects.map((p: { title: string; language: string }) => [p.title, p.language])).toEqual([['The Shadows', 'fr']]);
-}, 60_000);
+});
 
 test('the list view survives a reload', async () => {
   const page = await register('liste@example.test');
@@ -152,7 +152,7 @@ test('the list view survives a reload', async () => {
   await page.reload();
   await inLibrary(page);
   await expect.poll(() => list.getAttribute('aria-checked')).toBe('true');
-}, 60_000);
+});
 
 test("a card's open menu shows whole beyond the card, in the grid and in the list", async () => {
   const page = await register('menus@example.test');
@@ -176,4 +176,4 @@ test("a card's open menu shows whole beyond the card, in the grid and in the lis
     expect(hit, view).toEqual({ reached: true, beyond: true });
     await page.keyboard.press('Escape');
   }
-}, 60_000);
+});

@@ -1,7 +1,8 @@
 // The web build in Chromium against the local account server: Vite's
 // preview serves the page and passes the API and the CSRF cookie's path to
 // the server, so cookies are the page's own, as in production.
-import { mkdtemp, rm } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createTranslator } from '@ombrail/i18n';
@@ -9,7 +10,7 @@ import { launchChromium, type ChromiumSession } from '@ombrail/test-browser';
 import { AccountServer } from '@ombrail/test-server';
 import type { BrowserContext, Page } from 'playwright-core';
 import { build, preview, type PreviewServer } from 'vite';
-import { afterAll, beforeAll } from 'vitest';
+import { afterAll, beforeAll, inject } from 'vitest';
 
 export const fr = createTranslator('fr').t;
 export const en = createTranslator('en').t;
@@ -27,6 +28,11 @@ export interface Stage {
 
 export async function buildWeb(): Promise<string> {
   const outDir = await mkdtemp(join(tmpdir(), 'ombrail-sign-in-'));
+  await buildInto(outDir);
+  return outDir;
+}
+
+async function buildInto(outDir: string): Promise<void> {
   // Vite keeps a NODE_ENV it finds (vitest's "test", or the "development" its
   // module runner sets): React would then be its development build.
   const environment = process.env['NODE_ENV'];
@@ -37,6 +43,34 @@ export async function buildWeb(): Promise<string> {
     if (environment === undefined) delete process.env['NODE_ENV'];
     else process.env['NODE_ENV'] = environment;
   }
+}
+
+/**
+ * The run's shared web build, in the folder its global set-up gives: the
+ * first file to ask builds it (the folder's lock is its own), the others
+ * wait for its mark. Without that folder, as in a benchmark, answers null.
+ */
+async function sharedBuild(): Promise<string | null> {
+  const folder = inject('webBuildFolder');
+  if (folder === undefined) return null;
+  const outDir = join(folder, 'dist');
+  const [ready, failed] = [join(folder, 'ready'), join(folder, 'failed')];
+  try {
+    await mkdir(join(folder, 'lock'));
+  } catch {
+    for (;;) {
+      if (existsSync(ready)) return outDir;
+      if (existsSync(failed)) throw new Error('the shared web build failed in another test file');
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+  try {
+    await buildInto(outDir);
+  } catch (error) {
+    await writeFile(failed, '');
+    throw error;
+  }
+  await writeFile(ready, '');
   return outDir;
 }
 
@@ -74,11 +108,13 @@ export function useStage(timeout = 180_000): Stage {
   let outDir: string | undefined;
   let staged: Stage | undefined;
   beforeAll(async () => {
-    outDir = await buildWeb();
-    staged = await stage(outDir);
+    const shared = await sharedBuild();
+    if (shared === null) outDir = await buildWeb();
+    staged = await stage(shared ?? outDir!);
   }, timeout);
   afterAll(async () => {
     await staged?.close();
+    // Only a build of this file's own: the shared one goes with the run.
     if (outDir !== undefined) await removeBuild(outDir);
   });
   const current = (): Stage => {

@@ -18,7 +18,7 @@ test('registration follows the language chosen on the page and sends it', async 
   await register(page, 'Ada', 'lang@example.test', en);
   const sent = s.server.http.requestsTo('POST', '/api/v1/auth/register').at(-1)!.json as Record<string, unknown>;
   expect([sent['locale'], sent['marketing_opt_in']]).toEqual(['en', false]);
-}, 60_000);
+});
 
 test('sign-out, then a wrong password keeps what was typed, then the right one opens the library', async () => {
   const page = await registerAccount('out@example.test');
@@ -31,7 +31,7 @@ test('sign-out, then a wrong password keeps what was typed, then the right one o
   await page.getByLabel(fr('auth.fields.password'), { exact: true }).fill(PASSWORD);
   await page.getByRole('button', { name: fr('auth.login.submit'), exact: true }).click();
   await inLibrary(page);
-}, 60_000);
+});
 
 test('a magic link signs in once, and only in the browser that asked for it', async () => {
   await registerAccount('magic@example.test');
@@ -51,7 +51,7 @@ test('a magic link signs in once, and only in the browser that asked for it', as
   const again = await open(context, s.origin, link);
   await again.getByRole('heading', { name: fr('auth.magic.invalidTitle') }).waitFor();
   expect(await again.getByRole('alert').textContent()).toBe(fr('api.auth.magic_link_invalid'));
-}, 60_000);
+});
 
 test('two-factor: a wrong pasted code under the boxes, the right one, a recovery code, an expired challenge, a trusted browser', async () => {
   const email = 'second@example.test';
@@ -93,7 +93,7 @@ test('two-factor: a wrong pasted code under the boxes, the right one, a recovery
   await late.getByRole('button', { name: fr('auth.twoFactor.submit') }).click();
   await late.getByText(fr('api.auth.challenge_expired')).waitFor();
   await late.getByRole('link', { name: fr('auth.twoFactor.backToLogin') }).waitFor();
-}, 60_000);
+});
 
 test('after a reset, the old password fails and the other browser is signed out', async () => {
   const email = 'reset@example.test';
@@ -113,4 +113,4 @@ test('after a reset, the old password fails and the other browser is signed out'
   await other.reload();
   await other.getByRole('heading', { name: fr('auth.login.title') }).waitFor();
   expect(new URL(other.url()).pathname).toBe('/app/login');
-}, 60_000);
+});

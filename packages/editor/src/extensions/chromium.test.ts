@@ -14,7 +14,7 @@ beforeAll(async () => {
   page = await context.newPage();
   await page.goto(inject('editorPage'));
   await page.waitForFunction(() => 'editorPage' in window);
-}, 60_000);
+});
 
 afterAll(async () => {
   await chromium?.close();

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { getSchema } from '@tiptap/core';
 import { Fragment, Slice } from '@tiptap/pm/model';
 import { describe, expect, test } from 'vitest';

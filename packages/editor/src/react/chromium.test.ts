@@ -17,7 +17,7 @@ beforeAll(async () => {
   page = await (await chromium.newContext({ viewport: { width: 1000, height: 700 } })).newPage();
   await page.goto(`${inject('editorPage')}scene.html`);
   await page.waitForFunction(() => 'scenePage' in window);
-}, 60_000);
+});
 
 afterAll(async () => {
   await chromium?.close();
@@ -66,7 +66,7 @@ describe('typewriter mode in Chromium', () => {
       return;
     }
     expect(scrolls).toEqual([motion === 'reduce' ? 'instant' : 'smooth']);
-    await expect.poll(async () => Math.abs((await state()).caretOffset), { timeout: 3000 }).toBeLessThan(1);
+    await expect.poll(async () => Math.abs((await state()).caretOffset)).toBeLessThan(1);
   });
 });
 

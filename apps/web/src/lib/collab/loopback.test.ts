@@ -3,7 +3,7 @@
 // and the co-author B, each with a workspace, its sync and its collaboration
 // service.
 import { createApiClient, type ApiClient } from '@ombrail/api-client';
-import { contentOf, nodeFromJson, SyncEngine } from '@ombrail/core';
+import { contentOf, DEFAULT_POLL_MS, nodeFromJson, SyncEngine } from '@ombrail/core';
 import { MemoryStorage } from '@ombrail/storage';
 import { AccountServer } from '@ombrail/test-server';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
@@ -72,7 +72,7 @@ afterAll(async () => {
   pollMs.mockRestore();
 });
 
-describe('collaboration between two accounts', { timeout: 30_000 }, () => {
+describe('collaboration between two accounts', () => {
   it('each sees the other once and both engines poll faster', async () => {
     a.service.acquirePresence(projectId);
     b.service.acquirePresence(projectId);
@@ -80,15 +80,18 @@ describe('collaboration between two accounts', { timeout: 30_000 }, () => {
       expect(seen(a)).toEqual([b.id]);
       expect(seen(b)).toEqual([a.id]);
       expect(a.service.presence(projectId).active && b.service.presence(projectId).active).toBe(true);
-    }, { timeout: 5_000, interval: 50 });
+    }, { interval: 50 });
     await vi.waitFor(() => expect(pollMs.mock.calls.filter(([ms]) => ms === 2000)).toHaveLength(2));
   });
 
   it('a hidden member leaves the others\' view once the time-to-live runs out', async () => {
+    const paced = pollMs.mock.calls.length;
     b.visible = false;
-    await new Promise((resolve) => setTimeout(resolve, 2_500)); // B's next beat finds the page hidden
+    // B's next beat finds the page hidden and sets its engine back to the idle pace: B's last heartbeat
+    // has had its answer by then, so none lands after the clock has moved on.
+    await vi.waitFor(() => expect(pollMs.mock.calls.slice(paced).map(([ms]) => ms)).toContain(DEFAULT_POLL_MS));
     server.advanceClock(31_000);
-    await vi.waitFor(() => expect(seen(a)).toEqual([]), { timeout: 5_000, interval: 50 });
+    await vi.waitFor(() => expect(seen(a)).toEqual([]), { interval: 50 });
   });
 
   it('a mention reaches the other member\'s counter with the sync status', async () => {

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../../../test/fake-bridge';
 import { closeGuard } from './close-guard';

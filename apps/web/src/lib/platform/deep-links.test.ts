@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { afterEach, expect, test } from 'vitest';
 import { flush, installFakeBridge, type FakeBridge } from '../../../test/fake-bridge';
 import { createDeepLinkChannel, inviteDeepLink, parseDeepLink } from './deep-links';

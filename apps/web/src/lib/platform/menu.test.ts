@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { afterEach, expect, test } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../../../test/fake-bridge';
 import { MENU, SHORTCUTS, acceleratorKeys, nativeMenu } from './menu';

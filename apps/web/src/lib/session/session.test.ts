@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { ApiError, type ApiClient, type User } from '@ombrail/api-client';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { SecretStore } from '../platform';

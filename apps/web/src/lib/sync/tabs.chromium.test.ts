@@ -37,7 +37,7 @@ beforeAll(async () => {
   writeFileSync(join(folder, 'index.html'), PAGE);
   server = await serveStatic(folder);
   chromium = await launchChromium();
-}, 60_000);
+});
 
 afterAll(async () => {
   await chromium?.close();
@@ -77,4 +77,4 @@ test('one tab leads; the lock passes on when it closes and when its page ends', 
   await second.close();
   await expect.poll(() => third.evaluate(() => window.tabs.log)).toContain('leads');
   await context.close();
-}, 60_000);
+});

@@ -17,22 +17,28 @@ const user: User = {
 const signedIn: LoginResult = { status: 'authenticated', user };
 const nobody = () => Promise.reject(new ApiError({ status: 401, code: 'unauthenticated' }));
 
+const routers: ReturnType<typeof createAppContext>['router'][] = [];
+
 function start(path: string, api: Partial<ApiClient>) {
   const client = { me: nobody, ...api } as ApiClient;
   const history = createMemoryHistory({ initialEntries: [`/app${path}`] });
   const context = createAppContext(client, history);
+  routers.push(context.router);
   const locale = createLocaleStore('en');
   render(<App services={browserServices(client, [])} locale={locale} queryClient={context.queryClient} router={context.router} />);
   return { ...context, locale };
 }
 
-const heading = (name: string) => screen.findByRole('heading', { name }, { timeout: 3000 });
+const heading = (name: string) => screen.findByRole('heading', { name });
 const type = (label: string, value: string) => fireEvent.change(screen.getByLabelText(label), { target: { value } });
 const click = (name: string) => fireEvent.click(screen.getByRole('button', { name }));
 
-afterEach(() => {
+afterEach(async () => {
   keepLastUser(true);
   vi.useRealTimers();
+  // A navigation still loading when a test ends would offer its pending screen once the document is gone.
+  await vi.waitFor(() => expect(routers.map((router) => router.state.status)).not.toContain('pending'));
+  routers.length = 0;
   cleanup();
   localStorage.clear();
 });

@@ -52,7 +52,7 @@ async function focus(at: Book, nodeId = at.scene) {
   return { ...mounted, path: () => mounted.router.state.location.pathname };
 }
 
-const opened = () => screen.findByRole('textbox', undefined, { timeout: 3000 });
+const opened = () => screen.findByRole('textbox');
 
 describe('FocusPage: what it opens', () => {
   it.each<[string, (at: Book) => string]>([

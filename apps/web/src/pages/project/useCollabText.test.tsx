@@ -68,8 +68,9 @@ describe('useCollabText', () => {
     world.role = 'owner';
   });
 
-  it('lists each present member once and the members typing in this text only', () => {
+  it('lists each present member once and the members typing in this text only, never the writer’s own other device', () => {
     world.others = [
+      entry('u1', 'Ada', 'doc:d1', true),
       entry('u2', 'Léa', 'doc:d1', true),
       entry('u3', 'Noé', 'doc:d2', true),
       entry('u2', 'Léa (tablette)', 'doc:d1', false),

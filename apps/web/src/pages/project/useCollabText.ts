@@ -46,7 +46,10 @@ export function useCollabText(projectId: string, docId: string | null | undefine
   const role = useRole(projectId);
   const presence = usePresence(projectId);
   const members = useMembers(projectId);
-  const { session, others } = presence;
+  const { session } = presence;
+  // The server lists every device but the calling one: the writer's own other
+  // devices are not someone else here, nor someone else typing.
+  const others = useMemo(() => presence.others.filter((entry) => entry.user.id !== user.id), [presence.others, user.id]);
   const docName = docId ? textDocName(docId) : null;
 
   // Follows the open text; the beat goes at once so the caret and the scene

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { ProjectStructure, ProjectWorld, can, type CollabRole } from '@ombrail/core';
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';

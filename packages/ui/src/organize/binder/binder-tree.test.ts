@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { inOrder, rangeIds, toggleId } from './binder-selection';
 import { collect, dropMove, dropZone, isWithin, keyMove, locate, movedPosition, visibleNodes, type BinderNode, type DropZone, type KeyMove } from './binder-tree';
