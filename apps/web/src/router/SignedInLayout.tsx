@@ -13,7 +13,7 @@ export function SignedInLayout() {
   const user = useUser();
   return (
     <WorkspaceProvider key={user.id} userId={user.id}>
-      <div data-account={user.id}>
+      <div className="om-frame" data-account={user.id}>
         <Outlet />
         <ReminderScheduler />
       </div>

@@ -1,0 +1,57 @@
+// The frame of the library and of the editor page in the real window, at
+// 1,440×900 and 1,024×700 (run by layout.sh): a novel with a long title and a
+// 60-paragraph scene, then the frame check of frame.mjs on the library and
+// on the scene wheeled past its end. Screenshots in build/artifacts/window.
+//   node layout.mjs <window test program> <account origin>
+import { check, journey, journeyArgs, load, newProject, register, start } from './driver.mjs';
+import { checkFrame, wheelDown } from './frame.mjs';
+
+const { program, port } = journeyArgs();
+const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
+
+const TITLE = "Les Saisons d'Ombre, ou la longue chronique des marées d'hiver sur le port de Brest";
+const PARAGRAPHS = Array.from({ length: 60 }, (_, i) => `Paragraphe ${i + 1} : la neige tombait sur le port, et les quais se taisaient sous le vent du large.`);
+
+/** Runs `body` in the page until it answers something other than null (10 s at most). */
+async function until(window, body, what) {
+  for (let waited = 0; waited < 10_000; waited += 100) {
+    const value = await window.run(body);
+    if (value !== null) return value;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`no ${what}`);
+}
+
+await journey(port, async () => {
+  const { window } = await start(program);
+  await register(window, fr, 'Ada Lovelace', 'ada@example.test', 'correct horse battery');
+  await newProject(window, fr, TITLE);
+  const scene = await window.run('return location.hash.slice(1) || location.pathname;');
+  // The scene's text pasted as a writer pastes it: one paragraph a line.
+  await until(window, "const e = document.querySelector('.om-app-content .ProseMirror'); if (!e) return null; e.focus(); return true;", 'editor');
+  await window.run(`
+    const data = new DataTransfer();
+    data.setData('text/plain', ${JSON.stringify(PARAGRAPHS.join('\n'))});
+    document.querySelector('.om-app-content .ProseMirror').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    return true;`);
+  const count = await until(window, "const n = document.querySelectorAll('.om-app-content .ProseMirror p').length; return n >= 60 ? n : null;", '60 paragraphs');
+  check('the scene holds 60 paragraphs', count >= 60, String(count));
+
+  await checkFrame(window, [
+    { name: 'library', to: '/', route: 'home' },
+    {
+      name: 'editor',
+      to: scene,
+      route: 'node',
+      bars: ['.om-app-ptop', '.om-etoolbar', '.om-statusbar'],
+      prepare: async (window, id) => {
+        await until(window, "return document.querySelectorAll('.om-app-content .ProseMirror p').length >= 60 ? true : null;", 'the scene');
+        await window.run("const s = document.querySelector('.om-editor-scroll'); s.scrollTop = s.scrollHeight; return true;");
+        // Wheeled past the end: the manuscript stays at its end, the page stays put.
+        await wheelDown(window, id, '.om-editor-scroll', 12);
+      },
+    },
+  ]);
+
+  await window.kill();
+});
