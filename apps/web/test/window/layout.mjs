@@ -2,9 +2,12 @@
 // 1,440×900 and 1,024×700 (run by layout.sh): a novel with a long title and a
 // 60-paragraph scene, then the frame check of frame.mjs on the library and
 // on the scene wheeled past its end. Screenshots in build/artifacts/window.
+// Then the desktop's own: the window's icon, and the right-click menu (the
+// editing items in the text, no menu on the library).
 //   node layout.mjs <window test program> <account origin>
-import { check, journey, journeyArgs, load, newProject, register, start } from './driver.mjs';
-import { checkFrame, wheelDown } from './frame.mjs';
+import { spawnSync } from 'node:child_process';
+import { check, drive, journey, journeyArgs, load, newProject, register, start } from './driver.mjs';
+import { checkFrame, wheelDown, windowId } from './frame.mjs';
 
 const { program, port } = journeyArgs();
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
@@ -53,5 +56,28 @@ await journey(port, async () => {
     },
   ]);
 
+  const id = windowId();
+  // The icon property starts with the first picture's width and height.
+  const icon = spawnSync('xprop', ['-id', id, '-len', '8', '_NET_WM_ICON'], { encoding: 'utf8' }).stdout;
+  check('the window has the program\'s icon', /Icon \(256 x 256\)|= 256, 256\b/.test(icon), icon);
+
+  /** Right-clicks the middle of the element matching `selector`; the items the menu shows. */
+  const rightClick = async (selector) => {
+    const [x, y, menu] = await window.run(`
+      const e = document.querySelector(${JSON.stringify(selector)});
+      e.scrollIntoView({ block: 'center' });
+      const r = e.getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2), window.outerHeight - window.innerHeight];`);
+    spawnSync('xdotool', ['mousemove', '--window', id, String(x), String(y + menu), 'click', '3']);
+    const [, items] = await window.next(/^CONTEXT_MENU ?(.*)$/);
+    spawnSync('xdotool', ['key', 'Escape']);
+    return items;
+  };
+  const inText = await rightClick('.om-app-content .ProseMirror p');
+  check('in the text, the menu holds the editing items and no browser item', /^(.* )?cut copy paste/.test(inText) && /select-all/.test(inText) && !/other/.test(inText), inText);
+  await drive(window, 'go', '/');
+  await drive(window, 'until', 'home');
+  const onPage = await rightClick('.om-phead h1');
+  check('on the library, no menu', onPage === '', onPage);
   await window.kill();
 });
