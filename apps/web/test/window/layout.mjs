@@ -56,6 +56,19 @@ await journey(port, async () => {
     },
   ]);
 
+  // The connection dropping and coming back moves no text under the caret.
+  const topOf = `const s = document.querySelector('.om-editor-scroll');
+    const p = [...s.querySelectorAll('.ProseMirror p')].find((e) => e.getBoundingClientRect().top >= s.getBoundingClientRect().top);
+    return Math.round(p.getBoundingClientRect().top);`;
+  const before = await window.run(topOf);
+  await window.run("window.dispatchEvent(new Event('offline')); return true;");
+  await until(window, "return document.querySelector('.om-banner-float .om-offline') ? true : null;", 'the offline notice');
+  const offline = await window.run(topOf);
+  await window.run("window.dispatchEvent(new Event('online')); return true;");
+  await until(window, "return document.querySelector('.om-banner-float') ? null : true;", 'the notice gone');
+  const online = await window.run(topOf);
+  check('going offline and back moves no text', before === offline && offline === online, `${before} → ${offline} → ${online}`);
+
   const id = windowId();
   // The icon property starts with the first picture's width and height.
   const icon = spawnSync('xprop', ['-id', id, '-len', '8', '_NET_WM_ICON'], { encoding: 'utf8' }).stdout;
@@ -79,5 +92,16 @@ await journey(port, async () => {
   await drive(window, 'until', 'home');
   const onPage = await rightClick('.om-phead h1');
   check('on the library, no menu', onPage === '', onPage);
+
+  // The list view: one row is a row's height; its cover opens the project.
+  const row = await window.run(`
+    document.querySelector('button[aria-label=${JSON.stringify(fr('library.view.list'))}]').click();
+    for (let waited = 0; waited < 5000 && !document.querySelector('.om-pcard--row'); waited += 50) await new Promise((r) => setTimeout(r, 50));
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    return Math.round(document.querySelector('.om-pcard--row').getBoundingClientRect().height);`);
+  check('a row of the list view is no taller than a row', row > 0 && row < 160, String(row));
+  await window.run("document.querySelector('.om-pcard .om-cover').click(); return true;");
+  const opened = await until(window, "const name = window.drive.route()[0]; return name === 'home' ? null : name;", 'the project');
+  check('the cover opens the project', opened === 'project home' || opened === 'node', String(opened));
   await window.kill();
 });

@@ -5,5 +5,5 @@
 #   layout.sh <window test program> <account origin>
 source "$(dirname "$0")/journey.sh"
 run_journey 300 layout.mjs
-grep -aq '^\(PASS\|FAIL\) on the library, no menu' "$out" || { echo "FAIL the run did not finish"; status=1; }
+grep -aq '^\(PASS\|FAIL\) the cover opens the project' "$out" || { echo "FAIL the run did not finish"; status=1; }
 end_journey
