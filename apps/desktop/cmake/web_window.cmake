@@ -42,4 +42,8 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_web_window
        CONTENT "#!/bin/sh\nexec xvfb-run -a -s '-screen 0 1920x1080x24' python3 ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/measure.py $<TARGET_FILE:ombrail_window_test> $<TARGET_FILE:ombrail_bare_window> $<TARGET_FILE:ombrail-command-host>\n"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  # This one prints the start to a painted library and the close to exit, beside a bare web view.
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_window_start
+       CONTENT "#!/bin/sh\nexec bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/start-bench.sh $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN} $<TARGET_FILE:ombrail_bare_window>\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()
