@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Registers the program with the desktop for the current user: a desktop
 # entry that opens links of the ombrail scheme, made the default handler of
-# that scheme with xdg-mime.
+# that scheme with xdg-mime, and the icon it names.
 #   scripts/install-desktop-entry.sh [path of the program]
 # The entry goes to $XDG_DATA_HOME/applications (default ~/.local/share), the
 # choice of handler to $XDG_CONFIG_HOME/mimeapps.list (default ~/.config).
@@ -46,6 +46,7 @@ Name=Ombrail
 Comment=Atelier d'écriture pour les romans
 Comment[en]=Writing studio for long fiction
 Exec="$quoted" %u
+Icon=app.ombrail.desktop
 Terminal=false
 Categories=Office;WordProcessor;
 MimeType=x-scheme-handler/ombrail;
@@ -54,6 +55,12 @@ ENTRY
 chmod 644 "$tmp"
 mv "$tmp" "$applications/$entry_id"
 trap - EXIT
+
+# The icon the entry names, in the user's hicolor theme.
+icons="${XDG_DATA_HOME:-$HOME/.local/share}/icons/hicolor"
+mkdir -p "$icons/scalable/apps"
+cp apps/desktop/packaging/icons/app.ombrail.desktop.svg "$icons/scalable/apps/"
+cp -r apps/desktop/packaging/icons/hicolor/. "$icons/"
 
 if command -v update-desktop-database >/dev/null; then
   update-desktop-database "$applications" >/dev/null 2>&1 || true

@@ -71,9 +71,18 @@ ombrail_asset_table(smoke ${CMAKE_CURRENT_SOURCE_DIR}/tests/smoke/page)
 add_test(NAME generate_assets COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/generate_assets_test.py)
 ombrail_asset_table(bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/page)
 
-# The window toolkit layer.
+# The window toolkit layer, with the window's icon built in as a resource.
+set(OMBRAIL_ICONS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons)
+find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
+file(GLOB_RECURSE icon_files CONFIGURE_DEPENDS ${OMBRAIL_ICONS}/hicolor/*.png)
+add_custom_command(
+  OUTPUT ${OMBRAIL_GENERATED}/icons_resource.c
+  COMMAND ${GLIB_COMPILE_RESOURCES} --sourcedir=${OMBRAIL_ICONS} --generate-source --manual-register
+          --c-name ombrail_icons --target=${OMBRAIL_GENERATED}/icons_resource.c ${OMBRAIL_ICONS}/icons.gresource.xml
+  DEPENDS ${OMBRAIL_ICONS}/icons.gresource.xml ${icon_files}
+  COMMENT "Building in the window's icon")
 file(GLOB OMBRAIL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/*.cpp)
-add_library(ombrail_platform STATIC ${OMBRAIL_PLATFORM_SOURCES})
+add_library(ombrail_platform STATIC ${OMBRAIL_PLATFORM_SOURCES} ${OMBRAIL_GENERATED}/icons_resource.c)
 target_link_libraries(ombrail_platform PUBLIC ombrail_shell PkgConfig::WEBKIT)
 
 function(ombrail_program target assets)

@@ -33,9 +33,21 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   add_test(NAME web_window_focus COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/focus.sh
                                         $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
   set_tests_properties(web_window_focus PROPERTIES TIMEOUT 260 RESOURCE_LOCK account_server_port)
+  # The frame of the library and the editor page at two window sizes; screenshots in build/artifacts/window.
+  add_test(NAME web_window_layout COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/layout.sh
+                                         $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
+  set_tests_properties(web_window_layout PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
+  # A typing burst at 50 characters a second on the editor page and in focus mode: no key lost (and how far behind).
+  add_test(NAME web_window_burst COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/burst.sh
+                                        $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
+  set_tests_properties(web_window_burst PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
   # `make bench` runs every build/desktop/bench_* program: this one prints the
   # web application's figures in the window under a virtual display.
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_web_window
        CONTENT "#!/bin/sh\nexec xvfb-run -a -s '-screen 0 1920x1080x24' python3 ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/measure.py $<TARGET_FILE:ombrail_window_test> $<TARGET_FILE:ombrail_bare_window> $<TARGET_FILE:ombrail-command-host>\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  # This one prints the start to a painted library and the close to exit, beside a bare web view.
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_window_start
+       CONTENT "#!/bin/sh\nexec bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/start-bench.sh $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN} $<TARGET_FILE:ombrail_bare_window>\n"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()

@@ -1,11 +1,14 @@
-# The program's Debian package (`make package`): the program in /usr/bin and
-# its desktop entry, which makes it the handler of ombrail:// links. It is the
+# The program's Debian package (`make package`): the program in /usr/bin, its
+# icon and its desktop entry, which makes it the handler of ombrail:// links. It is the
 # package the updater installs; its version is the program's own.
 string(JSON OMBRAIL_PACKAGE_NAME GET "${OMBRAIL_CONF}" packageName)
 string(JSON OMBRAIL_DESCRIPTION GET "${OMBRAIL_CONF}" description)
 
 install(TARGETS ombrail RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/app.ombrail.desktop.desktop DESTINATION share/applications)
+# The icon the desktop entry names, in the hicolor theme: drawn once, and at each usual size.
+install(FILES ${OMBRAIL_ICONS}/app.ombrail.desktop.svg DESTINATION share/icons/hicolor/scalable/apps)
+install(DIRECTORY ${OMBRAIL_ICONS}/hicolor/ DESTINATION share/icons/hicolor)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${OMBRAIL_PACKAGE_NAME})

@@ -15,5 +15,15 @@ fail() { echo "FAIL: $*"; exit 1; }
 dpkg-deb --field "$deb" Depends | grep -q libwebkit2gtk-4.1 || fail "dependencies"
 dpkg-deb -x "$deb" "$work/root"
 [ -x "$work/root/usr/bin/ombrail" ] || fail "no program"
-desktop-file-validate "$work/root/usr/share/applications/app.ombrail.desktop.desktop" || fail "desktop entry"
+entry="$work/root/usr/share/applications/app.ombrail.desktop.desktop"
+desktop-file-validate "$entry" || fail "desktop entry"
+# The icon the entry names is in the package, drawn and at the usual sizes.
+icon="$(sed -n 's/^Icon=//p' "$entry")"
+[ -n "$icon" ] || fail "the desktop entry names no icon"
+[ -s "$work/root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon"
+for size in 16 24 32 48 64 128 256 512; do
+  png="$work/root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png"
+  [ "$(python3 -c 'import struct, sys; d = open(sys.argv[1], "rb").read(24); print(*struct.unpack(">II", d[16:24]) if d[:8] == b"\x89PNG\r\n\x1a\n" else "")' "$png" 2>/dev/null)" = "$size $size" ] \
+    || fail "no ${size}px icon"
+done
 echo "package: ok"

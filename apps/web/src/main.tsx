@@ -11,7 +11,7 @@ import { fatalText, renderFatal } from './lib/fatal';
 import { createLocaleStore, type LocaleStore } from './lib/locale';
 import { IS_DESKTOP, webPlatform, type Platform } from './lib/platform';
 import { browserServices, parseProviders } from './lib/services';
-import { createTokenStore, desktopDevice, withDeviceAuth } from './lib/session';
+import { createTokenStore, desktopDevice, openLastUser, withDeviceAuth } from './lib/session';
 import { applyTheme, readTheme } from './lib/theme';
 
 const env = import.meta.env;
@@ -30,7 +30,7 @@ export interface Started extends AppContext {
   locale: LocaleStore;
 }
 
-async function desktopClient(locale: LocaleStore): Promise<{ platform: Platform; api: ApiClient }> {
+async function desktopClient(locale: LocaleStore): Promise<{ platform: Platform; api: ApiClient; signedIn: Promise<boolean> }> {
   const { createDesktopPlatform } = await import('./lib/platform/desktop');
   const platform = await createDesktopPlatform(publicOriginOf(API_BASE));
   const secrets = platform.secrets;
@@ -40,7 +40,7 @@ async function desktopClient(locale: LocaleStore): Promise<{ platform: Platform;
   // The first route's account look-up needs the token: read the keyring
   // while the first render runs rather than after it (a failed read answers
   // null and is tried again at the next request).
-  void tokens.get();
+  const token = tokens.get().catch(() => null);
   const client = createApiClient({ baseUrl: API_BASE, locale: locale.get, auth: { kind: 'token', getToken: tokens.get } });
   const os = platform.os === 'web' ? 'windows' : platform.os;
   const api = withDeviceAuth(client, {
@@ -49,7 +49,7 @@ async function desktopClient(locale: LocaleStore): Promise<{ platform: Platform;
     device: () => desktopDevice(os, platform.appVersion, locale.get()),
     onPersistFailure,
   });
-  return { platform, api };
+  return { platform, api, signedIn: token.then((value) => value !== null) };
 }
 
 /** Theme, language, platform, server client, router; then the application. Any failure: the fatal screen. */
@@ -63,13 +63,16 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     let platform: Platform = webPlatform;
     let api: ApiClient;
     let history: RouterHistory | undefined;
+    let signedIn: Promise<boolean> = Promise.resolve(false);
     if (IS_DESKTOP) {
-      ({ platform, api } = await desktopClient(store));
+      ({ platform, api, signedIn } = await desktopClient(store));
       history = createHashHistory();
     } else {
       api = createApiClient({ baseUrl: API_BASE, locale: store.get });
     }
     const context = createAppContext(api, history);
+    // A signed-in device paints its frame from local data, before any server answer.
+    if (await signedIn) openLastUser(context.queryClient, api);
     // The first route's guards (the account look-up) start now and run while
     // the page renders; the router's own first load then finds them under way.
     void context.router.load();

@@ -314,7 +314,52 @@ function measureMount(words: number, runs: number): { scene: number; bare: numbe
   return { scene: figures(scenes).p50, bare: figures(bares).p50 };
 }
 
-const api = { mount, update, load, setCaret, state, placeCaretLine, takeScrolls, measureKeystrokes, measureCounts, measureMount };
+/** Where a collaborator's caret and name tag are drawn, and how the tag looks. */
+export interface CollaboratorView {
+  caret: { left: number; top: number; bottom: number };
+  tag: { left: number; top: number; bottom: number; fontSize: number; userSelect: string; position: string };
+  textFontSize: number;
+  /** The paragraph's last character's right edge: text pushed aside by the tag moves it. */
+  lineEnd: number;
+}
+
+let collaborator: { awareness: Awareness; other: Awareness } | null = null;
+
+/**
+ * A collaborator ("Hélène Brun") whose caret is at `position` of the mounted
+ * editor (none: gone); resolves once drawn, with where it is.
+ */
+async function showCollaborator(position: number | null): Promise<CollaboratorView | null> {
+  const instance = editor();
+  if (collaborator === null || collaborator.awareness.doc !== doc) {
+    collaborator = { awareness: new Awareness(doc), other: new Awareness(new Y.Doc()) };
+    update({ awareness: collaborator.awareness, user: { id: 'anne', name: 'Anne', color: 'presence-1' } });
+  }
+  const { awareness, other } = collaborator;
+  const sync = ySyncPluginKey.getState(instance.state)!;
+  const at = position === null ? null : Y.relativePositionToJSON(absolutePositionToRelativePosition(position, sync.type, sync.binding.mapping));
+  other.setLocalState({ user: { id: 'h', name: 'Hélène Brun', color: 'presence-2' }, cursor: at && { anchor: at, head: at } });
+  applyAwarenessUpdate(awareness, encodeAwarenessUpdate(other, [other.clientID]), 'remote');
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const caret = instance.view.dom.querySelector<HTMLElement>('.om-pcursor');
+  const tag = caret?.querySelector<HTMLElement>(':scope > span');
+  if (!caret || !tag) return null;
+  const box = caret.getBoundingClientRect();
+  const label = tag.getBoundingClientRect();
+  const style = getComputedStyle(tag);
+  const paragraph = instance.view.dom.querySelector('p')!;
+  const end = document.createRange();
+  end.setStart(paragraph.lastChild!, Math.max(0, (paragraph.lastChild!.textContent ?? '').length - 1));
+  end.setEnd(paragraph.lastChild!, (paragraph.lastChild!.textContent ?? '').length);
+  return {
+    caret: { left: box.left, top: box.top, bottom: box.bottom },
+    tag: { left: label.left, top: label.top, bottom: label.bottom, fontSize: parseFloat(style.fontSize), userSelect: style.userSelect || style.webkitUserSelect, position: style.position },
+    textFontSize: parseFloat(getComputedStyle(paragraph).fontSize),
+    lineEnd: end.getBoundingClientRect().right,
+  };
+}
+
+const api = { mount, update, load, setCaret, state, showCollaborator, placeCaretLine, takeScrolls, measureKeystrokes, measureCounts, measureMount };
 declare global {
   interface Window {
     scenePage: typeof api;

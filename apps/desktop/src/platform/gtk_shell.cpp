@@ -15,12 +15,17 @@
 #include "common/replace_file.h"
 #include "lib/bridge.h"
 #include "lib/navigation.h"
+#include "lib/preferred_languages.h"
 #include "lib/window_state.h"
 #include "platform/bootstrap_script.h"
+#include "platform/gtk_context_menu.h"
 #include "platform/gtk_menu_bar.h"
 #include "platform/gtk_page_dialogs.h"
 #include "platform/page_scripts.h"
 #include "platform/shell.h"
+
+// The icons' resource bundle (packaging/icons, compiled in at build time).
+extern "C" void ombrail_icons_register_resource(void);
 
 namespace ombrail::platform {
 
@@ -122,6 +127,7 @@ class GtkShell final : public Shell {
     auto* security = webkit_web_context_get_security_manager(context_.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(ASSET_SCHEME).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(ASSET_SCHEME).c_str());
+    set_languages();
 
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     std::vector<std::string> patterns;
@@ -153,8 +159,14 @@ class GtkShell final : public Shell {
     g_signal_connect(view_, "create", G_CALLBACK(&GtkShell::on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkShell::on_page_ended), this);
+    menu_options_.developer_tools = options_.developer_tools;
+    if (options_.evaluate_stdin) {
+      menu_options_.report = [](const std::string& items) { std::cout << "CONTEXT_MENU " << items << std::endl; };
+    }
+    trim_context_menu(view_, &menu_options_);
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), std::string(entry.title).c_str());
+    set_icon();
     gtk_window_set_resizable(GTK_WINDOW(window_), entry.resizable);
     GdkGeometry hints{};
     hints.min_width = entry.min_width;
@@ -387,6 +399,29 @@ class GtkShell final : public Shell {
     return FALSE;
   }
 
+  // The page's language (navigator.languages, the requests' Accept-Language)
+  // follows the user's choice even where the C library lacks that locale.
+  void set_languages() {
+    auto tags = preferred_languages([](const char* name) { return g_getenv(name); });
+    if (tags.empty()) return;
+    std::vector<const char*> list;
+    for (const auto& tag : tags) list.push_back(tag.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(context_.get(), list.data());
+  }
+
+  // The program's icon from its embedded resources, for the window switcher
+  // and the task bar even when no icon theme carries it.
+  void set_icon() {
+    GList* icons = nullptr;
+    for (const char* size : {"256", "128", "64", "48", "32", "16"}) {
+      std::string path = std::string("/app/ombrail/desktop/icons/") + size + ".png";
+      if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(path.c_str(), nullptr); icon != nullptr) icons = g_list_append(icons, icon);
+    }
+    gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
+    g_list_free_full(icons, g_object_unref);
+  }
+
   bool shows_own_page() const {
     const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
     auto origin = url_origin(uri ? uri : "");
@@ -449,6 +484,7 @@ class GtkShell final : public Shell {
   bool restart_ = false;
   std::unique_ptr<MenuBarView> menu_bar_;
   std::unique_ptr<PageDialogs> dialogs_;
+  ContextMenuOptions menu_options_;
 };
 
 }  // namespace
@@ -458,6 +494,7 @@ std::unique_ptr<Shell> Shell::create(int& argc, char**& argv, PlatformOptions op
     error = "no display";
     return nullptr;
   }
+  ombrail_icons_register_resource();
   return std::make_unique<GtkShell>(std::move(options));
 }
 

@@ -10,14 +10,16 @@ afterEach(() => {
 
 test.each([
   [true, undefined, null],
+  // Opened from this device's memory while the server did not answer: the network alone says nothing.
+  ['unreachable', 2, 'You’re offline. Everything is saved on this device · 2 changes waiting to sync.'],
   [false, 3, 'You’re offline. Everything is saved on this device · 3 changes waiting to sync.'],
   [false, 0, 'You’re offline. Everything is saved on this device · no changes waiting to sync.'],
   [false, undefined, 'You’re offline. Everything is saved on this device; syncing will resume when you’re back online.'],
-])('online %s with %s pending shows %j', (online, pending, text) => {
-  vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(online);
+] as const)('online %s with %s pending shows %j', (online, pending, text) => {
+  vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(online !== false);
   const { container } = render(
     <I18nProvider locale="en">
-      <ConnectivityBanner pending={pending} />
+      <ConnectivityBanner pending={pending} unreachable={online === 'unreachable'} />
     </I18nProvider>,
   );
   expect(container.querySelector('[role="status"]')?.textContent ?? null).toBe(text);

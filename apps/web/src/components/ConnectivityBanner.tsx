@@ -2,10 +2,15 @@ import { useT } from '@ombrail/i18n/react';
 import { Icon, OfflineBanner } from '@ombrail/ui';
 import { useOnline } from '../lib/browser';
 
-export function ConnectivityBanner({ pending }: { pending?: number }) {
+/**
+ * Says the page works offline: when the system has no network, or when the
+ * account was opened from this device's memory because the server did not
+ * answer (`unreachable`), which the network state alone never shows.
+ */
+export function ConnectivityBanner({ pending, unreachable = false }: { pending?: number; unreachable?: boolean }) {
   const t = useT();
   const online = useOnline();
-  if (online) return null;
+  if (online && !unreachable) return null;
   if (pending !== undefined) return <OfflineBanner pending={pending} />;
   return (
     <div className="om-offline" role="status">

@@ -16,7 +16,7 @@ import {
 } from './actions';
 
 export type BridgeToast =
-  | { kind: 'backup-failed' | 'backup-done' | 'up-to-date' | 'check-failed' | 'install-failed' | 'session-not-saved' | 'external-failed' }
+  | { kind: 'backup-failed' | 'backup-no-folder' | 'backup-done' | 'up-to-date' | 'check-failed' | 'install-failed' | 'session-not-saved' | 'external-failed' }
   | { kind: 'update'; update: UpdateInfo }
   | { kind: 'installing'; percent: number | null };
 
@@ -24,6 +24,7 @@ type Kind = BridgeToast['kind'];
 
 const TONES: Record<Kind, 'info' | 'success' | 'danger'> = {
   'backup-failed': 'danger',
+  'backup-no-folder': 'info',
   'backup-done': 'success',
   'up-to-date': 'success',
   'check-failed': 'danger',
@@ -35,6 +36,7 @@ const TONES: Record<Kind, 'info' | 'success' | 'danger'> = {
 };
 
 const ICONS: Partial<Record<Kind, IconName>> = {
+  'backup-no-folder': 'folder-open',
   update: 'download',
   installing: 'download',
   'session-not-saved': 'key-round',
@@ -43,6 +45,7 @@ const ICONS: Partial<Record<Kind, IconName>> = {
 
 const TEXTS: Record<Exclude<Kind, 'update' | 'installing'>, string> = {
   'backup-failed': 'desktop.toasts.backupFailed',
+  'backup-no-folder': 'desktop.toasts.backupNoFolder',
   'backup-done': 'desktop.toasts.backupDone',
   'up-to-date': 'desktop.toasts.upToDate',
   'check-failed': 'desktop.toasts.checkFailed',
@@ -154,11 +157,11 @@ export function DesktopBridge({ router }: { router: AppRouter }) {
             tone={TONES[toast.kind]}
             icon={ICONS[toast.kind]}
             onClose={toast.kind === 'installing' ? undefined : () => close(toast.kind)}
-            {...(toast.kind === 'backup-failed'
+            {...(toast.kind === 'backup-failed' || toast.kind === 'backup-no-folder'
               ? {
                   actionLabel: t('desktop.toasts.openSettings'),
                   onAction: () => {
-                    close('backup-failed');
+                    close(toast.kind);
                     void router.navigate({ to: '/settings/desktop' });
                   },
                 }
@@ -187,8 +190,10 @@ export function bridgeActions(platform: Platform, show: (toast: BridgeToast) => 
     try {
       await platform.backup.runNow();
       if (manual) show({ kind: 'backup-done' });
-    } catch {
-      show({ kind: 'backup-failed' });
+    } catch (error) {
+      // No folder chosen yet is no failure of the backup: the writer is told where to choose one.
+      const code = (error as { code?: unknown } | null)?.code;
+      show({ kind: code === 'backup_disabled' ? 'backup-no-folder' : 'backup-failed' });
     }
   }
 

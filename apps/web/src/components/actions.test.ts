@@ -122,3 +122,14 @@ test.each([
   else if (effect === null) expect([palette.mock.calls.length, navigate.mock.calls.length]).toEqual([0, 0]);
   else expect(navigate.mock.calls).toEqual([[expect.objectContaining(effect)]]);
 });
+
+test.each([
+  [Object.assign(new Error('aucun dossier de sauvegarde choisi'), { code: 'backup_disabled' }), 'backup-no-folder'],
+  [Object.assign(new Error('écriture impossible'), { code: 'io_error' }), 'backup-failed'],
+  [new Error('x'), 'backup-failed'],
+])('a manual backup refused with %s shows %s', async (error, kind) => {
+  const shown: BridgeToast[] = [];
+  const platform = fakePlatform(async () => null, { runNow: () => Promise.reject(error) });
+  await bridgeActions(platform, (t) => shown.push(t), () => undefined).backup(true);
+  expect(shown).toEqual([{ kind }]);
+});

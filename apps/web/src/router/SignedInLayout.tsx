@@ -13,8 +13,7 @@ export function SignedInLayout() {
   const user = useUser();
   return (
     <WorkspaceProvider key={user.id} userId={user.id}>
-      {/* As tall as the window: a shell page scrolls inside its panes, never as a whole. */}
-      <div data-account={user.id} style={{ height: '100%' }}>
+      <div className="om-frame" data-account={user.id}>
         <Outlet />
         <ReminderScheduler />
       </div>

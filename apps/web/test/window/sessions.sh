@@ -5,7 +5,9 @@
 #      token and in the system's language (LANGUAGE=fr);
 #   2. a token in the keyring: the library, /me asked with the bearer;
 #   3. the server down: the library again, opened offline;
-#   4. signed out, started by a link to a project: sign-in, with the way back.
+#   4. signed out, started by a link to a project: sign-in, with the way back;
+#   5. signed out with only LANG=fr_FR.UTF-8, a locale the C library may not
+#      have: /me asked in French all the same.
 #   sessions.sh <window test program> <account origin>
 set -uo pipefail
 program="$1"
@@ -40,6 +42,7 @@ if [ "${3:-}" != "--inside" ]; then
   expect RUN3 'WINDOW landed "home"'
   expect RUN3 'WINDOW offline true'
   expect RUN4 'WINDOW landed ["login","/login?redirect=%2Fp%2Fp1"]'
+  expect RUN5 'REQUEST GET /api/v1/me auth=none lang=fr'
   if grep -a '^RUN1 ' "$out" | grep -a 'auth=bearer' > /dev/null; then echo "a token was sent without one"; failures=$((failures + 1)); fi
   if grep -q 'WINDOW failed' "$out"; then failures=$((failures + 1)); fi
   [ "$status" -eq 0 ] || { echo "exit status $status"; failures=$((failures + 1)); }
@@ -89,3 +92,4 @@ run RUN3 ombrail://open/route
 secret-tool clear service app.ombrail.desktop account api-token
 start_server || exit 1
 run RUN4 ombrail://open/p1
+run RUN5 ombrail://open/route LANGUAGE= LC_ALL= LC_MESSAGES= LANG=fr_FR.UTF-8

@@ -130,3 +130,33 @@ describe('input methods in Chromium', () => {
     await cdp.detach();
   });
 });
+
+describe("a collaborator's caret in Chromium", () => {
+  test('its name tag is small, above the line, not selectable, never in the words, and follows the caret', async () => {
+    const TEXT = 'Elle écrivait sans relâche.';
+    await mount({}, [TEXT]);
+    const plainEnd = await page.evaluate(() => {
+      const p = document.querySelector('.ProseMirror p')!.firstChild!;
+      const range = document.createRange();
+      range.setStart(p, p.textContent!.length - 1);
+      range.setEnd(p, p.textContent!.length);
+      return range.getBoundingClientRect().right;
+    });
+    // Inside "écrivait": position 1 is the paragraph's start.
+    const inWord = await page.evaluate(() => window.scenePage.showCollaborator(1 + 'Elle écriva'.length));
+    expect(inWord).not.toBeNull();
+    const { caret, tag, textFontSize, lineEnd } = inWord!;
+    expect(tag.position).toBe('absolute');
+    expect(tag.fontSize).toBeLessThan(textFontSize);
+    expect(tag.bottom).toBeLessThanOrEqual(caret.top + 1);
+    expect(Math.abs(tag.left - caret.left)).toBeLessThan(4);
+    expect(tag.userSelect).toBe('none');
+    // The words keep their places: the caret's mark takes no room in the line.
+    expect(Math.abs(lineEnd - plainEnd)).toBeLessThan(3);
+
+    const moved = await page.evaluate(() => window.scenePage.showCollaborator(1 + 'Elle écrivait sans'.length));
+    expect(moved!.tag.left).toBeGreaterThan(tag.left + 20);
+    expect(Math.abs(moved!.tag.left - moved!.caret.left)).toBeLessThan(4);
+    expect(await page.evaluate(() => window.scenePage.showCollaborator(null))).toBeNull();
+  });
+});

@@ -63,6 +63,8 @@ export interface InputProps extends FieldTexts, Omit<InputHTMLAttributes<HTMLInp
   size?: 'sm' | 'md';
 }
 
+const DATED = new Set(['date', 'time', 'datetime-local', 'month', 'week']);
+
 export function Input({ label, optional, hint, error, icon, suffix, end, size = 'md', disabled, className, id, ...native }: InputProps) {
   const fieldId = useFieldId(id);
   return (
@@ -71,6 +73,8 @@ export function Input({ label, optional, hint, error, icon, suffix, end, size = 
         {icon !== undefined && <Icon name={icon} size={18} className="om-adorn" />}
         <input
           {...native}
+          // An empty date field would show today's date greyed out as if it were a value.
+          data-empty={DATED.has(native.type ?? '') && native.value === '' ? '' : undefined}
           id={fieldId}
           disabled={disabled}
           aria-invalid={shown(error) || undefined}

@@ -201,3 +201,15 @@ describe('Segmented', () => {
     expect(screen.getAllByRole('radio').map((radio) => radio.tabIndex)).toEqual([-1, 0, -1]);
   });
 });
+
+it('an empty date field is marked empty (the window would show today as if chosen); a dated or other field is not', () => {
+  const { container } = render(
+    <>
+      <Input label="Échéance" type="date" value="" onChange={() => undefined} />
+      <Input label="Le" type="date" value="2026-12-24" onChange={() => undefined} />
+      <Input label="Titre" value="" onChange={() => undefined} />
+    </>,
+  );
+  const inputs = [...container.querySelectorAll('input')];
+  expect(inputs.map((input) => input.hasAttribute('data-empty'))).toEqual([true, false, false]);
+});

@@ -1,5 +1,5 @@
 import { useFormat, useT } from '@ombrail/i18n/react';
-import type { ReactNode } from 'react';
+import type { MouseEvent, ReactNode } from 'react';
 import { AvatarStack, Progress, StatusDot } from '../base/display';
 import { BookCover } from '../base/brand';
 import { SyncIndicator } from '../base/feedback';
@@ -34,21 +34,22 @@ export function ProjectCard({ p, layout = 'grid', collaborators = [], href = '#'
   const updated = /^\d/.test(p.updated)
     ? t('ui.projectCard.updatedOn', { when: p.updated })
     : t('ui.projectCard.updated', { when: p.updated.charAt(0).toLocaleLowerCase() + p.updated.slice(1) });
+  const open = (event: MouseEvent<HTMLAnchorElement>) => {
+    if (onOpen === undefined || !isPlainClick(event)) return;
+    event.preventDefault();
+    onOpen();
+  };
   return (
     <article className={cx('om-pcard', row && 'om-pcard--row')}>
-      <BookCover title={p.title} tone={p.tone} size={row ? 'xs' : 'md'} scanned={(p.scanned ?? 0) > 0} />
+      {/* The cover opens the project as the title does; the title's link is the one announced. */}
+      <a className="om-pcard-cover" href={href} tabIndex={-1} aria-hidden="true" onClick={open}>
+        <BookCover title={p.title} tone={p.tone} size={row ? 'xs' : 'md'} scanned={(p.scanned ?? 0) > 0} />
+      </a>
       <div className="om-pcard-body">
         <p className="om-overline om-muted">{p.kind}</p>
         <div className="om-row" style={{ flexWrap: 'nowrap', gap: 6 }}>
           <h3 className="om-pcard-title om-grow">
-            <a
-              href={href}
-              onClick={(event) => {
-                if (onOpen === undefined || !isPlainClick(event)) return;
-                event.preventDefault();
-                onOpen();
-              }}
-            >
+            <a href={href} onClick={open}>
               {p.title}
             </a>
           </h3>

@@ -37,6 +37,20 @@ export function meQueryOptions(api: Pick<ApiClient, 'me'>) {
   });
 }
 
+/**
+ * A device signed in (its token kept) opens the signed-in frame at once on
+ * its last confirmed account, from local data; the server confirms the
+ * account meanwhile: nobody signed in any more leads to sign-in, an
+ * unreachable server leaves the account opened offline.
+ */
+export function openLastUser(queryClient: QueryClient, api: Pick<ApiClient, 'me'>): boolean {
+  const last = readLastUser();
+  if (!last || queryClient.getQueryData(ME_KEY) !== undefined) return false;
+  queryClient.setQueryData(ME_KEY, last);
+  void queryClient.fetchQuery({ ...meQueryOptions(api), staleTime: 0 }).catch(() => undefined);
+  return true;
+}
+
 export function setUser(queryClient: QueryClient, user: User | null): void {
   if (user) rememberLastUser(user);
   else forgetLastUser();

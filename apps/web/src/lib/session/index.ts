@@ -1,4 +1,4 @@
-export { ME_KEY, ME_STALE_MS, meQueryOptions, setUser, useCurrentUser, useUser } from './account';
+export { ME_KEY, ME_STALE_MS, meQueryOptions, openLastUser, setUser, useCurrentUser, useUser } from './account';
 export { useCompleteLogin, useLogout, type LogoutOptions } from './hooks';
 export {
   LAST_USER_KEY,

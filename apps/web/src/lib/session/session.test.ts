@@ -1,8 +1,9 @@
 // @vitest-environment happy-dom
 import { ApiError, type ApiClient, type User } from '@ombrail/api-client';
+import { QueryClient } from '@tanstack/react-query';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { SecretStore } from '../platform';
-import { meQueryOptions } from './account';
+import { ME_KEY, meQueryOptions, openLastUser } from './account';
 import { BINDING_KEY, TRUSTED_KEY, withDeviceAuth } from './device-auth';
 import { LAST_USER_KEY, isOfflineUser, readLastUser, rememberLastUser } from './last-user';
 import { TOKEN_KEY, createTokenStore } from './token-store';
@@ -191,5 +192,29 @@ describe('last user of the device', () => {
     expect(await signedOut.queryFn!({} as never)).toBeNull();
     expect(stored()).toBeNull();
     await expect(offline.queryFn!({} as never)).rejects.toMatchObject({ code: 'network_error' });
+  });
+
+  test('a signed-in start opens on it at once; the server then confirms it, signs it out, or leaves it offline', async () => {
+    const answers: [string, () => Promise<User>, User | null, boolean][] = [
+      ['confirmed', async () => ({ ...user, name: 'Ada L.' }), { ...user, name: 'Ada L.' }, false],
+      ['signed out', () => Promise.reject(unauthenticated()), null, false],
+      ['unreachable', () => Promise.reject(new ApiError({ status: 0, code: 'network_error' })), user, true],
+    ];
+    for (const [, me, after, offline] of answers) {
+      rememberLastUser(user);
+      const queryClient = new QueryClient();
+      let answer!: () => void;
+      const asked = new Promise<void>((resolve) => (answer = resolve));
+      expect(openLastUser(queryClient, { me: () => asked.then(me) })).toBe(true);
+      // Before any answer: the frame has its account.
+      expect(queryClient.getQueryData(ME_KEY)).toEqual(user);
+      answer();
+      await vi.waitFor(() => expect(queryClient.isFetching()).toBe(0));
+      const data = queryClient.getQueryData(ME_KEY);
+      expect([data, isOfflineUser(data)]).toEqual([after, offline]);
+    }
+    // Nobody remembered: nothing is opened ahead of the server.
+    localStorage.clear();
+    expect(openLastUser(new QueryClient(), { me: async () => user })).toBe(false);
   });
 });

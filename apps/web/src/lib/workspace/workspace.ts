@@ -628,12 +628,14 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
 
   // ---- Flush and close ----
 
+  // What a closing window waits for: the writes not yet stored, nothing else
+  // (a purge of the bin under way is finished by the workspace's own close, or
+  // done again at the next start).
   async function flushAll(): Promise<void> {
     for (const open of structures.openValues()) await refreshRecord(open);
     await flushDocs();
     tracker.settled();
     await lastRecordWrite;
-    await purging;
   }
 
   const writingDeps: writing.WritingDeps = { storage, now, emit: (topic) => events.emit(topic), settings };
@@ -753,6 +755,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
           await controller.close();
           await organisation?.close();
           await flushAll();
+          await purging;
           await actions.settled();
           await settleAll([comments.closeAll(), texts.closeAll(), structures.closeAll()]);
           await lastRecordWrite;

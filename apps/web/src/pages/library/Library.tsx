@@ -8,7 +8,7 @@ import { LogoutDialog } from '../../components/LogoutDialog';
 import { NotificationBell } from '../../components/NotificationBell';
 import { useOnline } from '../../lib/browser';
 import { FormAlert, useFormErrors } from '../../lib/errors';
-import { useLogout } from '../../lib/session';
+import { isOfflineUser, useLogout, useUser } from '../../lib/session';
 import { usePageTitle } from '../../lib/title';
 import { useProjects, useWritingToday } from '../../lib/local/hooks';
 import { useWorkspace } from '../../lib/local/provider';
@@ -52,9 +52,9 @@ function useLibraryView(): [LibraryView, (view: LibraryView) => void] {
 }
 
 /** The outbox size while offline; undefined when online or unreadable. */
-function usePendingWhileOffline(): number | undefined {
+function usePendingWhileOffline(offline: boolean): number | undefined {
   const workspace = useWorkspace();
-  const online = useOnline();
+  const online = !offline;
   const [pending, setPending] = useState<number | undefined>(undefined);
   useEffect(() => {
     setPending(undefined);
@@ -98,7 +98,9 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const link = useRouteLink();
   const logout = useLogout();
   const logoutErrors = useFormErrors(logout.error);
-  const pending = usePendingWhileOffline();
+  // Opened offline after a restart, the system may well have a network.
+  const unreachable = isOfflineUser(useUser());
+  const pending = usePendingWhileOffline(!useOnline() || unreachable);
   const [view, setView] = useLibraryView();
   const [query, setQuery] = useState('');
   const [notice, setNotice] = useState<Notice | null>(null);
@@ -178,7 +180,7 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
 
   return (
     <LibraryShell
-      banner={<ConnectivityBanner {...(pending !== undefined ? { pending } : {})} />}
+      banner={<ConnectivityBanner unreachable={unreachable} {...(pending !== undefined ? { pending } : {})} />}
       mobileTop={
         <div className="om-row">
           <Button variant="ghost" icon="search" aria-label={t('library.search')} onClick={focusSearch} />
@@ -187,46 +189,48 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
         </div>
       }
     >
-      <PageHead
-        title={t('library.title')}
-        {...(summary ? { sub: t('library.sub', { count: summary.count, words: summary.words }) } : {})}
-        actions={
-          <>
-            <LibrarySearch onSearch={setQuery} />
-            <span className="om-hide-sm">
-              <NotificationBell />
-            </span>
-            <span className="om-hide-sm">
-              <Tooltip label={t('library.soon')}>
-                <Button variant="secondary" icon="upload" disabled>
-                  {t('library.import')}
-                </Button>
-              </Tooltip>
-            </span>
-            <Button as="a" icon="plus" href={newProjectHref} onClick={newProjectLink.onClick}>
-              {t('library.newProject')}
-            </Button>
-            {accountMenu}
-          </>
-        }
-      />
-      <EmailNotices {...(emailVerified !== undefined ? { emailVerified } : {})} />
-      <FormAlert {...(logoutErrors.message !== undefined ? { message: logoutErrors.message } : {})} />
-      {notice && (
-        <Alert tone={notice.tone} onClose={() => setNotice(null)}>
-          {notice.text}
-        </Alert>
-      )}
-      {projects !== undefined && <LibraryStats today={today} resume={resume} />}
-      <LibraryShelves
-        projects={projects}
-        summary={summary}
-        query={query}
-        onAction={onShelfAction}
-        newProjectLink={newProjectLink}
-        view={view}
-        onView={setView}
-      />
+      <div className="om-wrap">
+        <PageHead
+          title={t('library.title')}
+          {...(summary ? { sub: t('library.sub', { count: summary.count, words: summary.words }) } : {})}
+          actions={
+            <>
+              <LibrarySearch onSearch={setQuery} />
+              <span className="om-hide-sm">
+                <NotificationBell />
+              </span>
+              <span className="om-hide-sm">
+                <Tooltip label={t('library.soon')}>
+                  <Button variant="secondary" icon="upload" disabled>
+                    {t('library.import')}
+                  </Button>
+                </Tooltip>
+              </span>
+              <Button as="a" icon="plus" href={newProjectHref} onClick={newProjectLink.onClick}>
+                {t('library.newProject')}
+              </Button>
+              {accountMenu}
+            </>
+          }
+        />
+        <EmailNotices {...(emailVerified !== undefined ? { emailVerified } : {})} />
+        <FormAlert {...(logoutErrors.message !== undefined ? { message: logoutErrors.message } : {})} />
+        {notice && (
+          <Alert tone={notice.tone} onClose={() => setNotice(null)}>
+            {notice.text}
+          </Alert>
+        )}
+        {projects !== undefined && <LibraryStats today={today} resume={resume} />}
+        <LibraryShelves
+          projects={projects}
+          summary={summary}
+          query={query}
+          onAction={onShelfAction}
+          newProjectLink={newProjectLink}
+          view={view}
+          onView={setView}
+        />
+      </div>
       <Modal
         open={toTrash !== null}
         title={t('library.confirmTrash.title', { title: toTrash?.title ?? '' })}

@@ -230,7 +230,8 @@ function EditorScreen({ projectId, structure, version, node, pageTitle }: Editor
 
   const banners = [
     sync.saveFailed && <SaveFailedNotice key="save" />,
-    sync.offline && <OfflineBanner key="offline" pending={sync.state.pending} />,
+    // Above a text, the offline notice floats over the foot of the page instead (see the footer).
+    sync.offline && !text && <OfflineBanner key="offline" pending={sync.state.pending} />,
     nodeConflicts.length > 0 && <ConflictNotice key="conflict" projectId={projectId} conflicts={nodeConflicts} />,
     text && unsent.docNames.includes(`doc:${docId}`) && <UnsentNotice key="unsent" unsent={unsent} docName={`doc:${docId}`} />,
     text && !trashed && collab.textMode !== null && collab.textMode !== 'direct' && <ModeNotice key="mode" mode={collab.textMode} />,
@@ -339,14 +340,22 @@ function EditorScreen({ projectId, structure, version, node, pageTitle }: Editor
         flush={text}
         footer={
           text ? (
-            <EditorStatusBar
-              wordsScene={session.counts.scene}
-              selection={session.counts.selection}
-              wordsTotal={bookTotal}
-              today={today}
-              goal={goal}
-              sync={sync.display}
-            />
+            <>
+              {/* The connection coming and going never moves the text under the caret. */}
+              {sync.offline && (
+                <div className="om-banner-float">
+                  <OfflineBanner pending={sync.state.pending} />
+                </div>
+              )}
+              <EditorStatusBar
+                wordsScene={session.counts.scene}
+                selection={session.counts.selection}
+                wordsTotal={bookTotal}
+                today={today}
+                goal={goal}
+                sync={sync.display}
+              />
+            </>
           ) : undefined
         }
       >

@@ -96,9 +96,15 @@ export function EditorToolbar({
       ))}
       {!compact && showRevisions && (
         <div className="om-etool-group om-etool-end">
-          <button type="button" className="om-etool-toggle" aria-pressed={tracking} onClick={() => setTracking(!tracking)}>
+          <button
+            type="button"
+            className="om-etool-toggle"
+            title={t('ui.editorToolbar.revisions')}
+            aria-pressed={tracking}
+            onClick={() => setTracking(!tracking)}
+          >
             <Icon name="pencil" size={16} />
-            {t('ui.editorToolbar.revisions')}
+            <span className="om-etool-toggle-label">{t('ui.editorToolbar.revisions')}</span>
           </button>
         </div>
       )}

@@ -1,0 +1,124 @@
+// The frame check every signed-in screen must pass in the real window, at
+// each window size: the page itself never scrolls (not even when wheeled
+// past the end of its own scroller), the shell is no taller than the window,
+// its bars stay in view, nothing of the bars, toolbar, page head or resume
+// block passes the right edge, and the page heading keeps its distance from
+// the rail. One screenshot per screen and size is saved for a person to look
+// at. A screen is given as
+//   { name, to, route, bars?: [selector], prepare?: async (window, id) => void }
+// where `to` is its address, `route` the route name it lands on, `bars` the
+// bars it must show (top bar, toolbar, status bar), and `prepare` brings it
+// into the state to check (a scroller wheeled past its end...);
+// `heading: false` for a screen without a first-level heading in its content.
+import { spawnSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { check, drive, root } from './driver.mjs';
+
+export const SIZES = [
+  [1440, 900],
+  [1024, 700],
+];
+
+/** Where the screenshots go: $OMBRAIL_ARTIFACTS, else build/artifacts/window (never kept in git). */
+export const ARTIFACTS = process.env.OMBRAIL_ARTIFACTS ?? join(root, 'build/artifacts/window');
+
+const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
+
+/** The program's window on the display. */
+export const windowId = () => xdotool('search', '--sync', '--onlyvisible', '--name', '^Ombrail').stdout.split('\n')[0];
+
+/** Resizes the window and waits for the page to have the new width. */
+export async function resize(window, id, width, height) {
+  xdotool('windowsize', '--sync', id, String(width), String(height));
+  for (let waited = 0; waited < 10_000; waited += 100) {
+    const [w, h] = await window.run('return [window.innerWidth, window.innerHeight];');
+    // The native menu bar takes its rows above the page.
+    if (w === width && h <= height && h > height - 120) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`the window did not take ${width}×${height}`);
+}
+
+/** Turns the mouse wheel down `times` over the middle of the element matching `selector`. */
+export async function wheelDown(window, id, selector, times) {
+  const [x, y] = await window.run(`
+    const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return [Math.round(r.left + r.width / 2), Math.round(r.top + Math.min(r.height, window.innerHeight) / 2)];`);
+  // The page's coordinates start below the menu bar.
+  const [menu] = await window.run('return [window.outerHeight - window.innerHeight];');
+  xdotool('mousemove', '--window', id, String(x), String(y + menu));
+  xdotool('click', '--repeat', String(times), '--delay', '15', '5');
+  await window.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;');
+}
+
+// Measured in the page: what the checks below read.
+const MEASURE = `
+  const vw = document.documentElement.clientWidth;
+  const vh = document.documentElement.clientHeight;
+  const scroller = document.scrollingElement;
+  const wheeled = scroller.scrollTop;
+  const shell = document.querySelector('.om-app')?.getBoundingClientRect();
+  const seen = (selector) => [...document.querySelectorAll(selector)].filter((e) => e.getClientRects().length > 0);
+  const box = (e) => { const r = e.getBoundingClientRect(); return [Math.round(r.left), Math.round(r.top), Math.round(r.right), Math.round(r.bottom)]; };
+  const name = (e) => e.tagName.toLowerCase() + (e.className && typeof e.className === 'string' ? '.' + e.className.trim().split(/\\s+/).join('.') : '');
+  const bars = {};
+  for (const selector of [...new Set([...BARS, '.om-app-ptop', '.om-app-mtop', '.om-etoolbar', '.om-statusbar', '.om-tabbar'])]) {
+    const found = seen(selector)[0];
+    if (found) bars[selector] = box(found);
+  }
+  const past = [];
+  for (const selector of ['.om-app-ptop', '.om-app-mtop', '.om-etoolbar', '.om-phead', '.om-lib-continue']) {
+    for (const block of seen(selector)) {
+      if (block.scrollWidth > block.clientWidth + 1) past.push(name(block) + ' content ' + block.scrollWidth + ' in ' + block.clientWidth);
+      for (const e of [block, ...block.querySelectorAll('*')]) {
+        const r = e.getBoundingClientRect();
+        if (r.width > 0 && r.right > vw + 0.5) past.push(name(e) + ' ends at ' + Math.round(r.right));
+      }
+    }
+  }
+  const rail = seen('.om-rail')[0]?.getBoundingClientRect();
+  const heading = seen('.om-app-content h1')[0]?.getBoundingClientRect();
+  scroller.scrollTop = 1e6;
+  const forced = scroller.scrollTop;
+  scroller.scrollTop = 0;
+  return {
+    vw, vh, wheeled, forced, page: [scroller.scrollHeight, scroller.clientHeight],
+    shell: shell ? [Math.round(shell.top), Math.round(shell.bottom)] : null,
+    bars, past: past.slice(0, 8),
+    gap: rail && heading ? Math.round(heading.left - rail.right) : null,
+  };`;
+
+/**
+ * Checks each screen at each size (PASS/FAIL lines through `check`), saving
+ * `<ARTIFACTS>/<screen>-<width>x<height>.png`. Returns the measures.
+ */
+export async function checkFrame(window, screens, { sizes = SIZES, minGap = 16 } = {}) {
+  mkdirSync(ARTIFACTS, { recursive: true });
+  const id = windowId();
+  const measures = [];
+  for (const [width, height] of sizes) {
+    await resize(window, id, width, height);
+    for (const screen of screens) {
+      await drive(window, 'go', screen.to);
+      await drive(window, 'until', screen.route);
+      if (screen.prepare) await screen.prepare(window, id);
+      // Two frames: the layout after the last change is painted.
+      await window.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;');
+      // As the writer sees it, before the measures move anything.
+      spawnSync('import', ['-window', id, join(ARTIFACTS, `${screen.name}-${width}x${height}.png`)]);
+      const bars = screen.bars ?? [];
+      const m = await window.run(`const BARS = ${JSON.stringify(bars)};${MEASURE}`);
+      const at = `${screen.name} ${width}×${height}`;
+      check(`${at}: the page itself does not scroll`, m.wheeled === 0 && m.forced === 0 && m.page[0] <= m.page[1], JSON.stringify([m.wheeled, m.forced, m.page]));
+      check(`${at}: the shell is no taller than the window`, m.shell !== null && m.shell[0] >= 0 && m.shell[1] <= m.vh, JSON.stringify([m.shell, m.vh]));
+      const hidden = Object.entries(m.bars).filter(([, [, top, , bottom]]) => top < 0 || bottom > m.vh);
+      const missing = bars.filter((selector) => !(selector in m.bars));
+      check(`${at}: the bars stay in view`, missing.length === 0 && hidden.length === 0, JSON.stringify({ missing, ...m.bars }));
+      check(`${at}: nothing passes the right edge`, m.past.length === 0, JSON.stringify(m.past));
+      if (screen.heading !== false) check(`${at}: the heading keeps its distance from the rail`, m.gap !== null && m.gap >= minGap, String(m.gap));
+      measures.push({ screen: screen.name, width, height, ...m });
+    }
+  }
+  return measures;
+}

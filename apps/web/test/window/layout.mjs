@@ -1,0 +1,107 @@
+// The frame of the library and of the editor page in the real window, at
+// 1,440×900 and 1,024×700 (run by layout.sh): a novel with a long title and a
+// 60-paragraph scene, then the frame check of frame.mjs on the library and
+// on the scene wheeled past its end. Screenshots in build/artifacts/window.
+// Then the desktop's own: the window's icon, and the right-click menu (the
+// editing items in the text, no menu on the library).
+//   node layout.mjs <window test program> <account origin>
+import { spawnSync } from 'node:child_process';
+import { check, drive, journey, journeyArgs, load, newProject, register, start } from './driver.mjs';
+import { checkFrame, wheelDown, windowId } from './frame.mjs';
+
+const { program, port } = journeyArgs();
+const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
+
+const TITLE = "Les Saisons d'Ombre, ou la longue chronique des marées d'hiver sur le port de Brest";
+const PARAGRAPHS = Array.from({ length: 60 }, (_, i) => `Paragraphe ${i + 1} : la neige tombait sur le port, et les quais se taisaient sous le vent du large.`);
+
+/** Runs `body` in the page until it answers something other than null (10 s at most). */
+async function until(window, body, what) {
+  for (let waited = 0; waited < 10_000; waited += 100) {
+    const value = await window.run(body);
+    if (value !== null) return value;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`no ${what}`);
+}
+
+await journey(port, async () => {
+  const { window } = await start(program);
+  await register(window, fr, 'Ada Lovelace', 'ada@example.test', 'correct horse battery');
+  await newProject(window, fr, TITLE);
+  const scene = await window.run('return location.hash.slice(1) || location.pathname;');
+  // The scene's text pasted as a writer pastes it: one paragraph a line.
+  await until(window, "const e = document.querySelector('.om-app-content .ProseMirror'); if (!e) return null; e.focus(); return true;", 'editor');
+  await window.run(`
+    const data = new DataTransfer();
+    data.setData('text/plain', ${JSON.stringify(PARAGRAPHS.join('\n'))});
+    document.querySelector('.om-app-content .ProseMirror').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    return true;`);
+  const count = await until(window, "const n = document.querySelectorAll('.om-app-content .ProseMirror p').length; return n >= 60 ? n : null;", '60 paragraphs');
+  check('the scene holds 60 paragraphs', count >= 60, String(count));
+
+  await checkFrame(window, [
+    { name: 'library', to: '/', route: 'home' },
+    {
+      name: 'editor',
+      to: scene,
+      route: 'node',
+      bars: ['.om-app-ptop', '.om-etoolbar', '.om-statusbar'],
+      prepare: async (window, id) => {
+        await until(window, "return document.querySelectorAll('.om-app-content .ProseMirror p').length >= 60 ? true : null;", 'the scene');
+        await window.run("const s = document.querySelector('.om-editor-scroll'); s.scrollTop = s.scrollHeight; return true;");
+        // Wheeled past the end: the manuscript stays at its end, the page stays put.
+        await wheelDown(window, id, '.om-editor-scroll', 12);
+      },
+    },
+  ]);
+
+  // The connection dropping and coming back moves no text under the caret.
+  const topOf = `const s = document.querySelector('.om-editor-scroll');
+    const p = [...s.querySelectorAll('.ProseMirror p')].find((e) => e.getBoundingClientRect().top >= s.getBoundingClientRect().top);
+    return Math.round(p.getBoundingClientRect().top);`;
+  const before = await window.run(topOf);
+  await window.run("window.dispatchEvent(new Event('offline')); return true;");
+  await until(window, "return document.querySelector('.om-banner-float .om-offline') ? true : null;", 'the offline notice');
+  const offline = await window.run(topOf);
+  await window.run("window.dispatchEvent(new Event('online')); return true;");
+  await until(window, "return document.querySelector('.om-banner-float') ? null : true;", 'the notice gone');
+  const online = await window.run(topOf);
+  check('going offline and back moves no text', before === offline && offline === online, `${before} → ${offline} → ${online}`);
+
+  const id = windowId();
+  // The icon property starts with the first picture's width and height.
+  const icon = spawnSync('xprop', ['-id', id, '-len', '8', '_NET_WM_ICON'], { encoding: 'utf8' }).stdout;
+  check('the window has the program\'s icon', /Icon \(256 x 256\)|= 256, 256\b/.test(icon), icon);
+
+  /** Right-clicks the middle of the element matching `selector`; the items the menu shows. */
+  const rightClick = async (selector) => {
+    const [x, y, menu] = await window.run(`
+      const e = document.querySelector(${JSON.stringify(selector)});
+      e.scrollIntoView({ block: 'center' });
+      const r = e.getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2), window.outerHeight - window.innerHeight];`);
+    spawnSync('xdotool', ['mousemove', '--window', id, String(x), String(y + menu), 'click', '3']);
+    const [, items] = await window.next(/^CONTEXT_MENU ?(.*)$/);
+    spawnSync('xdotool', ['key', 'Escape']);
+    return items;
+  };
+  const inText = await rightClick('.om-app-content .ProseMirror p');
+  check('in the text, the menu holds the editing items and no browser item', /^(.* )?cut copy paste/.test(inText) && /select-all/.test(inText) && !/other/.test(inText), inText);
+  await drive(window, 'go', '/');
+  await drive(window, 'until', 'home');
+  const onPage = await rightClick('.om-phead h1');
+  check('on the library, no menu', onPage === '', onPage);
+
+  // The list view: one row is a row's height; its cover opens the project.
+  const row = await window.run(`
+    document.querySelector('button[aria-label=${JSON.stringify(fr('library.view.list'))}]').click();
+    for (let waited = 0; waited < 5000 && !document.querySelector('.om-pcard--row'); waited += 50) await new Promise((r) => setTimeout(r, 50));
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    return Math.round(document.querySelector('.om-pcard--row').getBoundingClientRect().height);`);
+  check('a row of the list view is no taller than a row', row > 0 && row < 160, String(row));
+  await window.run("document.querySelector('.om-pcard .om-cover').click(); return true;");
+  const opened = await until(window, "const name = window.drive.route()[0]; return name === 'home' ? null : name;", 'the project');
+  check('the cover opens the project', opened === 'project home' || opened === 'node', String(opened));
+  await window.kill();
+});

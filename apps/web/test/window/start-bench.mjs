@@ -1,0 +1,71 @@
+// Start and close of the real window, each beside its yardstick from the same
+// run (run by start-bench.sh under a display, in a keyring session of its
+// own): the launch to the painted frame and to the painted library of a
+// signed-in account (the local account server answering) beside a bare web
+// view's first script (goal: at most 1.5x), and the
+// close (the window's close button) to the process's exit. Prints one
+// "BENCH <figure> <ms>" line per figure, medians of RUNS launches.
+//   node start-bench.mjs <window test program> <account origin> <bare window>
+import { spawn, spawnSync } from 'node:child_process';
+import { join } from 'node:path';
+import { journey, journeyArgs, load, register, start } from './driver.mjs';
+import { windowId } from './frame.mjs';
+
+const RUNS = 7;
+const { program, port } = journeyArgs();
+const bare = process.argv[4];
+const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
+const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
+
+/** Milliseconds from the bare web view's launch to its first script. */
+function bareStart() {
+  return new Promise((resolve, reject) => {
+    const started = Date.now();
+    const child = spawn(bare, [], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    child.stdout.on('data', (chunk) => (out += chunk));
+    child.stderr.on('data', (chunk) => (out += chunk));
+    child.on('exit', () => {
+      const at = /BENCH first_script_epoch_ms ([0-9.]+)/.exec(out);
+      at ? resolve(Number(at[1]) - started) : reject(new Error(`bare window: ${out}`));
+    });
+  });
+}
+
+await journey(port, async () => {
+  // The account, signed in once: every later launch finds its token in the keyring.
+  let { window } = await start(program);
+  await register(window, fr, 'Ada Lovelace', 'ada@example.test', 'correct horse battery');
+  await window.kill();
+
+  const frames = [];
+  const library = [];
+  const bareViews = [];
+  const closes = [];
+  for (let run = 0; run < RUNS; run++) {
+    bareViews.push(await bareStart());
+    const launched = Date.now();
+    ({ window } = await start(program));
+    // The frame (rail and content column) painted, then the library's heading.
+    const [frame, painted] = await window.run(`
+      const painted = async (selector) => {
+        for (let waited = 0; waited < 20000 && !document.querySelector(selector); waited += 5) await new Promise((r) => setTimeout(r, 5));
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        return performance.timeOrigin + performance.now();
+      };
+      return [await painted('.om-app .om-rail'), await painted('.om-app .om-phead h1')];`);
+    frames.push(frame - launched);
+    library.push(painted - launched);
+    const closing = Date.now();
+    spawnSync('python3', [join(import.meta.dirname, 'close_window.py'), windowId()]);
+    await window.exited;
+    closes.push(Date.now() - closing);
+  }
+  const [shown, yardstick] = [median(library), median(bareViews)];
+  console.log(`BENCH start_to_frame_ms ${median(frames).toFixed(1)}`);
+  console.log(`BENCH start_to_library_ms ${shown.toFixed(1)}`);
+  console.log(`BENCH bare_first_script_ms ${yardstick.toFixed(1)}`);
+  console.log(`BENCH start_ratio ${(shown / yardstick).toFixed(2)}`);
+  console.log(`BENCH close_to_exit_ms ${median(closes).toFixed(1)}`);
+  console.log(`BENCH runs ${JSON.stringify({ frames, library, bareViews, closes })}`);
+});
