@@ -13,7 +13,8 @@ export function SignedInLayout() {
   const user = useUser();
   return (
     <WorkspaceProvider key={user.id} userId={user.id}>
-      <div data-account={user.id}>
+      {/* Full height, so each screen's shell scrolls its own content and never the page. */}
+      <div data-account={user.id} style={{ height: '100%' }}>
         <Outlet />
         <CommandPalette />
       </div>

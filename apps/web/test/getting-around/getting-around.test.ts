@@ -16,6 +16,26 @@ const options = (page: Page) => palette(page).getByRole('option');
 const searchField = (page: Page) => page.getByRole('searchbox', { name: fr('search.field') });
 const status = (page: Page) => page.locator('.om-app-content [role="status"]');
 
+/**
+ * At both window sizes the page itself never scrolls (its shell scrolls the
+ * content), nothing passes the right edge, and the rail is there to leave by.
+ */
+async function fitsWindow(page: Page): Promise<void> {
+  for (const [width, height] of [[1440, 900], [1024, 700]] as const) {
+    await page.setViewportSize({ width, height });
+    const layout = () =>
+      page.evaluate(() => {
+        const root = document.scrollingElement!;
+        const past = [...document.querySelectorAll('body *')].filter((element) => {
+          const box = element.getBoundingClientRect();
+          return box.width > 0 && box.right > innerWidth + 0.5;
+        });
+        return { scrolls: root.scrollHeight > innerHeight || root.scrollWidth > innerWidth, past: past.length, rail: document.querySelector('.om-rail') !== null };
+      });
+    await expect.poll(layout).toEqual({ scrolls: false, past: 0, rail: true });
+  }
+}
+
 /** A new account and its first novel; resolves to the project and the scene it opened on. */
 async function newBook(context: BrowserContext, email: string, title: string): Promise<{ page: Page; projectId: string; sceneId: string }> {
   const page = await open(context, s.origin, '/register');
@@ -131,6 +151,7 @@ test('search: typing writes the address once, Back leaves, the palette replaces 
   expect(await page.getByRole('list', { name: fr('search.results') }).getByRole('listitem').count()).toBe(50);
   await page.getByRole('button', { name: `${fr('search.kinds.scene')} · 60`, exact: true }).waitFor();
   expect(await page.getByRole('button', { name: fr('search.kinds.note'), exact: true }).count()).toBe(1);
+  await fitsWindow(page);
 
   // The typed queries replaced each other: Back leaves the search page for the editor.
   await page.goBack();
@@ -155,6 +176,7 @@ test('statistics: one project shows its title and finish; choosing all projects 
   await page.getByText(fr('stats.kpi.finish'), { exact: true }).waitFor();
   const select = page.getByRole('combobox', { name: fr('stats.project') });
   expect(await select.inputValue()).toBe(projectId);
+  await fitsWindow(page);
 
   await select.selectOption('');
   await page.waitForURL(`${s.origin}/app/stats`);

@@ -191,7 +191,10 @@ function StatsBody({ stats, chosen, projects }: BodyProps) {
           />
         </Card>
         <Card title={t('stats.streak.title')} sub={t('stats.streak.sub')} headingLevel={2}>
-          <StreakCalendar weeks={5} days={streakLevels(stats.last30, goal)} streak={stats.streak.current} />
+          {/* Five weeks fill the card's width with cells too big to read as a calendar. */}
+          <div style={{ maxWidth: 220 }}>
+            <StreakCalendar weeks={5} days={streakLevels(stats.last30, goal)} streak={stats.streak.current} />
+          </div>
         </Card>
         <Card title={t('stats.weekly.title')} sub={t('stats.weekly.sub')} headingLevel={2}>
           <BarChart labels={stats.weeks.map((week) => short(week.week))} data={stats.weeks.map((week) => week.words)} title={t('stats.weekly.chart')} />
