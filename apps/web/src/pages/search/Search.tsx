@@ -1,11 +1,11 @@
 // A project's search screen: every scene, note, entity, source and quotation
 // found on this device, a chip per kind with its count, the query kept in the
 // address once typing pauses.
-import { isId, type ProjectStructure, type SearchKind } from '@ombrail/core';
+import { isId, type ProjectResearch, type ProjectStructure, type SearchHit, type SearchKind } from '@ombrail/core';
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Chip, EmptyState, Icon, PageHead, SearchField, Skeleton, isPlainClick, type IconName } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
-import { useDeferredValue, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { memo, useDeferredValue, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { PendingScreen } from '../../components/screens';
 import { useHref } from '../../lib/navigation';
 import { useProjectSearch, useResearch } from '../../lib/organisation';
@@ -73,41 +73,8 @@ interface ScreenProps {
 
 function SearchScreen({ projectId, q, structure, version }: ScreenProps) {
   const t = useT();
-  const format = useFormat();
-  const router = useRouter();
-  const href = useHref();
-  const { ready, search, count } = useProjectSearch(projectId);
-  const { research } = useResearch(projectId);
-  const [text, setText] = useAddressQuery(projectId, q);
-  const [chosen, setChosen] = useState<Chosen>('all');
-  const query = useDeferredValue(text.trim());
   const title = useMemo(() => structure.meta().title, [structure, version]);
   usePageTitle(t('search.pageTitle', { project: title }));
-
-  const hits = useMemo(
-    () => (ready && query !== '' ? search(query, { limit: LIMIT, ...(chosen === 'all' ? {} : { kinds: [chosen] }) }) : []),
-    [ready, search, query, chosen],
-  );
-  const counts = useMemo(() => (ready && query !== '' ? count(query) : new Map<SearchKind, number>()), [ready, count, query]);
-
-  const status = !ready ? t('search.indexing') : query !== '' ? t('search.count', { n: hits.length, query }) : t('search.idle');
-
-  const open = (target: HitTarget) => (event: MouseEvent) => {
-    if (!isPlainClick(event)) return;
-    event.preventDefault();
-    void router.navigate(target);
-  };
-
-  const chip = (kind: Chosen) => {
-    const n = kind === 'all' ? 0 : (counts.get(kind) ?? 0);
-    return (
-      <Chip key={kind} selected={chosen === kind} onToggle={() => setChosen(kind)} icon={kind === 'all' ? undefined : KIND_ICONS[kind]}>
-        {t(`search.kinds.${kind}`)}
-        {n > 0 && ` · ${format.number(n)}`}
-      </Chip>
-    );
-  };
-
   return (
     <ProjectFrame
       projectId={projectId}
@@ -121,59 +88,113 @@ function SearchScreen({ projectId, q, structure, version }: ScreenProps) {
       backTo={`/p/${encodeURIComponent(projectId)}`}
       current="research"
     >
-      <div className="om-wrap om-wrap--narrow">
-        <PageHead title={t('search.title')} sub={t('search.sub')} />
-        <form onSubmit={(event) => event.preventDefault()}>
-          <SearchField
-            value={text}
-            onChange={setText}
-            aria-label={t('search.field')}
-            placeholder={t('search.placeholder')}
-            kbd={null}
-            size="md"
-            autoFocus
-          />
-        </form>
-        <div className="om-row" role="group" aria-label={t('search.filter')} style={{ flexWrap: 'wrap', gap: 8 }}>
-          {chip('all')}
-          {KINDS.map(chip)}
-        </div>
-        <p className="om-small om-muted" role="status" aria-live="polite">
-          {status}
-        </p>
-        {!ready ? (
-          <div className="om-stack" style={{ gap: 8 }}>
-            <Skeleton height={48} />
-            <Skeleton height={48} />
-          </div>
-        ) : query !== '' && hits.length === 0 ? (
-          <EmptyState icon="search" headingLevel={2} title={t('search.empty', { query })}>
-            {t('search.emptyHint')}
-          </EmptyState>
-        ) : (
-          <ol className="om-stack" aria-label={t('search.results')} style={{ gap: 2, listStyle: 'none', padding: 0, margin: 0 }}>
-            {hits.map((hit) => {
-              const target = hitTarget(projectId, hit, research);
-              return (
-                <li key={`${hit.kind}:${hit.id}`}>
-                  <a className="om-source" href={href(hitPath(projectId, hit, research))} onClick={open(target)}>
-                    <span className="om-source-ico">
-                      <Icon name={KIND_ICONS[hit.kind]} size={18} />
-                    </span>
-                    <div className="om-source-body">
-                      <strong>{hit.title || t('search.untitled')}</strong>
-                      <span className="om-caption om-muted" style={{ display: 'block' }}>
-                        {t(`search.kind.${hit.kind}`)}
-                      </span>
-                      {hit.snippet !== '' && <Snippet text={hit.snippet} highlights={hit.highlights} />}
-                    </div>
-                  </a>
-                </li>
-              );
-            })}
-          </ol>
-        )}
-      </div>
+      <SearchContent projectId={projectId} q={q} />
     </ProjectFrame>
   );
 }
+
+/** The field, chips and results: a keystroke redraws them alone, never the frame and its binder. */
+function SearchContent({ projectId, q }: { projectId: string; q: string }) {
+  const t = useT();
+  const format = useFormat();
+  const { ready, search, count } = useProjectSearch(projectId);
+  const { research } = useResearch(projectId);
+  const [text, setText] = useAddressQuery(projectId, q);
+  const [chosen, setChosen] = useState<Chosen>('all');
+  const query = useDeferredValue(text.trim());
+
+  const hits = useMemo(
+    () => (ready && query !== '' ? search(query, { limit: LIMIT, ...(chosen === 'all' ? {} : { kinds: [chosen] }) }) : []),
+    [ready, search, query, chosen],
+  );
+  const counts = useMemo(() => (ready && query !== '' ? count(query) : new Map<SearchKind, number>()), [ready, count, query]);
+
+  const status = !ready ? t('search.indexing') : query !== '' ? t('search.count', { n: hits.length, query }) : t('search.idle');
+
+  const chip = (kind: Chosen) => {
+    const n = kind === 'all' ? 0 : (counts.get(kind) ?? 0);
+    return (
+      <Chip key={kind} selected={chosen === kind} onToggle={() => setChosen(kind)} icon={kind === 'all' ? undefined : KIND_ICONS[kind]}>
+        {t(`search.kinds.${kind}`)}
+        {n > 0 && ` · ${format.number(n)}`}
+      </Chip>
+    );
+  };
+
+  return (
+    <div className="om-wrap om-wrap--narrow">
+      <PageHead title={t('search.title')} sub={t('search.sub')} />
+      <form onSubmit={(event) => event.preventDefault()}>
+        <SearchField
+          value={text}
+          onChange={setText}
+          aria-label={t('search.field')}
+          placeholder={t('search.placeholder')}
+          kbd={null}
+          size="md"
+          autoFocus
+        />
+      </form>
+      <div className="om-row" role="group" aria-label={t('search.filter')} style={{ flexWrap: 'wrap', gap: 8 }}>
+        {chip('all')}
+        {KINDS.map(chip)}
+      </div>
+      <p className="om-small om-muted" role="status" aria-live="polite">
+        {status}
+      </p>
+      {!ready ? (
+        <div className="om-stack" style={{ gap: 8 }}>
+          <Skeleton height={48} />
+          <Skeleton height={48} />
+        </div>
+      ) : query !== '' && hits.length === 0 ? (
+        <EmptyState icon="search" headingLevel={2} title={t('search.empty', { query })}>
+          {t('search.emptyHint')}
+        </EmptyState>
+      ) : (
+        <Results projectId={projectId} hits={hits} research={research} />
+      )}
+    </div>
+  );
+}
+
+interface ResultsProps {
+  projectId: string;
+  hits: readonly SearchHit[];
+  research: ProjectResearch | null | undefined;
+}
+
+/** The hits as links; drawn again only when the results change, not at each key. */
+const Results = memo(function Results({ projectId, hits, research }: ResultsProps) {
+  const t = useT();
+  const router = useRouter();
+  const href = useHref();
+  const open = (target: HitTarget) => (event: MouseEvent) => {
+    if (!isPlainClick(event)) return;
+    event.preventDefault();
+    void router.navigate(target);
+  };
+  return (
+    <ol className="om-stack" aria-label={t('search.results')} style={{ gap: 2, listStyle: 'none', padding: 0, margin: 0 }}>
+      {hits.map((hit) => {
+        const target = hitTarget(projectId, hit, research);
+        return (
+          <li key={`${hit.kind}:${hit.id}`}>
+            <a className="om-source" href={href(hitPath(projectId, hit, research))} onClick={open(target)}>
+              <span className="om-source-ico">
+                <Icon name={KIND_ICONS[hit.kind]} size={18} />
+              </span>
+              <div className="om-source-body">
+                <strong>{hit.title || t('search.untitled')}</strong>
+                <span className="om-caption om-muted" style={{ display: 'block' }}>
+                  {t(`search.kind.${hit.kind}`)}
+                </span>
+                {hit.snippet !== '' && <Snippet text={hit.snippet} highlights={hit.highlights} />}
+              </div>
+            </a>
+          </li>
+        );
+      })}
+    </ol>
+  );
+});
