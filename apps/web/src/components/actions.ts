@@ -1,6 +1,6 @@
 import type { AppRouter } from '../router';
 import type { BackupConfig, DeepLink, MenuCommand } from '../lib/platform';
-import { openCommandPalette } from './palette';
+import { locate, openCommandPalette } from './palette';
 
 export const BACKUP_START_MS = 30_000;
 export const BACKUP_TICK_MS = 600_000;
@@ -50,25 +50,8 @@ export interface CommandHandlers {
   help: () => void;
 }
 
-function decoded(segment: string | undefined): string | undefined {
-  if (segment === undefined || segment === '') return undefined;
-  try {
-    return decodeURIComponent(segment);
-  } catch {
-    return undefined;
-  }
-}
-
-/** The open project and node, read from the current path. */
-function openPlace(pathname: string): { projectId?: string; nodeId?: string } {
-  const match = /^\/p\/([^/]+)(?:\/n\/([^/]+))?/.exec(pathname);
-  if (!match) return {};
-  const projectId = decoded(match[1]);
-  return projectId === undefined ? {} : { projectId, nodeId: decoded(match[2]) };
-}
-
 export function runMenuCommand(router: AppRouter, command: MenuCommand, handlers: CommandHandlers): void {
-  const { projectId, nodeId } = openPlace(router.state.location.pathname);
+  const { projectId, nodeId } = locate(router.state.location.pathname);
   const go = (to: string, params?: Record<string, string>) => void router.navigate({ to, params } as never);
   switch (command) {
     case 'new-project':

@@ -16,3 +16,25 @@ export function applyTheme(choice: ThemeChoice, root: HTMLElement = document.doc
   if (choice === 'system') root.removeAttribute('data-theme');
   else root.setAttribute('data-theme', choice);
 }
+
+/** The theme after `choice` in the palette's cycle: system, light, dark, system. */
+export function nextTheme(choice: ThemeChoice): ThemeChoice {
+  return choice === 'system' ? 'light' : choice === 'light' ? 'dark' : 'system';
+}
+
+/** Remembers the choice on this device; following the system needs no key. A refusing storage only loses the memory. */
+export function storeTheme(choice: ThemeChoice, storage?: Pick<Storage, 'setItem' | 'removeItem'> | null): void {
+  try {
+    storage ??= window.localStorage;
+    if (choice === 'system') storage?.removeItem(THEME_KEY);
+    else storage?.setItem(THEME_KEY, choice);
+  } catch {
+    // The theme still applies for this page's life.
+  }
+}
+
+/** The choice applied to the page now, read back from the attribute `applyTheme` sets. */
+export function appliedTheme(root: HTMLElement = document.documentElement): ThemeChoice {
+  const attribute = root.getAttribute('data-theme');
+  return attribute === 'light' || attribute === 'dark' ? attribute : 'system';
+}

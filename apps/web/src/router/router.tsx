@@ -348,4 +348,8 @@ declare module '@tanstack/react-router' {
     /** The route's name, as the route table calls it. */
     name?: string;
   }
+  interface HistoryState {
+    /** The editor takes the focus on arrival (a scene just created). */
+    focusEditor?: boolean;
+  }
 }
