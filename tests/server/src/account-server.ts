@@ -13,6 +13,8 @@ import * as Y from 'yjs';
 import { OrganisationRoutes } from './organisation-routes';
 import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
 import { CollabRoutes } from './collab-routes';
+import { AccountRoutes, type AuditEntry, type Identity } from './account-routes';
+import { OAuthRoutes, type OAuthSettings } from './oauth-routes';
 import {
   CHALLENGE_MS, LOGIN_ATTEMPTS, MAGIC_COOKIE, MAGIC_LINK_GAP_MS, MAGIC_LINK_MS, MINUTE, REMEMBER_S, RESET_MS, SESSION_COOKIE, TRUSTED_COOKIE, TRUSTED_MS, VERIFICATION_GAP_MS,
   clearCookie, cookiesOf, emailRules, newRecoveryCodes, newTotpSecret, oneTimeToken, passwordRules, registrationRules, setCookie, sha256, totpCode, totpValid,
@@ -41,6 +43,12 @@ interface User {
   totpSecret?: string;
   /** Hashes of the recovery codes not used yet. */
   recoveryHashes?: string[];
+  /** The set-up secret waiting for its first code. */
+  pendingTotpSecret?: string;
+  /** An IANA zone; "Europe/Paris" when never set. */
+  timezone?: string;
+  /** Linked sign-in providers. */
+  identities?: Identity[];
 }
 
 interface Session {
@@ -79,6 +87,10 @@ interface Device {
   userId: string;
   name: string;
   storageBytes?: number;
+  platform?: string;
+  appVersion?: string | null;
+  createdAt?: string;
+  lastSeenAt?: string | null;
 }
 
 interface LogEntry {
@@ -139,11 +151,13 @@ interface State {
   trusted: Record<string, Ticket>;
   magicLinks: Record<string, MagicLink>;
   resets: Record<string, Ticket>;
+  /** The accounts' security journal, oldest first. */
+  audit: AuditEntry[];
 }
 
 const emptyState = (): State => ({
   users: [], sessions: {}, devices: [], projects: [], docProject: {}, versions: [], conflicts: [], strategies: {},
-  challenges: {}, trusted: {}, magicLinks: {}, resets: {},
+  challenges: {}, trusted: {}, magicLinks: {}, resets: {}, audit: [],
 });
 
 export interface AccountServerOptions {
@@ -159,6 +173,8 @@ export interface AccountServerOptions {
   port?: number;
   /** New accounts start with a verified address: for a server that sends no mail to verify it with. */
   verifyOnRegistration?: boolean;
+  /** The stand-in sign-in provider's settings; its client secret is drawn at start when not given. */
+  oauth?: Partial<OAuthSettings>;
 }
 
 export interface Gate {
@@ -189,6 +205,10 @@ export class AccountServer {
   readonly organisation: OrganisationRoutes;
   /** Members, invitations, read links, reading, activity, notifications and presence. */
   readonly collab: CollabRoutes;
+  /** Profile, password, second factor, devices, identities, journal and deletion. */
+  readonly account: AccountRoutes;
+  /** Sign-in with a provider through the stand-in provider this server also serves. */
+  readonly oauth: OAuthRoutes;
   private readonly mails = new Map<string, Mail>();
   private readonly failedLogins = new Map<string, number[]>();
   private readonly magicSentAt = new Map<string, number>();
@@ -203,6 +223,50 @@ export class AccountServer {
     this.routes();
     this.organisation = new OrganisationRoutes({ route: (method, path, handler) => this.route(method, path, handler), roleIn: (id, userId) => this.roleIn(id, userId) });
     this.collab = new CollabRoutes({ route: (...args) => this.route(...args), project: (id) => this.project(id), users: () => this.state.users, now: () => this.now() });
+    this.account = new AccountRoutes({
+      route: (method, path, handler) => this.route(method, path, handler),
+      user: (id) => this.state.users.find((u) => u.id === id),
+      userJson: (user) => this.userJson(user as User),
+      passwordMatches: (user, password) => this.passwordMatches(user as User, password),
+      setPassword: (user, password) => this.setPassword(user as User, password),
+      devices: () => this.state.devices,
+      sessions: () => this.state.sessions,
+      endSessions: (drop) => {
+        for (const [key, session] of Object.entries(this.state.sessions)) if (drop(session)) delete this.state.sessions[key];
+      },
+      forgetTrusted: (userId) => {
+        for (const [key, ticket] of Object.entries(this.state.trusted)) if (ticket.userId === userId) delete this.state.trusted[key];
+      },
+      removeUser: (userId) => {
+        this.state.users = this.state.users.filter((u) => u.id !== userId);
+      },
+      journal: () => this.state.audit,
+      setStrategy: (userId, strategy) => {
+        this.state.strategies[userId] = strategy;
+      },
+      now: () => this.now(),
+    });
+    this.oauth = new OAuthRoutes(
+      {
+        route: (method, path, handler) => this.route(method, path, handler as (request: RecordedRequest, session: Session) => ScriptedAnswer, true),
+        page: (method, path, handler) => void this.http.on(method, path, handler),
+        origin: () => this.url,
+        users: () => this.state.users,
+        createUser: ({ name, email, locale }) => {
+          const user: User = { id: newId(), name, email, salt: '', passwordHash: '', locale, emailVerified: true };
+          this.state.users.push(user);
+          return user;
+        },
+        signInAnswer: (user, request) => this.passFirstFactor(user as User, request, true),
+        browserSignIn: (user, request) => {
+          const challenge = this.challengeFor(user as User, null, request, true);
+          return challenge === null ? { cookies: this.openSession(user as User, null, true).cookies } : { challenge };
+        },
+        record: (userId, event, session, subject) => this.account.record(userId, event, session, subject),
+        now: () => this.now(),
+      },
+      options.oauth,
+    );
   }
 
   static async start(options: AccountServerOptions = {}): Promise<AccountServer> {
@@ -345,6 +409,12 @@ export class AccountServer {
     return session?.cookie ? session : null;
   }
 
+  /** Marks the device of a request's session as seen now. */
+  private seen(session: Session): void {
+    const device = this.state.devices.find((d) => d.id === session.deviceId);
+    if (device) device.lastSeenAt = new Date(this.now()).toISOString();
+  }
+
   /**
    * A browser's change rides on its cookies: it must carry the CSRF token.
    * The desktop's calls carry a bearer token or name their device, or come
@@ -380,8 +450,9 @@ export class AccountServer {
 
   private userJson(user: User) {
     return {
-      id: user.id, name: user.name, email: user.email, email_verified: user.emailVerified !== false, locale: user.locale ?? 'fr', timezone: 'Europe/Paris', role: 'user',
-      has_password: true, two_factor_enabled: user.totpSecret !== undefined, identities: [], created_at: new Date(0).toISOString(),
+      id: user.id, name: user.name, email: user.email, email_verified: user.emailVerified !== false, locale: user.locale ?? 'fr', timezone: user.timezone ?? 'Europe/Paris', role: 'user',
+      has_password: user.passwordHash !== '', two_factor_enabled: user.totpSecret !== undefined,
+      identities: [...new Set((user.identities ?? []).map((identity) => identity.provider))], created_at: new Date(0).toISOString(),
     };
   }
 
@@ -426,6 +497,7 @@ export class AccountServer {
       if (this.csrfRefused(request, open && this.deviceOf(request) !== null)) return failure(419, { code: 'csrf_mismatch' });
       const session = this.session(request);
       if (!session && !open) return failure(401, { code: 'unauthenticated' });
+      if (session) this.seen(session);
       const answer = handler(request, session!);
       if (request.method !== 'GET') this.save();
       return answer;
@@ -436,31 +508,45 @@ export class AccountServer {
 
   /** A signed-in answer: a bearer token for a device, an HttpOnly cookie for a browser. */
   private signIn(user: User, device: Record<string, unknown> | null, remember: boolean, extra: { trusted?: string } = {}): ScriptedAnswer {
-    const token = randomBytes(32).toString('hex');
-    const deviceId = newId();
-    this.state.devices.push({ id: deviceId, userId: user.id, name: text(device?.name) || 'Navigateur' });
-    this.state.sessions[hash(token)] = { userId: user.id, deviceId, ...(device ? {} : { cookie: true }) };
+    const { token, cookies } = this.openSession(user, device, remember);
     if (device) {
       return ok({ status: 'authenticated', user: this.userJson(user), token, ...(extra.trusted ? { trusted_device_token: extra.trusted } : {}) });
     }
-    const cookies = [setCookie(SESSION_COOKIE, token, remember ? REMEMBER_S : undefined)];
     if (extra.trusted) cookies.push(setCookie(TRUSTED_COOKIE, extra.trusted, TRUSTED_MS / 1000));
     return ok({ status: 'authenticated', user: this.userJson(user) }, { headers: { 'Set-Cookie': cookies } });
+  }
+
+  /** A new session on a new device record: a device's bearer token, or a browser's cookie. */
+  private openSession(user: User, device: Record<string, unknown> | null, remember: boolean): { token: string; cookies: string[] } {
+    const token = randomBytes(32).toString('hex');
+    const deviceId = newId();
+    const now = new Date(this.now()).toISOString();
+    const platform = text(device?.platform);
+    this.state.devices.push({
+      id: deviceId, userId: user.id, name: text(device?.name) || 'Navigateur', platform: device ? platform || 'windows' : 'web',
+      appVersion: text(device?.app_version) || null, createdAt: now, lastSeenAt: now,
+    });
+    this.state.sessions[hash(token)] = { userId: user.id, deviceId, ...(device ? {} : { cookie: true }) };
+    return { token, cookies: device ? [] : [setCookie(SESSION_COOKIE, token, remember ? REMEMBER_S : undefined)] };
   }
 
   /** Signs in at once, or asks for the second factor unless this device is trusted. */
   private passFirstFactor(user: User, request: RecordedRequest, remember: boolean): ScriptedAnswer {
     const device = this.deviceOf(request);
-    if (user.totpSecret !== undefined) {
-      const trusted = text(device ? device.trusted_token : cookiesOf(request)[TRUSTED_COOKIE]);
-      const record = trusted ? this.state.trusted[hash(trusted)] : undefined;
-      if (!record || record.userId !== user.id || record.expiresAt <= this.now()) {
-        const challenge = oneTimeToken();
-        this.state.challenges[hash(challenge)] = { userId: user.id, expiresAt: this.now() + CHALLENGE_MS, device, remember };
-        return ok({ status: 'two_factor_required', challenge });
-      }
-    }
+    const challenge = this.challengeFor(user, device, request, remember);
+    if (challenge !== null) return ok({ status: 'two_factor_required', challenge });
     return this.signIn(user, device, remember);
+  }
+
+  /** A second-factor challenge for this sign-in, or null when none is due (no second factor, a trusted device). */
+  private challengeFor(user: User, device: Record<string, unknown> | null, request: RecordedRequest, remember: boolean): string | null {
+    if (user.totpSecret === undefined) return null;
+    const trusted = text(device ? device.trusted_token : cookiesOf(request)[TRUSTED_COOKIE]);
+    const record = trusted ? this.state.trusted[hash(trusted)] : undefined;
+    if (record && record.userId === user.id && record.expiresAt > this.now()) return null;
+    const challenge = oneTimeToken();
+    this.state.challenges[hash(challenge)] = { userId: user.id, expiresAt: this.now() + CHALLENGE_MS, device, remember };
+    return challenge;
   }
 
   private deviceOf(request: RecordedRequest): Record<string, unknown> | null {
@@ -470,6 +556,12 @@ export class AccountServer {
 
   private userByEmail(email: unknown): User | undefined {
     return this.state.users.find((u) => u.email === email);
+  }
+
+  /** False for an account without a password, whatever is given. */
+  private passwordMatches(user: User, password: string): boolean {
+    if (user.passwordHash === '') return false;
+    return timingSafeEqual(passwordHash(password, user.salt), Buffer.from(user.passwordHash, 'hex'));
   }
 
   private setPassword(user: User, password: string): void {
@@ -517,8 +609,9 @@ export class AccountServer {
         if (Object.keys(rules).length > 0) return invalid(rules);
         if (this.tooManyLogins(text(email), false)) return tooMany(60);
         const user = this.userByEmail(email);
-        const given = passwordHash(text(password), user?.salt ?? 'none');
-        if (!user || !timingSafeEqual(given, Buffer.from(user.passwordHash, 'hex'))) {
+        // A missing account costs the same hashing as a wrong password.
+        if (!user) passwordHash(text(password), 'none');
+        if (!user || !this.passwordMatches(user, text(password))) {
           return this.tooManyLogins(text(email), true) ? tooMany(60) : failure(422, { code: 'auth.invalid_credentials' });
         }
         return this.passFirstFactor(user, request, remember === true);
@@ -656,31 +749,6 @@ export class AccountServer {
       this.verificationSentAt.set(user.id, this.now());
       return { status: 204 };
     });
-    this.route('GET', '/me', (_request, session) => ok(this.userJson(this.state.users.find((u) => u.id === session.userId)!)));
-    this.route('PATCH', '/me', (request, session) => {
-      const user = this.state.users.find((u) => u.id === session.userId)!;
-      const { name, conflict_strategy: strategy } = body(request);
-      if (typeof name === 'string') user.name = name;
-      if (strategy === 'crdt' || strategy === 'lww' || strategy === 'manual') this.state.strategies[user.id] = strategy;
-      return ok(this.userJson(user));
-    });
-    this.route('GET', '/me/devices', (_request, session) =>
-      ok(
-        this.state.devices
-          .filter((device) => device.userId === session.userId)
-          .map((device) => ({
-            id: device.id,
-            name: device.name,
-            platform: 'web',
-            app_version: null,
-            current: device.id === session.deviceId,
-            last_seen_at: new Date(0).toISOString(),
-            last_sync_at: null,
-            storage_bytes: device.storageBytes ?? null,
-            created_at: new Date(0).toISOString(),
-          })),
-      ),
-    );
     this.route('PATCH', '/me/devices/current', (request, session) => {
       const device = this.state.devices.find((d) => d.id === session.deviceId)!;
       const bytes = body(request).storage_bytes;
