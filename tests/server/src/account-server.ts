@@ -315,9 +315,10 @@ export class AccountServer {
     return { secret, recoveryCodes };
   }
 
-  /** The authenticator's current code for `email`, by the server's clock. */
+  /** The authenticator's current code for `email`, by the server's clock (a set-up waiting for its code included). */
   twoFactorCode(email: string): string {
-    return totpCode(this.state.users.find((u) => u.email === email)!.totpSecret!, this.now());
+    const user = this.state.users.find((u) => u.email === email)!;
+    return totpCode((user.totpSecret ?? user.pendingTotpSecret)!, this.now());
   }
 
   /** Open sessions of `email`'s account. */

@@ -225,12 +225,13 @@ export class OAuthRoutes {
 
   private providerPages(): void {
     const badRequest: ScriptedAnswer = { status: 400, headers: { 'Content-Type': 'text/plain; charset=utf-8' }, body: 'invalid authorization request' };
-    const pageHeaders = {
+    // The form posts here, and its answer leads on to the web application's origin.
+    const pageHeaders = () => ({
       'Content-Type': 'text/html; charset=utf-8',
-      'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'",
+      'Content-Security-Policy': `default-src 'none'; style-src 'unsafe-inline'; form-action 'self' ${new URL(this.settings.webApp ?? this.host.origin()).origin}; frame-ancestors 'none'`,
       'X-Frame-Options': 'DENY',
       'Cache-Control': 'no-store',
-    };
+    });
     this.host.page('GET', '/stand-in/oauth/:provider/authorize', (request) => {
       const fields = new Map(request.query);
       const asked = this.authorization(providerOf(request, 3), fields);
@@ -246,7 +247,7 @@ export class OAuthRoutes {
 <p><label>Name <input name="name" autocomplete="name"></label></p>
 <p><button name="decision" value="allow">Allow</button> <button name="decision" value="deny">Deny</button></p>
 </form></body></html>`;
-      return { status: 200, headers: pageHeaders, body };
+      return { status: 200, headers: pageHeaders(), body };
     });
     this.host.page('POST', '/stand-in/oauth/:provider/authorize', (request) => {
       const fields = new Map(new URLSearchParams(request.rawBody.toString('utf8')));
@@ -259,7 +260,7 @@ export class OAuthRoutes {
         return redirect(answer.href);
       }
       const email = (fields.get('email') ?? '').trim();
-      if (emailRules(email).length > 0) return { status: 422, headers: pageHeaders, body: '<!doctype html><p>A valid email address is needed.</p>' };
+      if (emailRules(email).length > 0) return { status: 422, headers: pageHeaders(), body: '<!doctype html><p>A valid email address is needed.</p>' };
       const code = oneTimeToken();
       this.grants.set(sha256(code), {
         provider: asked.provider,

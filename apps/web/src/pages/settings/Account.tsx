@@ -7,6 +7,7 @@ import { FormAlert, useFormErrors, type ErrorMapping } from '../../lib/errors';
 import { useServices } from '../../lib/services';
 import { ME_KEY, setUser, useUser } from '../../lib/session';
 import { timeZoneOffset, timeZones } from '../../lib/timezones';
+import { useReloadUser } from './reload-user';
 import { SettingsFrame } from './SettingsFrame';
 
 const PROFILE_MAPPING: ErrorMapping = { fields: ['name', 'locale', 'timezone'] };
@@ -110,13 +111,14 @@ function IdentitiesCard({ user }: { user: User }) {
   const t = useT();
   const { api, oauthProviders, navigateExternal } = useServices();
   const queryClient = useQueryClient();
+  const reloadUser = useReloadUser();
   const shown = PROVIDERS.filter((provider) => oauthProviders.includes(provider) || user.identities.includes(provider));
   const unlink = useMutation({
     mutationFn: (provider: OAuthProvider) => api.unlinkIdentity(provider),
     onSuccess: (_nothing, provider) => {
       const current = queryClient.getQueryData<User | null>(ME_KEY);
       if (current) setUser(queryClient, { ...current, identities: current.identities.filter((entry) => entry !== provider) });
-      void queryClient.invalidateQueries({ queryKey: ME_KEY });
+      reloadUser();
     },
   });
   const errors = useFormErrors(unlink.error);

@@ -4,8 +4,8 @@ import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { useState, type FormEvent, type ReactNode } from 'react';
 import { FormAlert, useFormErrors, type ErrorMapping } from '../../lib/errors';
 import { useApi } from '../../lib/services';
-import { ME_KEY } from '../../lib/session';
 import { DEVICES_KEY } from './keys';
+import { useReloadUser } from './reload-user';
 
 const MAPPING: ErrorMapping = { fields: ['current_password', 'password'], bind: { 'auth.invalid_current_password': 'current_password' } };
 
@@ -14,13 +14,14 @@ export function PasswordDialog({ hasPassword, onClose, onDone }: { hasPassword: 
   const t = useT();
   const api = useApi();
   const queryClient = useQueryClient();
+  const reloadUser = useReloadUser();
   const [current, setCurrent] = useState('');
   const [password, setPassword] = useState('');
   const change = useMutation({
     mutationFn: () => api.changePassword(hasPassword ? { current_password: current, password } : { password }),
     onSuccess: () => {
       // The server closed the other sessions: the account and the device list have changed.
-      void queryClient.invalidateQueries({ queryKey: ME_KEY });
+      reloadUser();
       void queryClient.invalidateQueries({ queryKey: DEVICES_KEY });
       onDone();
     },

@@ -1,12 +1,12 @@
 import type { TwoFactorProof, TwoFactorSetup } from '@ombrail/api-client';
 import { useT } from '@ombrail/i18n/react';
 import { Alert, Button, Modal, OtpInput, PasswordInput, RecoveryPhrase } from '@ombrail/ui';
-import { useMutation, useQueryClient } from '@tanstack/react-query';
+import { useMutation } from '@tanstack/react-query';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { FormAlert, useFormErrors, type ErrorMapping } from '../../lib/errors';
 import { useServices } from '../../lib/services';
-import { ME_KEY } from '../../lib/session';
 import { QR_SIZE } from './keys';
+import { useReloadUser } from './reload-user';
 import { DialogButtons } from './PasswordDialog';
 
 const PROOF_MAPPING: ErrorMapping = {
@@ -22,13 +22,13 @@ export const qrImageSource = (svg: string) => `data:image/svg+xml;charset=utf-8,
 export function TwoFactorSetupDialog({ hasPassword, onClose }: { hasPassword: boolean; onClose: () => void }) {
   const t = useT();
   const { api } = useServices();
-  const queryClient = useQueryClient();
+  const reloadUser = useReloadUser();
   const [password, setPassword] = useState('');
   const [code, setCode] = useState('');
   const enable = useMutation({ mutationFn: () => api.enableTwoFactor(hasPassword ? password : undefined) });
   const confirm = useMutation({
     mutationFn: () => api.confirmTwoFactor(code.trim()),
-    onSuccess: () => void queryClient.invalidateQueries({ queryKey: ME_KEY }),
+    onSuccess: () => reloadUser(),
   });
   const proofErrors = useFormErrors(enable.error, PROOF_MAPPING);
   const confirmErrors = useFormErrors(confirm.error, CONFIRM_MAPPING);
@@ -114,7 +114,7 @@ const PROOF_TEXTS: Record<ProofMode, string> = { disable: 'settings.security.dis
 export function TwoFactorProofDialog({ mode, hasPassword, onClose, onDisabled }: { mode: ProofMode; hasPassword: boolean; onClose: () => void; onDisabled: () => void }) {
   const t = useT();
   const { api } = useServices();
-  const queryClient = useQueryClient();
+  const reloadUser = useReloadUser();
   const [value, setValue] = useState('');
   const texts = PROOF_TEXTS[mode];
   const run = useMutation({
@@ -126,7 +126,7 @@ export function TwoFactorProofDialog({ mode, hasPassword, onClose, onDisabled }:
     },
     onSuccess: (codes) => {
       if (codes !== null) return;
-      void queryClient.invalidateQueries({ queryKey: ME_KEY });
+      reloadUser();
       onDisabled();
     },
   });
