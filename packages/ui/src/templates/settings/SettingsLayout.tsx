@@ -47,19 +47,21 @@ export function SettingsLayout({ current, title, sections, mobileTop, shell, hre
   return (
     <div className="om-root">
       <AppShell {...shell} current="settings" binder={false} tab="more" mobileTop={mobileTop ?? <MobileTopBar title={title} />}>
-        <div className="om-settings">
-          <nav className="om-settings-nav" aria-label={t('ui.settingsLayout.label')}>
-            <h2 className="om-h4">{t('ui.settingsLayout.title')}</h2>
-            {offeredSections(sections).map(({ id, icon }) => (
-              <a key={id} className="om-side-item" {...navLink(id, links, current)}>
-                <Icon name={icon} size={18} />
-                {t(`ui.settingsLayout.sections.${id}`)}
-              </a>
-            ))}
-          </nav>
-          <div className="om-settings-body">
-            <h1 className="om-settings-title">{title}</h1>
-            {children}
+        <div className="om-wrap">
+          <div className="om-settings">
+            <nav className="om-settings-nav" aria-label={t('ui.settingsLayout.label')}>
+              <h2 className="om-h4">{t('ui.settingsLayout.title')}</h2>
+              {offeredSections(sections).map(({ id, icon }) => (
+                <a key={id} className="om-side-item" {...navLink(id, links, current)}>
+                  <Icon name={icon} size={18} />
+                  {t(`ui.settingsLayout.sections.${id}`)}
+                </a>
+              ))}
+            </nav>
+            <div className="om-settings-body">
+              <h1 className="om-settings-title">{title}</h1>
+              {children}
+            </div>
           </div>
         </div>
       </AppShell>
