@@ -4,5 +4,5 @@
 #   settings.sh <window test program> <account origin>
 source "$(dirname "$0")/journey.sh"
 run_journey 200 settings.mjs
-grep -aq '^PASS the native menu bar' "$out" || { echo "FAIL the run did not finish"; status=1; }
+grep -aq '^PASS the document follows in English' "$out" || { echo "FAIL the run did not finish"; status=1; }
 end_journey

@@ -5,10 +5,13 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter } from '@tanstack/react-router';
 import { act, cleanup, render, screen, within } from '@testing-library/react';
 import type { ReactElement } from 'react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { DesktopBridge } from '../../components/DesktopBridge';
+import { LocaleProvider, LocaleSync, createLocaleStore } from '../../lib/locale';
 import { PlatformProvider, webPlatform, type Platform } from '../../lib/platform';
 import { browserServices, ServicesProvider } from '../../lib/services';
-import { ME_KEY } from '../../lib/session';
+import { ME_KEY, setUser } from '../../lib/session';
+import type { AppRouter } from '../../router';
 import { SettingsAccountPage } from './Account';
 import { DEVICES_KEY } from './keys';
 import { SettingsSecurityPage } from './Security';
@@ -81,5 +84,29 @@ describe('settings pages', () => {
     expect(screen.queryByRole('button', { name: 'Déconnecter Appareil a' })).toBeNull();
     expect(screen.getByRole('button', { name: 'Déconnecter Appareil b' })).toBeTruthy();
     expect(screen.getByText(createFormatter('fr').relative(Date.parse('2020-01-01T00:00:00Z')))).toBeTruthy();
+  });
+});
+
+describe('the account language and the desktop', () => {
+  it('a saved account in English re-labels the native menu bar', async () => {
+    const install = vi.fn(async () => undefined);
+    const platform: Platform = { ...webPlatform, kind: 'desktop', os: 'linux', menu: { install } };
+    const queryClient = new QueryClient();
+    queryClient.setQueryData(ME_KEY, user);
+    render(
+      <PlatformProvider value={platform}>
+        <QueryClientProvider client={queryClient}>
+          <LocaleProvider store={createLocaleStore('fr')}>
+            <LocaleSync />
+            <DesktopBridge router={{} as AppRouter} />
+          </LocaleProvider>
+        </QueryClientProvider>
+      </PlatformProvider>,
+    );
+    const fileMenu = () => (install.mock.calls.at(-1) as unknown as [(key: string) => string])[0]('desktop.menu.file');
+    await vi.waitFor(() => expect(fileMenu()).toBe('Fichier'));
+    // What the profile's save does with the server's answer.
+    act(() => setUser(queryClient, { ...user, locale: 'en' }));
+    await vi.waitFor(() => expect(fileMenu()).toBe('File'));
   });
 });
