@@ -36,11 +36,12 @@ export function TwoFactorSetupDialog({ hasPassword, onClose }: { hasPassword: bo
   // Without a password there is nothing to prove: ask at once, and only once
   // even when the effect runs twice.
   const asked = useRef(false);
+  const askSetup = enable.mutate;
   useEffect(() => {
     if (hasPassword || asked.current) return;
     asked.current = true;
-    enable.mutate();
-  }, [hasPassword, enable]);
+    askSetup();
+  }, [hasPassword, askSetup]);
 
   if (confirm.data) {
     return (
