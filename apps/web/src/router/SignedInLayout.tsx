@@ -13,7 +13,8 @@ export function SignedInLayout() {
   const user = useUser();
   return (
     <WorkspaceProvider key={user.id} userId={user.id}>
-      <div data-account={user.id}>
+      {/* The window's full height, so a screen's shell fills it and only its content scrolls. */}
+      <div data-account={user.id} style={{ height: '100%' }}>
         <Outlet />
         <ReminderScheduler />
       </div>

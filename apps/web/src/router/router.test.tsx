@@ -21,6 +21,10 @@ vi.mock('../pages/project/Versions', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { VersionsPage: placeholderPage('VersionsPage') };
 });
+vi.mock('../pages/settings/Account', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { SettingsAccountPage: placeholderPage('SettingsAccountPage') };
+});
 vi.mock('../pages/library/NewProject', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { NewProjectPage: placeholderPage('NewProjectPage') };
