@@ -24,6 +24,15 @@ function publicOriginOf(base: string): string {
   return new URL(base || '/', window.location.href).origin;
 }
 
+/** True for an address on the account server's origin (relative addresses are the page's own). */
+function isServerAddress(url: string): boolean {
+  try {
+    return new URL(url, window.location.href).origin === publicOriginOf(API_BASE);
+  } catch {
+    return false;
+  }
+}
+
 export interface Started extends AppContext {
   platform: Platform;
   api: ApiClient;
@@ -78,6 +87,13 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     void context.router.load();
     const providers = IS_DESKTOP ? [] : parseProviders(env.VITE_OAUTH_PROVIDERS ?? 'google,apple');
     const services = browserServices(api, providers, (url) => {
+      // The account server's own addresses (a provider's start) come from the
+      // build, not from data: the web page goes there itself, even when the
+      // server is the page's own origin or plain http on this machine.
+      if (!IS_DESKTOP && isServerAddress(url)) {
+        window.location.assign(new URL(url, window.location.href).href);
+        return;
+      }
       platform.openExternal(url).catch(() => platform.notices?.emit('external-failed'));
     });
     createRoot(root).render(

@@ -39,7 +39,7 @@ export interface Device {
   platform: Platform;
   app_version: string | null;
   current: boolean;
-  last_seen_at: string;
+  last_seen_at: string | null;
   last_sync_at: string | null;
   storage_bytes: number | null;
   created_at: string;

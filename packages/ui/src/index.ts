@@ -28,6 +28,7 @@ export * from './layout/palette';
 export * from './layout/charts';
 export * from './layout/stats';
 export * from './templates/auth';
+export * from './templates/settings';
 export { richText } from './templates/rich';
 export { mentionParts, type MessagePart } from './writing/comments/mentions';
 export type { Comment, CommentFilter, CommentItem, CommentReply, CommentThreadData } from './writing/comments/types';

@@ -14,6 +14,8 @@ import { OrganisationRoutes } from './organisation-routes';
 import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
 import { CollabRoutes } from './collab-routes';
 import { Store, type Table } from './store';
+import { AccountRoutes, type AuditEntry, type Identity } from './account-routes';
+import { OAuthRoutes, type OAuthSettings } from './oauth-routes';
 import {
   CHALLENGE_MS, LOGIN_ATTEMPTS, MAGIC_COOKIE, MAGIC_LINK_GAP_MS, MAGIC_LINK_MS, MINUTE, REMEMBER_S, RESET_MS, SESSION_COOKIE, TRUSTED_COOKIE, TRUSTED_MS, VERIFICATION_GAP_MS,
   clearCookie, cookiesOf, emailRules, newRecoveryCodes, newTotpSecret, oneTimeToken, passwordRules, registrationRules, setCookie, sha256, totpCode, totpValid,
@@ -43,6 +45,12 @@ interface User {
   /** Hashes of the recovery codes not used yet. */
   recoveryHashes?: string[];
   conflictStrategy?: 'crdt' | 'lww' | 'manual';
+  /** The set-up secret waiting for its first code. */
+  pendingTotpSecret?: string;
+  /** An IANA zone; "Europe/Paris" when never set. */
+  timezone?: string;
+  /** Linked sign-in providers. */
+  identities?: Identity[];
 }
 
 interface Session {
@@ -84,6 +92,10 @@ interface Device {
   userId: string;
   name: string;
   storageBytes?: number;
+  platform?: string;
+  appVersion?: string | null;
+  createdAt?: string;
+  lastSeenAt?: string | null;
 }
 
 interface LogEntry {
@@ -172,7 +184,7 @@ function accountTables(store: Store) {
     versions: store.table<Version>('versions', { key: 'id', columns: { projectId: 'TEXT', docName: 'TEXT' }, blob: 'snapshot' }),
     conflicts: store.table<Conflict>('conflicts', { key: 'id', columns: { project_id: 'TEXT' } }),
     challenges: store.table<Challenge>('two_factor_challenges', { key: 'tokenHash' }),
-    trusted: store.table<Ticket>('trusted_devices', { key: 'tokenHash' }),
+    trusted: store.table<Ticket>('trusted_devices', { key: 'tokenHash', columns: { userId: 'TEXT' } }),
     magicLinks: store.table<MagicLink>('magic_links', { key: 'tokenHash' }),
     resets: store.table<Ticket>('password_resets', { key: 'tokenHash' }),
   };
@@ -196,6 +208,8 @@ export interface AccountServerOptions {
   port?: number;
   /** New accounts start with a verified address: for a server that sends no mail to verify it with. */
   verifyOnRegistration?: boolean;
+  /** The stand-in sign-in provider's settings; its client secret is drawn at start when not given. */
+  oauth?: Partial<OAuthSettings>;
 }
 
 export interface Gate {
@@ -227,6 +241,10 @@ export class AccountServer {
   readonly organisation: OrganisationRoutes;
   /** Members, invitations, read links, reading, activity, notifications and presence. */
   readonly collab: CollabRoutes;
+  /** Profile, password, second factor, devices, identities, journal and deletion. */
+  readonly account: AccountRoutes;
+  /** Sign-in with a provider through the stand-in provider this server also serves. */
+  readonly oauth: OAuthRoutes;
   private readonly mails = new Map<string, Mail>();
   private readonly failedLogins = new Map<string, number[]>();
   private readonly magicSentAt = new Map<string, number>();
@@ -252,6 +270,46 @@ export class AccountServer {
       now: () => this.now(),
       store: this.store,
     });
+    this.account = new AccountRoutes({
+      route: (method, path, handler) => this.route(method, path, handler),
+      user: (id) => this.user(id),
+      saveUser: (user) => void this.db.users.put(user as User),
+      userJson: (user) => this.userJson(user as User),
+      passwordMatches: (user, password) => this.passwordMatches(user as User, password),
+      setPassword: (user, password) => this.setPassword(user as User, password),
+      device: (id) => this.db.devices.get(id),
+      devicesOf: (userId) => this.db.devices.where({ userId }),
+      sessionsOf: (userId) => this.db.sessions.where({ userId }),
+      endSessions: (userId, drop) => {
+        for (const session of this.db.sessions.where({ userId })) if (drop(session)) this.db.sessions.delete(session.tokenHash);
+      },
+      forgetTrusted: (userId) => this.db.trusted.deleteWhere({ userId }),
+      removeUser: (userId) => this.db.users.delete(userId),
+      now: () => this.now(),
+      store: this.store,
+    });
+    this.oauth = new OAuthRoutes(
+      {
+        route: (method, path, handler) => this.route(method, path, handler as (request: RecordedRequest, session: Session) => ScriptedAnswer, true),
+        page: (method, path, handler) => void this.http.on(method, path, handler),
+        origin: () => this.url,
+        user: (id) => this.user(id),
+        users: () => this.db.users.all(),
+        saveUser: (user) => void this.db.users.put(user as User),
+        createUser: ({ name, email, locale }) => {
+          const user: User = { id: newId(), name, email, salt: '', passwordHash: '', locale, emailVerified: true };
+          return this.db.users.put(user);
+        },
+        signInAnswer: (user, request) => this.passFirstFactor(user as User, request, true),
+        browserSignIn: (user, request) => {
+          const challenge = this.challengeFor(user as User, null, request, true);
+          return challenge === null ? { cookies: this.openSession(user as User, null, true).cookies } : { challenge };
+        },
+        record: (userId, event, session, subject) => this.account.record(userId, event, session, subject),
+        now: () => this.now(),
+      },
+      options.oauth,
+    );
     if (options.folder) this.migrate(options.folder);
   }
 
@@ -303,9 +361,10 @@ export class AccountServer {
     return { secret, recoveryCodes };
   }
 
-  /** The authenticator's current code for `email`, by the server's clock. */
+  /** The authenticator's current code for `email`, by the server's clock (a set-up waiting for its code included). */
   twoFactorCode(email: string): string {
-    return totpCode(this.userByEmail(email)!.totpSecret!, this.now());
+    const user = this.userByEmail(email)!;
+    return totpCode((user.totpSecret ?? user.pendingTotpSecret)!, this.now());
   }
 
   /** Open sessions of `email`'s account. */
@@ -389,7 +448,7 @@ export class AccountServer {
     if (this.store.meta('legacy_json') === undefined) {
       const legacy = JSON.parse(readFileSync(file, 'utf8')) as LegacyState;
       this.store.transaction(() => {
-        importLegacy(this.db, legacy);
+        importLegacy(this.db, this.account.journal, legacy);
         this.store.setMeta('legacy_json', new Date().toISOString());
       });
     }
@@ -418,6 +477,18 @@ export class AccountServer {
     const cookie = cookiesOf(request)[SESSION_COOKIE];
     const session = cookie ? this.db.sessions.get(hash(cookie)) : undefined;
     return session?.cookie ? session : null;
+  }
+
+  /**
+   * Marks the device of a request's session as seen now; at most once a
+   * minute, so that a read stays a read and costs no write to disk.
+   */
+  private seen(session: Session): void {
+    const device = this.db.devices.get(session.deviceId);
+    if (!device) return;
+    const last = device.lastSeenAt ? Date.parse(device.lastSeenAt) : Number.NaN;
+    if (Number.isFinite(last) && this.now() - last < MINUTE && this.now() >= last) return;
+    this.db.devices.put({ ...device, lastSeenAt: new Date(this.now()).toISOString() });
   }
 
   /**
@@ -454,8 +525,9 @@ export class AccountServer {
 
   private userJson(user: User) {
     return {
-      id: user.id, name: user.name, email: user.email, email_verified: user.emailVerified !== false, locale: user.locale ?? 'fr', timezone: 'Europe/Paris', role: 'user',
-      has_password: true, two_factor_enabled: user.totpSecret !== undefined, identities: [], created_at: new Date(0).toISOString(),
+      id: user.id, name: user.name, email: user.email, email_verified: user.emailVerified !== false, locale: user.locale ?? 'fr', timezone: user.timezone ?? 'Europe/Paris', role: 'user',
+      has_password: user.passwordHash !== '', two_factor_enabled: user.totpSecret !== undefined,
+      identities: [...new Set((user.identities ?? []).map((identity) => identity.provider))], created_at: new Date(0).toISOString(),
     };
   }
 
@@ -504,6 +576,7 @@ export class AccountServer {
           if (this.csrfRefused(request, open && this.deviceOf(request) !== null)) return failure(419, { code: 'csrf_mismatch' });
           const session = this.session(request);
           if (!session && !open) return failure(401, { code: 'unauthenticated' });
+          if (session) this.seen(session);
           return handler(request, session!);
         });
       } catch {
@@ -517,31 +590,45 @@ export class AccountServer {
 
   /** A signed-in answer: a bearer token for a device, an HttpOnly cookie for a browser. */
   private signIn(user: User, device: Record<string, unknown> | null, remember: boolean, extra: { trusted?: string } = {}): ScriptedAnswer {
-    const token = randomBytes(32).toString('hex');
-    const deviceId = newId();
-    this.db.devices.put({ id: deviceId, userId: user.id, name: text(device?.name) || 'Navigateur' });
-    this.db.sessions.put({ tokenHash: hash(token), userId: user.id, deviceId, ...(device ? {} : { cookie: true }) });
+    const { token, cookies } = this.openSession(user, device, remember);
     if (device) {
       return ok({ status: 'authenticated', user: this.userJson(user), token, ...(extra.trusted ? { trusted_device_token: extra.trusted } : {}) });
     }
-    const cookies = [setCookie(SESSION_COOKIE, token, remember ? REMEMBER_S : undefined)];
     if (extra.trusted) cookies.push(setCookie(TRUSTED_COOKIE, extra.trusted, TRUSTED_MS / 1000));
     return ok({ status: 'authenticated', user: this.userJson(user) }, { headers: { 'Set-Cookie': cookies } });
+  }
+
+  /** A new session on a new device record: a device's bearer token, or a browser's cookie. */
+  private openSession(user: User, device: Record<string, unknown> | null, remember: boolean): { token: string; cookies: string[] } {
+    const token = randomBytes(32).toString('hex');
+    const deviceId = newId();
+    const now = new Date(this.now()).toISOString();
+    const platform = text(device?.platform);
+    this.db.devices.put({
+      id: deviceId, userId: user.id, name: text(device?.name) || 'Navigateur', platform: device ? platform || 'windows' : 'web',
+      appVersion: text(device?.app_version) || null, createdAt: now, lastSeenAt: now,
+    });
+    this.db.sessions.put({ tokenHash: hash(token), userId: user.id, deviceId, ...(device ? {} : { cookie: true }) });
+    return { token, cookies: device ? [] : [setCookie(SESSION_COOKIE, token, remember ? REMEMBER_S : undefined)] };
   }
 
   /** Signs in at once, or asks for the second factor unless this device is trusted. */
   private passFirstFactor(user: User, request: RecordedRequest, remember: boolean): ScriptedAnswer {
     const device = this.deviceOf(request);
-    if (user.totpSecret !== undefined) {
-      const trusted = text(device ? device.trusted_token : cookiesOf(request)[TRUSTED_COOKIE]);
-      const record = trusted ? this.db.trusted.get(hash(trusted)) : undefined;
-      if (!record || record.userId !== user.id || record.expiresAt <= this.now()) {
-        const challenge = oneTimeToken();
-        this.db.challenges.put({ tokenHash: hash(challenge), userId: user.id, expiresAt: this.now() + CHALLENGE_MS, device, remember });
-        return ok({ status: 'two_factor_required', challenge });
-      }
-    }
+    const challenge = this.challengeFor(user, device, request, remember);
+    if (challenge !== null) return ok({ status: 'two_factor_required', challenge });
     return this.signIn(user, device, remember);
+  }
+
+  /** A second-factor challenge for this sign-in, or null when none is due (no second factor, a trusted device). */
+  private challengeFor(user: User, device: Record<string, unknown> | null, request: RecordedRequest, remember: boolean): string | null {
+    if (user.totpSecret === undefined) return null;
+    const trusted = text(device ? device.trusted_token : cookiesOf(request)[TRUSTED_COOKIE]);
+    const record = trusted ? this.db.trusted.get(hash(trusted)) : undefined;
+    if (record && record.userId === user.id && record.expiresAt > this.now()) return null;
+    const challenge = oneTimeToken();
+    this.db.challenges.put({ tokenHash: hash(challenge), userId: user.id, expiresAt: this.now() + CHALLENGE_MS, device, remember });
+    return challenge;
   }
 
   private deviceOf(request: RecordedRequest): Record<string, unknown> | null {
@@ -551,6 +638,12 @@ export class AccountServer {
 
   private userByEmail(email: unknown): User | undefined {
     return typeof email === 'string' ? this.db.users.first({ email }) : undefined;
+  }
+
+  /** False for an account without a password, whatever is given. */
+  private passwordMatches(user: User, password: string): boolean {
+    if (user.passwordHash === '') return false;
+    return timingSafeEqual(passwordHash(password, user.salt), Buffer.from(user.passwordHash, 'hex'));
   }
 
   private setPassword(user: User, password: string): void {
@@ -598,8 +691,9 @@ export class AccountServer {
         if (Object.keys(rules).length > 0) return invalid(rules);
         if (this.tooManyLogins(text(email), false)) return tooMany(60);
         const user = this.userByEmail(email);
-        const given = passwordHash(text(password), user?.salt ?? 'none');
-        if (!user || !timingSafeEqual(given, Buffer.from(user.passwordHash, 'hex'))) {
+        // A missing account costs the same hashing as a wrong password.
+        if (!user) passwordHash(text(password), 'none');
+        if (!user || !this.passwordMatches(user, text(password))) {
           return this.tooManyLogins(text(email), true) ? tooMany(60) : failure(422, { code: 'auth.invalid_credentials' });
         }
         return this.passFirstFactor(user, request, remember === true);
@@ -741,32 +835,6 @@ export class AccountServer {
       this.verificationSentAt.set(user.id, this.now());
       return { status: 204 };
     });
-    this.route('GET', '/me', (_request, session) => ok(this.userJson(this.user(session.userId)!)));
-    this.route('PATCH', '/me', (request, session) => {
-      const user = this.user(session.userId)!;
-      const { name, conflict_strategy: strategy } = body(request);
-      if (typeof name === 'string') user.name = name;
-      if (strategy === 'crdt' || strategy === 'lww' || strategy === 'manual') user.conflictStrategy = strategy;
-      this.db.users.put(user);
-      return ok(this.userJson(user));
-    });
-    this.route('GET', '/me/devices', (_request, session) =>
-      ok(
-        this.db.devices
-          .where({ userId: session.userId })
-          .map((device) => ({
-            id: device.id,
-            name: device.name,
-            platform: 'web',
-            app_version: null,
-            current: device.id === session.deviceId,
-            last_seen_at: new Date(0).toISOString(),
-            last_sync_at: null,
-            storage_bytes: device.storageBytes ?? null,
-            created_at: new Date(0).toISOString(),
-          })),
-      ),
-    );
     this.route('PATCH', '/me/devices/current', (request, session) => {
       const device = this.db.devices.get(session.deviceId)!;
       const bytes = body(request).storage_bytes;
@@ -1059,9 +1127,10 @@ interface LegacyState {
   trusted?: Record<string, Omit<Ticket, 'tokenHash'>>;
   magicLinks?: Record<string, Omit<MagicLink, 'tokenHash'>>;
   resets?: Record<string, Omit<Ticket, 'tokenHash'>>;
+  audit?: AuditEntry[];
 }
 
-function importLegacy(db: AccountTables, legacy: LegacyState): void {
+function importLegacy(db: AccountTables, journal: Table<AuditEntry>, legacy: LegacyState): void {
   const base64 = (data: string) => Buffer.from(data, 'base64');
   for (const user of legacy.users ?? []) {
     const strategy = legacy.strategies?.[user.id];
@@ -1083,4 +1152,5 @@ function importLegacy(db: AccountTables, legacy: LegacyState): void {
   for (const [tokenHash, ticket] of Object.entries(legacy.trusted ?? {})) db.trusted.put({ ...ticket, tokenHash });
   for (const [tokenHash, ticket] of Object.entries(legacy.magicLinks ?? {})) db.magicLinks.put({ ...ticket, tokenHash });
   for (const [tokenHash, ticket] of Object.entries(legacy.resets ?? {})) db.resets.put({ ...ticket, tokenHash });
+  for (const entry of legacy.audit ?? []) journal.put(entry);
 }

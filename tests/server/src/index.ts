@@ -5,3 +5,5 @@ export type { AccountServerOptions, Gate } from './account-server';
 export { ASSET_MAX_BYTES, OrganisationRoutes } from './organisation-routes';
 export type { CapturedPage } from './organisation-routes';
 export { CollabRoutes, type CollabHost } from './collab-routes';
+export { AccountRoutes, codeRules, knownTimeZone, profileRules, type AuditEntry, type Identity, type Provider } from './account-routes';
+export { OAuthRoutes, type OAuthSettings } from './oauth-routes';

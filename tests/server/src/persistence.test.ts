@@ -143,12 +143,32 @@ describe('a restarted server', () => {
     expect(server.store.integrityCheck()).toBe('ok');
   });
 
+  it("keeps an account's settings, second factor, devices and security journal", async () => {
+    await restart();
+    const token = await register('ada@example.test', 'Ada');
+    const profile = { name: 'Ada L.', locale: 'en', timezone: 'America/Montreal', conflict_strategy: 'manual' };
+    expect((await call('PATCH', '/me', token, profile)).status).toBe(200);
+    expect((await call('PUT', '/me/password', token, { current_password: PASSWORD, password: 'another long one!' })).status).toBe(204);
+    expect((await call('POST', '/me/two-factor', token, { password: 'another long one!' })).status).toBe(200);
+    expect((await call('POST', '/me/two-factor/confirm', token, { code: server.twoFactorCode('ada@example.test') })).status).toBe(200);
+    await restart();
+
+    expect((await call('GET', '/me', token)).json.data).toMatchObject({ name: 'Ada L.', locale: 'en', timezone: 'America/Montreal', two_factor_enabled: true });
+    expect((await call('GET', '/sync/status', token)).json.data.conflict_strategy).toBe('manual');
+    expect((await call('GET', '/me/devices', token)).json.data).toMatchObject([{ name: 'Ada bureau', platform: 'linux', app_version: 't', current: true }]);
+    const journal = (await call('GET', '/me/audit-logs', token)).json.data as { event: string; device_name: string }[];
+    expect(journal.map((entry) => [entry.event, entry.device_name])).toEqual([
+      ['two_factor.enabled', 'Ada bureau'],
+      ['password.changed', 'Ada bureau'],
+    ]);
+  });
+
   it('moves the old JSON state file into the database once: accounts, sessions, projects and their history', async () => {
     const salt = 'salt';
     const update = keystroke('b');
     const snapshot = keystroke('a');
     const legacy = {
-      users: [{ id: 'u1', name: 'Old', email: 'old@example.test', salt, passwordHash: scryptSync(PASSWORD, salt, 32, { N: 1024 }).toString('hex') }],
+      users: [{ id: 'u1', name: 'Old', email: 'old@example.test', salt, passwordHash: scryptSync(PASSWORD, salt, 32, { N: 1024 }).toString('hex'), timezone: 'Asia/Tokyo' }],
       sessions: { [sha256('t1')]: { userId: 'u1', deviceId: 'd1' } },
       devices: [{ id: 'd1', userId: 'u1', name: 'Portable' }],
       projects: [
@@ -169,6 +189,7 @@ describe('a restarted server', () => {
       versions: [{ id: 'v1', projectId: PROJECT, docName: DOC, kind: 'manual', label: null, words: 1, snapshot: update, takenAt: 't', deviceName: null, authorName: 'Old' }],
       conflicts: [{ id: 'c1', project_id: PROJECT, status: 'open', resolution: null }],
       strategies: { u1: 'lww' },
+      audit: [{ id: 'a1', userId: 'u1', event: 'password.changed', at: '2026-01-02T00:00:00Z', deviceName: 'Portable' }],
     };
     writeFileSync(join(folder, 'account-server.json'), JSON.stringify(legacy));
     await restart();
@@ -177,6 +198,10 @@ describe('a restarted server', () => {
 
     const status = (await call('GET', '/sync/status', 't1')).json.data;
     expect(status.conflict_strategy).toBe('lww');
+    expect((await call('GET', '/me', 't1')).json.data.timezone).toBe('Asia/Tokyo');
+    expect((await call('GET', '/me/audit-logs', 't1')).json.data).toEqual([
+      { id: 'a1', event: 'password.changed', subject: null, device_name: 'Portable', created_at: '2026-01-02T00:00:00Z' },
+    ]);
     expect(status.projects).toMatchObject([{ id: PROJECT, title: 'Ancien', seq: 2, role: 'owner' }]);
     const pulled = (await call('GET', `/sync/pull?project=${PROJECT}&since=0`, 't1')).json.data;
     expect(pulled.snapshots).toEqual([{ name: DOC, data: snapshot, seq: 1, hlc: 'h1' }]);

@@ -25,6 +25,10 @@ vi.mock('../pages/stats/Stats', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { StatsPage: placeholderPage('StatsPage') };
 });
+vi.mock('../pages/settings/Account', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { SettingsAccountPage: placeholderPage('SettingsAccountPage') };
+});
 vi.mock('../pages/library/NewProject', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { NewProjectPage: placeholderPage('NewProjectPage') };

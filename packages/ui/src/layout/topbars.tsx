@@ -32,6 +32,8 @@ export function MobileTopBar({ title, sub, back = true, backHref = '#', onBack, 
             onBack === undefined
               ? undefined
               : (event) => {
+                  // A modified click keeps the link's own behaviour (a new window, a new tab).
+                  if (!isPlainClick(event)) return;
                   event.preventDefault();
                   onBack();
                 }

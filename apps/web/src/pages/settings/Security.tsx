@@ -1,3 +1,164 @@
-import { placeholderPage } from '../placeholder';
+import type { Device } from '@ombrail/api-client';
+import { useFormat, useT } from '@ombrail/i18n/react';
+import { Alert, Badge, Button, Card, Skeleton, SettingsRow, type IconName } from '@ombrail/ui';
+import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useState } from 'react';
+import { FormAlert, useFormErrors } from '../../lib/errors';
+import { useApi } from '../../lib/services';
+import { useUser } from '../../lib/session';
+import { DEVICES_KEY } from './keys';
+import { PasswordDialog } from './PasswordDialog';
+import { SettingsFrame } from './SettingsFrame';
+import { TwoFactorProofDialog, TwoFactorSetupDialog } from './TwoFactorDialogs';
 
-export const SettingsSecurityPage = placeholderPage('SettingsSecurityPage');
+type Dialog = 'password' | 'enable' | 'disable' | 'regenerate' | null;
+type Notice = 'password' | 'disabled' | null;
+
+const NOTICE_TEXTS: Record<Exclude<Notice, null>, string> = {
+  password: 'settings.security.passwordModal.done',
+  disabled: 'settings.security.twoFactorDisabled',
+};
+
+const PLATFORM_ICONS: Record<string, IconName> = {
+  web: 'globe',
+  windows: 'monitor',
+  macos: 'laptop',
+  linux: 'monitor',
+  ios: 'smartphone',
+  android: 'smartphone',
+};
+
+export function SettingsSecurityPage() {
+  const t = useT();
+  const user = useUser();
+  const [dialog, setDialog] = useState<Dialog>(null);
+  const [notice, setNotice] = useState<Notice>(null);
+  const open = (next: Exclude<Dialog, null>) => {
+    setNotice(null);
+    setDialog(next);
+  };
+  const close = () => setDialog(null);
+  const finish = (shown: Exclude<Notice, null>) => {
+    setDialog(null);
+    setNotice(shown);
+  };
+
+  return (
+    <SettingsFrame current="security" title={t('ui.settingsLayout.sections.security')}>
+      {notice !== null && <Alert tone="success">{t(NOTICE_TEXTS[notice])}</Alert>}
+      <Card title={t('settings.security.signIn')}>
+        <SettingsRow
+          icon="key-round"
+          title={t('settings.security.password')}
+          description={t(user.has_password ? 'settings.security.passwordSet' : 'settings.security.passwordNone')}
+        >
+          <Button variant="secondary" size="sm" onClick={() => open('password')}>
+            {t(user.has_password ? 'settings.security.edit' : 'settings.security.define')}
+          </Button>
+        </SettingsRow>
+        <SettingsRow
+          icon="shield-check"
+          title={t('settings.security.twoFactor')}
+          description={t(user.two_factor_enabled ? 'settings.security.twoFactorOn' : 'settings.security.twoFactorOff')}
+        >
+          {user.two_factor_enabled ? (
+            <div className="om-row">
+              <Badge tone="success" icon="circle-check">
+                {t('settings.security.enabled')}
+              </Badge>
+              <Button variant="ghost" size="sm" onClick={() => open('regenerate')}>
+                {t('settings.security.regenerate')}
+              </Button>
+              <Button variant="secondary" size="sm" onClick={() => open('disable')}>
+                {t('settings.security.disable')}
+              </Button>
+            </div>
+          ) : (
+            <Button variant="secondary" size="sm" onClick={() => open('enable')}>
+              {t('settings.security.enable')}
+            </Button>
+          )}
+        </SettingsRow>
+      </Card>
+      <SessionsCard />
+      {dialog === 'password' && <PasswordDialog hasPassword={user.has_password} onClose={close} onDone={() => finish('password')} />}
+      {dialog === 'enable' && <TwoFactorSetupDialog hasPassword={user.has_password} onClose={close} />}
+      {(dialog === 'disable' || dialog === 'regenerate') && (
+        <TwoFactorProofDialog mode={dialog} hasPassword={user.has_password} onClose={close} onDisabled={() => finish('disabled')} />
+      )}
+    </SettingsFrame>
+  );
+}
+
+/** The account's signed-in devices, each but this one with its sign-out. */
+function SessionsCard() {
+  const t = useT();
+  const format = useFormat();
+  const api = useApi();
+  const queryClient = useQueryClient();
+  const devices = useQuery({ queryKey: DEVICES_KEY, queryFn: () => api.devices() });
+  const revoke = useMutation({
+    mutationFn: (id: string) => api.revokeDevice(id),
+    onSuccess: (_nothing, id) => {
+      // Gone from the list at once; the server's list follows.
+      queryClient.setQueryData<Device[]>(DEVICES_KEY, (list) => list?.filter((device) => device.id !== id));
+      void queryClient.invalidateQueries({ queryKey: DEVICES_KEY });
+    },
+  });
+  const revokeErrors = useFormErrors(revoke.error);
+  const loadErrors = useFormErrors(devices.error);
+
+  let body;
+  if (devices.isPending) {
+    body = (
+      <div className="om-stack" style={{ gap: 8 }}>
+        <Skeleton height={20} />
+        <Skeleton height={20} width="70%" />
+        <span className="om-sr">{t('common.loading')}</span>
+      </div>
+    );
+  } else if (devices.isError) {
+    body = (
+      <Alert
+        tone="danger"
+        title={t('settings.security.sessionsError')}
+        action={
+          <Button variant="secondary" size="sm" icon="refresh-cw" onClick={() => void devices.refetch()}>
+            {t('settings.security.retry')}
+          </Button>
+        }
+      >
+        {loadErrors.message}
+      </Alert>
+    );
+  } else {
+    body = devices.data.map((device) => (
+      <SettingsRow
+        key={device.id}
+        icon={PLATFORM_ICONS[device.platform] ?? 'monitor'}
+        title={device.name}
+        description={device.current ? t('settings.security.thisSession') : format.relative(Date.parse(device.last_seen_at ?? device.created_at))}
+      >
+        {device.current ? (
+          <Badge tone="primary">{t('settings.security.current')}</Badge>
+        ) : (
+          <Button
+            variant="ghost"
+            size="sm"
+            aria-label={t('settings.security.signOutDevice', { name: device.name })}
+            loading={revoke.isPending && revoke.variables === device.id}
+            onClick={() => revoke.mutate(device.id)}
+          >
+            {t('settings.security.signOut')}
+          </Button>
+        )}
+      </SettingsRow>
+    ));
+  }
+  return (
+    <Card title={t('settings.security.sessions')}>
+      <FormAlert message={revokeErrors.message} />
+      {body}
+    </Card>
+  );
+}

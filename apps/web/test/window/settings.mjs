@@ -1,0 +1,74 @@
+// The account and security settings inside the real window, against the local
+// account server on the port the build names (run by settings.sh): at 1,440×900
+// and 1,024×700 the pages never scroll as a whole and pass nothing beyond the
+// right edge; then a change of language on the account page turns the page
+// to English. With OMBRAIL_SHOTS set, a picture of the screen at each step
+// lands in that folder (the last one shows the native menu bar in English).
+//   node settings.mjs <window test program> <account origin>
+import { spawnSync } from 'node:child_process';
+import { check, drive, journey, journeyArgs, load, register, start } from './driver.mjs';
+
+const { program, port } = journeyArgs();
+const i18n = await load('packages/i18n/src/index.ts');
+const fr = i18n.createTranslator('fr').t;
+const en = i18n.createTranslator('en').t;
+const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
+const shots = process.env.OMBRAIL_SHOTS;
+const shoot = (name) => shots && spawnSync('import', ['-window', 'root', `${shots}/${name}.png`]);
+
+/** The page's own measure: whether the document scrolls, and what passes the right edge. */
+const shape = (window) =>
+  window.run(`
+    const root = document.scrollingElement;
+    const past = [...document.querySelectorAll('body *')].filter((e) => e.getBoundingClientRect().right > innerWidth + 0.5).map((e) => e.className);
+    return { width: innerWidth, height: innerHeight, scrolls: root.scrollHeight > root.clientHeight || root.scrollWidth > root.clientWidth, past: past.slice(0, 3),
+      nav: document.querySelector('.om-settings-nav') !== null, rail: document.querySelector('.om-rail a[href]') !== null };`);
+
+/** Waits until the page's text shows `text` (10 s at most). */
+const shows = (window, text) =>
+  window.run(`
+    for (let waited = 0; waited < 10000; waited += 50) {
+      if (document.body.textContent.includes(${JSON.stringify(text)})) return true;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    return false;`);
+
+await journey(port, async () => {
+  const { window } = await start(program);
+  await register(window, fr, 'Ada Lovelace', 'ada@example.test', 'correct horse battery');
+  const id = xdotool('search', '--sync', '--onlyvisible', '--name', '^Ombrail').stdout.split('\n')[0];
+  for (const [width, height] of [
+    [1440, 900],
+    [1024, 700],
+  ]) {
+    xdotool('windowsize', '--sync', id, String(width), String(height));
+    for (const route of ['account', 'security']) {
+      await drive(window, 'go', `/settings/${route}`);
+      await drive(window, 'until', route);
+      await shows(window, fr(route === 'security' ? 'settings.security.thisSession' : 'settings.account.save'));
+      const seen = await shape(window);
+      shoot(`${route}-${width}`);
+      check(
+        `${route} at ${width}×${height}: no page scroll, nothing past the right edge, side list and rail`,
+        !seen.scrolls && seen.past.length === 0 && seen.nav && seen.rail,
+        JSON.stringify(seen),
+      );
+    }
+  }
+
+  await drive(window, 'go', '/settings/account');
+  await drive(window, 'until', 'account');
+  await window.run(`
+    const select = [...document.querySelectorAll('label')].find((l) => l.textContent.trim() === ${JSON.stringify(fr('settings.account.language'))});
+    const control = document.getElementById(select.htmlFor);
+    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(control, 'en');
+    control.dispatchEvent(new Event('change', { bubbles: true }));
+    return true;`);
+  await drive(window, 'click', fr('settings.account.save'));
+  check('the page turns to English once saved', await shows(window, en('settings.account.saved')));
+  const lang = await window.run('return [document.documentElement.lang, document.title];');
+  check('the document follows in English', lang[0] === 'en' && lang[1].startsWith(en('ui.settingsLayout.sections.account')), JSON.stringify(lang));
+  // The bridge is frozen: the page cannot read the bar back. The picture shows it (File, Edit, View, Help).
+  shoot('english');
+  await window.kill();
+});
