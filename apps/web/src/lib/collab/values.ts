@@ -1,4 +1,7 @@
-import { CodedError, type PresenceEntry, type PresenceSession } from '@ombrail/core';
+import type { PresenceEntry, PresenceSession } from '@ombrail/core';
+import { syncUnavailable } from '../local/errors';
+
+export { syncUnavailable };
 
 export interface PresenceSnapshot {
   others: PresenceEntry[];
@@ -7,5 +10,3 @@ export interface PresenceSnapshot {
 }
 
 export const EMPTY_PRESENCE: PresenceSnapshot = Object.freeze({ others: [], active: false, session: null }) as PresenceSnapshot;
-
-export const syncUnavailable = (): CodedError => new CodedError('sync_unavailable', 'Synchronisation indisponible');
