@@ -1,5 +1,6 @@
 import { useRouter } from '@tanstack/react-router';
 import { useCallback, useMemo } from 'react';
+import { corkboardPath, entitiesPath, projectPath, researchPath, statsPath } from './addresses';
 import { IS_DESKTOP } from './platform';
 
 export const SETTINGS_PATHS = {
@@ -17,23 +18,21 @@ const RAIL_PATHS: Record<string, string> = { library: '/', stats: '/stats', sett
 
 export function projectRailPaths(projectId?: string): Record<string, string> {
   if (projectId === undefined) return { ...RAIL_PATHS };
-  const id = encodeURIComponent(projectId);
   return {
     ...RAIL_PATHS,
-    write: `/p/${id}`,
-    plan: `/p/${id}/plan/cork`,
-    entities: `/p/${id}/entities`,
-    research: `/p/${id}/research`,
-    stats: `/stats?project=${id}`,
+    write: projectPath(projectId),
+    plan: corkboardPath(projectId),
+    entities: entitiesPath(projectId),
+    research: researchPath(projectId),
+    stats: statsPath(projectId),
   };
 }
 
 function tabPaths(projectId?: string): Record<string, string> {
   const paths: Record<string, string> = { library: '/', more: SETTINGS_PATHS.account };
   if (projectId !== undefined) {
-    const id = encodeURIComponent(projectId);
-    paths['write'] = `/p/${id}`;
-    paths['plan'] = `/p/${id}/plan/cork`;
+    paths['write'] = projectPath(projectId);
+    paths['plan'] = corkboardPath(projectId);
   }
   return paths;
 }
@@ -66,7 +65,7 @@ export function useNavigation(paths: Record<string, string>) {
         const target = paths[id];
         if (target === undefined) return;
         const { path, search } = splitPath(target);
-        void router.navigate({ to: path, search } as never);
+        void router.navigate({ to: path, search });
       },
     }),
     [paths, href, router],

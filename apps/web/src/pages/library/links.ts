@@ -20,7 +20,7 @@ export function useRouteLink(): (path: string) => RouteLink {
         if (!isPlainClick(event)) return;
         event.preventDefault();
         const { path: to, search } = splitPath(path);
-        void router.navigate({ to, search } as never);
+        void router.navigate({ to, search });
       },
     }),
     [router, href],
