@@ -1,5 +1,6 @@
+import { isPlainClick } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
-import { useCallback, useMemo } from 'react';
+import { useCallback, useMemo, type MouseEvent } from 'react';
 import { corkboardPath, entitiesPath, projectPath, researchPath, statsPath } from './addresses';
 import { IS_DESKTOP } from './platform';
 
@@ -83,4 +84,27 @@ export function useTabNavigation(projectId?: string) {
 export function useSettingsNavigation(desktop: boolean = IS_DESKTOP) {
   const paths = useMemo(() => Object.fromEntries(settingsSections(desktop).map(({ id, path }) => [id, path])), [desktop]);
   return useNavigation(paths);
+}
+
+export interface RouteLink {
+  href: string;
+  onClick: (event: MouseEvent) => void;
+}
+
+/** A link with a real address, so a modified click opens it elsewhere; a plain click stays in the router. */
+export function useRouteLink(): (path: string) => RouteLink {
+  const router = useRouter();
+  const href = useHref();
+  return useCallback(
+    (path: string) => ({
+      href: href(path),
+      onClick: (event: MouseEvent) => {
+        if (!isPlainClick(event)) return;
+        event.preventDefault();
+        const { path: to, search } = splitPath(path);
+        void router.navigate({ to, search });
+      },
+    }),
+    [router, href],
+  );
 }

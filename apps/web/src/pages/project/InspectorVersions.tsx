@@ -3,7 +3,7 @@ import { useT } from '@ombrail/i18n/react';
 import { Skeleton, VersionList } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { useVersions } from '../../lib/sync/hooks';
-import { useRouteLink } from '../library/links';
+import { useRouteLink } from '../../lib/navigation';
 import { versionsPath } from '../../lib/addresses';
 import { useVersionItems } from './useVersionItems';
 

@@ -1,17 +1,2 @@
-import type { PresenceEntry } from '@ombrail/core';
-
-type TypingEntry = Pick<PresenceEntry, 'typing' | 'docName'> & { user: Pick<PresenceEntry['user'], 'id' | 'name'> };
-
-/**
- * The names of the present members who are typing (on `docName` when given),
- * one per member (a member may have several devices), in the order each first
- * qualifies; a later entry's name replaces the earlier one in place.
- */
-export function typingNames(entries: readonly TypingEntry[], docName?: string): string[] {
-  const names = new Map<string, string>();
-  for (const entry of entries) {
-    if (!entry.typing || (docName !== undefined && entry.docName !== docName)) continue;
-    names.set(entry.user.id, entry.user.name);
-  }
-  return [...names.values()];
-}
+// Shared with the writing pages: the collaboration floor keeps the rule.
+export { typingNames } from '../../lib/collab/values';
