@@ -89,8 +89,8 @@ export function ContainerView({ projectId, structure, node, actions }: Container
                 <Link
                   className="om-side-item om-grow"
                   style={{ minHeight: 44 }}
-                  to={'/p/$projectId/n/$nodeId' as never}
-                  params={{ projectId, nodeId: child.id } as never}
+                  to={'/p/$projectId/n/$nodeId'}
+                  params={{ projectId, nodeId: child.id }}
                 >
                   <Icon name={NODE_ICONS[child.type]} size={16} />
                   <span className="om-grow">{title}</span>

@@ -1,6 +1,7 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Workspace } from '../../lib/workspace/workspace';
+import { nodePath } from '../../lib/addresses';
 import { EditorPage } from './Editor';
 import { closeWorkspaces, localWorkspace, mountProject } from './pages.fixture';
 import { expandedKey } from './ProjectFrame';
@@ -85,7 +86,7 @@ describe('EditorPage', () => {
     act(() => p.structure.updateNode(p.loose, { synopsis: 'a change that redraws the page' }));
     expect(stored()).toEqual([p.roots.manuscript, p.chapter]);
     expect(row(p.scene)).toBeNull();
-    act(() => void router.navigate({ to: `/p/${p.projectId}/n/${p.note}` } as never));
+    act(() => void router.navigate({ to: nodePath(p.projectId, p.note) }));
     await waitFor(() => expect(stored()).toEqual([p.roots.manuscript, p.chapter, p.roots.research]));
   });
 
@@ -210,7 +211,7 @@ describe('EditorPage', () => {
     roleGate.held = true;
     const { router } = await mountProject('/', workspace, editorPage);
     // As the binder's and the plan's "new scene" open it.
-    await act(() => router.navigate({ to: `/p/${p.projectId}/n/${p.loose}`, state: { focusEditor: true } } as never));
+    await act(() => router.navigate({ to: nodePath(p.projectId, p.loose), state: { focusEditor: true } }));
     await screen.findByText('Opening the text…');
     await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
     // Nothing to type into while the mode is unknown: no key lands in a text about to change its mode.

@@ -36,7 +36,8 @@ import { LinkedEntities, NodeInspector, SceneNotes } from './inspector';
 import { InspectorVersions } from './InspectorVersions';
 import { addableAt, canRestore, chapterOf, inTrash, insertionPoint, isTextNode, visibleAncestors } from './model';
 import { ProjectBinder } from './ProjectBinder';
-import { nodePath, useBinderDisplay, useCrumbs, useProjectRail, type Crumb } from './ProjectFrame';
+import { activityPath, focusPath, nodePath, reviewPath, versionsPath } from '../../lib/addresses';
+import { useBinderDisplay, useCrumbs, useProjectRail, type Crumb } from './ProjectFrame';
 import { ProjectNotFound } from './ProjectNotFound';
 import { ShareDialog } from '../share/ShareDialog';
 import { SaveFailedNotice } from './SaveFailedNotice';
@@ -176,9 +177,9 @@ function EditorScreen({ projectId, structure, version, node, pageTitle }: Editor
   // ----- actions -----
   const canPush = role.can('push.project');
   const go = useCallback((path: string) => {
-    void router.navigate({ to: path } as never);
+    void router.navigate({ to: path });
   }, [router]);
-  const focusPath = `${nodePath(projectId, nodeId)}/focus`;
+  const focusAddress = focusPath(projectId, nodeId);
   const newScene = useCallback(() => {
     const position = insertionPoint(structure, nodeId);
     const at = addableAt(structure, position).includes('scene') ? position : { parentId: structure.roots().manuscript, beforeId: null };
@@ -203,17 +204,17 @@ function EditorScreen({ projectId, structure, version, node, pageTitle }: Editor
   const splittable = node.type === 'scene' && text && !trashed && collab.textMode === 'direct';
   const moreItems = useMemo(() => {
     const items: MenuEntry[] = [];
-    if (text && !trashed) items.push({ icon: 'maximize-2', label: t('project.editor.focus'), onSelect: () => go(focusPath) });
+    if (text && !trashed) items.push({ icon: 'maximize-2', label: t('project.editor.focus'), onSelect: () => go(focusAddress) });
     if (text && !trashed) items.push({ icon: 'message-square', label: t('review.editor.comments'), onSelect: () => showComments() });
-    if (text && !trashed) items.push({ icon: 'check-check', label: t('review.editor.review'), onSelect: () => go(`${nodePath(projectId, nodeId)}/review`) });
-    if (text) items.push({ icon: 'history', label: t('sync.editor.versions'), onSelect: () => go(`${nodePath(projectId, nodeId)}/versions`) });
+    if (text && !trashed) items.push({ icon: 'check-check', label: t('review.editor.review'), onSelect: () => go(reviewPath(projectId, nodeId)) });
+    if (text) items.push({ icon: 'history', label: t('sync.editor.versions'), onSelect: () => go(versionsPath(projectId, nodeId)) });
     items.push({ icon: 'user-plus', label: t('share.action'), onSelect: openShare });
-    if (role.can('activity.read')) items.push({ icon: 'activity', label: t('share.activity'), onSelect: () => go(`/p/${projectId}/activity`) });
+    if (role.can('activity.read')) items.push({ icon: 'activity', label: t('share.activity'), onSelect: () => go(activityPath(projectId)) });
     if (splittable) items.push({ icon: 'split', label: t('plan.split.action'), onSelect: split });
     if (canPush) items.push({ icon: 'file-text', label: t('project.add.scene'), onSelect: newScene });
     if (canPush && actions.nodeItems.length > 0) items.push('-', ...actions.nodeItems);
     return items;
-  }, [text, trashed, showComments, projectId, nodeId, splittable, split, canPush, actions, t, go, focusPath, newScene, openShare, role]);
+  }, [text, trashed, showComments, projectId, nodeId, splittable, split, canPush, actions, t, go, focusAddress, newScene, openShare, role]);
 
   // ----- frame -----
   const crumbs = useMemo<Crumb[]>(
@@ -270,7 +271,7 @@ function EditorScreen({ projectId, structure, version, node, pageTitle }: Editor
               <IconButton icon="sliders-horizontal" size="sm" label={t('project.editor.inspector')} onClick={() => setPanel('inspector')} />
             )}
             {text && !trashed && <CommentsButton open={comments.open} onClick={() => showComments()} />}
-            {text && !trashed && <IconButton icon="maximize-2" size="sm" label={t('project.editor.focus')} onClick={() => go(focusPath)} />}
+            {text && !trashed && <IconButton icon="maximize-2" size="sm" label={t('project.editor.focus')} onClick={() => go(focusAddress)} />}
             <TypingNote names={collab.typing} />
             <NotificationBell />
             <Button variant="secondary" size="sm" icon="user-plus" className="om-hide-md" onClick={openShare}>
@@ -281,7 +282,7 @@ function EditorScreen({ projectId, structure, version, node, pageTitle }: Editor
         }
       />
     ),
-    [trail, sync.display, collab.people, collab.typing, display.open, display.toggle, narrow, hasInspector, text, trashed, t, go, focusPath, moreItems, comments.open, showComments, openShare],
+    [trail, sync.display, collab.people, collab.typing, display.open, display.toggle, narrow, hasInspector, text, trashed, t, go, focusAddress, moreItems, comments.open, showComments, openShare],
   );
 
   const inspector =

@@ -3,8 +3,8 @@ import { useT } from '@ombrail/i18n/react';
 import { Skeleton, VersionList } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { useVersions } from '../../lib/sync/hooks';
-import { useRouteLink } from '../library/links';
-import { nodePath } from './ProjectFrame';
+import { useRouteLink } from '../../lib/navigation';
+import { versionsPath } from '../../lib/addresses';
 import { useVersionItems } from './useVersionItems';
 
 /** The inspector shows this many of the newest versions. */
@@ -23,8 +23,8 @@ export function InspectorVersions({ projectId, nodeId, docId }: InspectorVersion
   const link = useRouteLink();
   const { versions } = useVersions(projectId, textDocName(docId));
   const items = useVersionItems(versions?.slice(0, INSPECTOR_VERSIONS));
-  const page = `${nodePath(projectId, nodeId)}/versions`;
-  const open = (versionId: string) => void router.navigate({ to: page, state: { versionId } as never });
+  const page = versionsPath(projectId, nodeId);
+  const open = (versionId: string) => void router.navigate({ to: page, state: { versionId } });
   return (
     <div className="om-stack">
       {items === undefined ? (

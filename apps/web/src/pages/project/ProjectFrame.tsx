@@ -10,7 +10,8 @@ import { useHref, useRailNavigation, useTabNavigation } from '../../lib/navigati
 import { useUser } from '../../lib/session';
 import { visibleAncestors } from './model';
 import { ProjectBinder } from './ProjectBinder';
-import { activityPath, collabRailHref, useActivityRailItem } from './rail';
+import { activityPath, nodePath, projectPath } from '../../lib/addresses';
+import { collabRailHref, useActivityRailItem } from './rail';
 import { SaveFailedNotice } from './SaveFailedNotice';
 import { useStoredState } from './stored-state';
 import { useBinderActions, type BinderActions } from './useBinderActions';
@@ -25,13 +26,6 @@ export interface Crumb {
 export const BINDER_OPEN_KEY = 'ombrail.binder.open';
 export const expandedKey = (projectId: string) => `ombrail.binder.expanded.${projectId}`;
 
-export function projectPath(projectId: string): string {
-  return `/p/${encodeURIComponent(projectId)}`;
-}
-
-export function nodePath(projectId: string, nodeId: string): string {
-  return `${projectPath(projectId)}/n/${encodeURIComponent(nodeId)}`;
-}
 
 /** The project's binder display state kept on this device: shown or not, and the open branches. */
 export function useBinderDisplay(projectId: string, structure: ProjectStructure) {
@@ -56,7 +50,7 @@ export function useCrumbs(projectId: string, title: string, crumbs: readonly Cru
     });
     const navigate = (address: string) => {
       const path = paths.get(address);
-      if (path !== undefined) void router.navigate({ to: path } as never);
+      if (path !== undefined) void router.navigate({ to: path });
     };
     return { items, navigate };
   }, [router, href, projectId, title, crumbs]);
@@ -77,7 +71,7 @@ export function useProjectRail(projectId: string, current: RailTarget, writeGoes
       hrefFor: collabRailHref(projectId, rail.hrefFor, href),
       onNavigate: (id: RailTarget) => {
         if (id === current && (id !== 'write' || !writeGoesHome)) return;
-        if (id === 'activity') void router.navigate({ to: activityPath(projectId) } as never);
+        if (id === 'activity') void router.navigate({ to: activityPath(projectId) });
         else rail.onNavigate(id);
       },
     }),
@@ -219,7 +213,7 @@ export function ProjectFrame({
             title={mobileTitle}
             sub={mobileSub}
             backHref={href(back)}
-            onBack={() => void router.navigate({ to: back } as never)}
+            onBack={() => void router.navigate({ to: back })}
             actions={
               <>
                 <SyncIndicator state={sync.display} compact />

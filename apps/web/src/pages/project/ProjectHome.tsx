@@ -24,7 +24,7 @@ function ProjectLanding({ projectId }: { projectId: string }) {
 
   useEffect(() => {
     if (target === null) return;
-    void router.navigate({ to: '/p/$projectId/n/$nodeId', params: { projectId, nodeId: target } as never, replace: true });
+    void router.navigate({ to: '/p/$projectId/n/$nodeId', params: { projectId, nodeId: target }, replace: true });
   }, [router, projectId, target]);
 
   if (structure === null) return <ProjectNotFound />;

@@ -17,7 +17,7 @@ export function ProjectNotFound({ projectId }: { projectId?: string }) {
       {projectId === undefined ? (
         <Link to="/">{t('project.notFound.backToLibrary')}</Link>
       ) : (
-        <Link to={'/p/$projectId' as never} params={{ projectId } as never}>
+        <Link to={'/p/$projectId'} params={{ projectId }}>
           {t('project.notFound.backToProject')}
         </Link>
       )}

@@ -3,6 +3,7 @@ import type { Editor } from '@tiptap/core';
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeWorkspaces as closeMounted, mountProject } from './pages.fixture';
+import { reviewPath } from '../../lib/addresses';
 import { ReviewPage } from './Review';
 import { roleGate } from './role-gate.fixture';
 import { closeWorkspaces, projectOnDevice } from './screens.fixture';
@@ -133,7 +134,7 @@ describe('ReviewPage', () => {
     const { router, projectId, scene } = await review();
     await act(() => void fireEvent.click(screen.getAllByRole('button', { name: 'Retour à l’écriture' })[0]!));
     await waitFor(() => expect(router.state.location.pathname).toBe(`/p/${projectId}/n/${scene.id}`));
-    await act(() => router.navigate({ to: `/p/${projectId}/n/${scene.parentId}/review` } as never));
+    await act(() => router.navigate({ to: reviewPath(projectId, scene.parentId!) }));
     await waitFor(() => expect(router.state.location.pathname).toBe(`/p/${projectId}/n/${scene.parentId}`));
   });
 });

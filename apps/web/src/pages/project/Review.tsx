@@ -11,7 +11,8 @@ import { PendingScreen } from '../../components/screens';
 import { usePageTitle } from '../../lib/title';
 import { usePreferences, useProject, useText } from '../../lib/local/hooks';
 import { chapterOf, inTrash, isTextNode } from './model';
-import { nodePath, ProjectFrame } from './ProjectFrame';
+import { nodePath } from '../../lib/addresses';
+import { ProjectFrame } from './ProjectFrame';
 import { ProjectNotFound } from './ProjectNotFound';
 import { sameChanges } from './review-model';
 import { SceneWriter } from './SceneWriter';
@@ -45,7 +46,7 @@ function ReviewLoader({ projectId, nodeId }: ReviewPageProps) {
 function ToEditor({ projectId, nodeId }: ReviewPageProps) {
   const router = useRouter();
   useEffect(() => {
-    void router.navigate({ to: nodePath(projectId, nodeId), replace: true } as never);
+    void router.navigate({ to: nodePath(projectId, nodeId), replace: true });
   }, [router, projectId, nodeId]);
   return <PendingScreen />;
 }
@@ -163,7 +164,7 @@ function ReviewScreen({ projectId, structure, version, node, docId }: ReviewScre
         actions={
           <>
             {narrow && panelButton('sm')}
-            <Button variant="secondary" icon="feather" onClick={() => void router.navigate({ to: editorPath } as never)}>
+            <Button variant="secondary" icon="feather" onClick={() => void router.navigate({ to: editorPath })}>
               {t('review.page.backToEditor')}
             </Button>
           </>

@@ -11,7 +11,8 @@ import { useUser } from '../../lib/session';
 import { usePageTitle } from '../../lib/title';
 import { useProject } from '../../lib/local/hooks';
 import { isTextNode } from './model';
-import { nodePath, ProjectFrame } from './ProjectFrame';
+import { nodePath } from '../../lib/addresses';
+import { ProjectFrame } from './ProjectFrame';
 import { ProjectNotFound } from './ProjectNotFound';
 import { useDisplaySync } from './useDisplaySync';
 import { useVersionCompare } from './useVersionCompare';
@@ -55,7 +56,7 @@ function VersionsScreen({ projectId, structure, version, node }: ScreenProps) {
           title={t('sync.versions.title')}
           headingLevel={2}
           action={
-            <Button variant="secondary" onClick={() => void router.navigate({ to: editor } as never)}>
+            <Button variant="secondary" onClick={() => void router.navigate({ to: editor })}>
               {t('sync.versions.backToEditor')}
             </Button>
           }
@@ -96,7 +97,7 @@ function TextVersions({ frame, docId, words, editor }: TextVersionsProps) {
   };
   const restore = async () => {
     await compare.restore();
-    await router.navigate({ to: editor } as never);
+    await router.navigate({ to: editor });
   };
   const openCreate = () => setDialog('create');
   const openRestore = () => setDialog('restore');

@@ -2,10 +2,8 @@
 import { useT } from '@ombrail/i18n/react';
 import type { RailItem } from '@ombrail/ui';
 import { useMemo } from 'react';
+import { activityPath } from '../../lib/addresses';
 
-export function activityPath(projectId: string): string {
-  return `/p/${encodeURIComponent(projectId)}/activity`;
-}
 
 export function useActivityRailItem(): RailItem {
   const t = useT();

@@ -49,7 +49,7 @@ export function useBinderActions(projectId: string, structure: ProjectStructure,
 
   const open = useCallback(
     (nodeId: string, focusEditor = false) => {
-      void router.navigate({ to: '/p/$projectId/n/$nodeId', params: { projectId, nodeId }, state: { focusEditor } } as never);
+      void router.navigate({ to: '/p/$projectId/n/$nodeId', params: { projectId, nodeId }, state: { focusEditor } });
     },
     [router, projectId],
   );

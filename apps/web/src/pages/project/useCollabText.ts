@@ -9,7 +9,7 @@ import type { RoleView } from '../../lib/collab/contract';
 import { useMembers, usePresence, useRole } from '../../lib/collab/hooks';
 import { useUser } from '../../lib/session';
 import { useText } from '../../lib/local/hooks';
-import { typingNames } from '../share/share-model';
+import { typingNames } from '../../lib/collab/values';
 
 /** The local `user` of a text's awareness: who the caret belongs to at the other members'. */
 export interface CaretUser {

@@ -1,6 +1,7 @@
 import { ApiError } from '@ombrail/api-client';
 import { describe, expect, it } from 'vitest';
-import { activeLink, expiryDate, isEmail, isVaultRefusal, memberStatus, typingNames } from './share-model';
+import { typingNames } from '../../lib/collab';
+import { activeLink, expiryDate, isEmail, isVaultRefusal, memberStatus } from './share-model';
 
 const entry = (id: string, name: string, typing: boolean, docName: string | null) => ({ user: { id, name }, typing, docName });
 

@@ -1,23 +1,6 @@
 // The rules of the share dialog that need no screen: a member's status from
 // presence, the reading link offered, a link's expiry, an address's shape.
 import { isApiError } from '@ombrail/api-client';
-import type { PresenceEntry } from '@ombrail/core';
-
-type TypingEntry = Pick<PresenceEntry, 'typing' | 'docName'> & { user: Pick<PresenceEntry['user'], 'id' | 'name'> };
-
-/**
- * The names of the present members who are typing (on `docName` when given),
- * one per member (a member may have several devices), in the order each first
- * qualifies; a later entry's name replaces the earlier one in place.
- */
-export function typingNames(entries: readonly TypingEntry[], docName?: string): string[] {
-  const names = new Map<string, string>();
-  for (const entry of entries) {
-    if (!entry.typing || (docName !== undefined && entry.docName !== docName)) continue;
-    names.set(entry.user.id, entry.user.name);
-  }
-  return [...names.values()];
-}
 
 export type MemberStatus = { kind: 'typing' } | { kind: 'online' } | { kind: 'seen'; at: number } | { kind: 'never' };
 
