@@ -234,12 +234,12 @@ function projectPage<const Path extends string, P extends object>(
 }
 
 const projectChildren = [
-  projectPage('/', 'project home', () => import('../pages/project/ProjectHome'), 'ProjectHomePage', (p) => ({ projectId: p['projectId']! })),
-  projectPage('n/$nodeId', 'node', () => import('../pages/project/Editor'), 'EditorPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
-  projectPage('n/$nodeId/focus', 'focus', () => import('../pages/project/Focus'), 'FocusPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
-  projectPage('n/$nodeId/versions', 'versions', () => import('../pages/project/Versions'), 'VersionsPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
-  projectPage('n/$nodeId/review', 'review', () => import('../pages/project/Review'), 'ReviewPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
-  projectPage('conflicts/$conflictId', 'conflict', () => import('../pages/project/Conflict'), 'ConflictPage', (p) => ({ projectId: p['projectId']!, conflictId: p['conflictId']! })),
+  projectPage('/', 'project home', () => import('../pages/project/home/ProjectHome'), 'ProjectHomePage', (p) => ({ projectId: p['projectId']! })),
+  projectPage('n/$nodeId', 'node', () => import('../pages/project/editor/Editor'), 'EditorPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
+  projectPage('n/$nodeId/focus', 'focus', () => import('../pages/project/focus/Focus'), 'FocusPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
+  projectPage('n/$nodeId/versions', 'versions', () => import('../pages/project/versions/Versions'), 'VersionsPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
+  projectPage('n/$nodeId/review', 'review', () => import('../pages/project/review/Review'), 'ReviewPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
+  projectPage('conflicts/$conflictId', 'conflict', () => import('../pages/project/conflicts/Conflict'), 'ConflictPage', (p) => ({ projectId: p['projectId']!, conflictId: p['conflictId']! })),
   createRoute({
     getParentRoute: () => projectRoute,
     path: 'plan',

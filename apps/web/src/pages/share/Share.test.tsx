@@ -5,7 +5,7 @@ import { act, fireEvent, render, renderHook, screen, waitFor, within } from '@te
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Workspace } from '../../lib/workspace/workspace';
-import { EditorPage } from '../project/Editor';
+import { EditorPage } from '../project/editor/Editor';
 import { closeWorkspaces, localWorkspace } from '../project/pages.fixture';
 import { projectRouter, TEST_USER } from '../project/project-router.fixture';
 import { SharePage } from './Share';

@@ -6,9 +6,9 @@ import { useRouter } from '@tanstack/react-router';
 import { PendingScreen } from '../../components/screens';
 import { usePageTitle } from '../../lib/title';
 import { useProject, useProjects } from '../../lib/workspace';
-import { EditorPage } from '../project/Editor';
-import { landingNode } from '../project/model';
-import { ProjectNotFound } from '../project/ProjectNotFound';
+import { EditorPage } from '../project/editor/Editor';
+import { landingNode } from '../project/frame/model';
+import { ProjectNotFound } from '../project/frame/ProjectNotFound';
 import { ShareDialog } from './ShareDialog';
 
 export function SharePage({ projectId }: { projectId: string }) {

@@ -9,8 +9,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { ME_KEY } from '../../../lib/session';
 import { WorkspaceProvider, createWorkspace, type Workspace } from '../../../lib/workspace';
-import { ProjectBinder } from '../ProjectBinder';
-import { useBinderActions } from '../useBinderActions';
+import { ProjectBinder } from '../binder/ProjectBinder';
+import { useBinderActions } from '../binder/useBinderActions';
 
 const made: Workspace[] = [];
 afterEach(async () => {

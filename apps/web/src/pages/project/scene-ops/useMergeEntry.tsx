@@ -5,7 +5,7 @@ import { useT } from '@ombrail/i18n/react';
 import { Button, Modal, type MenuEntry } from '@ombrail/ui';
 import { useMemo, useState, type ReactElement } from 'react';
 import { useOptionalWorkspace } from '../../../lib/workspace';
-import { mergeableScenes } from '../model';
+import { mergeableScenes } from '../frame/model';
 import { mergeScenes } from './scene-ops';
 
 export interface MergeEntry {
