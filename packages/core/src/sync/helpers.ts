@@ -86,9 +86,20 @@ export function merge(updates: readonly (Uint8Array | null | undefined)[]): Uint
   return level[0]!;
 }
 
-/** Lets the page breathe between slices of a long computation. */
+/**
+ * Lets the page breathe between slices of a long computation: a message
+ * comes back as a task of its own, without a timer's clamping (and without
+ * depending on timers a test may hold still).
+ */
 export function yieldToPage(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
 }
 
 /** Calls `step` on every item, giving the page back every `sliceMs` or so. */

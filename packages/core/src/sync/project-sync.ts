@@ -9,6 +9,7 @@ import { resolveDivergence } from './divergence';
 import {
   codeOf,
   deterministicIds,
+  eachSliced,
   docKind,
   docNameOf,
   isRejected,
@@ -17,6 +18,7 @@ import {
   squashUpdates,
   statusOf,
   takeChunk,
+  yieldToPage,
 } from './helpers';
 import { hlcTime, maxHlc } from './hlc';
 import type { OutboxItem, SyncAction } from './types';
@@ -128,7 +130,9 @@ function byDoc(items: readonly OutboxItem[]): Map<string, OutboxItem[]> {
 async function squashChunk(shared: EngineShared, chunk: readonly OutboxItem[]): Promise<DocGroup[]> {
   const groups: DocGroup[] = [];
   for (const [docName, entries] of byDoc(chunk)) {
-    const hlc = entries.reduce<string | null>((high, entry) => maxHlc(high, entry.hlc), null)!;
+    let high = null as string | null;
+    await eachSliced(entries, (entry) => (high = maxHlc(high, entry.hlc)));
+    const hlc = high!;
     const updates = entries.map((entry) => entry.update);
     let update: Uint8Array;
     try {
@@ -203,6 +207,8 @@ export async function pushProject(
   armed: boolean,
 ): Promise<{ seq: number; complete: boolean }> {
   const entries = await shared.store.outboxEntries({ projectId });
+  // Reading a long outbox is a task of its own for the page.
+  await yieldToPage();
   // Entries already captured for a divergence were pushed in an earlier cycle.
   const captured = new Set<string>();
   for (const capture of shared.offlineLocal.values()) if (capture.projectId === projectId) for (const id of capture.ids) captured.add(id);
