@@ -53,3 +53,27 @@ describe('a long offline session', () => {
     expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
   }, 120_000);
 });
+
+describe('a device far behind', () => {
+  it("receives another device's keystrokes merged, and the same text", async () => {
+    const on = await server();
+    let items = 0;
+    const counting: typeof fetch = async (input, init) => {
+      const answer = await fetch(input, init);
+      if (String(input).includes('/sync/pull')) items += ((await answer.clone().json()) as { data: { updates: unknown[] } }).data.updates.length;
+      return answer;
+    };
+    const a = await device(on, { name: 'Bureau' });
+    const b = await device(on, { name: 'Portable', fetch: counting });
+    await shared(on, a, b);
+    const start = 'Il pleuvait.'.length;
+    for (let index = 0; index < 40; index += 1) {
+      await a.edit(PROJECT, DOC, (doc) => ((contentOf(doc).get(0) as Y.XmlElement).get(0) as Y.XmlText).insert(start + index, key(index)));
+      await a.engine.syncNow();
+    }
+    items = 0;
+    await b.engine.syncNow();
+    expect(items).toBe(1);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
+  });
+});
