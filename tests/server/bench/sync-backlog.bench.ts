@@ -21,15 +21,20 @@ interface Traffic {
   requests: number;
   sent: number;
   received: number;
+  /** Of `sent`, what compaction snapshots took. */
+  snapshots: number;
 }
 
-const zero = (traffic: Traffic) => Object.assign(traffic, { requests: 0, sent: 0, received: 0 });
+const zero = (traffic: Traffic) => Object.assign(traffic, { requests: 0, sent: 0, received: 0, snapshots: 0 });
 
 /** A fetch that counts requests and body bytes both ways. */
 function counted(traffic: Traffic): typeof fetch {
   return async (input, init) => {
     traffic.requests += 1;
-    if (typeof init?.body === 'string') traffic.sent += Buffer.byteLength(init.body);
+    if (typeof init?.body === 'string') {
+      traffic.sent += Buffer.byteLength(init.body);
+      if (String(input).includes('/sync/snapshot')) traffic.snapshots += Buffer.byteLength(init.body);
+    }
     const answer = await fetch(input, init);
     traffic.received += (await answer.clone().arrayBuffer()).byteLength;
     return answer;
@@ -69,8 +74,8 @@ const ratio = (bytes: number, floor: number) => `${bytes} bytes, ${(bytes / floo
 
 async function run(kind: 'memory' | 'sqlite', edits: number): Promise<void> {
   const server = await AccountServer.start();
-  const up: Traffic = { requests: 0, sent: 0, received: 0 };
-  const down: Traffic = { requests: 0, sent: 0, received: 0 };
+  const up: Traffic = { requests: 0, sent: 0, received: 0, snapshots: 0 };
+  const down: Traffic = { requests: 0, sent: 0, received: 0, snapshots: 0 };
   const a = await SimDevice.sign(server, { email: 'a@example.org', name: 'A', fetch: counted(up), storage: storage(kind) });
   const b = await SimDevice.sign(server, { email: 'a@example.org', name: 'B', fetch: counted(down), storage: storage(kind) });
   try {
@@ -113,7 +118,7 @@ async function run(kind: 'memory' | 'sqlite', edits: number): Promise<void> {
 
     figures.set(`${kind} ${edits}`, [
       `${edits} one-character offline edits, ${kind} store (floor: ${floor} bytes, the scene's update from before to after)`,
-      `  A → server: ${ratio(upFigures.sent, floor)}; answers ${upFigures.received} bytes; ${upFigures.requests} requests; outbox left: ${left}`,
+      `  A → server: ${ratio(upFigures.sent, floor)}, of which the compaction snapshot ${upFigures.snapshots}; answers ${upFigures.received} bytes; ${upFigures.requests} requests; outbox left: ${left}`,
       `  server → B: ${ratio(downFigures.received, floor)}; ${downFigures.requests} requests; converged: ${same}`,
       `  A's cycle: ${cycle.toFixed(0)} ms (goal < 1000 ms at 50,000), longest task ${longest.toFixed(1)} ms (goal ≤ 50 ms); B's convergence: ${converged.toFixed(0)} ms`,
       `  one keystroke afterwards: A ${up.requests} requests, B ${down.requests} requests (goal ≤ 2 each), seen by B: ${seen}`,
