@@ -110,6 +110,53 @@ interface LogEntry {
   key: string;
 }
 
+/** Updates merged per group of this many, then the groups merged: one merge over hundreds is slow. */
+const MERGE_GROUP = 16;
+
+function mergeAll(parts: Uint8Array[]): Uint8Array {
+  let level = parts;
+  while (level.length > 1) {
+    const next: Uint8Array[] = [];
+    for (let start = 0; start < level.length; start += MERGE_GROUP) next.push(Y.mergeUpdates(level.slice(start, start + MERGE_GROUP)));
+    level = next;
+  }
+  return level[0]!;
+}
+
+/**
+ * A page's consecutive updates of one document from one other device, merged
+ * into one under the last one's sequence number and the highest stamp: a
+ * device far behind receives a few updates rather than every keystroke. The
+ * asking device's own updates stay apart, so the ones it knows it pushed are
+ * still recognised and skipped; a run that does not merge goes as it is.
+ */
+function mergeRuns(page: readonly LogEntry[], askingDevice: string): LogEntry[] {
+  const out: LogEntry[] = [];
+  let run: LogEntry[] = [];
+  const flush = () => {
+    if (run.length > 1) {
+      try {
+        // An update that does not read stays apart, for the device to skip it alone.
+        for (const entry of run) Y.decodeUpdate(entry.data);
+        const data = Buffer.from(mergeAll(run.map((entry) => entry.data)));
+        const hlc = run.reduce((high, entry) => (entry.hlc > high ? entry.hlc : high), run[0]!.hlc);
+        out.push({ ...run.at(-1)!, data, hlc });
+      } catch {
+        out.push(...run);
+      }
+    } else out.push(...run);
+    run = [];
+  };
+  for (const entry of page) {
+    const last = run.at(-1);
+    const joins = last && entry.deviceId !== askingDevice && last.deviceId === entry.deviceId && last.userId === entry.userId && last.docName === entry.docName;
+    if (!joins) flush();
+    run.push(entry);
+  }
+  flush();
+  return out;
+}
+
 /** The sequence number given to a pushed key. */
 interface Pushed {
   projectId: string;
@@ -1034,7 +1081,7 @@ export class AccountServer {
     const page = pending.slice(0, limit);
     const hasMore = pending.length > page.length;
     const sameAccount = (entry: LogEntry) => entry.userId === session.userId;
-    const updates = page.map((entry) => ({
+    const updates = mergeRuns(page, session.deviceId).map((entry) => ({
       seq: entry.seq,
       name: entry.docName,
       data: entry.data.toString('base64'),
