@@ -92,3 +92,39 @@ test('the filter lives in the address across tabs, collections and history; ever
   }
   await context.close();
 });
+
+test('a card moved on the corkboard stays moved after a reload', async () => {
+  const context = await s.chromium.newContext({ locale: 'fr-FR', viewport: { width: 1440, height: 900 } });
+  const page = await open(context, s.origin, '/register');
+  await register(page, 'Cora Écrit', 'cora@example.test');
+  await page.goto(`${s.origin}/app/projects/new?type=novel`);
+  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('La Rade');
+  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
+  await page.waitForURL(new RegExp(`/app/p/${ID}/n/${ID}$`));
+  const projectId = new RegExp(`/p/(${ID})/`).exec(page.url())![1]!;
+  const cork = `${s.origin}/app/p/${projectId}/plan/cork`;
+  const cards = page.locator('.om-icard');
+  const titles = async () => (await cards.locator('h3').allTextContents()).map((text) => text.trim());
+
+  // Two scenes in the chapter: the project's first and one added from the column.
+  await page.goto(cork);
+  const add = page.getByRole('button', { name: fr('ui.corkboard.add') }).first();
+  await add.waitFor();
+  const before = await cards.count();
+  await add.click();
+  await page.waitForURL(new RegExp(`/n/${ID}$`));
+  await page.goto(cork);
+  await expect.poll(() => cards.count()).toBe(before + 1);
+  const order = await titles();
+
+  // Grab the first card with the keyboard, one place down, drop.
+  await cards.first().focus();
+  await page.keyboard.press('Space');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Space');
+  await expect.poll(titles).not.toEqual(order);
+  const moved = await titles();
+  await page.reload();
+  await expect.poll(titles).toEqual(moved);
+  await context.close();
+});
