@@ -13,6 +13,7 @@ import * as Y from 'yjs';
 import { OrganisationRoutes } from './organisation-routes';
 import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
 import { CollabRoutes } from './collab-routes';
+import { pushAllowed } from './push-rights';
 import { Store, type Table } from './store';
 import {
   CHALLENGE_MS, LOGIN_ATTEMPTS, MAGIC_COOKIE, MAGIC_LINK_GAP_MS, MAGIC_LINK_MS, MINUTE, REMEMBER_S, RESET_MS, SESSION_COOKIE, TRUSTED_COOKIE, TRUSTED_MS, VERIFICATION_GAP_MS,
@@ -902,6 +903,8 @@ export class AccountServer {
         return failure(409, { code: 'doc_project_mismatch', name });
       }
       if (!canPushDoc(role, name)) return failure(403, { code: 'forbidden', name });
+      const data = (doc.updates as Record<string, unknown>[]).map((update) => Buffer.from(text(update.data), 'base64'));
+      if (!pushAllowed(match[1]!, role, session.userId, this.docState(name), data)) return failure(403, { code: 'forbidden', name });
       for (const update of doc.updates as Record<string, unknown>[]) {
         const size = Buffer.from(text(update.data), 'base64').byteLength;
         if (match[1] === 'comments' && size > COMMENTS_UPDATE_MAX_BYTES) return failure(422, { code: 'update_too_large', name });
