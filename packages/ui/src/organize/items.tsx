@@ -49,7 +49,7 @@ export function ProjectCard({ p, layout = 'grid', collaborators = [], href = '#'
                 onOpen();
               }}
             >
-              {p.title}
+              <bdi>{p.title}</bdi>
             </a>
           </h3>
           {p.fav === true && (
