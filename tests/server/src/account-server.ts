@@ -13,6 +13,7 @@ import * as Y from 'yjs';
 import { OrganisationRoutes } from './organisation-routes';
 import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
 import { CollabRoutes } from './collab-routes';
+import { pushAllowed } from './push-rights';
 import { Store, type Table } from './store';
 import { AccountRoutes, type AuditEntry, type Identity } from './account-routes';
 import { OAuthRoutes, type OAuthSettings } from './oauth-routes';
@@ -1028,6 +1029,8 @@ export class AccountServer {
         return failure(409, { code: 'doc_project_mismatch', name });
       }
       if (!canPushDoc(role, name)) return failure(403, { code: 'forbidden', name });
+      const data = (doc.updates as Record<string, unknown>[]).map((update) => Buffer.from(text(update.data), 'base64'));
+      if (!pushAllowed(match[1]!, role, session.userId, this.docState(name), data)) return failure(403, { code: 'forbidden', name });
       for (const update of doc.updates as Record<string, unknown>[]) {
         const size = Buffer.from(text(update.data), 'base64').byteLength;
         if (match[1] === 'comments' && size > COMMENTS_UPDATE_MAX_BYTES) return failure(422, { code: 'update_too_large', name });
