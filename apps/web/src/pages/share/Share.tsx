@@ -5,7 +5,7 @@ import { useT } from '@ombrail/i18n/react';
 import { useRouter } from '@tanstack/react-router';
 import { PendingScreen } from '../../components/screens';
 import { usePageTitle } from '../../lib/title';
-import { useProject, useProjects } from '../../lib/workspace/hooks';
+import { useProject, useProjects } from '../../lib/local/hooks';
 import { EditorPage } from '../project/Editor';
 import { landingNode } from '../project/model';
 import { ProjectNotFound } from '../project/ProjectNotFound';
