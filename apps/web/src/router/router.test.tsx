@@ -21,6 +21,10 @@ vi.mock('../pages/project/Versions', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { VersionsPage: placeholderPage('VersionsPage') };
 });
+vi.mock('../pages/invite/InviteAccept', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { InviteAcceptPage: placeholderPage('InviteAcceptPage') };
+});
 vi.mock('../pages/library/NewProject', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { NewProjectPage: placeholderPage('NewProjectPage') };
