@@ -9,7 +9,9 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { LEGAL } from '../../components/legal';
 import { useAcceptInvitation, useInvitationPreview } from '../../lib/collab/hooks';
 import { useFormErrors } from '../../lib/errors';
-import { useCurrentUser, useLogout } from '../../lib/session';
+import { useQuery } from '@tanstack/react-query';
+import { useApi } from '../../lib/services';
+import { meQueryOptions, useLogout } from '../../lib/session';
 import { usePageTitle } from '../../lib/title';
 import { inviteFailure } from './invite-model';
 
@@ -44,7 +46,8 @@ function Invitation({ token }: { token: string | undefined }) {
   const format = useFormat();
   const router = useRouter();
   const preview = useInvitationPreview(token);
-  const user = useCurrentUser();
+  // Outside the sign-in guard nobody has asked the server yet who is signed in.
+  const user = useQuery(meQueryOptions(useApi())).data;
   const acceptance = useAcceptInvitation();
   const logout = useLogout();
   const [joining, setJoining] = useState(false);
