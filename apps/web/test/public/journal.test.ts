@@ -1,10 +1,11 @@
 // @vitest-environment node
-// The activity journal and the notifications page in Chromium, for an owner
-// with a real project; the lists themselves are scripted answers, so each
-// row shows how one kind of event reads and where it leads.
+// The activity journal, the notifications page and joining an invitation in
+// Chromium, for an account with a real project; the server's lists and the
+// invitation's answers are scripted, so each case shows one kind of row or
+// one answer and where it leads.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, editor, fr, open, register, synced, useStage } from '../sign-in/harness';
+import { ID, PASSWORD, editor, fr, open, register, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 const API = '/api/v1';
@@ -83,4 +84,24 @@ test('notifications: an unread row is marked read then opens its project; a remo
   await page.getByRole('button', { name: fr('notifications.types.mention', { actor: 'Bruno', project: 'Les marées', node: 'Chapitre 1' }) }).click();
   await page.waitForURL(new RegExp(`/app/p/${projectId}`));
   expect(s.server.http.requestsTo('POST', `${API}/me/notifications/read`).map((request) => request.json)).toEqual([{ ids: ['n1'] }, { ids: ['n2'] }]);
+}, 180_000);
+
+test('invitation: another address is offered the switch, which returns here after sign-in; joining lands on the project', async () => {
+  const { page, projectId } = await owner('lou@example.test', { width: 1440, height: 900 });
+  const preview = { status: 200, body: { data: { project_title: 'Les marées', inviter_name: 'Ana', role: 'editor', email_hint: 'm…@example.test', expires_at: '2026-12-20T10:00:00Z', account_exists: true } } };
+  for (let i = 0; i < 3; i += 1) s.server.http.once('GET', `${API}/invitations/k3y`, preview);
+  s.server.http.once('POST', `${API}/invitations/k3y/accept`, { status: 403, body: { error: { code: 'invitation_email_mismatch' } } });
+  await page.goto(`${s.origin}/app/invite?token=k3y`);
+  await page.getByRole('button', { name: fr('invite.join') }).click();
+  await page.getByText(fr('invite.mismatch', { email: 'm…@example.test', current: 'lou@example.test' })).waitFor();
+  await page.getByRole('button', { name: fr('invite.switchAccount') }).click();
+  await page.waitForURL((url) => url.pathname === '/app/login' && url.searchParams.get('redirect') === '/invite?token=k3y');
+
+  await page.getByLabel(fr('auth.fields.email')).fill('lou@example.test');
+  await page.getByLabel(fr('auth.fields.password'), { exact: true }).fill(PASSWORD);
+  await page.getByRole('button', { name: fr('auth.login.submit'), exact: true }).click();
+  await page.getByText(fr('invite.signedInAs', { email: 'lou@example.test' })).waitFor();
+  s.server.http.once('POST', `${API}/invitations/k3y/accept`, { status: 200, body: { data: { project_id: projectId } } });
+  await page.getByRole('button', { name: fr('invite.join') }).click();
+  await page.waitForURL(new RegExp(`/app/p/${projectId}`));
 }, 180_000);
