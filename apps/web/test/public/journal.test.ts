@@ -5,7 +5,7 @@
 // one answer and where it leads.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, PASSWORD, editor, fr, open, register, synced, useStage } from '../sign-in/harness';
+import { ID, PASSWORD, SYNC, editor, fr, open, register, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 const API = '/api/v1';
@@ -104,4 +104,18 @@ test('invitation: another address is offered the switch, which returns here afte
   s.server.http.once('POST', `${API}/invitations/k3y/accept`, { status: 200, body: { data: { project_id: projectId } } });
   await page.getByRole('button', { name: fr('invite.join') }).click();
   await page.waitForURL(new RegExp(`/app/p/${projectId}`));
+}, 180_000);
+
+test('a beta reader is told the journal is not theirs, and no list is asked', async () => {
+  const { projectId } = await owner('ana@example.test', { width: 1440, height: 900 });
+  const context = await s.chromium.newContext({ locale: 'fr-FR', viewport: { width: 1440, height: 900 } });
+  const page = await open(context, s.origin, '/register');
+  await register(page, 'Cora', 'cora@example.test');
+  s.server.share(projectId, 'cora@example.test', 'beta_reader');
+  // The shared book reaches the library at the next sync.
+  await page.reload();
+  await page.getByText('Les marées').first().waitFor(SYNC);
+  await page.goto(`${s.origin}/app/p/${projectId}/activity`);
+  await page.getByText(fr('activity.forbidden')).waitFor();
+  expect(s.server.http.requestsTo('GET', `${API}/projects/${projectId}/activity`)).toHaveLength(0);
 }, 180_000);
