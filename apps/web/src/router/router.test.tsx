@@ -33,6 +33,10 @@ vi.mock('../pages/plan/Corkboard', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { CorkboardPage: placeholderPage('CorkboardPage') };
 });
+vi.mock('../pages/invite/InviteAccept', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { InviteAcceptPage: placeholderPage('InviteAcceptPage') };
+});
 vi.mock('../pages/library/NewProject', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { NewProjectPage: placeholderPage('NewProjectPage') };

@@ -9,7 +9,8 @@ import { EditorPage } from '../project/editor/Editor';
 import { closeWorkspaces, localWorkspace } from '../project/pages.fixture';
 import { projectRouter, TEST_USER } from '../project/project-router.fixture';
 import { SharePage } from './Share';
-import { useAction, useRoleLabel } from './share-hooks';
+import { useRoleLabel } from '../../lib/collab/labels';
+import { useAction } from './share-hooks';
 
 afterEach(async () => {
   await closeWorkspaces();

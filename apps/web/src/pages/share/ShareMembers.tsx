@@ -9,7 +9,8 @@ import { useInvitations, useMembers, type Invitation, type Member, type RoleView
 import { useApi } from '../../lib/services';
 import { useUser } from '../../lib/session';
 import { ConfirmInline } from './ConfirmInline';
-import { useAction, useRoleLabel } from './share-hooks';
+import { useRoleLabel } from '../../lib/collab/labels';
+import { useAction } from './share-hooks';
 import { isEmail, isVaultRefusal, memberStatus } from './share-model';
 
 export type Say = (text: string) => void;

@@ -1,15 +1,8 @@
-// Small hooks of the share dialog: role labels, error texts, and the state of
+// Small hooks of the share dialog: error texts, and the state of
 // one action of a row or a section.
 import { useHasMessage, useT } from '@ombrail/i18n/react';
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { describeError } from '../../lib/errors';
-
-/** A role's label; a role the catalogue does not know is shown as it came. */
-export function useRoleLabel(): (role: string) => string {
-  const t = useT();
-  const has = useHasMessage();
-  return useCallback((role: string) => (has(`share.roles.${role}`) ? t(`share.roles.${role}`) : role), [t, has]);
-}
 
 /** An error in words: the server's code translated, else the unknown error. */
 export function useErrorText(): (error: unknown) => string {
