@@ -18,7 +18,7 @@ import {
   type MenuEntry,
 } from '@ombrail/ui';
 import { useRouter, useRouterState } from '@tanstack/react-router';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { NotificationBell } from '../../../components/NotificationBell';
 import { PendingScreen } from '../../../components/screens';
 import { useUnsentChanges } from '../../../lib/collab/hooks';
@@ -62,9 +62,10 @@ export function EditorPage({ projectId, nodeId, pageTitle }: { projectId: string
 function EditorLoader({ projectId, nodeId, pageTitle }: { projectId: string; nodeId: string; pageTitle?: string | undefined }) {
   const t = useT();
   const { structure, version, awaitingSync } = useProject(projectId);
+  // A copy per structure change: the screen below redraws only when something it shows changed.
+  const node = useMemo(() => structure?.node(nodeId), [structure, version, nodeId]);
   if (structure === undefined) return <PendingScreen label={awaitingSync ? t('project.opening.shared') : undefined} />;
   if (structure === null) return <ProjectNotFound />;
-  const node = structure.node(nodeId);
   if (!node) return <ProjectNotFound projectId={projectId} />;
   return <EditorScreen projectId={projectId} structure={structure} version={version} node={node} pageTitle={pageTitle} />;
 }
@@ -79,7 +80,7 @@ interface EditorScreenProps {
 
 type Panel = 'binder' | 'inspector' | null;
 
-function EditorScreen({ projectId, structure, version, node, pageTitle }: EditorScreenProps) {
+const EditorScreen = memo(function EditorScreen({ projectId, structure, version, node, pageTitle }: EditorScreenProps) {
   const t = useT();
   const router = useRouter();
   const href = useHref();
@@ -285,21 +286,26 @@ function EditorScreen({ projectId, structure, version, node, pageTitle }: Editor
     [trail, sync.display, collab.people, collab.typing, display.open, display.toggle, narrow, hasInspector, text, trashed, t, go, focusAddress, moreItems, comments.open, showComments, openShare],
   );
 
-  const inspector =
-    hasInspector ? (
-      <NodeInspector
-        key={`${nodeId}:${comments.inspector.counter}`}
-        structure={structure}
-        node={node}
-        words={session.counts.scene}
-        metaExtra={<LinkedEntities projectId={projectId} structure={structure} nodeId={nodeId} onLink={() => editorRef.current?.insertMention()} />}
-        notes={<SceneNotes structure={structure} nodeId={nodeId} />}
-        tab={comments.inspector.tab}
-        onTabChange={comments.onTabChange}
-        versions={docId ? <InspectorVersions projectId={projectId} nodeId={nodeId} docId={docId} /> : undefined}
-        comments={comments.pane}
-      />
-    ) : null;
+  // Kept between redraws that change nothing it shows: its date formatting and fields are not per key.
+  const { inspector: inspectorRequest, onTabChange, pane } = comments;
+  const inspector = useMemo(
+    () =>
+      hasInspector ? (
+        <NodeInspector
+          key={`${nodeId}:${inspectorRequest.counter}`}
+          structure={structure}
+          node={node}
+          words={session.counts.scene}
+          metaExtra={<LinkedEntities projectId={projectId} structure={structure} nodeId={nodeId} onLink={() => editorRef.current?.insertMention()} />}
+          notes={<SceneNotes structure={structure} nodeId={nodeId} />}
+          tab={inspectorRequest.tab}
+          onTabChange={onTabChange}
+          versions={docId ? <InspectorVersions projectId={projectId} nodeId={nodeId} docId={docId} /> : undefined}
+          comments={pane}
+        />
+      ) : null,
+    [hasInspector, nodeId, inspectorRequest, structure, version, node, session.counts.scene, projectId, editorRef, onTabChange, docId, pane],
+  );
 
   return (
     <div className="om-root">
@@ -428,7 +434,7 @@ function EditorScreen({ projectId, structure, version, node, pageTitle }: Editor
       </p>
     </div>
   );
-}
+});
 
 /** A trashed item: restored from here when it lies directly in the trash, else with its folder. */
 function TrashNotice({ structure, nodeId, actions }: { structure: ProjectStructure; nodeId: string; actions: BinderActions }) {

@@ -115,24 +115,29 @@ export function useSceneComments(projectId: string, docId: string | null | undef
   // The version says when the threads changed.
   const open = useMemo(() => (comments ? openThreads(comments.threads()) : 0), [comments, version]);
 
-  const pane = docId ? (
-    <div className="om-inspector-body">
-      <CommentsPane
-        comments={comments}
-        version={version}
-        author={author}
-        activeThreadId={activeThreadId}
-        onSelect={selectThread}
-        onCreate={canComment ? onCreate : undefined}
-        composeRequest={compose.docId === docId ? compose.request : 0}
-        members={briefs}
-        canReply={canComment}
-        canModerate={canModerate}
-        who={who}
-        onMention={onMention}
-      />
-    </div>
-  ) : null;
+  // The same element while nothing it shows changes: the screen redraws it with the counts otherwise.
+  const pane = useMemo(
+    () =>
+      docId ? (
+        <div className="om-inspector-body">
+          <CommentsPane
+            comments={comments}
+            version={version}
+            author={author}
+            activeThreadId={activeThreadId}
+            onSelect={selectThread}
+            onCreate={canComment ? onCreate : undefined}
+            composeRequest={compose.docId === docId ? compose.request : 0}
+            members={briefs}
+            canReply={canComment}
+            canModerate={canModerate}
+            who={who}
+            onMention={onMention}
+          />
+        </div>
+      ) : null,
+    [docId, comments, version, author, activeThreadId, selectThread, canComment, onCreate, compose, briefs, canModerate, who, onMention],
+  );
 
   return {
     editorRef,
