@@ -17,7 +17,7 @@ import { createRoot } from 'react-dom/client';
 import * as Y from 'yjs';
 import { createWorkspace, type Workspace } from '../../src/lib/workspace/workspace';
 import { FocusPage } from '../../src/pages/project/focus/Focus';
-import { projectRouter } from '../../src/pages/project/project-router.fixture';
+import { projectRouter } from '../../src/project/project-router.fixture';
 
 const WORDS = ['la', 'pluie', 'tombait', 'sur', 'le', 'quai', 'désert', 'et', 'Marthe', 'attendait', 'un', 'train', 'qui', 'ne', 'viendrait', 'plus', 'depuis', 'des', 'années', 'déjà'];
 

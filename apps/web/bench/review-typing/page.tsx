@@ -14,7 +14,7 @@ import { createRoot } from 'react-dom/client';
 import { scene } from '../../../../packages/editor/page/prose';
 import { createWorkspace } from '../../src/lib/workspace/workspace';
 import { EditorPage } from '../../src/pages/project/editor/Editor';
-import { projectRouter } from '../../src/pages/project/project-router.fixture';
+import { projectRouter } from '../../src/project/project-router.fixture';
 import { ReviewPage } from '../../src/pages/project/review/Review';
 import { editorOf, key } from '../typing';
 

@@ -280,7 +280,7 @@ const projectChildren = [
     (p, s) => ({ projectId: p['projectId']!, q: s['q'] }),
     (search) => ({ q: optionalString(search['q']) }),
   ),
-  projectPage('share', 'share', () => import('../pages/share/Share'), 'SharePage', (p) => ({ projectId: p['projectId']! })),
+  projectPage('share', 'share', () => import('../pages/project/editor/Share'), 'SharePage', (p) => ({ projectId: p['projectId']! })),
   projectPage('activity', 'activity', () => import('../pages/activity/Activity'), 'ActivityPage', (p) => ({ projectId: p['projectId']! })),
 ];
 

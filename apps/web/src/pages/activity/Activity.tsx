@@ -12,9 +12,9 @@ import { useRoleLabel } from '../../lib/collab/labels';
 import { useProject } from '../../lib/local/hooks';
 import { useWorld } from '../../lib/organisation/hooks';
 import { usePageTitle } from '../../lib/title';
-import { ProjectFrame } from '../project/frame/ProjectFrame';
-import { ProjectNotFound } from '../project/frame/ProjectNotFound';
-import { nodeIdOfDoc } from '../project/frame/sync-model';
+import { ProjectFrame } from '../../project/frame/ProjectFrame';
+import { ProjectNotFound } from '../../project/frame/ProjectNotFound';
+import { nodeIdOfDoc } from '../../project/frame/sync-model';
 import { ACTIVITY_FILTERS, activityText, describeActivity, docTitleOf, filterActivities, type ActivityContext, type ActivityFilter } from './activity-model';
 
 export function ActivityPage({ projectId }: { projectId: string }) {

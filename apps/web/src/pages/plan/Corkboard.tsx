@@ -3,7 +3,7 @@ import { useT } from '@ombrail/i18n/react';
 import { Corkboard, type CardMove } from '@ombrail/ui';
 import { useMemo, useState } from 'react';
 import { useProject } from '../../lib/workspace';
-import { useBinderActions } from '../project/binder/useBinderActions';
+import { useBinderActions } from '../../project/binder/useBinderActions';
 import { cardTarget, toColumns } from './model';
 import { LabelLegend, PlanFrame, PlanGate } from './PlanFrame';
 import { usePlanFilter } from './usePlanFilter';

@@ -20,7 +20,7 @@ import type {
   TimelineLane,
   TimelineScene,
 } from '@ombrail/ui';
-import { LABEL_INDEXES } from '../project/frame/model';
+import { LABEL_INDEXES } from '../../project/frame/model';
 
 export type PlanTab = 'cork' | 'outline' | 'timeline';
 export type TimelineZoom = 'day' | 'week';

@@ -8,9 +8,9 @@ import { PendingScreen } from '../../components/screens';
 import { useWorld } from '../../lib/organisation';
 import { usePageTitle } from '../../lib/title';
 import { useProject, useWorkspace } from '../../lib/workspace';
-import { ProjectFrame } from '../project/frame/ProjectFrame';
-import { ProjectNotFound } from '../project/frame/ProjectNotFound';
-import { useStoredState } from '../project/frame/stored-state';
+import { ProjectFrame } from '../../project/frame/ProjectFrame';
+import { ProjectNotFound } from '../../project/frame/ProjectNotFound';
+import { useStoredState } from '../../project/frame/stored-state';
 import { DeleteEntityDialog, NewEntityDialog } from './dialogs';
 import { appearanceCounts, matchesQuery, tabKey, templateIcon, toSheetEntity } from './model';
 

@@ -3,7 +3,7 @@ import { PendingScreen } from '../../../components/screens';
 import { useConflicts } from '../../../lib/sync';
 import { useProject } from '../../../lib/workspace';
 import { ConflictScreen } from './';
-import { ProjectNotFound } from '../frame/ProjectNotFound';
+import { ProjectNotFound } from '../../../project/frame/ProjectNotFound';
 
 export function ConflictPage({ projectId, conflictId }: { projectId: string; conflictId: string }) {
   // An address that cannot name a project never reaches the store.

@@ -2,7 +2,7 @@ import type { ProjectStructure, StoredConflict } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { useMemo, type ReactNode } from 'react';
 import { projectPath } from '../../../lib/addresses';
-import { ProjectFrame } from '../frame/ProjectFrame';
+import { ProjectFrame } from '../../../project/frame/ProjectFrame';
 import { conflictedNodeIds } from './conflict-model';
 
 export interface ConflictFrameProps {

@@ -4,8 +4,8 @@ import type { BinderNodeData, NodeType, ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Button, EmptyState, Icon, Input, StatusDot, Textarea, type IconName } from '@ombrail/ui';
 import { Link } from '@tanstack/react-router';
-import { branchWords, canRestore, findTreeNode, inTrash, isTextNode, textChildType } from '../frame/model';
-import type { BinderActions } from '../binder/useBinderActions';
+import { branchWords, canRestore, findTreeNode, inTrash, isTextNode, textChildType } from '../../../project/frame/model';
+import type { BinderActions } from '../../../project/binder/useBinderActions';
 
 export const NODE_ICONS: Readonly<Record<NodeType, IconName>> = {
   manuscript: 'book-open',

@@ -3,8 +3,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Workspace } from '../../../lib/workspace/workspace';
 import { nodePath } from '../../../lib/addresses';
 import { EditorPage } from './Editor';
-import { closeWorkspaces, localWorkspace, mountProject } from '../pages.fixture';
-import { expandedKey } from '../frame/ProjectFrame';
+import { closeWorkspaces, localWorkspace, mountProject } from '../../../project/pages.fixture';
+import { expandedKey } from '../../../project/frame/ProjectFrame';
 import { mountedEditor } from '../render.fixture';
 import { roleGate } from '../role-gate.fixture';
 

@@ -2,7 +2,7 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { organisationOf } from '../../../lib/local/services';
 import { EditorPage } from './Editor';
-import { closeWorkspaces as closeMounted, mountProject } from '../pages.fixture';
+import { closeWorkspaces as closeMounted, mountProject } from '../../../project/pages.fixture';
 import { ME, closeWorkspaces, projectOnDevice } from '../screens.fixture';
 
 // A desktop window: the inspector stands beside the text.

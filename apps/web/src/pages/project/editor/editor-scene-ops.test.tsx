@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import type { Workspace } from '../../../lib/workspace';
 import { EditorPage } from './Editor';
-import { closeWorkspaces, localWorkspace, mountProject } from '../pages.fixture';
+import { closeWorkspaces, localWorkspace, mountProject } from '../../../project/pages.fixture';
 import { mountedEditor } from '../render.fixture';
 
 // Every render of the scene editor: the writer redrawn redraws it.

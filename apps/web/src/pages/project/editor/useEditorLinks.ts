@@ -7,7 +7,7 @@ import { useNavigate } from '@tanstack/react-router';
 import { useCallback, useMemo, useRef } from 'react';
 import { useRole } from '../../../lib/collab/hooks';
 import { useWorld } from '../../../lib/organisation/hooks';
-import { useStoredState } from '../frame/stored-state';
+import { useStoredState } from '../../../project/frame/stored-state';
 
 export const MAX_SUGGESTIONS = 8;
 

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import type { Workspace } from '../../../lib/workspace/workspace';
 import { FocusPage } from './Focus';
-import { closeWorkspaces, localWorkspace, mountProject } from '../pages.fixture';
+import { closeWorkspaces, localWorkspace, mountProject } from '../../../project/pages.fixture';
 import { mountedEditor as mounted } from '../render.fixture';
 import { roleGate } from '../role-gate.fixture';
 

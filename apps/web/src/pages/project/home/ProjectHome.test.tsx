@@ -1,7 +1,7 @@
 import { screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ProjectHomePage } from './ProjectHome';
-import { closeWorkspaces, localWorkspace, mountProject } from '../pages.fixture';
+import { closeWorkspaces, localWorkspace, mountProject } from '../../../project/pages.fixture';
 import type { Workspace } from '../../../lib/workspace/workspace';
 
 afterEach(closeWorkspaces);

@@ -4,8 +4,8 @@ import { useRouter } from '@tanstack/react-router';
 import { useEffect } from 'react';
 import { PendingScreen } from '../../../components/screens';
 import { useProject, useProjects } from '../../../lib/local/hooks';
-import { landingNode } from '../frame/model';
-import { ProjectNotFound } from '../frame/ProjectNotFound';
+import { landingNode } from '../../../project/frame/model';
+import { ProjectNotFound } from '../../../project/frame/ProjectNotFound';
 
 /** `/p/$projectId/`: replaced by the address of the node to open. */
 export function ProjectHomePage({ projectId }: { projectId: string }) {

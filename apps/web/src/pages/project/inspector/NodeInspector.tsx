@@ -6,7 +6,7 @@ import { Inspector, type InspectorPatch, type InspectorTab, type ProjectLabel } 
 import { useCallback, useMemo, type ReactNode } from 'react';
 import { useUser } from '../../../lib/session';
 import { reportBackgroundError } from '../../../lib/workspace';
-import { LABEL_INDEXES, knownPovs } from '../frame/model';
+import { LABEL_INDEXES, knownPovs } from '../../../project/frame/model';
 import { toNodePatch } from './inspector-model';
 
 export interface NodeInspectorProps {

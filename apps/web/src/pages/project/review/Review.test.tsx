@@ -2,7 +2,7 @@ import { contentOf, nodeFromJson, type CollabRole } from '@ombrail/core';
 import type { Editor } from '@tiptap/core';
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeWorkspaces as closeMounted, mountProject } from '../pages.fixture';
+import { closeWorkspaces as closeMounted, mountProject } from '../../../project/pages.fixture';
 import { reviewPath } from '../../../lib/addresses';
 import { ReviewPage } from './Review';
 import { roleGate } from '../role-gate.fixture';

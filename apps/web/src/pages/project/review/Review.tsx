@@ -10,13 +10,13 @@ import { memo, useCallback, useEffect, useMemo, useState, type ReactNode } from 
 import { PendingScreen } from '../../../components/screens';
 import { usePageTitle } from '../../../lib/title';
 import { usePreferences, useProject, useText } from '../../../lib/local/hooks';
-import { chapterOf, inTrash, isTextNode } from '../frame/model';
+import { chapterOf, inTrash, isTextNode } from '../../../project/frame/model';
 import { nodePath } from '../../../lib/addresses';
-import { ProjectFrame } from '../frame/ProjectFrame';
-import { ProjectNotFound } from '../frame/ProjectNotFound';
+import { ProjectFrame } from '../../../project/frame/ProjectFrame';
+import { ProjectNotFound } from '../../../project/frame/ProjectNotFound';
 import { sameChanges } from './review-model';
 import { SceneWriter } from '../editor/SceneWriter';
-import { useMediaQuery } from '../frame/stored-state';
+import { useMediaQuery } from '../../../project/frame/stored-state';
 import { useCollabText } from '../editor/useCollabText';
 import { useEntityLinks, useMentions, useTrackChanges } from '../editor/useEditorLinks';
 import { useSceneComments } from '../editor/useSceneComments';

@@ -1,7 +1,7 @@
 import { contentOf, nodeFromJson, textDocName } from '@ombrail/core';
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { closeWorkspaces as closeMounted, Landed, mountProject } from '../pages.fixture';
+import { closeWorkspaces as closeMounted, Landed, mountProject } from '../../../project/pages.fixture';
 import { InspectorVersions } from './InspectorVersions';
 import { FakeVersionSync, closeWorkspaces, projectOnDevice } from '../screens.fixture';
 import { VersionsPage } from './Versions';

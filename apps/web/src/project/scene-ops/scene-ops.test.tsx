@@ -6,8 +6,8 @@ import { renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { createOrganisation, organisationOf } from '../../../lib/organisation';
-import { WorkspaceProvider, createWorkspace, type Workspace } from '../../../lib/workspace';
+import { createOrganisation, organisationOf } from '../../lib/organisation';
+import { WorkspaceProvider, createWorkspace, type Workspace } from '../../lib/workspace';
 import { SceneOpError, mergeScenes, splitScene } from './scene-ops';
 import { useSceneOps } from './useSceneOps';
 

@@ -3,13 +3,13 @@
 import { isId } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { useRouter } from '@tanstack/react-router';
-import { PendingScreen } from '../../components/screens';
-import { usePageTitle } from '../../lib/title';
-import { useProject, useProjects } from '../../lib/workspace';
-import { EditorPage } from '../project/editor/Editor';
-import { landingNode } from '../project/frame/model';
-import { ProjectNotFound } from '../project/frame/ProjectNotFound';
-import { ShareDialog } from './ShareDialog';
+import { PendingScreen } from '../../../components/screens';
+import { usePageTitle } from '../../../lib/title';
+import { useProject, useProjects } from '../../../lib/workspace';
+import { EditorPage } from './Editor';
+import { landingNode } from '../../../project/frame/model';
+import { ProjectNotFound } from '../../../project/frame/ProjectNotFound';
+import { ShareDialog } from '../../../components/share/ShareDialog';
 
 export function SharePage({ projectId }: { projectId: string }) {
   if (!isId(projectId)) return <ProjectNotFound />;

@@ -7,8 +7,8 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { useEffect, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { ME_KEY } from '../../../lib/session';
-import { WorkspaceProvider, createWorkspace, type Workspace } from '../../../lib/workspace';
+import { ME_KEY } from '../../lib/session';
+import { WorkspaceProvider, createWorkspace, type Workspace } from '../../lib/workspace';
 import { ProjectBinder } from '../binder/ProjectBinder';
 import { useBinderActions } from '../binder/useBinderActions';
 

@@ -1,7 +1,7 @@
-import { useOnline } from '../../../lib/browser';
-import { useSyncState } from '../../../lib/sync/hooks';
-import { useSaveState } from '../../../lib/local/hooks';
-import { displaySync, type DisplaySync } from '../frame/sync-model';
+import { useOnline } from '../../lib/browser';
+import { useSyncState } from '../../lib/sync/hooks';
+import { useSaveState } from '../../lib/local/hooks';
+import { displaySync, type DisplaySync } from './sync-model';
 
 export function useDisplaySync(): DisplaySync {
   const state = useSyncState();

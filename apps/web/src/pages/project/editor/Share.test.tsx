@@ -4,13 +4,13 @@ import { RouterProvider } from '@tanstack/react-router';
 import { act, fireEvent, render, renderHook, screen, waitFor, within } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { Workspace } from '../../lib/workspace/workspace';
-import { EditorPage } from '../project/editor/Editor';
-import { closeWorkspaces, localWorkspace } from '../project/pages.fixture';
-import { projectRouter, TEST_USER } from '../project/project-router.fixture';
+import type { Workspace } from '../../../lib/workspace/workspace';
+import { EditorPage } from './Editor';
+import { closeWorkspaces, localWorkspace } from '../../../project/pages.fixture';
+import { projectRouter, TEST_USER } from '../../../project/project-router.fixture';
 import { SharePage } from './Share';
-import { useRoleLabel } from '../../lib/collab/labels';
-import { useAction } from './share-hooks';
+import { useRoleLabel } from '../../../lib/collab/labels';
+import { useAction } from '../../../components/share/share-hooks';
 
 afterEach(async () => {
   await closeWorkspaces();

@@ -1,7 +1,7 @@
 // Display state kept on this device (JSON in the page's local storage, keys
 // beginning with "ombrail."), and live media queries.
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
-import { localStore } from '../../../lib/browser';
+import { localStore } from '../../lib/browser';
 
 function readStored<T>(key: string, fallback: T): T {
   try {

@@ -6,10 +6,10 @@ import type { ApiClient, User } from '@ombrail/api-client';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { Outlet, createMemoryHistory, createRootRoute, createRoute, createRouter, useParams } from '@tanstack/react-router';
 import type { ReactElement } from 'react';
-import { browserServices, ServicesProvider } from '../../lib/services';
-import { ME_KEY } from '../../lib/session';
-import { WorkspaceProvider } from '../../lib/local/provider';
-import type { Workspace } from '../../lib/workspace/workspace';
+import { browserServices, ServicesProvider } from '../lib/services';
+import { ME_KEY } from '../lib/session';
+import { WorkspaceProvider } from '../lib/local/provider';
+import type { Workspace } from '../lib/workspace/workspace';
 
 export const TEST_USER = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'en' } as User;
 

@@ -4,7 +4,7 @@ import type { ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Button, Modal, type MenuEntry } from '@ombrail/ui';
 import { useMemo, useState, type ReactElement } from 'react';
-import { useOptionalWorkspace } from '../../../lib/workspace';
+import { useOptionalWorkspace } from '../../lib/workspace';
 import { mergeableScenes } from '../frame/model';
 import { mergeScenes } from './scene-ops';
 

@@ -17,8 +17,8 @@ import {
   type ProjectStructure,
 } from '@ombrail/core';
 import type * as Y from 'yjs';
-import { organisationOf } from '../../../lib/organisation';
-import { reportBackgroundError, type Workspace } from '../../../lib/workspace';
+import { organisationOf } from '../../lib/organisation';
+import { reportBackgroundError, type Workspace } from '../../lib/workspace';
 
 export type SceneOpCode = 'not_scene' | 'too_few' | 'not_found';
 

@@ -5,17 +5,17 @@ import { useT } from '@ombrail/i18n/react';
 import { AppShell, MobileTopBar, OfflineBanner, ProjectTopBar, SyncIndicator, type BreadcrumbItem, type RailTarget, type TabId } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { useCallback, useMemo, type ReactElement, type ReactNode } from 'react';
-import { NotificationBell } from '../../../components/NotificationBell';
-import { useHref, useRailNavigation, useTabNavigation } from '../../../lib/navigation';
-import { useUser } from '../../../lib/session';
+import { NotificationBell } from '../../components/NotificationBell';
+import { useHref, useRailNavigation, useTabNavigation } from '../../lib/navigation';
+import { useUser } from '../../lib/session';
 import { visibleAncestors } from './model';
 import { ProjectBinder } from '../binder/ProjectBinder';
-import { activityPath, nodePath, projectPath } from '../../../lib/addresses';
+import { activityPath, nodePath, projectPath } from '../../lib/addresses';
 import { collabRailHref, useActivityRailItem } from './rail';
-import { SaveFailedNotice } from '../editor/SaveFailedNotice';
+import { SaveFailedNotice } from './SaveFailedNotice';
 import { useStoredState } from './stored-state';
 import { useBinderActions, type BinderActions } from '../binder/useBinderActions';
-import { useDisplaySync } from '../editor/useDisplaySync';
+import { useDisplaySync } from './useDisplaySync';
 
 /** A crumb after the project title: a link when it has a path. */
 export interface Crumb {

@@ -1,6 +1,6 @@
 import { useT } from '@ombrail/i18n/react';
 import { useMemo } from 'react';
-import { useWorkspace } from '../../../lib/workspace';
+import { useWorkspace } from '../../lib/workspace';
 import { mergeScenes, splitScene } from './scene-ops';
 
 export interface SceneOps {

@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { useProject } from '../../../lib/local/hooks';
-import type { Workspace } from '../../../lib/workspace/workspace';
+import { useProject } from '../../lib/local/hooks';
+import type { Workspace } from '../../lib/workspace/workspace';
 import { closeWorkspaces, localWorkspace, mountProject } from '../pages.fixture';
 import { ProjectFrame, expandedKey } from './ProjectFrame';
 

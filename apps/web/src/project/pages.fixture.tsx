@@ -4,7 +4,7 @@ import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
 import { RouterProvider } from '@tanstack/react-router';
 import { act, cleanup, render } from '@testing-library/react';
-import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
+import { createWorkspace, type Workspace } from '../lib/workspace/workspace';
 import { projectRouter, type ProjectPages } from './project-router.fixture';
 
 export { Landed, TEST_USER, type ProjectPages } from './project-router.fixture';

@@ -2,7 +2,7 @@
 import { useT } from '@ombrail/i18n/react';
 import type { RailItem } from '@ombrail/ui';
 import { useMemo } from 'react';
-import { activityPath } from '../../../lib/addresses';
+import { activityPath } from '../../lib/addresses';
 
 
 export function useActivityRailItem(): RailItem {

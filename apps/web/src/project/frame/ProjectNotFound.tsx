@@ -1,8 +1,8 @@
 import { useT } from '@ombrail/i18n/react';
 import { AuthLayout } from '@ombrail/ui';
 import { Link } from '@tanstack/react-router';
-import { LEGAL } from '../../../components/legal';
-import { usePageTitle } from '../../../lib/title';
+import { LEGAL } from '../../components/legal';
+import { usePageTitle } from '../../lib/title';
 
 /** A missing item of a project (with `projectId`), or a missing project. */
 export function ProjectNotFound({ projectId }: { projectId?: string }) {
