@@ -2,7 +2,7 @@
 // screens. The list follows the unread count the sync status brings; the
 // panel polls nothing itself.
 import { useFormat, useT } from '@ombrail/i18n/react';
-import { Alert, Button, Skeleton, cx } from '@ombrail/ui';
+import { Alert, Button, IconButton, Skeleton, cx } from '@ombrail/ui';
 import { Link, useRouter } from '@tanstack/react-router';
 import type { AppNotification } from '../../lib/collab/contract';
 import { useNotifications } from '../../lib/collab/hooks';
@@ -24,6 +24,9 @@ export function NotificationsPanel({ onClose, level = 2 }: { onClose?: () => voi
           <Button variant="ghost" size="sm" icon="check-check" onClick={() => void markAllRead().catch(() => undefined)}>
             {t('notifications.markAll')}
           </Button>
+        )}
+        {onClose !== undefined && (
+          <IconButton icon="x" size="sm" label={t('notifications.close')} onClick={onClose} />
         )}
       </div>
       {data === undefined && error ? (
