@@ -133,7 +133,7 @@ export function ProjectFrame({
   const t = useT();
   const router = useRouter();
   const user = useUser();
-  const sync = useDisplaySync();
+  const sync = useDisplaySync(projectId);
   const display = useBinderDisplay(projectId, structure);
   const editable = useCanEditStructure(projectId);
   const ownActions = useBinderActions(projectId, structure, nodeId ?? '', version, editable);

@@ -91,7 +91,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
 
   // ----- data -----
   const [prefs] = usePreferences();
-  const sync = useDisplaySync();
+  const sync = useDisplaySync(projectId);
   const narrow = useMediaQuery('(max-width: 1199px)');
   const focusEditor = useRouterState({ select: (state) => (state.location.state as { focusEditor?: unknown } | undefined)?.focusEditor === true });
   const display = useBinderDisplay(projectId, structure);
