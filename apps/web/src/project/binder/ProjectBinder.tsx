@@ -98,11 +98,11 @@ export const ProjectBinder = memo(function ProjectBinder({
     },
     [onPick, actions],
   );
+  const editable = actions.editable;
   const merge = useMergeEntry(actions.projectId, structure, version, picked, onMerged);
-  const mergeItems = actions.editable ? merge.items : [];
+  const mergeItems = editable ? merge.items : [];
   const nodeMenu: MenuEntry[] =
     mergeItems.length === 0 ? actions.nodeItems : [...actions.nodeItems, ...(actions.nodeItems.length > 0 ? ['-' as const] : []), ...mergeItems];
-  const editable = actions.editable;
   const menu =
     nodeMenu.length > 0 ? <MenuButton icon="more-horizontal" label={t('project.binder.nodeActions')} items={nodeMenu} align="end" /> : undefined;
 
