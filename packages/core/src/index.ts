@@ -145,6 +145,7 @@ export {
   ROLE_TO_UI,
   UI_TO_ROLE,
   can,
+  canEditStructure,
   canPushDoc,
   docKindOf,
   roleFromUi,
