@@ -214,7 +214,8 @@ export function pageFit(page: Page): Promise<{ scrolls: boolean; past: string[] 
       return box.width > 0 && box.right > innerWidth + 0.5;
     });
     return {
-      scrolls: root.scrollHeight > innerHeight || root.scrollWidth > innerWidth,
+      // The root's client box is the window less any scroll bar: the stricter of the two.
+      scrolls: root.scrollHeight > root.clientHeight || root.scrollWidth > root.clientWidth,
       past: past.map((element) => element.getAttribute('class') ?? element.tagName).slice(0, 3),
     };
   });
