@@ -16,7 +16,7 @@ import * as Y from 'yjs';
 import type { SyncController, VersionEntry, VersionPreview } from '../../src/lib/sync/controller';
 import { WorkspaceProvider } from '../../src/lib/local/provider';
 import { createWorkspace, type Workspace } from '../../src/lib/workspace/workspace';
-import { CommentsPane } from '../../src/pages/project/review/CommentsPane';
+import { CommentsPane } from '../../src/pages/project/comments/CommentsPane';
 import { CURRENT, useVersionCompare, type VersionCompare } from '../../src/pages/project/versions/useVersionCompare';
 import { VersionComparison } from '../../src/pages/project/versions/VersionComparison';
 

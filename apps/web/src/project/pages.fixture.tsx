@@ -4,10 +4,11 @@ import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
 import { RouterProvider } from '@tanstack/react-router';
 import { act, cleanup, render } from '@testing-library/react';
+import type { ReactElement } from 'react';
 import { createWorkspace, type Workspace } from '../lib/workspace/workspace';
-import { projectRouter, type ProjectPages } from './project-router.fixture';
+import { projectRouter, type LayoutOptions, type ProjectPages } from './project-router.fixture';
 
-export { Landed, TEST_USER, type ProjectPages } from './project-router.fixture';
+export { Landed, TEST_USER, type LayoutOptions, type ProjectPages } from './project-router.fixture';
 
 const made: Workspace[] = [];
 
@@ -22,8 +23,8 @@ export async function closeWorkspaces(): Promise<void> {
   for (const workspace of made.splice(0)) await workspace.close().catch(() => undefined);
 }
 
-export async function mountProject(path: string, workspace: Workspace, pages: ProjectPages, locale: 'en' | 'fr' = 'en') {
-  const { router, queryClient } = projectRouter(path, workspace, pages);
+export async function mountProject(path: string, workspace: Workspace, pages: ProjectPages, locale: 'en' | 'fr' = 'en', layout: LayoutOptions = {}) {
+  const { router, queryClient } = projectRouter(path, workspace, pages, layout);
   const view = render(
     <I18nProvider locale={locale}>
       <RouterProvider router={router} />
@@ -31,4 +32,9 @@ export async function mountProject(path: string, workspace: Workspace, pages: Pr
   );
   await act(() => router.load());
   return { router, view, queryClient };
+}
+
+/** One component alone under the signed-in layout, at the library's address: for what needs the router only for its links. */
+export function mountInLayout(element: () => ReactElement, workspace: Workspace, locale: 'en' | 'fr' = 'en', layout: LayoutOptions = {}) {
+  return mountProject('/', workspace, { library: element }, locale, layout);
 }

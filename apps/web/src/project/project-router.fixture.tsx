@@ -20,6 +20,10 @@ export interface ProjectPages {
   node?: (params: Params) => ReactElement;
   /** Any other project path, e.g. `activity` or `n/$nodeId/focus`. */
   others?: Record<string, (params: Params) => ReactElement>;
+  /** What the library's address `/` shows: a component mounted alone under the layout. A stand-in otherwise. */
+  library?: () => ReactElement;
+  /** Paths outside any project, e.g. `settings/sync`. */
+  outside?: Record<string, (params: Params) => ReactElement>;
 }
 
 export interface LayoutOptions {
@@ -29,6 +33,8 @@ export interface LayoutOptions {
   api?: ApiClient;
   /** By default a cache that retries nothing. */
   queryClient?: QueryClient;
+  /** Drawn above every page and kept across navigations: a component that navigates away and says what it did. */
+  beside?: ReactElement;
 }
 
 /** Shows the path and the params: where a navigation landed. */
@@ -51,6 +57,7 @@ export function projectRouter(path: string, workspace: Workspace, pages: Project
       <ServicesProvider value={browserServices(api, [])}>
         <QueryClientProvider client={queryClient}>
           <WorkspaceProvider userId="u1" workspace={workspace}>
+            {options.beside}
             <Outlet />
           </WorkspaceProvider>
         </QueryClientProvider>
@@ -62,9 +69,12 @@ export function projectRouter(path: string, workspace: Workspace, pages: Project
     createRoute({ getParentRoute: () => project, path: at, component: () => <Page show={show} /> });
   const routes = [page('/', pages.home ?? Landed), page('n/$nodeId', pages.node ?? Landed)];
   for (const [at, show] of Object.entries(pages.others ?? {})) routes.push(page(at, show));
-  const library = createRoute({ getParentRoute: () => root, path: '/', component: () => <output data-testid="landed">library</output> });
+  const library = createRoute({ getParentRoute: () => root, path: '/', component: pages.library ?? (() => <output data-testid="landed">library</output>) });
+  const outside = Object.entries(pages.outside ?? {}).map(([at, show]) =>
+    createRoute({ getParentRoute: () => root, path: at, component: () => <Page show={show} /> }),
+  );
   const router = createRouter({
-    routeTree: root.addChildren([library, project.addChildren(routes)]),
+    routeTree: root.addChildren([library, ...outside, project.addChildren(routes)]),
     history: createMemoryHistory({ initialEntries: [path] }),
   });
   return { router, queryClient };

@@ -6,7 +6,7 @@ import { ProjectStructure, projectDocName } from '@ombrail/core';
 import type { BrowserContext, Page } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { SimDevice } from '../../../../tests/server/test/sync-device';
-import { ID, SYNC, editor, fr, open, register, synced, useStage } from '../sign-in/harness';
+import { ID, SYNC, WINDOW_SIZES, editor, expectFits, fr, open, register, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 
@@ -21,18 +21,10 @@ const status = (page: Page) => page.locator('.om-app-content [role="status"]');
  * content), nothing passes the right edge, and the rail is there to leave by.
  */
 async function fitsWindow(page: Page): Promise<void> {
-  for (const [width, height] of [[1440, 900], [1024, 700]] as const) {
-    await page.setViewportSize({ width, height });
-    const layout = () =>
-      page.evaluate(() => {
-        const root = document.scrollingElement!;
-        const past = [...document.querySelectorAll('body *')].filter((element) => {
-          const box = element.getBoundingClientRect();
-          return box.width > 0 && box.right > innerWidth + 0.5;
-        });
-        return { scrolls: root.scrollHeight > innerHeight || root.scrollWidth > innerWidth, past: past.length, rail: document.querySelector('.om-rail') !== null };
-      });
-    await expect.poll(layout).toEqual({ scrolls: false, past: 0, rail: true });
+  for (const size of WINDOW_SIZES) {
+    await page.setViewportSize(size);
+    await expectFits(page);
+    expect(await page.locator('.om-rail').count()).toBeGreaterThan(0);
   }
 }
 

@@ -5,7 +5,7 @@
 // one answer and where it leads.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, PASSWORD, SYNC, editor, fr, open, register, synced, useStage } from '../sign-in/harness';
+import { ID, PASSWORD, SYNC, editor, expectFits, fr, open, register, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 const API = '/api/v1';
@@ -22,11 +22,6 @@ async function owner(email: string, viewport: { width: number; height: number })
   await page.keyboard.type('La nuit tombait.');
   await synced(page);
   return { page, projectId: new RegExp(`/p/(${ID})/`).exec(page.url())![1]! };
-}
-
-async function fits(page: Page): Promise<void> {
-  const box = await page.evaluate(() => ({ wide: document.documentElement.scrollWidth - window.innerWidth, tall: document.documentElement.scrollHeight - window.innerHeight }));
-  expect(box).toEqual({ wide: 0, tall: 0 });
 }
 
 const at = '2026-12-10T10:00:00Z';
@@ -53,7 +48,7 @@ test('the journal: "links" keeps links and editions, the system speaks without a
     expect.stringContaining(fr('activity.types.edition.published', { actor: 'Bruno', words: 1200 })),
     expect.stringContaining(fr('activity.types.link.suspended')),
   ]);
-  await fits(page);
+  await expectFits(page);
 }, 180_000);
 
 test('notifications: an unread row is marked read then opens its project; a removal is only marked read', async () => {
@@ -76,7 +71,7 @@ test('notifications: an unread row is marked read then opens its project; a remo
   await page.goto(`${s.origin}/app/notifications`);
   const removed = page.getByRole('button', { name: fr('notifications.types.member.removed', { project: 'Ancien' }) });
   await removed.waitFor();
-  await fits(page);
+  await expectFits(page);
   await removed.click();
   await expect.poll(() => s.server.http.requestsTo('POST', `${API}/me/notifications/read`).length).toBe(1);
   expect(new URL(page.url()).pathname).toBe('/app/notifications');

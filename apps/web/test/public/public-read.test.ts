@@ -4,7 +4,7 @@
 // shows one page state and what the page sent.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { fr, useStage } from '../sign-in/harness';
+import { expectFits, fr, useStage } from '../sign-in/harness';
 
 const s = useStage();
 const API = '/api/v1';
@@ -35,15 +35,6 @@ async function visit(token: string, viewport = { width: 1440, height: 900 }): Pr
   const page = await context.newPage();
   await page.goto(`${s.origin}/app/read/${token}`);
   return page;
-}
-
-/** The page neither scrolls as a whole nor passes the right edge. */
-async function fits(page: Page): Promise<void> {
-  const box = await page.evaluate(() => ({
-    wide: document.documentElement.scrollWidth - window.innerWidth,
-    tall: document.documentElement.scrollHeight - window.innerHeight,
-  }));
-  expect(box).toEqual({ wide: 0, tall: 0 });
 }
 
 /** Selects from the start of one paragraph's text to `length` characters into another's. */
@@ -80,7 +71,7 @@ test('unavailable on 404, retry on a server error, then the edition with its con
   // The empty chapter does not make the whole edition empty; a scene of breaks and text keeps its button.
   expect(await page.getByText(fr('public.empty')).count()).toBe(0);
   expect(await page.getByRole('button', { name: fr('public.comment.scene') }).count()).toBe(2);
-  await fits(page);
+  await expectFits(page);
 }, 90_000);
 
 test('a passage in one paragraph is commented with an empty honeypot and a short quote; across two, no bar; a stale passage offers the reload', async () => {
@@ -129,7 +120,7 @@ test('a filled honeypot shows success and sends nothing; a report with only a re
   script('GET', '/public/read/phone/comments', { status: 200, body: { data: [] } });
   const page = await visit('phone', { width: 390, height: 844 });
   await page.getByRole('heading', { level: 1, name: 'Les marées' }).waitFor();
-  await fits(page);
+  await expectFits(page);
 
   await page.getByRole('button', { name: fr('public.comment.scene') }).first().click();
   const dialog = page.getByRole('dialog', { name: fr('public.comment.title') });
@@ -179,5 +170,5 @@ test('invitation: no token is invalid without asking; the token leaves the addre
     expect(new URL(href).searchParams.get('redirect')).toBe('/invite?token=t0k3n');
   }
   expect(await links.first().getAttribute('class')).toContain('om-btn--primary');
-  await fits(page);
+  await expectFits(page);
 }, 90_000);

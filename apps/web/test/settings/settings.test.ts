@@ -1,6 +1,6 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { beforeAll, expect, test } from 'vitest';
-import { PASSWORD, en, fr, inLibrary, open, register, signIn, signOut, useStage } from '../sign-in/harness';
+import { PASSWORD, WINDOW_SIZES, en, expectFits, fr, inLibrary, open, register, signIn, signOut, useStage } from '../sign-in/harness';
 
 const s = useStage(180_000);
 beforeAll(() => {
@@ -135,10 +135,7 @@ test('a change of language re-renders the page in the other language once the se
 
 test('the settings pages never scroll as a whole and pass nothing beyond the right edge, at 1,440×900 and 1,024×700', async () => {
   const { context, page } = await registered('layout@example.test');
-  for (const [width, height] of [
-    [1440, 900],
-    [1024, 700],
-  ] as const) {
+  for (const { width, height } of WINDOW_SIZES) {
     await page.setViewportSize({ width, height });
     for (const [path, title] of [
       ['/settings/account', 'account'],
@@ -148,12 +145,7 @@ test('the settings pages never scroll as a whole and pass nothing beyond the rig
       await page.getByRole('heading', { level: 1, name: fr(`ui.settingsLayout.sections.${title}`) }).waitFor();
       await page.getByRole('navigation', { name: fr('ui.settingsLayout.label') }).waitFor();
       if (title === 'security') await page.getByText(fr('settings.security.thisSession')).waitFor();
-      const shape = await page.evaluate(() => {
-        const root = document.scrollingElement!;
-        const past = [...document.querySelectorAll('body *')].filter((element) => element.getBoundingClientRect().right > window.innerWidth + 0.5);
-        return { scrolls: root.scrollHeight > root.clientHeight || root.scrollWidth > root.clientWidth, past: past.map((element) => element.className).slice(0, 3) };
-      });
-      expect([path, width, shape]).toEqual([path, width, { scrolls: false, past: [] }]);
+      await expectFits(page, `${path} at ${width}×${height}`);
       // The rail leads out of the settings: no dead end.
       expect(await page.getByRole('navigation', { name: fr('ui.rail.label') }).getByRole('link', { name: fr('ui.rail.library'), exact: true }).count()).toBe(1);
       if (process.env['OMBRAIL_SCREENSHOTS']) await page.screenshot({ path: `${process.env['OMBRAIL_SCREENSHOTS']}/settings-${title}-${width}.png` });

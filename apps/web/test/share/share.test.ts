@@ -11,12 +11,12 @@ import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import type { BrowserContext, Locator, Page } from 'playwright-core';
-import { ID, SYNC, editor, fr, inLibrary, open, register, synced, useStage } from '../sign-in/harness';
+import { ID, SYNC, WINDOW_SIZES, editor, expectFits, fr, inLibrary, open, register, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 const ARTIFACTS = join(import.meta.dirname, '..', '..', 'artifacts', 'share');
 
-async function member(name: string, email: string, viewport = { width: 1440, height: 900 }): Promise<{ context: BrowserContext; page: Page }> {
+async function member(name: string, email: string, viewport: { width: number; height: number } = WINDOW_SIZES[0]): Promise<{ context: BrowserContext; page: Page }> {
   const context = await s.chromium.newContext({ locale: 'fr-FR', viewport });
   const page = await open(context, s.origin, '/register');
   await register(page, name, email);
@@ -52,13 +52,11 @@ async function menuEntries(page: Page): Promise<string[]> {
 async function fitsTheWindow(page: Page, name: string): Promise<void> {
   await mkdir(ARTIFACTS, { recursive: true });
   await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
+  await expectFits(page, name);
   const box = await page.evaluate(() => {
-    const root = document.scrollingElement!;
     const modal = document.querySelector('.om-modal')?.getBoundingClientRect();
-    return { scrollH: root.scrollHeight, scrollW: root.scrollWidth, h: innerHeight, w: innerWidth, right: modal?.right ?? 0, bottom: modal?.bottom ?? 0 };
+    return { h: innerHeight, w: innerWidth, right: modal?.right ?? 0, bottom: modal?.bottom ?? 0 };
   });
-  expect(box.scrollH).toBeLessThanOrEqual(box.h);
-  expect(box.scrollW).toBeLessThanOrEqual(box.w);
   expect(box.right).toBeLessThanOrEqual(box.w);
   expect(box.bottom).toBeLessThanOrEqual(box.h);
 }
@@ -194,7 +192,7 @@ test('a read link is created, copied, suspended by reports and reopened; a vault
   await dialog.getByRole('button', { name: fr('share.done') }).click();
 
   // At the narrower size the top bar's button is gone: the menu opens the same dialog.
-  await a.setViewportSize({ width: 1024, height: 700 });
+  await a.setViewportSize(WINDOW_SIZES[1]);
   expect(await a.getByRole('button', { name: fr('share.action'), exact: true }).filter({ visible: true }).count()).toBe(0);
   await moreMenu(a).click();
   await a.getByRole('menuitem', { name: fr('share.action') }).click();

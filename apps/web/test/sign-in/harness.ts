@@ -10,7 +10,7 @@ import { launchChromium, type ChromiumSession } from '@ombrail/test-browser';
 import { AccountServer } from '@ombrail/test-server';
 import type { BrowserContext, Page } from 'playwright-core';
 import { build, preview, type PreviewServer } from 'vite';
-import { afterAll, beforeAll, inject } from 'vitest';
+import { afterAll, beforeAll, expect, inject } from 'vitest';
 
 export const fr = createTranslator('fr').t;
 export const en = createTranslator('en').t;
@@ -197,4 +197,31 @@ export const synced = (page: Page) =>
 export async function setOffline(context: BrowserContext, page: Page, offline: boolean): Promise<void> {
   await context.setOffline(offline);
   await page.locator('.om-offline').waitFor({ state: offline ? 'visible' : 'detached', ...SYNC });
+}
+
+/** The window sizes every screen must fit: a laptop's and a small window's. */
+export const WINDOW_SIZES = [
+  { width: 1440, height: 900 },
+  { width: 1024, height: 700 },
+] as const;
+
+/** How the page sits in its window: whether it scrolls as a whole, and the classes of the first visible elements past the right edge. */
+export function pageFit(page: Page): Promise<{ scrolls: boolean; past: string[] }> {
+  return page.evaluate(() => {
+    const root = document.scrollingElement!;
+    const past = [...document.querySelectorAll('body *')].filter((element) => {
+      const box = element.getBoundingClientRect();
+      return box.width > 0 && box.right > innerWidth + 0.5;
+    });
+    return {
+      // The root's client box is the window less any scroll bar: the stricter of the two.
+      scrolls: root.scrollHeight > root.clientHeight || root.scrollWidth > root.clientWidth,
+      past: past.map((element) => element.getAttribute('class') ?? element.tagName).slice(0, 3),
+    };
+  });
+}
+
+/** The page never scrolls as a whole and nothing passes its right edge, once its layout has settled. */
+export async function expectFits(page: Page, what = page.url()): Promise<void> {
+  await expect.poll(() => pageFit(page), { message: `${what} fits its window` }).toEqual({ scrolls: false, past: [] });
 }

@@ -1,7 +1,7 @@
 // The engine's open documents over the workspace: received updates go to the
 // open document when there is one, else straight into the store, never into
 // the outbox; corrections made here enter as local edits; a project's server
-// summary updates the device's library card.
+// summary updates the device's record of it.
 import {
   LOCAL_ORIGIN,
   REMOTE_ORIGIN,
@@ -33,7 +33,7 @@ export interface DocHostDeps {
   now: () => number;
   tick: () => string;
   live: (docName: string) => LiveEntry | undefined;
-  /** Runs the change in the workspace's queue of cards and writes what it answers, as coming from the server. */
+  /** Runs the change in the workspace's queue of records and writes what it answers, as coming from the server. */
   mutateRecord: (id: string, change: RecordChange) => Promise<ProjectRecord | undefined>;
   structureChanged: (projectId: string) => void | Promise<void>;
   removeProject: (projectId: string) => Promise<void>;
@@ -156,24 +156,24 @@ export function createDocHost(deps: DocHostDeps): DocHost {
     async applyProjectSummary(summary: ProjectSummary) {
       const now = deps.now();
       let outcome: 'added' | 'updated' | 'unchanged' = 'unchanged';
-      await deps.mutateRecord(summary.id, async (card) => {
+      await deps.mutateRecord(summary.id, async (record) => {
         // A pending local put is newer than what the server says.
         const pending = await deps.actions.hasPendingPut(summary.id);
         let next: ProjectRecord;
-        if (!card) {
+        if (!record) {
           outcome = 'added';
           return recordFromSummary(summary, now);
         }
         if (pending) {
           const server = collabOf(recordFromSummary(summary, now));
-          next = { ...card, role: server.role, syncedAt: now };
+          next = { ...record, role: server.role, syncedAt: now };
           if (server.members !== undefined) next.members = server.members;
           if (server.membersCount !== undefined) next.membersCount = server.membersCount;
         } else {
-          next = mergeSummary(card, summary, now);
+          next = mergeSummary(record, summary, now);
         }
-        outcome = summaryChanged(card, next) || !sameCollab(card, next) ? 'updated' : 'unchanged';
-        if (outcome === 'unchanged' && card.syncedAt !== undefined && card.syncedAt !== null) return undefined;
+        outcome = summaryChanged(record, next) || !sameCollab(record, next) ? 'updated' : 'unchanged';
+        if (outcome === 'unchanged' && record.syncedAt !== undefined && record.syncedAt !== null) return undefined;
         return next;
       });
       await clearOrphaned(deps.storage, summary.id);

@@ -7,7 +7,7 @@ export { attachLegacyOutbox } from './legacy-outbox';
 export { emitSyncNotice, subscribeSyncNotices, type SyncNotice } from '../local/notices';
 export { ORPHANS_KEY, clearOrphaned, markOrphaned, orphanedProjects } from './orphans';
 export { CollabPace, IDLE_POLL_MS, type CollabPaceDeps, type PacedEngine } from './pace';
-// The summary's own `collabOf` (a card's members) stays inside sync: screens mean the workspace's service by that name.
+// The summary's own `collabOf` (a record's members) stays inside sync: screens mean the workspace's service by that name.
 export { SUMMARY_FIELDS, mergeSummary, recordFromSummary, sameCollab, summaryChanged, summaryDiff, summaryInputOf } from './summary';
 export { useConflicts, useSyncState, useVersions, type VersionsState } from './hooks';
 export * from './transport';

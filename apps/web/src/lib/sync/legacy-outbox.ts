@@ -24,7 +24,7 @@ export async function attachLegacyOutbox(storage: StorageAdapter, tick: () => st
   let attached = 0;
   for (const entry of legacy) {
     const projectId = owner.get(entry.docName);
-    // Without a card the server would never learn the project: leave it.
+    // Without a project record the server would never learn the project: leave it.
     if (projectId === undefined) continue;
     await storage.appendUpdate(entry.docName, entry.update, { projectId, hlc: entry.hlc || tick() });
     await storage.ackOutbox([entry.id]);

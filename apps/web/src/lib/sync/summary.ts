@@ -1,9 +1,10 @@
-// A library card and the server's summary of a project: the fields that
-// travel, what a partial put carries, and how the server's view updates a card.
+// A project's record on the device and the server's summary of it: the fields
+// that travel, what a partial put carries, and how the server's view updates a
+// record.
 import type { ProjectSummary, ProjectSummaryInput } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 
-/** The card's fields that travel to the server, in this order. */
+/** The record's fields that travel to the server, in this order. */
 export const SUMMARY_FIELDS = [
   'title',
   'subtitle',
@@ -29,7 +30,7 @@ export function summaryInputOf(record: ProjectRecord): ProjectSummaryInput {
   return input as unknown as ProjectSummaryInput;
 }
 
-/** The summary fields that changed, with the id; the whole summary for a new card; null when none changed. */
+/** The summary fields that changed, with the id; the whole summary for a new record; null when none changed. */
 export function summaryDiff(previous: ProjectRecord | undefined, next: ProjectRecord): ProjectSummaryInput | null {
   if (!previous) return summaryInputOf(next);
   const input: Record<string, unknown> = { id: next.id };
@@ -70,7 +71,7 @@ export function recordFromSummary(summary: ProjectSummary, now: number): Project
   return record;
 }
 
-/** The card as the server sees it, with the device's own fields kept. */
+/** The record as the server sees it, with the device's own fields kept. */
 export function mergeSummary(record: ProjectRecord, summary: ProjectSummary, now: number): ProjectRecord {
   return {
     ...recordFromSummary(summary, now),
@@ -97,7 +98,7 @@ export function sameCollab(a: ProjectRecord, b: ProjectRecord): boolean {
   );
 }
 
-/** Whether a summary field differs between two cards, absent counting as null. */
+/** Whether a summary field differs between two records, absent counting as null. */
 export function summaryChanged(a: ProjectRecord, b: ProjectRecord): boolean {
   return SUMMARY_FIELDS.some((field) => (fieldOf(a, field) ?? null) !== (fieldOf(b, field) ?? null));
 }

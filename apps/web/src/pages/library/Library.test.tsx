@@ -1,15 +1,10 @@
 import type { ApiClient, User } from '@ombrail/api-client';
-import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage, type ProjectRecord } from '@ombrail/storage';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter } from '@tanstack/react-router';
 import { ProjectCard } from '@ombrail/ui';
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
-import { browserServices, ServicesProvider } from '../../lib/services';
-import { ME_KEY } from '../../lib/session';
-import { WorkspaceProvider } from '../../lib/local/provider';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
+import { mountInLayout } from '../../project/pages.fixture';
 import { LibraryPage } from './Library';
 import { screenful } from './Shelves';
 
@@ -33,27 +28,7 @@ async function mount(setup: (workspace: Workspace) => Promise<void>, wrap?: (wor
   made.push(real);
   await setup(real);
   const workspace = wrap ? wrap(real) : real;
-  const queryClient = new QueryClient();
-  queryClient.setQueryData(ME_KEY, user);
-  const root = createRootRoute({
-    component: () => (
-      <ServicesProvider value={browserServices({} as ApiClient, [])}>
-        <QueryClientProvider client={queryClient}>
-          <WorkspaceProvider userId="u1" workspace={workspace}>
-            <LibraryPage />
-          </WorkspaceProvider>
-        </QueryClientProvider>
-      </ServicesProvider>
-    ),
-  });
-  const home = createRoute({ getParentRoute: () => root, path: '/' });
-  const router = createRouter({ routeTree: root.addChildren([home]), history: createMemoryHistory({ initialEntries: ['/'] }) });
-  render(
-    <I18nProvider locale="fr">
-      <RouterProvider router={router} />
-    </I18nProvider>,
-  );
-  await act(() => router.load());
+  await mountInLayout(() => <LibraryPage />, workspace, 'fr', { user, api: {} as ApiClient });
   return { workspace: real };
 }
 

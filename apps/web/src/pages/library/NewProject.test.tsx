@@ -1,11 +1,8 @@
-import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter } from '@tanstack/react-router';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
-import { WorkspaceProvider } from '../../lib/local/provider';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
+import { mountProject } from '../../project/pages.fixture';
 import { NewProjectPage } from './NewProject';
 
 const made: Workspace[] = [];
@@ -19,26 +16,8 @@ async function mount(type: string | undefined, locale: 'fr' | 'en' = 'fr') {
   made.push(real);
   const createProject = vi.fn(real.createProject);
   const workspace = { ...real, createProject };
-  const root = createRootRoute();
-  const form = createRoute({
-    getParentRoute: () => root,
-    path: '/projects/new',
-    component: () => (
-      <QueryClientProvider client={new QueryClient()}>
-        <WorkspaceProvider userId="u1" workspace={workspace}>
-          <NewProjectPage {...(type !== undefined ? { type } : {})} />
-        </WorkspaceProvider>
-      </QueryClientProvider>
-    ),
-  });
-  const project = createRoute({ getParentRoute: () => root, path: '/p/$id', component: () => <main>project</main> });
-  const router = createRouter({ routeTree: root.addChildren([form, project]), history: createMemoryHistory({ initialEntries: ['/projects/new'] }) });
-  render(
-    <I18nProvider locale={locale}>
-      <RouterProvider router={router} />
-    </I18nProvider>,
-  );
-  await act(() => router.load());
+  const form = () => <NewProjectPage {...(type !== undefined ? { type } : {})} />;
+  const { router } = await mountProject('/projects/new', workspace, { outside: { 'projects/new': form } }, locale);
   return { router, createProject };
 }
 

@@ -1,14 +1,11 @@
 import type { User } from '@ombrail/api-client';
-import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter } from '@tanstack/react-router';
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
 import { useEffect, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { ME_KEY } from '../../lib/session';
-import { WorkspaceProvider, createWorkspace, type Workspace } from '../../lib/workspace';
+import { createWorkspace, type Workspace } from '../../lib/workspace';
+import { mountProject } from '../pages.fixture';
 import { ProjectBinder } from '../binder/ProjectBinder';
 import { useBinderActions } from '../binder/useBinderActions';
 
@@ -56,25 +53,7 @@ async function mount(pick: (ids: { scenes: string[]; research: string }) => stri
       />
     );
   }
-  const queryClient = new QueryClient();
-  queryClient.setQueryData(ME_KEY, { id: 'u1', name: 'Ada' } as User);
-  const root = createRootRoute({
-    component: () => (
-      <QueryClientProvider client={queryClient}>
-        <WorkspaceProvider userId="u1" workspace={workspace}>
-          <Harness />
-        </WorkspaceProvider>
-      </QueryClientProvider>
-    ),
-  });
-  const node = createRoute({ getParentRoute: () => root, path: 'p/$projectId/n/$nodeId' });
-  const router = createRouter({ routeTree: root.addChildren([node]), history: createMemoryHistory({ initialEntries: ['/'] }) });
-  render(
-    <I18nProvider locale="en">
-      <RouterProvider router={router} />
-    </I18nProvider>,
-  );
-  await act(() => router.load());
+  const { router } = await mountProject('/', workspace, {}, 'en', { user: { id: 'u1', name: 'Ada' } as User, beside: <Harness /> });
   return { workspace, projectId, structure, scenes, router, selections };
 }
 

@@ -1,15 +1,11 @@
 import type { User } from '@ombrail/api-client';
 import { blockToJson, type BlockContent, type StoredConflict } from '@ombrail/core';
-import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { Outlet, RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter, useParams } from '@tanstack/react-router';
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import type { ReactElement } from 'react';
+import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { ME_KEY } from '../../../lib/session';
-import { WorkspaceProvider, createWorkspace, type Workspace } from '../../../lib/workspace';
+import { createWorkspace, type Workspace } from '../../../lib/workspace';
+import { Landed, mountInLayout, mountProject, type ProjectPages } from '../../../project/pages.fixture';
 import { ConflictPage } from './Conflict';
 import { ConflictNotice } from './ConflictNotice';
 
@@ -21,43 +17,13 @@ afterEach(async () => {
   vi.restoreAllMocks();
 });
 
-function Landed() {
-  return <output data-testid="landed">{JSON.stringify(useParams({ strict: false }))}</output>;
-}
-
-function Conflict() {
-  const { projectId, conflictId } = useParams({ strict: false }) as { projectId: string; conflictId: string };
-  return <ConflictPage projectId={projectId} conflictId={conflictId} />;
-}
+const pages: ProjectPages = {
+  others: { 'conflicts/$conflictId': (params) => <ConflictPage projectId={params['projectId']!} conflictId={params['conflictId']!} /> },
+  outside: { 'settings/sync': Landed },
+};
 
 async function mount(workspace: Workspace, path: string) {
-  const queryClient = new QueryClient();
-  queryClient.setQueryData(ME_KEY, user);
-  const root = createRootRoute({
-    component: () => (
-      <QueryClientProvider client={queryClient}>
-        <WorkspaceProvider userId="u1" workspace={workspace}>
-          <Outlet />
-        </WorkspaceProvider>
-      </QueryClientProvider>
-    ),
-  });
-  const route = (at: string, component: () => ReactElement) => createRoute({ getParentRoute: () => root, path: at, component });
-  const router = createRouter({
-    routeTree: root.addChildren([
-      route('p/$projectId', Landed),
-      route('p/$projectId/n/$nodeId', Landed),
-      route('p/$projectId/conflicts/$conflictId', Conflict),
-      route('settings/sync', Landed),
-    ]),
-    history: createMemoryHistory({ initialEntries: [path] }),
-  });
-  render(
-    <I18nProvider locale="fr">
-      <RouterProvider router={router} />
-    </I18nProvider>,
-  );
-  await act(() => router.load());
+  const { router } = await mountProject(path, workspace, pages, 'fr', { user });
   return router;
 }
 
@@ -214,24 +180,13 @@ describe('ConflictNotice', () => {
     const p = await project([]);
     const a = { id: 'c-a' } as StoredConflict;
     const b = { id: 'c-b' } as StoredConflict;
-    const queryClient = new QueryClient();
-    const root = createRootRoute({
-      component: () => (
-        <div data-testid="notices">
-          <ConflictNotice projectId={p.projectId} conflicts={[]} />
-          <ConflictNotice projectId={p.projectId} conflicts={[a, b]} />
-        </div>
-      ),
-    });
-    const router = createRouter({ routeTree: root, history: createMemoryHistory({ initialEntries: ['/'] }) });
-    render(
-      <QueryClientProvider client={queryClient}>
-        <I18nProvider locale="fr">
-          <RouterProvider router={router} />
-        </I18nProvider>
-      </QueryClientProvider>,
+    const both = () => (
+      <div data-testid="notices">
+        <ConflictNotice projectId={p.projectId} conflicts={[]} />
+        <ConflictNotice projectId={p.projectId} conflicts={[a, b]} />
+      </div>
     );
-    await act(() => router.load());
+    await mountInLayout(both, p.workspace, 'fr', { user });
     const notices = screen.getByTestId('notices');
     expect(notices.children).toHaveLength(1);
     expect(within(notices).getByText('2 passages de ce texte sont en conflit.')).toBeTruthy();

@@ -30,9 +30,9 @@ import { usePreferences, useProject } from '../../../lib/local/hooks';
 import { useWorkspace } from '../../../lib/local/provider';
 import { useConflicts } from '../../../lib/sync';
 import { ConflictNotice, conflictNodeId, conflictedNodeIds } from '../conflicts';
-import { CommentsButton } from '../review/CommentsPane';
+import { CommentsButton } from '../comments/CommentsPane';
 import { ContainerView } from './ContainerView';
-import { ModeNotice, TypingNote, UnsentNotice } from './EditorCollab';
+import { ModeNotice, TypingNote, UnsentNotice } from '../writing/EditorCollab';
 import { LinkedEntities, NodeInspector, SceneNotes } from '../inspector';
 import { InspectorVersions } from '../versions/InspectorVersions';
 import { addableAt, canRestore, chapterOf, inTrash, insertionPoint, isTextNode, visibleAncestors } from '../../../project/frame/model';
@@ -43,13 +43,12 @@ import { ProjectNotFound } from '../../../project/frame/ProjectNotFound';
 import { ShareDialog } from '../../../components/share/ShareDialog';
 import { SaveFailedNotice } from '../../../project/frame/SaveFailedNotice';
 import { useSceneOps } from '../../../project/scene-ops';
-import { SceneWriter } from './SceneWriter';
+import { SceneWriter } from '../writing/SceneWriter';
 import { useMediaQuery } from '../../../project/frame/stored-state';
-import { useSceneComments } from './useSceneComments';
+import { useSceneComments } from '../comments/useSceneComments';
 import { useBinderActions, type BinderActions } from '../../../project/binder/useBinderActions';
-import { useCollabText } from './useCollabText';
 import { useDisplaySync } from '../../../project/frame/useDisplaySync';
-import { useEntityLinks, useMentions, useTrackChanges } from './useEditorLinks';
+import { useSceneWiring } from '../writing/useSceneWiring';
 import { useWritingSession } from '../writing/useWritingSession';
 
 /** `pageTitle`: the document's title when another page shows this one under it (the share page). */
@@ -101,11 +100,8 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
   const docId = isTextNode(node) ? node.docId : null;
   const text = docId !== null;
   const trashed = inTrash(structure, nodeId);
-  const collab = useCollabText(projectId, docId, trashed);
+  const { collab, writer } = useSceneWiring(projectId, structure, nodeId, docId, { trashed, onLocalEdit: session.onLocalEdit });
   const unsent = useUnsentChanges(projectId);
-  const entities = useEntityLinks(projectId);
-  const [trackToggle, setTrackToggle] = useTrackChanges(projectId);
-  const onMentions = useMentions(structure, nodeId);
   const { role } = collab;
   const [panel, setPanel] = useState<Panel>(null);
   const conflicts = useConflicts(projectId);
@@ -136,8 +132,6 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
     },
   });
   const { editorRef, showComments } = comments;
-  // The toolbar's comment command also puts the caret in the new-thread field.
-  const composeComment = useCallback(() => showComments(true), [showComments]);
 
   // ----- effects of opening a node -----
   useEffect(() => {
@@ -161,16 +155,6 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
   }, [structure, nodeId, setExpanded]);
 
   // ----- the text -----
-  const trackChanges = collab.trackLocked || trackToggle;
-  const onTrackChangesChange = collab.textMode === 'direct' ? setTrackToggle : undefined;
-  const sessionEdit = session.onLocalEdit;
-  const collabEdit = collab.onLocalEdit;
-  const onLocalEdit = useCallback(() => {
-    sessionEdit();
-    collabEdit();
-  }, [sessionEdit, collabEdit]);
-  const author = useMemo(() => ({ id: user.id, name: user.name }), [user.id, user.name]);
-
   const inManuscript = node.type === 'scene' && structure.ancestors(nodeId)[0]?.type === 'manuscript';
   // The structure receives a scene's words at rest; the total follows the typing.
   const bookTotal = structure.manuscriptWords() + (inManuscript ? session.counts.scene - node.words : 0);
@@ -380,20 +364,8 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
             autoFocus={focusEditor}
             readOnly={trashed}
             onCounts={session.onCounts}
-            entities={entities}
-            trackChanges={trackChanges}
-            onTrackChangesChange={onTrackChangesChange}
-            author={author}
-            onMentions={onMentions}
-            textMode={collab.textMode}
-            presence={collab.session}
-            caretUser={collab.caretUser}
-            onLocalEdit={onLocalEdit}
-            editorRef={comments.editorRef}
-            comments={comments.comments}
-            activeThreadId={comments.activeThreadId}
-            onThreadSelect={comments.onThreadSelect}
-            onComment={comments.canComment ? composeComment : undefined}
+            {...writer}
+            {...comments.writer}
           />
         ) : (
           <ContainerView projectId={projectId} structure={structure} node={node} actions={actions} />

@@ -1,13 +1,11 @@
 import { ApiError, type ApiClient } from '@ombrail/api-client';
 import { I18nProvider } from '@ombrail/i18n/react';
-import { RouterProvider } from '@tanstack/react-router';
-import { act, fireEvent, render, renderHook, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, renderHook, screen, waitFor, within } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Workspace } from '../../../lib/workspace/workspace';
 import { EditorPage } from './Editor';
-import { closeWorkspaces, localWorkspace } from '../../../project/pages.fixture';
-import { projectRouter, TEST_USER } from '../../../project/project-router.fixture';
+import { closeWorkspaces, localWorkspace, mountProject, TEST_USER } from '../../../project/pages.fixture';
 import { SharePage } from './Share';
 import { useRoleLabel } from '../../../lib/collab/labels';
 import { useAction } from '../../../components/share/share-hooks';
@@ -76,13 +74,7 @@ async function project(workspace: Workspace, role?: 'editor') {
 
 async function mountShare(path: string, workspace: Workspace, api: object) {
   const pages = { node: (p: Record<string, string>) => <EditorPage projectId={p['projectId']!} nodeId={p['nodeId']!} />, others: { share: (p: Record<string, string>) => <SharePage projectId={p['projectId']!} /> } };
-  const { router } = projectRouter(path, workspace, pages, { api: api as unknown as ApiClient });
-  render(
-    <I18nProvider locale="en">
-      <RouterProvider router={router} />
-    </I18nProvider>,
-  );
-  await act(() => router.load());
+  const { router } = await mountProject(path, workspace, pages, 'en', { api: api as unknown as ApiClient });
   return router;
 }
 

@@ -2,26 +2,26 @@
 // work and break timer. Only the timer bar redraws with the clock; the text is
 // drawn once per document.
 import { isId, type BinderNodeData, type ProjectStructure, type TextMode } from '@ombrail/core';
-import { SceneEditor, type SceneCounts, type SceneEntities } from '@ombrail/editor';
+import { SceneEditor, type SceneCounts } from '@ombrail/editor';
 import '@ombrail/editor/editor.css';
 import { useT } from '@ombrail/i18n/react';
-import { FocusBar, Skeleton, SyncIndicator } from '@ombrail/ui';
+import { FocusBar, SyncIndicator } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
-import { memo, useCallback, useEffect, useMemo, useRef, type CSSProperties } from 'react';
+import { memo, useCallback, useEffect, useRef, type CSSProperties } from 'react';
 import type * as Y from 'yjs';
 import { PendingScreen } from '../../../components/screens';
-import { useUser } from '../../../lib/session';
 import { usePageTitle } from '../../../lib/title';
 import { reportBackgroundError } from '../../../lib/local/events';
 import { usePreferences, useProject } from '../../../lib/local/hooks';
 import type { WritingPreferences } from '../../../lib/local/writing';
-import { ModeNotice } from '../editor/EditorCollab';
+import { ModeNotice } from '../writing/EditorCollab';
 import { chapterOf, inTrash, isTextNode } from '../../../project/frame/model';
 import { ProjectNotFound } from '../../../project/frame/ProjectNotFound';
 import { SaveFailedNotice } from '../../../project/frame/SaveFailedNotice';
-import { useCollabText, useTextInMode } from '../editor/useCollabText';
+import { pageLook, TextSkeleton } from '../writing/SceneWriter';
+import { useTextInMode } from '../writing/useCollabText';
 import { useDisplaySync } from '../../../project/frame/useDisplaySync';
-import { useEntityLinks, useMentions, useTrackChanges } from '../editor/useEditorLinks';
+import { useSceneWiring, type SceneWiringProps } from '../writing/useSceneWiring';
 import { clock, usePomodoro } from './usePomodoro';
 import { useWritingSession } from '../writing/useWritingSession';
 
@@ -166,15 +166,9 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
   const [prefs, updatePrefs] = usePreferences();
   const sync = useDisplaySync(projectId);
   const session = useWritingSession(projectId, nodeId, structure);
-  const user = useUser();
-  const author = useMemo(() => ({ id: user.id, name: user.name }), [user.id, user.name]);
-  const entities = useEntityLinks(projectId);
-  const [trackToggle] = useTrackChanges(projectId);
-  const mentions = useMentions(structure, nodeId);
-  const collab = useCollabText(projectId, docId);
-  const mode = collab.textMode;
+  const { writer } = useSceneWiring(projectId, structure, nodeId, docId, { onLocalEdit: session.onLocalEdit });
+  const mode = writer.textMode;
   const doc = useTextInMode(projectId, docId, mode);
-  const tracking = collab.trackLocked || trackToggle;
 
   usePageTitle(t('project.focus.pageTitle', { title: node.title || t('project.untitled.scene') }));
   useFullScreen();
@@ -183,12 +177,6 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
   }, [router, projectId, nodeId]);
   useEscapeLeaves(leave);
 
-  const sessionEdit = session.onLocalEdit;
-  const collabEdit = collab.onLocalEdit;
-  const onLocalEdit = useCallback(() => {
-    sessionEdit();
-    collabEdit();
-  }, [sessionEdit, collabEdit]);
   const setTypewriter = useCallback(
     (on: boolean) => void updatePrefs({ typewriter: on }).catch(reportBackgroundError),
     [updatePrefs],
@@ -223,22 +211,15 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
             title={node.title}
             prefs={prefs}
             onCounts={session.onCounts}
-            entities={entities}
-            tracking={tracking}
-            author={author}
-            onMentions={mentions}
+            entities={writer.entities}
+            trackChanges={writer.trackChanges}
+            author={writer.author}
+            onMentions={writer.onMentions}
+            onLocalEdit={writer.onLocalEdit}
             mode={mode}
-            onLocalEdit={onLocalEdit}
           />
         ) : (
-          <div aria-busy="true" style={{ ...BOX, marginTop: 48, display: 'grid', gap: 12 }}>
-            <Skeleton height={18} />
-            <Skeleton height={18} />
-            <Skeleton height={18} width="60%" />
-            <span className="om-sr" role="status">
-              {t('project.editor.loading')}
-            </span>
-          </div>
+          <TextSkeleton line={18} box={{ ...BOX, marginTop: 48 }} />
         )}
       </div>
       <FocusTimer
@@ -253,18 +234,15 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
   );
 }
 
-interface FocusTextProps {
+/** Only what the text shows of the wiring: presence coming and going never redraws it. */
+interface FocusTextProps extends Pick<SceneWiringProps, 'entities' | 'trackChanges' | 'author' | 'onMentions' | 'onLocalEdit'> {
   doc: Y.Doc;
   language: string;
   title: string;
   prefs: WritingPreferences;
   onCounts: (counts: SceneCounts) => void;
-  entities: SceneEntities;
-  tracking: boolean;
-  author: { id: string; name: string };
-  onMentions: (ids: string[]) => void;
+  /** The wiring's mode, once known. */
   mode: TextMode;
-  onLocalEdit: () => void;
 }
 
 /** Drawn again only when the text's own settings change, never with the counts or the clock. */
@@ -276,17 +254,13 @@ const FocusText = memo(function FocusText(props: FocusTextProps) {
       language={props.language}
       scene={props.title}
       size="lg"
-      fontFamily={prefs.fontFamily}
-      fontSize={prefs.fontSize}
-      pageWidth={prefs.pageWidth}
-      typography={prefs.typography}
-      spellcheck={prefs.spellcheck}
+      {...pageLook(prefs)}
       typewriter={prefs.typewriter}
       dimNeighbours={prefs.dimNeighbours}
       autoFocus
       onCounts={props.onCounts}
       entities={props.entities}
-      trackChanges={props.tracking}
+      trackChanges={props.trackChanges}
       author={props.author}
       onMentions={props.onMentions}
       textMode={props.mode}

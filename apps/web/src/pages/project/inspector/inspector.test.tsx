@@ -2,15 +2,13 @@ import type { User } from '@ombrail/api-client';
 import { ProjectStructure, ProjectWorld } from '@ombrail/core';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { RouterProvider, createMemoryHistory, createRootRoute, createRouter } from '@tanstack/react-router';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { createOrganisation, organisationOf } from '../../../lib/organisation';
-import { ME_KEY } from '../../../lib/session';
-import { WorkspaceProvider, createWorkspace, type Workspace } from '../../../lib/workspace';
+import { createWorkspace, type Workspace } from '../../../lib/workspace';
+import { mountInLayout } from '../../../project/pages.fixture';
 import { NOTES_MAX, NOTES_SAVE_DELAY_MS, linkedEntities, toNodePatch } from './inspector-model';
 import { LinkedEntities } from './LinkedEntities';
 import { NodeInspector } from './NodeInspector';
@@ -162,28 +160,9 @@ describe('inspector with a workspace', () => {
     const projectId = await workspace.createProject({ title: 'Nuit', type: 'blank', language: 'fr' });
     const { structure } = await workspace.openProject(projectId);
     const world = organisationOf(workspace)!.models(structure.doc).world;
-    const queryClient = new QueryClient();
-    queryClient.setQueryData(ME_KEY, user);
-    const root = createRootRoute({
-      component: () => (
-        <QueryClientProvider client={queryClient}>
-          <WorkspaceProvider userId="u1" workspace={workspace}>
-            {element(workspace, projectId)}
-          </WorkspaceProvider>
-        </QueryClientProvider>
-      ),
-    });
-    const router = createRouter({ routeTree: root, history: createMemoryHistory({ initialEntries: ['/'] }) });
-    return { workspace, projectId, structure, world, router };
-  }
-
-  function show(router: Parameters<typeof RouterProvider>[0]['router']) {
-    render(
-      <I18nProvider locale="fr">
-        <RouterProvider router={router} />
-      </I18nProvider>,
-    );
-    return act(() => router.load());
+    // Drawn once the test has built what the element shows.
+    const show = () => mountInLayout(() => element(workspace, projectId), workspace, 'fr', { user });
+    return { workspace, projectId, structure, world, show };
   }
 
   it('links the mentioned sheets, follows new mentions, and offers to link one', async () => {
@@ -193,7 +172,7 @@ describe('inspector with a workspace', () => {
     nodeId = setup.structure.addNode({ type: 'scene', title: 'Quai', position: { parentId: setup.structure.roots().manuscript } });
     const template = setup.world.addTemplate({ name: 'Lieu', icon: 'map', fields: [] });
     const port = setup.world.addEntity({ templateId: template, name: 'Le port' });
-    await show(setup.router);
+    await setup.show();
     expect(await screen.findByText('Aucune fiche mentionnée.')).toBeTruthy();
     act(() => setup.structure.setMentions(nodeId, [port]));
     const link = await screen.findByRole('link', { name: 'Le port' });
@@ -208,7 +187,7 @@ describe('inspector with a workspace', () => {
     const setup = await mount(() => <NodeInspector structure={setup.structure} node={setup.structure.node(nodeId)!} words={120} />);
     nodeId = setup.structure.addNode({ type: 'scene', title: 'Quai', position: { parentId: setup.structure.roots().manuscript } });
     setup.structure.updateNode(nodeId, { wordGoal: 500, pov: 'Ana' });
-    await show(setup.router);
+    await setup.show();
     const inspector = await screen.findByRole('complementary');
     act(() => void fireEvent.change(within(inspector).getByLabelText('Synopsis'), { target: { value: 'Elle attend.' } }));
     expect(setup.structure.node(nodeId)).toMatchObject({ synopsis: 'Elle attend.', title: 'Quai', wordGoal: 500 });

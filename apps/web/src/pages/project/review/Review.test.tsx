@@ -7,7 +7,7 @@ import { reviewPath } from '../../../lib/addresses';
 import { ReviewPage } from './Review';
 import { roleGate } from '../role-gate.fixture';
 import { closeWorkspaces, projectOnDevice } from '../screens.fixture';
-import { revisionsKey } from '../editor/useEditorLinks';
+import { revisionsKey } from '../writing/useEditorLinks';
 
 // Each drawing of the revision list: a keystroke that changes no revision must not cause one.
 const listRenders = vi.hoisted(() => ({ count: 0 }));

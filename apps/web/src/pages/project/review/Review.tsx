@@ -15,11 +15,10 @@ import { nodePath } from '../../../lib/addresses';
 import { ProjectFrame } from '../../../project/frame/ProjectFrame';
 import { ProjectNotFound } from '../../../project/frame/ProjectNotFound';
 import { sameChanges } from './review-model';
-import { SceneWriter } from '../editor/SceneWriter';
+import { SceneWriter } from '../writing/SceneWriter';
 import { useMediaQuery } from '../../../project/frame/stored-state';
-import { useCollabText } from '../editor/useCollabText';
-import { useEntityLinks, useMentions, useTrackChanges } from '../editor/useEditorLinks';
-import { useSceneComments } from '../editor/useSceneComments';
+import { useSceneWiring } from '../writing/useSceneWiring';
+import { useSceneComments } from '../comments/useSceneComments';
 
 export interface ReviewPageProps {
   projectId: string;
@@ -80,18 +79,10 @@ function ReviewScreen({ projectId, structure, version, node, docId }: ReviewScre
     if (narrow) setSheetOpen(true);
   }, [narrow]);
   const comments = useSceneComments(projectId, docId, { readOnly: trashed, onShow, nodeTitle: title });
-  const collab = useCollabText(projectId, docId, trashed);
-  const entities = useEntityLinks(projectId);
-  const [trackToggle, setTrackToggle] = useTrackChanges(projectId);
-  const onMentions = useMentions(structure, nodeId);
+  const { collab, writer } = useSceneWiring(projectId, structure, nodeId, docId, { trashed });
   const meta = useMemo(() => structure.meta(), [structure, version]);
   const chapter = useMemo(() => chapterOf(structure, nodeId), [structure, version, nodeId]);
-  const trackChanges = collab.trackLocked || trackToggle;
-  const onTrackChangesChange = collab.textMode === 'direct' ? (setTrackToggle as (on: boolean) => void) : undefined;
   const canDecide = !trashed && collab.role.can('changes.review');
-  const { showComments } = comments;
-  // The toolbar's comment command also puts the caret in the new-thread field.
-  const composeComment = useCallback(() => showComments(true), [showComments]);
 
   // ----- the revision list -----
   const { editorRef } = comments;
@@ -180,20 +171,8 @@ function ReviewScreen({ projectId, structure, version, node, docId }: ReviewScre
           prefs={prefs}
           readOnly={trashed}
           onCounts={refresh}
-          editorRef={editorRef}
-          entities={entities}
-          comments={comments.comments}
-          activeThreadId={comments.activeThreadId}
-          onThreadSelect={comments.onThreadSelect}
-          trackChanges={trackChanges}
-          onTrackChangesChange={onTrackChangesChange}
-          author={comments.author}
-          onMentions={onMentions}
-          onComment={comments.canComment ? composeComment : undefined}
-          textMode={collab.textMode}
-          presence={collab.session}
-          caretUser={collab.caretUser}
-          onLocalEdit={collab.onLocalEdit}
+          {...writer}
+          {...comments.writer}
         />
       </ProjectFrame>
       {narrow && sheetOpen && (

@@ -13,7 +13,7 @@ import {
 } from '@ombrail/editor';
 import { useT } from '@ombrail/i18n/react';
 import { Button, EditorToolbar, Skeleton, type EditorCommand } from '@ombrail/ui';
-import { memo, useEffect, useMemo, useRef, useState, useSyncExternalStore, type RefObject } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties, type RefObject } from 'react';
 import type { WritingPreferences } from '../../../lib/local/writing';
 import { useTextInMode, type CaretUser } from './useCollabText';
 
@@ -109,18 +109,27 @@ function WriterToolbar({
   );
 }
 
-function WriterSkeleton() {
+const SKELETON_BOX: CSSProperties = { maxWidth: 560, margin: '48px auto', padding: '0 16px' };
+
+/** Three grey lines while the text loads; `box` places them on the screen's page. */
+export function TextSkeleton({ line = 16, box = SKELETON_BOX }: { line?: number; box?: CSSProperties }) {
   const t = useT();
   return (
-    <div aria-busy="true" style={{ maxWidth: 560, margin: '48px auto', padding: '0 16px', display: 'grid', gap: 12 }}>
-      <Skeleton height={16} />
-      <Skeleton height={16} />
-      <Skeleton height={16} width="60%" />
+    <div aria-busy="true" style={{ ...box, display: 'grid', gap: 12 }}>
+      <Skeleton height={line} />
+      <Skeleton height={line} />
+      <Skeleton height={line} width="60%" />
       <span className="om-sr" role="status">
         {t('project.editor.loading')}
       </span>
     </div>
   );
+}
+
+/** The writer's page settings, as the scene editor takes them. */
+export function pageLook(prefs: WritingPreferences) {
+  const { fontFamily, fontSize, pageWidth, typography, spellcheck } = prefs;
+  return { fontFamily, fontSize, pageWidth, typography, spellcheck };
 }
 
 function SceneWriterView(props: SceneWriterProps) {
@@ -219,11 +228,7 @@ function SceneWriterView(props: SceneWriterProps) {
             language={language}
             chapter={chapter}
             scene={title}
-            fontFamily={prefs.fontFamily}
-            fontSize={prefs.fontSize}
-            pageWidth={prefs.pageWidth}
-            typography={prefs.typography}
-            spellcheck={prefs.spellcheck}
+            {...pageLook(prefs)}
             readOnly={readOnly}
             textMode={mode}
             awareness={awareness}
@@ -242,7 +247,7 @@ function SceneWriterView(props: SceneWriterProps) {
             onMentions={onMentions}
           />
         ) : (
-          <WriterSkeleton />
+          <TextSkeleton />
         )}
       </div>
       {writes && (

@@ -10,8 +10,9 @@ import { briefOf } from '../../../lib/collab/wire';
 import { useAuthors, useMembers, useNotifyMentions, useRole } from '../../../lib/collab/hooks';
 import { useComments } from '../../../lib/organisation/hooks';
 import { useUser } from '../../../lib/session';
-import { openThreads, type WhoOf } from '../review/comments-model';
-import { CommentsPane } from '../review/CommentsPane';
+import { openThreads, type WhoOf } from './comments-model';
+import type { SceneWriterProps } from '../writing/SceneWriter';
+import { CommentsPane } from './CommentsPane';
 
 /** The tab the inspector should show; a new counter remounts it there. */
 export interface InspectorRequest {
@@ -42,7 +43,11 @@ export interface SceneComments {
   /** The comments tab's content; null without a text. */
   pane: ReactNode;
   canComment: boolean;
+  /** The scene editor's comment props, the same object while they stay the same. */
+  writer: SceneCommentsProps;
 }
+
+export type SceneCommentsProps = Pick<SceneWriterProps, 'editorRef' | 'comments' | 'activeThreadId' | 'onThreadSelect' | 'onComment'>;
 
 const NO_MEMBERS: readonly MemberBrief[] = [];
 
@@ -112,6 +117,13 @@ export function useSceneComments(projectId: string, docId: string | null | undef
     [notify, docId, nodeTitle],
   );
 
+  // The toolbar's comment command also puts the caret in the new-thread field.
+  const composeComment = useCallback(() => showComments(true), [showComments]);
+  const writer = useMemo<SceneCommentsProps>(
+    () => ({ editorRef, comments, activeThreadId, onThreadSelect, onComment: canComment ? composeComment : undefined }),
+    [comments, activeThreadId, onThreadSelect, canComment, composeComment],
+  );
+
   // The version says when the threads changed.
   const open = useMemo(() => (comments ? openThreads(comments.threads()) : 0), [comments, version]);
 
@@ -151,5 +163,6 @@ export function useSceneComments(projectId: string, docId: string | null | undef
     onThreadSelect,
     pane,
     canComment,
+    writer,
   };
 }
