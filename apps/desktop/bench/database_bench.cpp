@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include "blob_bench.h"
 #include "database/base64.h"
 #include "database/batch.h"
 #include "database/database_registry.h"
@@ -139,7 +140,6 @@ int main() {
     edits += EDITS_PER_ROUND;
   }
   sqlite3_close(raw);
-  std::filesystem::remove_all(dir);
 
   const auto rate = [&](Clock::duration time) { return edits / std::chrono::duration<double>(time).count(); };
   const double service_rate = rate(service_time);
@@ -148,5 +148,10 @@ int main() {
   std::printf("  execute_batch   %10.0f edits/s\n", service_rate);
   std::printf("  raw SQLite      %10.0f edits/s\n", raw_rate);
   std::printf("  ratio           %10.2f (goal: at least 0.80)\n", service_rate / raw_rate);
+
+  // The command host is built beside this program.
+  const std::filesystem::path host = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ombrail-command-host";
+  bench_blob_values(host, dir);
+  std::filesystem::remove_all(dir);
   return 0;
 }

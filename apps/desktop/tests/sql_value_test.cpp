@@ -154,6 +154,13 @@ TEST(Base64, RoundTripsEveryLength) {
     bytes.push_back(static_cast<unsigned char>(length * 37 + 250));
   }
   EXPECT_EQ(base64_encode(reinterpret_cast<const unsigned char*>("\x00\x01"), 2), "AAE=");
+  // Every character in order, across the encoder's wide steps and its tail.
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const auto alphabet_bytes = base64_decode(alphabet);
+  ASSERT_TRUE(alphabet_bytes);
+  EXPECT_EQ(alphabet_bytes->front(), 0x00);
+  EXPECT_EQ(alphabet_bytes->back(), 0xbf);
+  EXPECT_EQ(base64_encode(alphabet_bytes->data(), alphabet_bytes->size()), alphabet);
   for (const char* wrong : {"A===", "AA=A", "=AAA", "AAAA=", "AB==", "AAE", "AAE==", "A\tE=", "====", "AAF=", "A*AA"}) {
     EXPECT_FALSE(base64_decode(wrong)) << wrong;
   }

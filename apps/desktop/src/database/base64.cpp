@@ -1,6 +1,9 @@
 #include "database/base64.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace ombrail {
 
@@ -17,6 +20,21 @@ constexpr std::array<signed char, 256> make_decode_table() {
 
 constexpr auto DECODE = make_decode_table();
 
+// The two characters of every 12 bits, first character in the low byte, so a
+// value of many megabytes is written two characters per lookup.
+constexpr std::array<std::uint16_t, 4096> make_pair_table() {
+  std::array<std::uint16_t, 4096> table{};
+  for (unsigned i = 0; i < 4096; ++i) {
+    table[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(ALPHABET[i >> 6]) |
+                                          static_cast<unsigned char>(ALPHABET[i & 63]) << 8);
+  }
+  return table;
+}
+
+constexpr auto PAIRS = make_pair_table();
+
+static_assert(std::endian::native == std::endian::little, "the pairs are stored as little-endian words");
+
 }  // namespace
 
 std::string base64_encode(const unsigned char* bytes, std::size_t size) {
@@ -30,12 +48,24 @@ void base64_append(std::string& out, const unsigned char* bytes, std::size_t siz
   out.resize(start + (size + 2) / 3 * 4);
   char* next = out.data() + start;
   std::size_t i = 0;
+  // Six bytes at a time, read as one big-endian word (eight bytes, so while
+  // eight remain), give eight characters written at once.
+  for (; i + 8 <= size; i += 6) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    word = __builtin_bswap64(word);
+    const std::uint64_t chars = std::uint64_t{PAIRS[(word >> 52) & 4095]} |
+                                std::uint64_t{PAIRS[(word >> 40) & 4095]} << 16 |
+                                std::uint64_t{PAIRS[(word >> 28) & 4095]} << 32 |
+                                std::uint64_t{PAIRS[(word >> 16) & 4095]} << 48;
+    std::memcpy(next, &chars, sizeof chars);
+    next += sizeof chars;
+  }
   for (; i + 3 <= size; i += 3) {
     const unsigned group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    *next++ = ALPHABET[(group >> 18) & 63];
-    *next++ = ALPHABET[(group >> 12) & 63];
-    *next++ = ALPHABET[(group >> 6) & 63];
-    *next++ = ALPHABET[group & 63];
+    const std::uint32_t chars = std::uint32_t{PAIRS[group >> 12]} | std::uint32_t{PAIRS[group & 4095]} << 16;
+    std::memcpy(next, &chars, sizeof chars);
+    next += sizeof chars;
   }
   if (const std::size_t rest = size - i; rest > 0) {
     const unsigned group = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
