@@ -1,9 +1,10 @@
 // A stored PDF of 20 and 50 MiB written and read back as the page's store
 // does (one row of asset_data, the value as {"$b64": …} in a JSON line),
-// through the command host over its pipes, beside a raw SQLite connection configured the same way that binds
-// the bytes in place and reads the row's value where SQLite puts it. Every
-// write is timed first, then every read, so a read meets the memory a
-// reader of a stored PDF meets.
+// through the command host over its pipes, beside a raw SQLite connection
+// configured the same way that binds the bytes in place and reads the row's
+// value where SQLite puts it. The timed host call ends when its whole answer
+// line has arrived. Every write is timed first, then every read, so the
+// reads meet the memory a reader of a stored PDF meets.
 #include "blob_bench.h"
 
 #include <fcntl.h>
@@ -175,9 +176,9 @@ struct Figures {
   }
 };
 
-void print_row(const char* label, const Figures& figures, const Figures& raw) {
-  std::printf("  %-26s %8.1f %8.1f %8.1f ms   %5.2f\n", label, figures.min(), figures.median(), figures.max(),
-              figures.median() / raw.median());
+void print_row(const char* label, const Figures& figures, const Figures& raw, const char* goal = "") {
+  std::printf("  %-20s %8.1f %8.1f %8.1f ms   %5.2f%s\n", label, figures.min(), figures.median(), figures.max(),
+              figures.median() / raw.median(), goal);
 }
 
 void expect_ok(std::string_view answer, const char* what) {
@@ -215,7 +216,6 @@ void bench_size(const std::filesystem::path& host_binary, const std::filesystem:
     const auto wrote = host.call(write);
     host_write_ms.add(ms_since(start));
     expect_ok(wrote, "host write");
-
   }
   for (int run = 0; run < RUNS; ++run) {
     bool same = false;
@@ -226,7 +226,6 @@ void bench_size(const std::filesystem::path& host_binary, const std::filesystem:
     const auto got = host.call(read);
     host_read_ms.add(ms_since(start));
     if (got != expected) die("host read: other answer");
-
   }
   sqlite3_close(raw);
 
@@ -235,11 +234,12 @@ void bench_size(const std::filesystem::path& host_binary, const std::filesystem:
   print_row("write  raw SQLite", raw_write_ms, raw_write_ms);
   print_row("write  command host", host_write_ms, raw_write_ms);
   print_row("read   raw SQLite", raw_read_ms, raw_read_ms);
-  print_row("read   command host", host_read_ms, raw_read_ms);
+  print_row("read   command host", host_read_ms, raw_read_ms, " (goal: at most 2.00)");
 }
 
 }  // namespace
 
 void bench_blob_values(const std::filesystem::path& host_binary, const std::filesystem::path& dir) {
+  if (!std::filesystem::exists(host_binary)) die(host_binary.string() + " is missing: build ombrail-command-host");
   for (std::size_t size : {20 * MIB, 50 * MIB}) bench_size(host_binary, dir, size);
 }

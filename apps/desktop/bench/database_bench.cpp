@@ -1,7 +1,8 @@
 // Edits per second for the page's typical write, a batch of two statements
 // (a stored update and its outbox row taking the update's number through
 // last_insert_rowid()), through execute_batch and through a raw SQLite
-// connection configured the same way, one transaction per edit on both.
+// connection configured the same way, one transaction per edit on both;
+// then the large values of blob_bench.cpp.
 #include <unistd.h>
 
 #include <chrono>
@@ -150,8 +151,7 @@ int main() {
   std::printf("  ratio           %10.2f (goal: at least 0.80)\n", service_rate / raw_rate);
 
   // The command host is built beside this program.
-  const std::filesystem::path host = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ombrail-command-host";
-  bench_blob_values(host, dir);
+  bench_blob_values(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ombrail-command-host", dir);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "database/query.h"
 
 #include "common/json_text.h"
-
 #include "database/sql_authorizer.h"
 #include "database/statement.h"
 #include "error/sql_error.h"
