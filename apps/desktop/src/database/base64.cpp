@@ -85,7 +85,11 @@ __attribute__((target("avx2"))) std::size_t encode_avx2(const unsigned char* byt
   return i;
 }
 
-const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
+// Asked once, before main may have run: the detection is started here first.
+const bool HAS_AVX2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 }  // namespace
