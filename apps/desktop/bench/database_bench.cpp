@@ -1,7 +1,8 @@
 // Edits per second for the page's typical write, a batch of two statements
 // (a stored update and its outbox row taking the update's number through
 // last_insert_rowid()), through execute_batch and through a raw SQLite
-// connection configured the same way, one transaction per edit on both.
+// connection configured the same way, one transaction per edit on both;
+// then the large values of blob_bench.cpp.
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include "blob_bench.h"
 #include "database/base64.h"
 #include "database/batch.h"
 #include "database/database_registry.h"
@@ -139,7 +141,6 @@ int main() {
     edits += EDITS_PER_ROUND;
   }
   sqlite3_close(raw);
-  std::filesystem::remove_all(dir);
 
   const auto rate = [&](Clock::duration time) { return edits / std::chrono::duration<double>(time).count(); };
   const double service_rate = rate(service_time);
@@ -148,5 +149,9 @@ int main() {
   std::printf("  execute_batch   %10.0f edits/s\n", service_rate);
   std::printf("  raw SQLite      %10.0f edits/s\n", raw_rate);
   std::printf("  ratio           %10.2f (goal: at least 0.80)\n", service_rate / raw_rate);
+
+  // The command host is built beside this program.
+  bench_blob_values(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ombrail-command-host", dir);
+  std::filesystem::remove_all(dir);
   return 0;
 }

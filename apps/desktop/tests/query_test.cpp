@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "database/base64.h"
+
 #include "support/database_fixture.h"
 
 namespace ombrail {
@@ -46,6 +48,23 @@ TEST_F(Query, RowsAndValueForms) {
       {"SELECT typeof(?) AS t, ? < 0 AS n, 1/? AS inv", "[-0, -0, -0]", R"([{"inv":null,"n":0,"t":"real"}])"},
       {"SELECT ? AS v", "[-9223372036854775808]", R"([{"v":-9223372036854775808}])"},
   });
+}
+
+// A research PDF's size of value, beside smaller columns of the same rows:
+// written from SQLite's own copy, whole, in the rows' order.
+TEST_F(Query, LargeBlobsAmongOtherColumns) {
+  std::vector<unsigned char> bytes(6 * 1024 * 1024 + 1);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + i / 251);
+  const std::string text = base64_encode(bytes.data(), bytes.size());
+  ASSERT_EQ(run({"CREATE TABLE a(id TEXT, data BLOB)"}), "[0]");
+  ASSERT_EQ(batch(R"x([{"sql":"INSERT INTO a VALUES ('p1', ?), ('p2', x'07')","params":[{"$b64":")x" + text + R"("}]}])"),
+            "[2]");
+  const std::string answer = select("SELECT id, data, length(data) AS n FROM a ORDER BY id");
+  const std::string expected = R"([{"data":{"$b64":")" + text + R"("},"id":"p1","n":)" +
+                               std::to_string(bytes.size()) + R"(},{"data":{"$b64":"Bw=="},"id":"p2","n":1}])";
+  // Compared whole, shown by its ends: a failure need not print megabytes.
+  EXPECT_TRUE(answer == expected) << answer.size() << " characters: " << answer.substr(0, 80) << " … "
+                                  << answer.substr(answer.size() - std::min<std::size_t>(answer.size(), 80));
 }
 
 TEST_F(Query, OneStatementOnly) {

@@ -1,5 +1,6 @@
 #include "database/sql_value.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -145,15 +146,40 @@ TEST(ParseBatchStatements, EntriesAndOrderOfRefusals) {
   EXPECT_EQ(entry->params, (std::vector<SqlValue>{Blob{}}));
 }
 
+// Three bytes at a time, one character per lookup: what the encoder's wide steps must agree with.
+std::string plain_base64(const std::vector<unsigned char>& bytes) {
+  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    const unsigned group = bytes[i] << 16 | (n > 1 ? bytes[i + 1] << 8 : 0) | (n > 2 ? bytes[i + 2] : 0);
+    for (std::size_t k = 0; k < 4; ++k) text += k <= n ? ALPHABET[(group >> (18 - 6 * k)) & 63] : '=';
+  }
+  return text;
+}
+
 TEST(Base64, RoundTripsEveryLength) {
   std::vector<unsigned char> bytes;
-  for (int length = 0; length < 40; ++length) {
+  unsigned state = 12345;
+  for (int length = 0; length < 200; ++length) {
     const auto text = base64_encode(bytes.data(), bytes.size());
-    EXPECT_EQ(text.size(), (bytes.size() + 2) / 3 * 4);
+    EXPECT_EQ(text, plain_base64(bytes)) << length;
     EXPECT_EQ(base64_decode(text), bytes) << text;
-    bytes.push_back(static_cast<unsigned char>(length * 37 + 250));
+    state = state * 1103515245 + 12345;
+    bytes.push_back(static_cast<unsigned char>(state >> 16));
   }
+  // A value of some megabytes, mostly written by the widest steps.
+  bytes.resize((5 << 20) + 1);
+  for (auto& byte : bytes) byte = static_cast<unsigned char>((state = state * 1103515245 + 12345) >> 16);
+  EXPECT_EQ(base64_encode(bytes.data(), bytes.size()), plain_base64(bytes));
   EXPECT_EQ(base64_encode(reinterpret_cast<const unsigned char*>("\x00\x01"), 2), "AAE=");
+  // Every character in order, across the encoder's wide steps and its tail.
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const auto alphabet_bytes = base64_decode(alphabet);
+  ASSERT_TRUE(alphabet_bytes);
+  EXPECT_EQ(alphabet_bytes->front(), 0x00);
+  EXPECT_EQ(alphabet_bytes->back(), 0xbf);
+  EXPECT_EQ(base64_encode(alphabet_bytes->data(), alphabet_bytes->size()), alphabet);
   for (const char* wrong : {"A===", "AA=A", "=AAA", "AAAA=", "AB==", "AAE", "AAE==", "A\tE=", "====", "AAF=", "A*AA"}) {
     EXPECT_FALSE(base64_decode(wrong)) << wrong;
   }

@@ -30,9 +30,9 @@ CommandAnswer db_select(const AppState& state, const nlohmann::json& args) {
   auto sql = text_argument(args, "db_select", "sql");
   if (!sql) return CommandAnswer::refusal(sql.error());
   const auto params = optional_argument(args, "params");
-  auto rows = select_rows(*state.registry, *name, *sql, params);
+  auto rows = select_rows_json(*state.registry, *name, *sql, params);
   if (!rows) return CommandAnswer::error(std::move(rows).error());
-  return CommandAnswer::success_text(write_rows_json(*rows));
+  return CommandAnswer::success_text(std::move(*rows));
 }
 
 CommandAnswer db_batch(const AppState& state, const nlohmann::json& args) {

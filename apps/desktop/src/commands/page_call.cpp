@@ -1,6 +1,7 @@
 #include "commands/page_call.h"
 
 #include "commands/call_blobs.h"
+#include "common/large_buffer.h"
 
 namespace ombrail {
 
@@ -57,6 +58,7 @@ std::string reply_envelope(const CommandAnswer& answer) {
   const std::string_view opening = envelope_opening(answer);
   std::string envelope;
   envelope.reserve(opening.size() + answer.json.size() + 1);
+  advise_large_buffer(envelope.data(), envelope.capacity());
   envelope.append(opening).append(answer.json).push_back('}');
   return envelope;
 }

@@ -1,5 +1,6 @@
 #include "database/query.h"
 
+#include "common/json_text.h"
 #include "database/sql_authorizer.h"
 #include "database/statement.h"
 #include "error/sql_error.h"
@@ -61,10 +62,12 @@ SqlValue column_value(sqlite3_stmt* statement, int column) {
   }
 }
 
-}  // namespace
-
-CommandResult<std::vector<SqlRow>> select_rows(DatabaseRegistry& registry, std::string_view name,
-                                               std::string_view sql, const std::optional<nlohmann::json>& params) {
+// The work of db_select up to its rows: `columns` receives the names of the
+// statement's columns once, then `row` each row, whose values are SQLite's
+// own until the next step.
+template <typename Columns, typename Row>
+CommandResult<> read_rows(DatabaseRegistry& registry, std::string_view name, std::string_view sql,
+                          const std::optional<nlohmann::json>& params, Columns columns_read, Row row) {
   auto values = json_params(params);
   if (!values) return fail(std::move(values).error());
   auto path = database_path(registry, name);
@@ -93,35 +96,64 @@ CommandResult<std::vector<SqlRow>> select_rows(DatabaseRegistry& registry, std::
   if (auto bound = bind_values(db, statement, *values); !bound) return fail(std::move(bound).error());
   if (statement == nullptr) return fail(map_sql_error(sql_error_from(db, SQLITE_MISUSE)));
 
-  std::vector<SqlRow> rows;
+  columns_read(columns);
   int rc;
-  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-    SqlRow row;
-    for (int i = 0; i < column_count; ++i) {
-      row.insert_or_assign(columns[static_cast<std::size_t>(i)], column_value(statement, i));
-    }
-    rows.push_back(std::move(row));
-  }
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) row(statement);
   if (rc != SQLITE_DONE) return fail(map_sql_error(sql_error_from(db, rc)));
+  return {};
+}
+
+}  // namespace
+
+CommandResult<std::vector<SqlRow>> select_rows(DatabaseRegistry& registry, std::string_view name,
+                                               std::string_view sql, const std::optional<nlohmann::json>& params) {
+  std::vector<std::string> names;
+  std::vector<SqlRow> rows;
+  auto read = read_rows(
+      registry, name, sql, params, [&](const std::vector<std::string>& columns) { names = columns; },
+      [&](sqlite3_stmt* statement) {
+        SqlRow row;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          row.insert_or_assign(names[i], column_value(statement, static_cast<int>(i)));
+        }
+        rows.push_back(std::move(row));
+      });
+  if (!read) return fail(std::move(read).error());
   return rows;
 }
 
-std::string write_rows_json(const std::vector<SqlRow>& rows) {
+CommandResult<std::string> select_rows_json(DatabaseRegistry& registry, std::string_view name, std::string_view sql,
+                                            const std::optional<nlohmann::json>& params) {
+  // Each member's key, written once, in byte order; a name that several
+  // columns share takes the rightmost column.
+  std::vector<std::pair<std::string, int>> members;
+  const auto keys = [&](const std::vector<std::string>& columns) {
+    std::map<std::string, int> by_name;
+    for (std::size_t i = 0; i < columns.size(); ++i) by_name.insert_or_assign(columns[i], static_cast<int>(i));
+    for (const auto& [column, index] : by_name) {
+      members.emplace_back(write_json(nlohmann::json(column)) + ":", index);
+    }
+  };
   std::string out = "[";
-  for (const auto& row : rows) {
+  auto read = read_rows(registry, name, sql, params, keys, [&](sqlite3_stmt* statement) {
     if (out.size() > 1) out += ',';
     out += '{';
     bool first = true;
-    // A row is a map, so its keys come out in byte order.
-    for (const auto& [column, value] : row) {
+    for (const auto& [key, index] : members) {
       if (!first) out += ',';
       first = false;
-      out += nlohmann::json(column).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      out += ':';
-      append_sql_value_json(out, value);
+      out += key;
+      // A BLOB's base64 is written from SQLite's own copy of the value.
+      if (sqlite3_column_type(statement, index) == SQLITE_BLOB) {
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, index));
+        append_blob_json(out, bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+      } else {
+        append_sql_value_json(out, column_value(statement, index));
+      }
     }
     out += '}';
-  }
+  });
+  if (!read) return fail(std::move(read).error());
   out += ']';
   return out;
 }

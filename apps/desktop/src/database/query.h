@@ -24,8 +24,11 @@ using SqlRow = std::map<std::string, SqlValue>;
 CommandResult<std::vector<SqlRow>> select_rows(DatabaseRegistry& registry, std::string_view name,
                                                std::string_view sql, const std::optional<nlohmann::json>& params);
 
-// The answer of db_select as compact JSON text: an array of objects whose keys
-// are in byte order.
-std::string write_rows_json(const std::vector<SqlRow>& rows);
+// The same work, its answer written as compact JSON text as the rows are read:
+// an array of objects whose keys are in byte order. A BLOB's base64 is written
+// from SQLite's own copy of the value, so a research PDF of many megabytes is
+// not copied once more before it is encoded.
+CommandResult<std::string> select_rows_json(DatabaseRegistry& registry, std::string_view name, std::string_view sql,
+                                            const std::optional<nlohmann::json>& params);
 
 }  // namespace ombrail

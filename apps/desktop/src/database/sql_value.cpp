@@ -129,16 +129,20 @@ nlohmann::json sql_value_to_json(const SqlValue& value) {
   return std::visit(Writer{}, value);
 }
 
+void append_blob_json(std::string& out, const unsigned char* bytes, std::size_t size) {
+  // Base64 needs no escaping in a JSON string.
+  constexpr std::string_view OPENING = R"({"$b64":")";
+  // Room for the closing too: growing a text of many megabytes again
+  // would copy it whole.
+  out.reserve(out.size() + OPENING.size() + (size + 2) / 3 * 4 + 64);
+  out += OPENING;
+  base64_append(out, bytes, size);
+  out += R"("})";
+}
+
 void append_sql_value_json(std::string& out, const SqlValue& value) {
   if (const auto* blob = std::get_if<Blob>(&value)) {
-    // Base64 needs no escaping in a JSON string.
-    constexpr std::string_view OPENING = R"({"$b64":")";
-    // Room for the closing too: growing a text of many megabytes again
-    // would copy it whole.
-    out.reserve(out.size() + OPENING.size() + (blob->bytes.size() + 2) / 3 * 4 + 64);
-    out += OPENING;
-    base64_append(out, blob->bytes.data(), blob->bytes.size());
-    out += R"("})";
+    append_blob_json(out, blob->bytes.data(), blob->bytes.size());
     return;
   }
   out += sql_value_to_json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

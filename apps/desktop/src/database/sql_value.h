@@ -58,4 +58,7 @@ nlohmann::json sql_value_to_json(const SqlValue& value);
 // written straight into the text, with no JSON value built for it.
 void append_sql_value_json(std::string& out, const SqlValue& value);
 
+// A BLOB's form, {"$b64": "<padded base64>"}, appended from bytes held elsewhere.
+void append_blob_json(std::string& out, const unsigned char* bytes, std::size_t size);
+
 }  // namespace ombrail

@@ -21,9 +21,9 @@ class DatabaseTest : public ::testing::Test {
 
   // The answer of db_select as its JSON text, or "<code>: <message>".
   std::string select(const std::string& sql, const std::string& params = "null", const std::string& name = "main") {
-    auto rows = select_rows(registry, name, sql, nlohmann::json::parse(params));
+    auto rows = select_rows_json(registry, name, sql, nlohmann::json::parse(params));
     if (!rows) return std::string(rows.error().code) + ": " + rows.error().message;
-    return write_rows_json(*rows);
+    return *rows;
   }
 
   // The answer of db_batch as its JSON text, or "<code>: <message>".

@@ -20,6 +20,7 @@
 #include "commands/command_answer.h"
 #include "commands/command_table.h"
 #include "commands/page_call.h"
+#include "common/large_buffer.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ class LineReader {
     for (const auto& piece : pieces) size += piece.size();
     line.clear();
     line.reserve(size);
+    ombrail::advise_large_buffer(line.data(), line.capacity());
     for (const auto& piece : pieces) line += piece;
     line += last;
   }
