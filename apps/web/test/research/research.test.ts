@@ -4,12 +4,29 @@
 // highlighted again after a reload and at another zoom; a captured page shown
 // in its reader without running its script or loading its remote image; a
 // source trashed and brought back from the toast.
+import { execFileSync } from 'node:child_process';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
 import type { Page } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { ID, SYNC, fr, open, register, useStage } from '../sign-in/harness';
 
 const s = useStage();
+const ARTIFACTS = join(import.meta.dirname, '..', '..', 'artifacts', 'research');
+
+/** At both window sizes the page never scrolls as a whole and nothing passes the right edge; a screenshot of each. */
+async function framed(page: Page, name: string) {
+  await mkdir(ARTIFACTS, { recursive: true });
+  for (const size of [{ width: 1024, height: 700 }, { width: 1440, height: 900 }]) {
+    await page.setViewportSize(size);
+    await expect
+      .poll(() => page.evaluate(() => ({ tall: document.documentElement.scrollHeight <= innerHeight, wide: document.documentElement.scrollWidth <= innerWidth })))
+      .toEqual({ tall: true, wide: true });
+    await page.screenshot({ path: join(ARTIFACTS, `${name}-${size.width}x${size.height}.png`) });
+  }
+}
 
 async function threePages(): Promise<Buffer> {
   const pdf = await PDFDocument.create();
@@ -61,6 +78,64 @@ async function highlightCovers(page: Page, words: string) {
   expect(middle).toBeLessThan(span!.y + span!.height);
 }
 
+/** A new project's research page, opened. */
+async function researchPage(page: Page): Promise<string> {
+  await page.goto(`${s.origin}/app/projects/new?type=novel`);
+  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Dossier');
+  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
+  await page.waitForURL(new RegExp(`/app/p/${ID}/`));
+  const projectId = new RegExp(`/p/(${ID})`).exec(page.url())![1]!;
+  await page.goto(`${s.origin}/app/p/${projectId}/research`);
+  return projectId;
+}
+
+/** A one-page PDF holding a red square as a JPEG 2000 image, made by the system's tools. */
+async function jpxPdf(): Promise<Buffer> {
+  const folder = await mkdtemp(join(tmpdir(), 'ombrail-jpx-'));
+  try {
+    const side = 64;
+    const pixels = Buffer.alloc(side * side * 3);
+    for (let i = 0; i < pixels.length; i += 3) pixels[i] = 255;
+    await writeFile(join(folder, 'red.ppm'), Buffer.concat([Buffer.from(`P6\n${side} ${side}\n255\n`), pixels]));
+    execFileSync('opj_compress', ['-i', join(folder, 'red.ppm'), '-o', join(folder, 'red.jp2')], { stdio: 'ignore' });
+    execFileSync('img2pdf', [join(folder, 'red.jp2'), '-o', join(folder, 'red.pdf')], { stdio: 'ignore' });
+    return await readFile(join(folder, 'red.pdf'));
+  } finally {
+    await rm(folder, { recursive: true, force: true });
+  }
+}
+
+test('a JPEG 2000 page draws through the script decoder under a policy that forbids WebAssembly', async () => {
+  const context = await s.chromium.newContext({ locale: 'fr-FR', viewport: { width: 1440, height: 900 } });
+  // The page's own policy without the right to compile WebAssembly.
+  await context.route(`${s.origin}/app/**`, async (route) => {
+    if (route.request().resourceType() !== 'document') return route.continue();
+    const response = await route.fetch();
+    const html = (await response.text()).replaceAll(" 'wasm-unsafe-eval'", '');
+    expect(html).toContain('Content-Security-Policy');
+    await route.fulfill({ response, body: html });
+  });
+  const page = await open(context, s.origin, '/register');
+  const refused: string[] = [];
+  page.on('console', (message) => {
+    if (/Content.Security.Policy|Refused to|getJsModule|WebAssembly/i.test(message.text())) refused.push(message.text());
+  });
+
+  await register(page, 'Jean Péhèque', 'jpx@example.test');
+  await researchPage(page);
+  await page.getByText(fr('research.list.emptyTitle')).waitFor();
+  await page.locator('input[type="file"]').setInputFiles({ name: 'carré.pdf', mimeType: 'application/pdf', buffer: await jpxPdf() });
+  await viewer(page).getByText(fr('research.pdf.page', { page: 1, pages: 1 }), { exact: false }).waitFor();
+  const middle = () =>
+    page.locator('.om-pdf-page canvas').evaluate((canvas) => {
+      const c = canvas as HTMLCanvasElement;
+      return [...c.getContext('2d')!.getImageData(Math.floor(c.width / 2), Math.floor(c.height / 2), 1, 1).data.slice(0, 3)];
+    });
+  await expect.poll(middle, { timeout: 20_000 }).toEqual([255, 0, 0]);
+  expect(refused).toEqual([]);
+  await context.close();
+}, 180_000);
+
 test('a PDF passage becomes a quotation on its page; a captured page runs nothing and loads nothing; a trashed source comes back', async () => {
   const context = await s.chromium.newContext({ locale: 'fr-FR', viewport: { width: 1440, height: 900 } });
   const page = await open(context, s.origin, '/register');
@@ -69,13 +144,7 @@ test('a PDF passage becomes a quotation on its page; a captured page runs nothin
     if (/Content.Security.Policy|Refused to/i.test(message.text())) violations.push(message.text());
   });
   await register(page, 'Ada Lovelace', 'ada@example.test');
-  await page.goto(`${s.origin}/app/projects/new?type=novel`);
-  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Dossier');
-  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  await page.waitForURL(new RegExp(`/app/p/${ID}/`));
-  const projectId = new RegExp(`/p/(${ID})`).exec(page.url())![1]!;
-  const research = `${s.origin}/app/p/${projectId}/research`;
-  await page.goto(research);
+  await researchPage(page);
   await page.getByText(fr('research.list.emptyTitle')).waitFor();
 
   // Import: the new source opens at page 1, the import's toast stays through the move.
@@ -116,6 +185,7 @@ test('a PDF passage becomes a quotation on its page; a captured page runs nothin
   await viewer(page).getByText('200', { exact: false }).waitFor();
   await expect.poll(async () => (await page.locator('.om-pdf-hls .om-hl--active').first().boundingBox())?.width).toBeCloseTo(before.width * 1.6, 0);
   await highlightCovers(page, 'ciel est bleu');
+  await framed(page, 'pdf');
 
   // Until now no policy refused anything: the worker and the decoders are the page's own.
   expect(violations).toEqual([]);
@@ -142,6 +212,7 @@ test('a PDF passage becomes a quotation on its page; a captured page runs nothin
   await page.getByRole('region', { name: fr('research.toasts') }).getByText(fr('research.capture.done')).waitFor(SYNC);
   const frame = page.frameLocator('iframe.om-reader-frame');
   await frame.getByText('Texte capturé').waitFor();
+  await framed(page, 'web');
   expect(await page.locator('iframe.om-reader-frame').getAttribute('sandbox')).toBe('allow-popups allow-popups-to-escape-sandbox');
   // Every image of the reader settled (the remote one refused) before the server is asked.
   await expect.poll(() => frame.locator('img').evaluateAll((images) => images.length === 2 && images.every((image) => (image as HTMLImageElement).complete))).toBe(true);

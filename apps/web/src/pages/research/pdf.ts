@@ -24,12 +24,13 @@ export interface PdfDocumentHandle {
 }
 
 /**
- * The folder of the image decoders' script fallbacks, with the final "/"
- * the library requires: WebAssembly is never used, whatever the page's
- * policy allows, so the same code runs where compiling it is forbidden.
+ * The folder of the image decoders' script fallbacks, at the application's
+ * own base (not the current route's), with the final "/" the library
+ * requires: WebAssembly is never used, whatever the page's policy allows, so
+ * the same code runs where compiling it is forbidden.
  */
-export function decodersFolder(base: string = document.baseURI): string {
-  return new URL('pdfjs/', base).href;
+export function decodersFolder(base: string = import.meta.env.BASE_URL, page: string = document.baseURI): string {
+  return new URL(`${base.replace(/\/?$/, '/')}pdfjs/`, page).href;
 }
 
 // Some web views read streams without their async iterator; the library's
