@@ -207,6 +207,10 @@ test('a PDF passage becomes a quotation on its page; a captured page runs nothin
   await dialog.getByLabel(fr('research.capture.url')).fill('javascript:alert(1)');
   await dialog.getByRole('button', { name: fr('research.capture.submit') }).click();
   await dialog.getByText(fr('research.capture.invalid')).waitFor();
+  // The server refuses to capture its own network.
+  await dialog.getByLabel(fr('research.capture.url')).fill('http://127.0.0.1:9/');
+  await dialog.getByRole('button', { name: fr('research.capture.submit') }).click();
+  await dialog.getByText(fr('research.capture.notAllowed')).waitFor();
   await dialog.getByLabel(fr('research.capture.url')).fill('https://journal.example/article');
   await dialog.getByRole('button', { name: fr('research.capture.submit') }).click();
   await page.getByRole('region', { name: fr('research.toasts') }).getByText(fr('research.capture.done')).waitFor(SYNC);
