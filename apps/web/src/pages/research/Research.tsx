@@ -84,9 +84,16 @@ function ResearchScreen({ projectId, sourceId, structure, version, research, res
   const missing = sourceId !== undefined && (named === undefined || named.trashedAt !== null);
   const shown: Source | null = sourceId !== undefined ? (missing ? null : named!) : mobile ? null : (sources[0] ?? null);
 
-  const [viewer, setViewer] = useState<ViewerState>({ sourceId: shown?.id ?? null, page: 1, quoteId: null });
-  const current: ViewerState = viewer.sourceId === (shown?.id ?? null) ? viewer : { sourceId: shown?.id ?? null, page: 1, quoteId: null };
-  if (current !== viewer) setViewer(current);
+  // The viewer state starts again whenever the shown source changes to one it
+  // does not name; a quotation of another source names it before it shows.
+  const shownId = shown?.id ?? null;
+  const [viewer, setViewer] = useState<ViewerState>({ sourceId: shownId, page: 1, quoteId: null });
+  const [seen, setSeen] = useState(shownId);
+  if (seen !== shownId) {
+    setSeen(shownId);
+    if (viewer.sourceId !== shownId) setViewer({ sourceId: shownId, page: 1, quoteId: null });
+  }
+  const current: ViewerState = viewer.sourceId === shownId ? viewer : { sourceId: shownId, page: 1, quoteId: null };
 
   const quotes = useMemo(
     () => sortQuotes(shown === null ? visibleQuotes : visibleQuotes.filter((quote) => quote.sourceId === shown.id)),
