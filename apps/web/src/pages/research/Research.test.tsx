@@ -109,3 +109,23 @@ test('a style change formats the bibliography once; saving a quotation does not 
   expect(JSON.parse(localStorage.getItem(`ombrail.research.style.${projectId}`)!)).toBe('apa');
   await open.release();
 }, 30_000);
+
+test('a note typed and left before its pause is kept; a note source has no summary and no citation to copy', async () => {
+  setWidth(1440);
+  const { workspace, projectId } = await project();
+  const open = await workspace.openProject(projectId);
+  const { research } = (await import('../../lib/organisation')).organisationOf(workspace)!.models(open.structure.doc);
+  const noteId = research.addSource({ kind: 'note', title: 'Idées', notes: 'Avant' });
+  research.addQuote({ sourceId: noteId, text: 'Une phrase.' });
+  const { router } = await mountProject(`/p/${projectId}/research/${noteId}`, workspace, pages);
+  const field = await screen.findByLabelText('Note text');
+  expect(screen.queryByText('No bibliographic details.')).toBeNull();
+  const side = screen.getByRole('complementary', { name: 'Quotes and bibliography' });
+  await within(side).findByText('Une phrase.');
+  expect(within(side).queryByRole('button', { name: 'Copy the in-text citation' })).toBeNull();
+
+  fireEvent.change(field, { target: { value: 'Avant, puis après' } });
+  await act(() => router.navigate({ to: `/p/${projectId}/research` }));
+  expect(research.source(noteId)!.notes).toBe('Avant, puis après');
+  await open.release();
+}, 30_000);
