@@ -57,6 +57,8 @@ function streamIteration(): void {
 }
 
 let library: Promise<PdfJs> | null = null;
+/** One worker for the page's life: a source chosen does not wait for a worker to start. */
+let worker: InstanceType<PdfJs['PDFWorker']> | null = null;
 
 /** The library and its worker, once for the page's life; a failed load is tried again next time. */
 function loadLibrary(): Promise<PdfJs> {
@@ -106,7 +108,8 @@ function pageHandle(pdfjs: PdfJs, page: PdfPageProxy): PdfPageHandle {
 /** Opens the document at an object address; XFA forms off, no WebAssembly, no script of the document ever run. */
 export async function loadPdf(url: string): Promise<PdfDocumentHandle> {
   const pdfjs = await loadLibrary();
-  const task = pdfjs.getDocument({ url, useWasm: false, wasmUrl: decodersFolder(), enableXfa: false });
+  if (worker === null || worker.destroyed) worker = new pdfjs.PDFWorker();
+  const task = pdfjs.getDocument({ url, worker, useWasm: false, wasmUrl: decodersFolder(), enableXfa: false });
   const doc = await task.promise;
   return {
     pages: doc.numPages,
