@@ -53,6 +53,7 @@ async function until(window, body, what) {
 const choose = (window, name, bytes) =>
   window.run(`
     const bytes = Uint8Array.from(atob(${JSON.stringify(bytes.toString('base64'))}), (c) => c.charCodeAt(0));
+    for (let i = 0; i < 200 && !document.querySelector('input[type="file"]'); i++) await new Promise((r) => setTimeout(r, 50));
     const input = document.querySelector('input[type="file"]');
     const files = new DataTransfer();
     files.items.add(new File([bytes], ${JSON.stringify(name)}, { type: 'application/pdf' }));
