@@ -67,6 +67,9 @@ const middle = `
   if (!canvas || canvas.width === 0) return null;
   return [...canvas.getContext('2d').getImageData(Math.floor(canvas.width / 2), Math.floor(canvas.height / 2), 1, 1).data.slice(0, 3)];`;
 
+/** The PDF page shown (no longer hidden) with its text laid out. */
+const drawn = "const box = document.querySelector('.om-pdf-page'); return box && !box.hidden && document.querySelector('.om-pdf-text span') ? true : null;";
+
 await journey(port, async (server) => {
   const { window } = await start(program);
   await register(window, fr, 'Ada Lovelace', 'ada@example.test', 'correct horse battery');
@@ -131,7 +134,7 @@ await journey(port, async (server) => {
   check('the captured page runs no script and loads no remote image', reached.length === 0, JSON.stringify(reached));
 
   await checkFrame(window, [
-    { name: 'research-pdf', to: pdfSource, route: 'source', heading: false, prepare: async () => void (await until(window, middle, 'the page drawn')) },
+    { name: 'research-pdf', to: pdfSource, route: 'source', heading: false, prepare: async () => void (await until(window, drawn, 'the page drawn')) },
     { name: 'research-list', to: `/p/${projectId}/research`, route: 'research', heading: false },
   ]);
   window.kill();
