@@ -12,6 +12,7 @@ APT_PACKAGES=(
   googletest libgtest-dev libgmock-dev
   xvfb xauth xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
   minisign openssl
+  libopenjp2-tools img2pdf
   xdg-utils desktop-file-utils libglib2.0-bin x11-utils
   citation-style-language-styles citation-style-language-locales
   chromium

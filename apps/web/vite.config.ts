@@ -1,5 +1,7 @@
 import react from '@vitejs/plugin-react';
 import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
 import { defineConfig, loadEnv, type Plugin } from 'vite';
 
 const LOOPBACK = new Set(['127.0.0.1', 'localhost', '[::1]']);
@@ -49,6 +51,40 @@ function browserPolicy(apiBase: string | undefined): Plugin {
   };
 }
 
+/** The PDF library's script decoders for JPX and JBIG2 images, with their licences. */
+export const PDF_DECODER_FILES = [
+  'openjpeg_nowasm_fallback.js',
+  'jbig2_nowasm_fallback.js',
+  'LICENSE_OPENJPEG',
+  'LICENSE_PDFJS_OPENJPEG',
+  'LICENSE_JBIG2',
+  'LICENSE_PDFJS_JBIG2',
+];
+
+/**
+ * Serves the decoders at "pdfjs/" of the page's own origin (the desktop
+ * build's asset table takes them from the output folder): WebAssembly is
+ * never used, so these scripts are what draws such images.
+ */
+function pdfDecoders(): Plugin {
+  const folder = join(dirname(createRequire(import.meta.url).resolve('pdfjs-dist/package.json')), 'wasm');
+  const read = (name: string) => readFileSync(join(folder, name));
+  return {
+    name: 'ombrail-pdf-decoders',
+    configureServer(server) {
+      server.middlewares.use((request, response, next) => {
+        const name = /\/pdfjs\/([^/?#]+)(?:[?#]|$)/.exec(request.url ?? '')?.[1];
+        if (name === undefined || !PDF_DECODER_FILES.includes(name)) return next();
+        response.setHeader('Content-Type', name.endsWith('.js') ? 'text/javascript' : 'text/plain; charset=utf-8');
+        response.end(read(name));
+      });
+    },
+    generateBundle() {
+      for (const name of PDF_DECODER_FILES) this.emitFile({ type: 'asset', fileName: `pdfjs/${name}`, source: read(name) });
+    },
+  };
+}
+
 // Two builds of one application:
 // - the web build (`vite build`): served under /app with browser history;
 // - the desktop build (`vite build --mode desktop`): loaded by the native
@@ -62,7 +98,7 @@ export default defineConfig(({ mode }) => {
   if (desktop) desktopServerBase(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL']);
   return {
     ...(windowTest ? { root: 'test/window', envDir: '../..' } : {}),
-    plugins: desktop ? [react()] : [react(), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined)],
+    plugins: desktop ? [react(), pdfDecoders()] : [react(), pdfDecoders(), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined)],
     base: desktop ? './' : '/app/',
     define: {
       'import.meta.env.VITE_PLATFORM': JSON.stringify(desktop ? 'desktop' : 'web'),

@@ -41,6 +41,10 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   add_test(NAME web_window_layout COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/layout.sh
                                          $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
   set_tests_properties(web_window_layout PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
+  # The research page: PDFs drawn and selected under the program's scheme and policy, a captured page in its frame.
+  add_test(NAME web_window_research COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/research.sh
+                                           $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
+  set_tests_properties(web_window_research PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
   # A typing burst at 50 characters a second on the editor page and in focus mode: no key lost (and how far behind).
   add_test(NAME web_window_burst COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/burst.sh
                                         $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})

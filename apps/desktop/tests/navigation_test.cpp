@@ -28,6 +28,10 @@ TEST(Navigation, OnlyTheOwnSchemeOriginIsAllowed) {
       {"http://localhost:5174/", false, false},
       {"https://example.org/", false, false},
       {"about:blank", false, false},
+      // A frame's inline document (the captured page's reader): only ever the page's own markup.
+      {"about:srcdoc", true, true},
+      {"about:srcdoc?x", false, false},
+      {"ABOUT:SRCDOC", false, false},
       {"file:///etc/passwd", false, false},
       {"", false, false},
   };

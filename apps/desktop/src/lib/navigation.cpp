@@ -95,6 +95,10 @@ bool is_allowed_origin(const ParsedUrl& url, std::string_view dev_url) {
 }
 
 std::optional<std::string> refused_navigation_line(std::string_view address, std::string_view dev_url) {
+  // An inline frame's own document (a captured page in its reader): its
+  // markup is the page's, nothing is fetched, and a window's top level can
+  // never be navigated there.
+  if (address == "about:srcdoc") return std::nullopt;
   auto url = parse_url(address);
   if (url && is_allowed_origin(*url, dev_url)) return std::nullopt;
   return "navigation refusée : " + address_for_log(address);

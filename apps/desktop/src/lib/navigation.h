@@ -1,5 +1,6 @@
-// What window main may navigate to: the program's own asset origin and, in a
-// development build only, the development page server. Nothing else: the
+// What window main may navigate to: the program's own asset origin, an
+// inline frame's own document ("about:srcdoc") and, in a development build
+// only, the development page server. Nothing else: the
 // page stays where it is and the refused address goes to the error stream.
 #pragma once
 

@@ -1,0 +1,141 @@
+// The research page in the real window (run by research.sh), under the
+// program's scheme and policy: a text PDF and a JPEG 2000 PDF imported, each
+// drawn (the PDF library's worker and its script decoder are the program's
+// own files), the text selectable and offered for extraction; a captured
+// page shown in its frame without running its script or loading its remote
+// image; then the frame check of frame.mjs on the research page.
+//   node research.mjs <window test program> <account origin>
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { PDFDocument, StandardFonts } from 'pdf-lib';
+import { check, drive, journey, journeyArgs, load, newProject, register, start } from './driver.mjs';
+import { checkFrame } from './frame.mjs';
+
+const { program, port } = journeyArgs();
+const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
+
+async function textPdf() {
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.Helvetica);
+  for (const text of ['Premier feuillet du dossier', 'Le ciel est bleu sur la mer']) pdf.addPage([400, 300]).drawText(text, { x: 40, y: 200, size: 18, font });
+  return Buffer.from(await pdf.save());
+}
+
+/** A page holding a red square as a JPEG 2000 image, made by the system's tools. */
+function jpxPdf() {
+  const folder = mkdtempSync(join(tmpdir(), 'ombrail-jpx-'));
+  try {
+    const side = 64;
+    const pixels = Buffer.alloc(side * side * 3);
+    for (let i = 0; i < pixels.length; i += 3) pixels[i] = 255;
+    writeFileSync(join(folder, 'red.ppm'), Buffer.concat([Buffer.from(`P6\n${side} ${side}\n255\n`), pixels]));
+    execFileSync('opj_compress', ['-i', join(folder, 'red.ppm'), '-o', join(folder, 'red.jp2')], { stdio: 'ignore' });
+    execFileSync('img2pdf', [join(folder, 'red.jp2'), '-o', join(folder, 'red.pdf')], { stdio: 'ignore' });
+    return readFileSync(join(folder, 'red.pdf'));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+/** Runs `body` in the page until it answers something other than null (20 s at most). */
+async function until(window, body, what) {
+  for (let waited = 0; waited < 20_000; waited += 100) {
+    const value = await window.run(body);
+    if (value !== null) return value;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`no ${what}`);
+}
+
+/** Chooses a file in the page's hidden file input, as the file picker would. */
+const choose = (window, name, bytes) =>
+  window.run(`
+    const bytes = Uint8Array.from(atob(${JSON.stringify(bytes.toString('base64'))}), (c) => c.charCodeAt(0));
+    for (let i = 0; i < 200 && !document.querySelector('input[type="file"]'); i++) await new Promise((r) => setTimeout(r, 50));
+    const input = document.querySelector('input[type="file"]');
+    const files = new DataTransfer();
+    files.items.add(new File([bytes], ${JSON.stringify(name)}, { type: 'application/pdf' }));
+    input.files = files.files;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+    return true;`);
+
+/** The colour at the middle of the drawn page, once the page number shows `pages`. */
+const middle = `
+  const canvas = document.querySelector('.om-pdf-page canvas');
+  if (!canvas || canvas.width === 0) return null;
+  return [...canvas.getContext('2d').getImageData(Math.floor(canvas.width / 2), Math.floor(canvas.height / 2), 1, 1).data.slice(0, 3)];`;
+
+/** The PDF page shown (no longer hidden) with its text laid out. */
+const drawn = "const box = document.querySelector('.om-pdf-page'); return box && !box.hidden && document.querySelector('.om-pdf-text span') ? true : null;";
+
+await journey(port, async (server) => {
+  const { window } = await start(program);
+  await register(window, fr, 'Ada Lovelace', 'ada@example.test', 'correct horse battery');
+  await newProject(window, fr, 'Dossier');
+  const projectId = await window.run("return /\\/p\\/([0-9a-z]{26})/.exec(location.hash || location.pathname)[1];");
+  await drive(window, 'go', `/p/${projectId}/research`);
+  await drive(window, 'until', 'research');
+
+  // A text PDF: drawn, its text laid out and selectable.
+  await choose(window, 'dossier.pdf', await textPdf());
+  await drive(window, 'until', 'source');
+  const text = await until(window, "const t = document.querySelector('.om-pdf-text')?.textContent ?? ''; return t.includes('Premier') ? t : null;", 'the text layer');
+  check('the text PDF lays out its text', text.includes('Premier feuillet'), text);
+  const inked = await until(
+    window,
+    `const c = document.querySelector('.om-pdf-page canvas'); if (!c || c.width === 0) return null;
+     const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; let dark = 0;
+     for (let i = 0; i < d.length; i += 4) if (d[i] < 100) dark++; return dark > 0 ? dark : null;`,
+    'ink on the page',
+  );
+  check('the text PDF draws its page', inked > 0, String(inked));
+  const offered = await window.run(`
+    const layer = document.querySelector('.om-pdf-text');
+    const walker = document.createTreeWalker(layer, NodeFilter.SHOW_TEXT);
+    let node = walker.nextNode();
+    while (node && !node.textContent.includes('feuillet')) node = walker.nextNode();
+    const range = document.createRange();
+    const at = node.textContent.indexOf('feuillet');
+    range.setStart(node, at);
+    range.setEnd(node, at + 'feuillet'.length);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    const button = () => document.querySelector('button[aria-label=${JSON.stringify(fr('research.pdf.extract'))}]');
+    for (let i = 0; i < 100 && button().disabled; i++) await new Promise((r) => setTimeout(r, 50));
+    return !button().disabled;`);
+  check('a selection in the text is offered for extraction', offered === true);
+  const pdfSource = await window.run('return location.hash.slice(1) || location.pathname;');
+
+  // A JPEG 2000 page: drawn by the script decoder served at pdfjs/.
+  await choose(window, 'carré.pdf', jpxPdf());
+  await until(window, `return document.title.includes('carré') ? true : null;`, 'the second PDF');
+  const red = await until(window, `const m = (() => { ${middle} })(); return m && m[0] === 255 && m[1] === 0 ? m : null;`, 'the JPEG 2000 image');
+  check('the JPEG 2000 page draws', red[0] === 255 && red[1] === 0 && red[2] === 0, JSON.stringify(red));
+
+  // A captured page in its frame: nothing of it runs or loads.
+  const base = `http://127.0.0.1:${port}`;
+  server.organisation.setPages({
+    'https://journal.example/article': {
+      title: 'Un article',
+      html:
+        `<html lang="fr"><head><script>fetch('${base}/ran/head')</script></head><body><p>Texte capturé</p>` +
+        `<script>fetch('${base}/ran/body')</script><img src="data:," onerror="fetch('${base}/ran/handler')"><img src="${base}/remote/picture.png"></body></html>`,
+    },
+  });
+  await window.run("document.addEventListener('load', (e) => { if (e.target.matches?.('iframe.om-reader-frame')) window.readerLoaded = true; }, true); return true;");
+  await drive(window, 'click', fr('research.capture.button'));
+  await drive(window, 'fill', fr('research.capture.url'), 'https://journal.example/article');
+  await drive(window, 'click', fr('research.capture.submit'));
+  const shown = await until(window, "const f = document.querySelector('iframe.om-reader-frame'); return f && window.readerLoaded ? f.srcdoc : null;", 'the reader frame');
+  check('the captured page shows in its frame', shown.includes('Texte capturé'));
+  const reached = server.http.requests.map((request) => request.path).filter((path) => path.startsWith('/ran') || path.startsWith('/remote'));
+  check('the captured page runs no script and loads no remote image', reached.length === 0, JSON.stringify(reached));
+
+  await checkFrame(window, [
+    { name: 'research-pdf', to: pdfSource, route: 'source', heading: false, prepare: async () => void (await until(window, drawn, 'the page drawn')) },
+    { name: 'research-list', to: `/p/${projectId}/research`, route: 'research', heading: false },
+  ]);
+  window.kill();
+});
