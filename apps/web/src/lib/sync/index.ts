@@ -25,3 +25,4 @@ export {
   type VersionEntry,
   type VersionPreview,
 } from './controller';
+export { byteSize, displaySync, useDisplaySync, type ByteUnit, type DisplaySync } from './display';
