@@ -7,6 +7,9 @@ import { byteSize } from '../../lib/sync';
 import { useReleaseWorkspace, useWorkspace } from '../../lib/workspace';
 import { BACKUP_CONFIG_KEY, EVERY_HOURS, KEEP, backupsKey, choicesWith } from './backup-choices';
 
+// A path has no spaces to break at: it wraps anywhere rather than pass the window's edge.
+const WRAP = { overflowWrap: 'anywhere' } as const;
+
 const DATE_STYLE: Intl.DateTimeFormatOptions = { dateStyle: 'long', timeStyle: 'short' };
 
 function useBackupDate(): (entry: BackupEntry) => string {
@@ -69,7 +72,7 @@ export function BackupCard({ backup }: { backup: LocalBackup }) {
     <Card title={title} sub={sub}>
       <div className="om-stack">
         {configFailed && <Alert tone="danger">{t('desktop.settings.backup.configFailed')}</Alert>}
-        <SettingsRow title={t('desktop.settings.backup.folder')} description={folder ?? t('desktop.settings.backup.noFolder')}>
+        <SettingsRow title={t('desktop.settings.backup.folder')} description={folder === null ? t('desktop.settings.backup.noFolder') : <span style={WRAP}>{folder}</span>}>
           <Button variant="secondary" size="sm" icon="folder" loading={choose.isPending} disabled={busy} onClick={() => choose.mutate()}>
             {t('desktop.settings.backup.choose')}
           </Button>
@@ -128,7 +131,7 @@ export function BackupList({ entries, onRestore }: { backup: LocalBackup; entrie
         const { n, unit } = byteSize(entry.size);
         const when = date(entry);
         return (
-          <SettingsRow key={entry.path} title={when} description={`${entry.name} · ${t(`sync.bytes.${unit}`, { n: format.number(n) })}`}>
+          <SettingsRow key={entry.path} title={when} description={<span style={WRAP}>{`${entry.name} · ${t(`sync.bytes.${unit}`, { n: format.number(n) })}`}</span>}>
             <Button variant="secondary" size="sm" icon="history" aria-label={t('desktop.settings.backup.restoreLabel', { date: when })} onClick={() => onRestore(entry)}>
               {t('desktop.settings.backup.restore')}
             </Button>
