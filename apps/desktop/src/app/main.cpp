@@ -76,8 +76,10 @@ std::string program_file() {
 }
 
 #ifdef OMBRAIL_TEST_HOOKS
-// Test builds: external addresses are printed instead of opened, and dialogs
-// are answered from OMBRAIL_TEST_DIALOG_ANSWERS ("yes,no,…", then yes).
+// Test builds: external addresses are printed instead of opened, dialogs
+// are answered from OMBRAIL_TEST_DIALOG_ANSWERS ("yes,no,…", then yes), and
+// the folder chooser answers OMBRAIL_TEST_FOLDER when it is set (empty: the
+// writer cancelled).
 void install_test_hooks(platform::PlatformOptions& options) {
   options.open_external = [](std::string_view url) {
     std::cout << "OPENER " << url << std::endl;
@@ -93,6 +95,14 @@ void install_test_hooks(platform::PlatformOptions& options) {
     std::cout << "DIALOG " << kind << " " << message << " -> " << (answer ? "yes" : "no") << std::endl;
     return answer;
   };
+  if (const char* folder = std::getenv("OMBRAIL_TEST_FOLDER")) {
+    std::optional<std::string> chosen;
+    if (*folder != '\0') chosen = folder;
+    options.pick_folder = [chosen] {
+      std::cout << "FOLDER " << (chosen ? *chosen : "(cancelled)") << std::endl;
+      return chosen;
+    };
+  }
 }
 #endif
 
