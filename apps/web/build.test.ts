@@ -34,6 +34,16 @@ test('the web build carries no desktop code and lives under /app', () => {
   expect(out.web.html).toMatch(/src="\/app\/assets\/index-[\w-]+\.js"/);
 });
 
+test('the web build carries the desktop page’s policy in a meta, the desktop build gets it from the window', () => {
+  const policy = (/<meta http-equiv="Content-Security-Policy" content="([^"]+)"/.exec(out.web.html)?.[1] ?? '').replaceAll('&#39;', "'");
+  expect(policy).toContain("script-src 'self' 'wasm-unsafe-eval'");
+  expect(policy).toContain("connect-src 'self' blob:;");
+  expect(policy).toContain("object-src 'none'");
+  expect(policy).not.toContain('frame-ancestors');
+  expect(out.web.html.indexOf('Content-Security-Policy')).toBeLessThan(out.web.html.indexOf('<script'));
+  expect(out.desktop.html).not.toContain('Content-Security-Policy');
+});
+
 test('the web build runs in Chromium under /app: an unknown route is not found, sign-in opens without a server', async () => {
   const server = await preview({
     root: import.meta.dirname,

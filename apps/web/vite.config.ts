@@ -1,5 +1,6 @@
 import react from '@vitejs/plugin-react';
-import { defineConfig, loadEnv } from 'vite';
+import { readFileSync } from 'node:fs';
+import { defineConfig, loadEnv, type Plugin } from 'vite';
 
 const LOOPBACK = new Set(['127.0.0.1', 'localhost', '[::1]']);
 
@@ -21,6 +22,33 @@ export function desktopServerBase(value: string | undefined): string {
   return value!.replace(/\/+$/, '');
 }
 
+/** Directives a policy given in a meta element cannot carry: browsers ignore them there. */
+const HEADER_ONLY = new Set(['frame-ancestors', 'report-uri', 'report-to', 'sandbox']);
+
+/**
+ * The desktop window's content security policy, as a meta element's text:
+ * the account server is the page's own origin unless the build names
+ * another.
+ */
+export function metaPolicy(csp: Record<string, string[]>, apiBase: string | undefined): string {
+  const account = apiBase ? new URL(apiBase).origin : "'self'";
+  return Object.entries(csp)
+    .filter(([directive]) => !HEADER_ONLY.has(directive))
+    .map(([directive, sources]) => [directive, ...new Set(sources.map((source) => source.replace('${ACCOUNT_ORIGIN}', account)))].join(' '))
+    .join('; ');
+}
+
+/** The browser build's page carries the desktop page's policy. */
+function browserPolicy(apiBase: string | undefined): Plugin {
+  const config = JSON.parse(readFileSync(new URL('../desktop/ombrail.conf.json', import.meta.url), 'utf8'));
+  const policy = metaPolicy(config.app.security.csp, apiBase);
+  return {
+    name: 'ombrail-browser-policy',
+    apply: 'build',
+    transformIndexHtml: () => [{ tag: 'meta', attrs: { 'http-equiv': 'Content-Security-Policy', content: policy }, injectTo: 'head-prepend' }],
+  };
+}
+
 // Two builds of one application:
 // - the web build (`vite build`): served under /app with browser history;
 // - the desktop build (`vite build --mode desktop`): loaded by the native
@@ -34,7 +62,7 @@ export default defineConfig(({ mode }) => {
   if (desktop) desktopServerBase(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL']);
   return {
     ...(windowTest ? { root: 'test/window', envDir: '../..' } : {}),
-    plugins: [react()],
+    plugins: desktop ? [react()] : [react(), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined)],
     base: desktop ? './' : '/app/',
     define: {
       'import.meta.env.VITE_PLATFORM': JSON.stringify(desktop ? 'desktop' : 'web'),

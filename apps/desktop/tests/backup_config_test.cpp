@@ -1,6 +1,7 @@
 #include "backups/backup_config.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,16 @@ TEST(SetBackupConfig, RefusalsLeaveTheFileUntouched) {
   const std::string absolute = "le dossier doit être un chemin absolu";
   const std::string missing = "le dossier n'existe pas";
   const std::string long_folder = "/" + std::string(4096, 'a');
+  const std::string kernel = "ce dossier appartient au système, pas à un disque";
+  const std::string foreign = "ce dossier n'appartient pas à l'utilisateur";
+  const std::string read_only = "ce dossier n'est pas accessible en écriture";
+  std::filesystem::create_directory_symlink("/proc", dir / "vers-proc");
+  std::filesystem::create_directories(dir / "autrui");
+  // Another user's folder: one made and given away when the tests may, else the root.
+  const bool can_give = ::chown((dir / "autrui").c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0;
+  const std::string foreign_folder = can_give ? folder + "/autrui" : "/";
+  std::filesystem::create_directories(dir / "lecture");
+  ::chmod((dir / "lecture").c_str(), 0500);
   struct Case {
     std::string json;
     std::string message;
@@ -142,6 +153,14 @@ TEST(SetBackupConfig, RefusalsLeaveTheFileUntouched) {
       {R"({"everyHours": 6, "keep": 3, "folder": ")" + folder + "/un-fichier\"}", missing},
       {R"({"everyHours": 6, "keep": 3, "folder": 5})", "folder doit être un chemin ou null"},
       {R"({"everyHours": 6, "keep": 3, "folder": ["/"]})", "folder doit être un chemin ou null"},
+      {R"({"everyHours": 6, "keep": 3, "folder": "/proc"})", kernel},
+      {R"({"everyHours": 6, "keep": 3, "folder": "/proc/self"})", kernel},
+      {R"({"everyHours": 6, "keep": 3, "folder": "/sys/kernel"})", kernel},
+      {R"({"everyHours": 6, "keep": 3, "folder": "/dev"})", kernel},
+      {R"({"everyHours": 6, "keep": 3, "folder": "/dev/shm"})", kernel},
+      {R"({"everyHours": 6, "keep": 3, "folder": ")" + folder + "/vers-proc\"}", kernel},
+      {R"({"everyHours": 6, "keep": 3, "folder": ")" + foreign_folder + "\"}", foreign},
+      {R"({"everyHours": 6, "keep": 3, "folder": ")" + folder + "/lecture\"}", read_only},
   };
   for (const auto& c : cases) {
     auto refused = set_backup_config(path, nlohmann::json::parse(c.json));

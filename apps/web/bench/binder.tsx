@@ -11,9 +11,9 @@ import { performance } from 'node:perf_hooks';
 import { Profiler, useEffect, useState, type ProfilerOnRenderCallback } from 'react';
 import { test } from 'vitest';
 import { bigProject } from './binder-project';
-import { branchWords, toBinderTree, type BinderTreeMemo } from '../src/pages/project/model';
-import { ProjectBinder } from '../src/pages/project/ProjectBinder';
-import { useBinderActions } from '../src/pages/project/useBinderActions';
+import { branchWords, toBinderTree, type BinderTreeMemo } from '../src/project/frame/model';
+import { ProjectBinder } from '../src/project/binder/ProjectBinder';
+import { useBinderActions } from '../src/project/binder/useBinderActions';
 
 // React warns about act() outside a test environment flag.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

@@ -10,7 +10,7 @@ import { performance } from 'node:perf_hooks';
 import type { Page } from 'playwright-core';
 import { test } from 'vitest';
 import * as Y from 'yjs';
-import { suggestEntities } from '../src/pages/project/useEditorLinks';
+import { suggestEntities } from '../src/pages/project/editor/useEditorLinks';
 import { withBuiltPage } from './built-page';
 import type { Figures, KeyFigures } from './focus/page';
 

@@ -26,7 +26,7 @@ export function createAppContext(api: ApiClient, history?: RouterHistory): AppCo
     if (!isApiError(error) || error.code !== 'unauthenticated' || !router) return;
     setUser(queryClient, null);
     const redirect = router.state.location.href;
-    void router.navigate({ to: '/login', search: { redirect } as never });
+    void router.navigate({ to: '/login', search: { redirect } });
   };
   const queryClient = new QueryClient({
     queryCache: new QueryCache({ onError }),

@@ -1,3 +1,5 @@
+import { CodedError } from '@ombrail/core';
+
 /** Per-field failures of a validation answer: field name to rule texts ("min:12"). */
 export type FieldErrors = Record<string, string[]>;
 
@@ -36,19 +38,17 @@ export interface ApiErrorInit {
   cause?: unknown;
 }
 
-/** A failed server call. Its message is the code, never a human text. */
-export class ApiError extends Error {
+/** A failed server call, a coded error like every other. Its message is the code, never a human text. */
+export class ApiError extends CodedError<ApiErrorCode> {
   readonly status: number;
-  readonly code: ApiErrorCode;
   readonly fields: FieldErrors;
   readonly retryAfter: number | undefined;
   readonly docName: string | undefined;
 
   constructor(init: ApiErrorInit) {
-    super(init.code, init.cause === undefined ? undefined : { cause: init.cause });
+    super(init.code, init.code, init.cause === undefined ? undefined : { cause: init.cause });
     this.name = 'ApiError';
     this.status = init.status;
-    this.code = init.code;
     this.fields = init.fields ?? {};
     this.retryAfter = init.retryAfter;
     this.docName = init.docName;

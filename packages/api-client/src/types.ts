@@ -271,6 +271,7 @@ export interface WireInvitationPreview {
   role: WireInvitableRole;
   email_hint: string;
   expires_at: string;
+  account_exists: boolean;
 }
 
 export interface WireAcceptedInvitation {
@@ -351,6 +352,7 @@ export interface WireActivity {
   actor: { name: string } | null;
   subject: Record<string, string | number>;
   count: number;
+  updated_at: string;
 }
 
 export interface WireActivityPage {

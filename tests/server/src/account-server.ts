@@ -13,6 +13,7 @@ import * as Y from 'yjs';
 import { OrganisationRoutes } from './organisation-routes';
 import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
 import { CollabRoutes } from './collab-routes';
+import { pushAllowed } from './push-rights';
 import { Store, type Table } from './store';
 import { AccountRoutes, type AuditEntry, type Identity } from './account-routes';
 import { OAuthRoutes, type OAuthSettings } from './oauth-routes';
@@ -108,6 +109,53 @@ interface LogEntry {
   userId: string;
   /** Device and outbox id: a push sent again is the same push. */
   key: string;
+}
+
+/** Updates merged per group of this many, then the groups merged: one merge over hundreds is slow. */
+const MERGE_GROUP = 16;
+
+function mergeAll(parts: Uint8Array[]): Uint8Array {
+  let level = parts;
+  while (level.length > 1) {
+    const next: Uint8Array[] = [];
+    for (let start = 0; start < level.length; start += MERGE_GROUP) next.push(Y.mergeUpdates(level.slice(start, start + MERGE_GROUP)));
+    level = next;
+  }
+  return level[0]!;
+}
+
+/**
+ * A page's consecutive updates of one document from one other device, merged
+ * into one under the last one's sequence number and the highest stamp: a
+ * device far behind receives a few updates rather than every keystroke. The
+ * asking device's own updates stay apart, so the ones it knows it pushed are
+ * still recognised and skipped; a run that does not merge goes as it is.
+ */
+function mergeRuns(page: readonly LogEntry[], askingDevice: string): LogEntry[] {
+  const out: LogEntry[] = [];
+  let run: LogEntry[] = [];
+  const flush = () => {
+    if (run.length > 1) {
+      try {
+        // An update that does not read stays apart, for the device to skip it alone.
+        for (const entry of run) Y.decodeUpdate(entry.data);
+        const data = Buffer.from(mergeAll(run.map((entry) => entry.data)));
+        const hlc = run.reduce((high, entry) => (entry.hlc > high ? entry.hlc : high), run[0]!.hlc);
+        out.push({ ...run.at(-1)!, data, hlc });
+      } catch {
+        out.push(...run);
+      }
+    } else out.push(...run);
+    run = [];
+  };
+  for (const entry of page) {
+    const last = run.at(-1);
+    const joins = last && entry.deviceId !== askingDevice && last.deviceId === entry.deviceId && last.userId === entry.userId && last.docName === entry.docName;
+    if (!joins) flush();
+    run.push(entry);
+  }
+  flush();
+  return out;
 }
 
 /** The sequence number given to a pushed key. */
@@ -981,6 +1029,8 @@ export class AccountServer {
         return failure(409, { code: 'doc_project_mismatch', name });
       }
       if (!canPushDoc(role, name)) return failure(403, { code: 'forbidden', name });
+      const data = (doc.updates as Record<string, unknown>[]).map((update) => Buffer.from(text(update.data), 'base64'));
+      if (!pushAllowed(match[1]!, role, session.userId, this.docState(name), data)) return failure(403, { code: 'forbidden', name });
       for (const update of doc.updates as Record<string, unknown>[]) {
         const size = Buffer.from(text(update.data), 'base64').byteLength;
         if (match[1] === 'comments' && size > COMMENTS_UPDATE_MAX_BYTES) return failure(422, { code: 'update_too_large', name });
@@ -1034,7 +1084,7 @@ export class AccountServer {
     const page = pending.slice(0, limit);
     const hasMore = pending.length > page.length;
     const sameAccount = (entry: LogEntry) => entry.userId === session.userId;
-    const updates = page.map((entry) => ({
+    const updates = mergeRuns(page, session.deviceId).map((entry) => ({
       seq: entry.seq,
       name: entry.docName,
       data: entry.data.toString('base64'),

@@ -136,8 +136,14 @@ describe('collaboration on the account server', () => {
     const { server, a, b, c } = await team();
     server.share(PROJECT, 'carla@example.org', 'beta_reader');
     const token = String((await a('POST', `/projects/${PROJECT}/read-links`, { allow_comments: true })).json.data.url).split('/').at(-1);
-    await a('PUT', `/projects/${PROJECT}/edition`, edition);
+    const scene = { id: 's1', title: '', blocks: [{ index: 2, style: 'normal', content: [{ text: 'la mer' }] }] };
+    await a('PUT', `/projects/${PROJECT}/edition`, { ...edition, chapters: [{ id: 'c1', title: '', scenes: [scene] }] });
     const comment = { name: 'Lou', text: 'Superbe', scene_id: 's1', block_index: 2, quote: 'la mer' };
+    // A passage the edition no longer holds names the field the reader's page reloads on.
+    for (const [moved, field] of [[{ scene_id: 'gone' }, 'scene_id'], [{ block_index: 3 }, 'block_index']] as const) {
+      const refused = await call(server, 'POST', `/public/read/${token}/comments`, { ...comment, ...moved, website: '' });
+      expect([refused.status, Object.keys(refused.json.error.fields)]).toEqual([422, [field]]);
+    }
     expect((await call(server, 'POST', `/public/read/${token}/comments`, { ...comment, website: 'http://spam' })).status).toBe(422);
     const posted = (await call(server, 'POST', `/public/read/${token}/comments`, { ...comment, website: '' })).json.data;
     expect((await call(server, 'GET', `/public/read/${token}/comments`)).json.data).toHaveLength(1);

@@ -83,6 +83,8 @@ interface Activity {
   type: string;
   actorId: string | null;
   subject: Record<string, string | number>;
+  /** ISO time; rows written before it was kept read as the epoch. */
+  at?: string;
 }
 
 interface Edition {
@@ -197,7 +199,7 @@ export class CollabRoutes {
   }
 
   private record(projectId: string, type: string, actorId: string | null, subject: Record<string, string | number> = {}): void {
-    this.activities.put({ id: id(), projectId, type, actorId, subject });
+    this.activities.put({ id: id(), projectId, type, actorId, subject, at: new Date(this.host.now()).toISOString() });
   }
 
   private notify(userId: string, type: string, projectId: string | null, data: Record<string, unknown>): void {
@@ -343,6 +345,7 @@ export class CollabRoutes {
           role: invitation.role,
           email_hint: `${name!.slice(0, 1)}…@${domain}`,
           expires_at: new Date(invitation.expiresAt).toISOString(),
+          account_exists: this.host.users().some((user) => user.email.toLowerCase() === invitation.email),
         });
       },
       true,
@@ -499,6 +502,9 @@ export class CollabRoutes {
         const name = text(input.name).trim();
         const message = text(input.text).trim();
         if (name === '' || message === '' || message.length > 2000) return failure(422, { code: 'validation_failed' });
+        // A passage of an edition since replaced: the reader is told to reload.
+        const stale = staleAnchor(open.edition.edition, text(input.scene_id), input.block_index);
+        if (stale) return failure(422, { code: 'validation_failed', fields: { [stale]: ['stale'] } });
         const comment: PublicComment = {
           id: id(),
           projectId: open.link.projectId,
@@ -599,7 +605,7 @@ export class CollabRoutes {
       const page = all.slice(start, start + limit);
       const next = start + limit < all.length ? page.at(-1)!.id : null;
       return ok({
-        items: page.map((item) => ({ id: item.id, type: item.type, actor: item.actorId ? { name: this.userName(item.actorId) } : null, subject: item.subject, count: 1 })),
+        items: page.map((item) => ({ id: item.id, type: item.type, actor: item.actorId ? { name: this.userName(item.actorId) } : null, subject: item.subject, count: 1, updated_at: item.at ?? new Date(0).toISOString() })),
         next,
       });
     });
@@ -710,4 +716,14 @@ export class CollabRoutes {
       return ok(this.presenceList(project, session));
     });
   }
+}
+
+/** Which anchor field names a passage missing from the edition, or null when it exists. */
+function staleAnchor(edition: unknown, sceneId: string, blockIndex: unknown): 'scene_id' | 'block_index' | null {
+  const chapters = (edition as { chapters?: unknown } | null)?.chapters;
+  const scenes = Array.isArray(chapters) ? chapters.flatMap((chapter) => ((chapter as { scenes?: unknown })?.scenes as unknown[]) ?? []) : [];
+  const scene = scenes.find((candidate) => (candidate as { id?: unknown })?.id === sceneId) as { blocks?: unknown } | undefined;
+  if (!scene) return 'scene_id';
+  const blocks = Array.isArray(scene.blocks) ? scene.blocks : [];
+  return blocks.some((block) => (block as { index?: unknown })?.index === blockIndex) ? null : 'block_index';
 }

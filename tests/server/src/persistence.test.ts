@@ -94,7 +94,7 @@ describe('a restarted server', () => {
     await restart();
 
     // Publish and open a read link that takes comments.
-    await call('PUT', `/projects/${PROJECT}/edition`, ada, { format: 1, words: 1200, chapters: [{ title: 'Un' }] });
+    await call('PUT', `/projects/${PROJECT}/edition`, ada, { format: 1, words: 1200, chapters: [{ title: 'Un', scenes: [{ id: 's1', title: '', blocks: [{ index: 0, style: 'normal', content: [{ text: 'Un matin' }] }] }] }] });
     const link = (await call('POST', `/projects/${PROJECT}/read-links`, ada, { allow_comments: true })).json.data;
     const readToken = String(link.url).split('/').at(-1)!;
     await restart();

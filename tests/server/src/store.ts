@@ -28,7 +28,7 @@ import Database from 'better-sqlite3';
 
 export type ColumnType = 'TEXT' | 'INTEGER' | 'REAL';
 
-export interface TableSpec<T> {
+export interface TableLayout<T> {
   /** The field, or a function of the row, that names it uniquely in its table. */
   key: (keyof T & string) | ((row: T) => string);
   /** Fields rows are looked up by, with their SQL type. */
@@ -66,14 +66,14 @@ export class Table<T extends object> {
   constructor(
     private readonly db: Database.Database,
     name: string,
-    spec: TableSpec<T>,
+    layout: TableLayout<T>,
   ) {
     this.name = identifier(name);
-    const key = spec.key;
+    const key = layout.key;
     this.keyOf = typeof key === 'function' ? key : (row) => String(row[key]);
-    this.columns = Object.keys(spec.columns ?? {});
-    this.blob = spec.blob;
-    const types = spec.columns as Record<string, ColumnType> | undefined;
+    this.columns = Object.keys(layout.columns ?? {});
+    this.blob = layout.blob;
+    const types = layout.columns as Record<string, ColumnType> | undefined;
     db.exec(`CREATE TABLE IF NOT EXISTS ${this.name} (key TEXT PRIMARY KEY NOT NULL, body TEXT NOT NULL, blob BLOB)`);
     const present = new Set((db.prepare(`PRAGMA table_info(${this.name})`).all() as { name: string }[]).map((column) => column.name));
     for (const column of this.columns) {
@@ -85,7 +85,7 @@ export class Table<T extends object> {
       }
       db.exec(`CREATE INDEX IF NOT EXISTS ${identifier(`${name}_${column}`)} ON ${this.name} (${identifier(column)})`);
     }
-    for (const columns of spec.indexes ?? []) {
+    for (const columns of layout.indexes ?? []) {
       for (const column of columns) if (!this.columns.includes(column)) throw new Error(`${name} has no column ${column}`);
       db.exec(`CREATE INDEX IF NOT EXISTS ${identifier([name, ...columns].join('_'))} ON ${this.name} (${columns.map(identifier).join(', ')})`);
     }
@@ -246,8 +246,8 @@ export class Store {
     this.files = new FileStore(folder ? join(folder, 'files') : null);
   }
 
-  table<T extends object>(name: string, spec: TableSpec<T>): Table<T> {
-    return new Table<T>(this.db, name, spec);
+  table<T extends object>(name: string, layout: TableLayout<T>): Table<T> {
+    return new Table<T>(this.db, name, layout);
   }
 
   /** Runs `work` as one transaction: all its writes are kept, or none if it throws. */

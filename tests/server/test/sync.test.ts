@@ -155,7 +155,8 @@ describe('two devices over the account server', () => {
     await reader.engine.syncNow();
     expect(reader.events).toContainEqual({ type: 'error', projectId: PROJECT, code: 'forbidden', docName: DOC });
     expect(await reader.storage.outboxSize()).toBe(1);
-    on.share(PROJECT, 'lecteur@example.org', 'editor');
+    // A co-author may write the text directly (a proofreader only through tracked revisions).
+    on.share(PROJECT, 'lecteur@example.org', 'coauthor');
     await reader.engine.syncNow();
     expect(await reader.storage.outboxSize()).toBe(0);
   });

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -180,6 +181,55 @@ bool is_existing_directory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// File systems the kernel makes up (process tables, devices, settings):
+// writing backups there changes the system, or fails in odd ways.
+bool is_kernel_file_system(const std::string& path) {
+  static constexpr unsigned long KERNEL_TYPES[] = {
+      0x9fa0,      // proc
+      0x62656572,  // sysfs
+      0x1cd1,      // devpts
+      0x64626720,  // debugfs
+      0x74726163,  // tracefs
+      0x73636673,  // securityfs
+      0x27e0eb,    // cgroup
+      0x63677270,  // cgroup2
+      0xcafe4a11,  // bpf
+      0x6165676c,  // pstore
+      0x62656570,  // configfs
+      0xde5e81e4,  // efivarfs
+      0x65735543,  // fusectl
+      0x42494e4d,  // binfmt_misc
+      0x19800202,  // mqueue
+      0xf97cff8c,  // selinuxfs
+  };
+  struct statfs info {};
+  if (::statfs(path.c_str(), &info) != 0) return true;
+  for (auto type : KERNEL_TYPES) {
+    if (static_cast<unsigned long>(info.f_type) == type) return true;
+  }
+  // /dev is an ordinary-looking memory file system: known by its place.
+  std::error_code error;
+  const auto real = std::filesystem::canonical(path, error).string();
+  if (error) return true;
+  for (const std::string_view root : {"/proc", "/sys", "/dev"}) {
+    if (real == root || real.starts_with(std::string(root) + "/")) return true;
+  }
+  return false;
+}
+
+// Why a folder cannot take backups, or nothing when it can: it must be an
+// existing directory of this user, writable by them, on a real file system.
+std::optional<std::string> folder_refusal(const std::string& path) {
+  if (!is_existing_directory(path)) return "le dossier n'existe pas";
+  if (is_kernel_file_system(path)) return "ce dossier appartient au système, pas à un disque";
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "le dossier n'existe pas";
+  if (info.st_uid != ::geteuid()) return "ce dossier n'appartient pas à l'utilisateur";
+  const bool writable = (info.st_mode & S_IWUSR) != 0 && (info.st_mode & S_IXUSR) != 0 && ::access(path.c_str(), W_OK | X_OK) == 0;
+  if (!writable) return "ce dossier n'est pas accessible en écriture";
+  return std::nullopt;
+}
+
 CommandResult<> write_settings_file(const std::filesystem::path& path, const std::string& text) {
   if (!replace_file(path, text)) {
     return fail(map_io_error("écriture des réglages", IoError::from_errno(errno)));
@@ -229,7 +279,7 @@ CommandResult<BackupConfig> set_backup_config(const std::filesystem::path& path,
     if (folder.size() > MAX_FOLDER_BYTES || !folder.starts_with('/')) {
       return fail(invalid_config("le dossier doit être un chemin absolu"));
     }
-    if (!is_existing_directory(folder)) return fail(invalid_config("le dossier n'existe pas"));
+    if (auto refusal = folder_refusal(folder)) return fail(invalid_config(*refusal));
     record.folder = folder;
   }
 

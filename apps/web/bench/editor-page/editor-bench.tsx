@@ -19,12 +19,12 @@ import { Binder } from '@ombrail/ui';
 import * as Y from 'yjs';
 import { scene } from '../../../../packages/editor/page/prose';
 import { createWorkspace } from '../../src/lib/workspace/workspace';
-import { EditorPage } from '../../src/pages/project/Editor';
-import { FocusPage } from '../../src/pages/project/Focus';
-import { toBinderTree } from '../../src/pages/project/model';
-import { ProjectBinder } from '../../src/pages/project/ProjectBinder';
-import { projectRouter } from '../../src/pages/project/project-router.fixture';
-import { useBinderActions } from '../../src/pages/project/useBinderActions';
+import { EditorPage } from '../../src/pages/project/editor/Editor';
+import { FocusPage } from '../../src/pages/project/focus/Focus';
+import { toBinderTree } from '../../src/project/frame/model';
+import { ProjectBinder } from '../../src/project/binder/ProjectBinder';
+import { projectRouter } from '../../src/project/project-router.fixture';
+import { useBinderActions } from '../../src/project/binder/useBinderActions';
 import { bigProject } from '../binder-project';
 import { editorOf, key, painted } from '../typing';
 

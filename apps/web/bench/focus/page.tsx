@@ -16,8 +16,8 @@ import { StarterKit } from '@tiptap/starter-kit';
 import { createRoot } from 'react-dom/client';
 import * as Y from 'yjs';
 import { createWorkspace, type Workspace } from '../../src/lib/workspace/workspace';
-import { FocusPage } from '../../src/pages/project/Focus';
-import { projectRouter } from '../../src/pages/project/project-router.fixture';
+import { FocusPage } from '../../src/pages/project/focus/Focus';
+import { projectRouter } from '../../src/project/project-router.fixture';
 
 const WORDS = ['la', 'pluie', 'tombait', 'sur', 'le', 'quai', 'désert', 'et', 'Marthe', 'attendait', 'un', 'train', 'qui', 'ne', 'viendrait', 'plus', 'depuis', 'des', 'années', 'déjà'];
 

@@ -18,7 +18,7 @@ import * as Y from 'yjs';
 import { CommandPalette } from '../../src/components/CommandPalette';
 import { createOrganisation, organisationOf } from '../../src/lib/organisation';
 import { createWorkspace, type Workspace } from '../../src/lib/workspace';
-import { projectRouter } from '../../src/pages/project/project-router.fixture';
+import { projectRouter } from '../../src/project/project-router.fixture';
 import { SearchPage } from '../../src/pages/search/Search';
 import { painted } from '../typing';
 

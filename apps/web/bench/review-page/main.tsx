@@ -16,9 +16,9 @@ import * as Y from 'yjs';
 import type { SyncController, VersionEntry, VersionPreview } from '../../src/lib/sync/controller';
 import { WorkspaceProvider } from '../../src/lib/local/provider';
 import { createWorkspace, type Workspace } from '../../src/lib/workspace/workspace';
-import { CommentsPane } from '../../src/pages/project/CommentsPane';
-import { CURRENT, useVersionCompare, type VersionCompare } from '../../src/pages/project/useVersionCompare';
-import { VersionComparison } from '../../src/pages/project/VersionComparison';
+import { CommentsPane } from '../../src/pages/project/review/CommentsPane';
+import { CURRENT, useVersionCompare, type VersionCompare } from '../../src/pages/project/versions/useVersionCompare';
+import { VersionComparison } from '../../src/pages/project/versions/VersionComparison';
 
 export type Kind = 'bare' | 'screen';
 

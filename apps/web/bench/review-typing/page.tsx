@@ -13,9 +13,9 @@ import type { Editor } from '@tiptap/core';
 import { createRoot } from 'react-dom/client';
 import { scene } from '../../../../packages/editor/page/prose';
 import { createWorkspace } from '../../src/lib/workspace/workspace';
-import { EditorPage } from '../../src/pages/project/Editor';
-import { projectRouter } from '../../src/pages/project/project-router.fixture';
-import { ReviewPage } from '../../src/pages/project/Review';
+import { EditorPage } from '../../src/pages/project/editor/Editor';
+import { projectRouter } from '../../src/project/project-router.fixture';
+import { ReviewPage } from '../../src/pages/project/review/Review';
 import { editorOf, key } from '../typing';
 
 const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'fr' } as User;

@@ -24,7 +24,7 @@ import { createOrganisation, organisationOf } from '../../src/lib/organisation';
 import { ME_KEY } from '../../src/lib/session';
 import { WorkspaceProvider, createWorkspace, type Workspace } from '../../src/lib/workspace';
 import { ConflictScreen } from '../../src/pages/project/conflicts';
-import { mergeScenes, splitScene } from '../../src/pages/project/scene-ops';
+import { mergeScenes, splitScene } from '../../src/project/scene-ops';
 
 export interface OpFigures {
   /** The whole operation through the workspace, until its promise settles. */

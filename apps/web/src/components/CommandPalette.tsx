@@ -1,5 +1,5 @@
 import { useEffect, useState, type ComponentType } from 'react';
-import { reportBackgroundError } from '../lib/workspace';
+import { reportBackgroundError } from '../lib/local/events';
 import { ReminderScheduler } from './Reminder';
 import { PALETTE_EVENT } from './palette';
 import type { PaletteDialogProps } from './PaletteDialog';

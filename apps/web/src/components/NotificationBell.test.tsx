@@ -1,6 +1,7 @@
 import type { ApiClient } from '@ombrail/api-client';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { RouterProvider, createMemoryHistory, createRootRoute, createRouter } from '@tanstack/react-router';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
 import { registerCollab } from '../lib/collab/registry';
@@ -12,7 +13,20 @@ import { NotificationBell } from './NotificationBell';
 
 afterEach(cleanup);
 
-function mount(unread: number) {
+// The panel's rows and link lead somewhere: the bell lives under a router.
+function bellRouter() {
+  const root = createRootRoute({
+    component: () => (
+      <>
+        <NotificationBell />
+        <p>outside</p>
+      </>
+    ),
+  });
+  return createRouter({ routeTree: root, history: createMemoryHistory({ initialEntries: ['/'] }) });
+}
+
+async function mount(unread: number) {
   const workspace = { userId: 'u1', storage: {} } as unknown as Workspace;
   const service = new CollabService({
     userId: 'u1',
@@ -34,23 +48,22 @@ function mount(unread: number) {
       <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
         <ServicesProvider value={{ api } as Services}>
           <WorkspaceProvider userId="u1" workspace={workspace}>
-            <NotificationBell />
-            <p>outside</p>
+            <RouterProvider router={bellRouter()} />
           </WorkspaceProvider>
         </ServicesProvider>
       </QueryClientProvider>
     </I18nProvider>,
   );
-  return screen.getAllByRole('button')[0]!;
+  return (await screen.findAllByRole('button'))[0]!;
 }
 
-test('more than 99 unread shows 99+', () => {
-  const bell = mount(100);
+test('more than 99 unread shows 99+', async () => {
+  const bell = await mount(100);
   expect(bell.textContent).toBe('99+');
 });
 
 test('the panel opens under the bell, closes on Escape with the focus back, and on a press outside', async () => {
-  const bell = mount(2);
+  const bell = await mount(2);
   expect(bell.getAttribute('aria-expanded')).toBe('false');
   fireEvent.click(bell);
   const panel = screen.getByRole('dialog', { name: 'Notifications' });

@@ -7,7 +7,7 @@ import { useRouter } from '@tanstack/react-router';
 import { lazy, Suspense, useEffect, useId, useRef, useState } from 'react';
 import { useUnreadCount } from '../lib/collab/hooks';
 
-const NotificationsPanel = lazy(() => import('./NotificationsPanel').then((module) => ({ default: module.NotificationsPanel })));
+const NotificationsPanel = lazy(() => import('../pages/notifications/NotificationsPanel').then((module) => ({ default: module.NotificationsPanel })));
 
 export function NotificationBell({ compact = false }: { compact?: boolean }) {
   const t = useT();

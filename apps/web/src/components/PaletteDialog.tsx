@@ -9,7 +9,7 @@ import { useGlobalSearch } from '../lib/organisation';
 import type { GlobalSearchHit } from '../lib/search/global';
 import { appliedTheme, applyTheme, nextTheme, storeTheme, type ThemeChoice } from '../lib/theme';
 import { useProject } from '../lib/workspace';
-import { CHILD_TYPES, insertionPoint, isTextNode } from '../pages/project/model';
+import { CHILD_TYPES, insertionPoint, isTextNode } from '../project/frame/model';
 import { HIT_LIMIT, locate, type Place } from './palette';
 
 type ActionName =

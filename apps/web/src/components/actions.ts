@@ -37,11 +37,11 @@ export function markUpdateChecked(storage: KeyStorage | null | undefined, now: n
 
 /** A signed-out visitor is sent through sign-in by the route guard and comes back. */
 export function followDeepLink(router: AppRouter, link: DeepLink): void {
-  if (link.kind === 'magic') void router.navigate({ to: '/auth/magic', search: { token: link.token } as never });
-  else if (link.kind === 'invite') void router.navigate({ to: '/invite', search: { token: link.token } as never });
+  if (link.kind === 'magic') void router.navigate({ to: '/auth/magic', search: { token: link.token } });
+  else if (link.kind === 'invite') void router.navigate({ to: '/invite', search: { token: link.token } });
   else if (link.nodeId !== undefined) {
-    void router.navigate({ to: '/p/$projectId/n/$nodeId', params: { projectId: link.projectId, nodeId: link.nodeId } as never });
-  } else void router.navigate({ to: '/p/$projectId', params: { projectId: link.projectId } as never });
+    void router.navigate({ to: '/p/$projectId/n/$nodeId', params: { projectId: link.projectId, nodeId: link.nodeId } });
+  } else void router.navigate({ to: '/p/$projectId', params: { projectId: link.projectId } });
 }
 
 export interface CommandHandlers {
@@ -52,7 +52,7 @@ export interface CommandHandlers {
 
 export function runMenuCommand(router: AppRouter, command: MenuCommand, handlers: CommandHandlers): void {
   const { projectId, nodeId } = locate(router.state.location.pathname);
-  const go = (to: string, params?: Record<string, string>) => void router.navigate({ to, params } as never);
+  const go = (to: string, params?: Record<string, string>) => void router.navigate({ to, params });
   switch (command) {
     case 'new-project':
       return go('/projects/new');

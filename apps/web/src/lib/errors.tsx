@@ -1,4 +1,5 @@
 import { isApiError } from '@ombrail/api-client';
+import { isCodedError } from '@ombrail/core';
 import type { Translate } from '@ombrail/i18n';
 import { useHasMessage, useT } from '@ombrail/i18n/react';
 import { Alert } from '@ombrail/ui';
@@ -20,10 +21,20 @@ export interface ErrorMapping {
 
 export const NO_ERRORS: FormErrors = Object.freeze({});
 
+/**
+ * The text a screen shows for any failure: a coded error's catalogue text
+ * under "api.<code>" where there is one, else the general failure.
+ */
+export function errorText(error: unknown, t: Translate, has: (key: string) => boolean): string {
+  const key = isCodedError(error) ? `api.${error.code}` : null;
+  const retryAfter = isApiError(error) ? error.retryAfter : undefined;
+  return t(key !== null && has(key) ? key : 'api.unknown', { seconds: retryAfter ?? 60 });
+}
+
 /** A server error in the words of a form: texts under its fields, or one message above. */
 export function describeError(error: unknown, t: Translate, has: (key: string) => boolean, mapping: ErrorMapping = {}): FormErrors {
   if (error === null || error === undefined) return NO_ERRORS;
-  if (!isApiError(error)) return { message: t('api.unknown') };
+  if (!isApiError(error)) return { message: errorText(error, t, has) };
   const displayed = new Set(mapping.fields ?? []);
 
   if (error.code === 'validation_failed') {
@@ -45,8 +56,7 @@ export function describeError(error: unknown, t: Translate, has: (key: string) =
     return orphan || !mapped ? { message: t('api.validation_failed'), fields } : { fields };
   }
 
-  const key = `api.${error.code}`;
-  const text = t(has(key) ? key : 'api.unknown', { seconds: error.retryAfter ?? 60 });
+  const text = errorText(error, t, has);
   const bound = mapping.bind?.[error.code];
   if (bound !== undefined && displayed.has(bound)) return { fields: { [bound]: text } };
   return { message: text };
@@ -56,6 +66,13 @@ export function useFormErrors(error: unknown, mapping?: ErrorMapping): FormError
   const t = useT();
   const has = useHasMessage();
   return useMemo(() => describeError(error, t, has, mapping), [error, t, has, mapping]);
+}
+
+/** `errorText` in the reader's language. */
+export function useErrorText(): (error: unknown) => string {
+  const t = useT();
+  const has = useHasMessage();
+  return useMemo(() => (error: unknown) => errorText(error, t, has), [t, has]);
 }
 
 export function FormAlert({ message }: { message?: string }) {

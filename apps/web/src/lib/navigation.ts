@@ -1,5 +1,7 @@
+import { isPlainClick } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
-import { useCallback, useMemo } from 'react';
+import { useCallback, useMemo, type MouseEvent } from 'react';
+import { corkboardPath, entitiesPath, projectPath, researchPath, statsPath } from './addresses';
 import { IS_DESKTOP } from './platform';
 
 export const SETTINGS_PATHS = {
@@ -17,23 +19,21 @@ const RAIL_PATHS: Record<string, string> = { library: '/', stats: '/stats', sett
 
 export function projectRailPaths(projectId?: string): Record<string, string> {
   if (projectId === undefined) return { ...RAIL_PATHS };
-  const id = encodeURIComponent(projectId);
   return {
     ...RAIL_PATHS,
-    write: `/p/${id}`,
-    plan: `/p/${id}/plan/cork`,
-    entities: `/p/${id}/entities`,
-    research: `/p/${id}/research`,
-    stats: `/stats?project=${id}`,
+    write: projectPath(projectId),
+    plan: corkboardPath(projectId),
+    entities: entitiesPath(projectId),
+    research: researchPath(projectId),
+    stats: statsPath(projectId),
   };
 }
 
 function tabPaths(projectId?: string): Record<string, string> {
   const paths: Record<string, string> = { library: '/', more: SETTINGS_PATHS.account };
   if (projectId !== undefined) {
-    const id = encodeURIComponent(projectId);
-    paths['write'] = `/p/${id}`;
-    paths['plan'] = `/p/${id}/plan/cork`;
+    paths['write'] = projectPath(projectId);
+    paths['plan'] = corkboardPath(projectId);
   }
   return paths;
 }
@@ -66,7 +66,7 @@ export function useNavigation(paths: Record<string, string>) {
         const target = paths[id];
         if (target === undefined) return;
         const { path, search } = splitPath(target);
-        void router.navigate({ to: path, search } as never);
+        void router.navigate({ to: path, search });
       },
     }),
     [paths, href, router],
@@ -84,4 +84,27 @@ export function useTabNavigation(projectId?: string) {
 export function useSettingsNavigation(desktop: boolean = IS_DESKTOP) {
   const paths = useMemo(() => Object.fromEntries(settingsSections(desktop).map(({ id, path }) => [id, path])), [desktop]);
   return useNavigation(paths);
+}
+
+export interface RouteLink {
+  href: string;
+  onClick: (event: MouseEvent) => void;
+}
+
+/** A link with a real address, so a modified click opens it elsewhere; a plain click stays in the router. */
+export function useRouteLink(): (path: string) => RouteLink {
+  const router = useRouter();
+  const href = useHref();
+  return useCallback(
+    (path: string) => ({
+      href: href(path),
+      onClick: (event: MouseEvent) => {
+        if (!isPlainClick(event)) return;
+        event.preventDefault();
+        const { path: to, search } = splitPath(path);
+        void router.navigate({ to, search });
+      },
+    }),
+    [router, href],
+  );
 }

@@ -13,11 +13,11 @@ vi.mock('../pages/library/Library', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { LibraryPage: placeholderPage('LibraryPage') };
 });
-vi.mock('../pages/project/ProjectHome', async () => {
+vi.mock('../pages/project/home/ProjectHome', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { ProjectHomePage: placeholderPage('ProjectHomePage') };
 });
-vi.mock('../pages/project/Versions', async () => {
+vi.mock('../pages/project/versions/Versions', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { VersionsPage: placeholderPage('VersionsPage') };
 });
@@ -29,11 +29,15 @@ vi.mock('../pages/settings/Account', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { SettingsAccountPage: placeholderPage('SettingsAccountPage') };
 });
+vi.mock('../pages/invite/InviteAccept', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { InviteAcceptPage: placeholderPage('InviteAcceptPage') };
+});
 vi.mock('../pages/library/NewProject', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { NewProjectPage: placeholderPage('NewProjectPage') };
 });
-vi.mock('../pages/project/ProjectHome', async () => {
+vi.mock('../pages/project/home/ProjectHome', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { ProjectHomePage: placeholderPage('ProjectHomePage') };
 });

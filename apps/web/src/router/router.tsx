@@ -34,6 +34,11 @@ export interface RouterContext {
 export const BASEPATH = IS_DESKTOP ? '/' : '/app';
 
 type Search = Record<string, unknown>;
+/** A route's search parameters are all optional: an address may leave any of them out. */
+const optional =
+  <T extends object>(read: (search: Search) => T) =>
+  (search: Search): Partial<T> =>
+    read(search);
 const only = <T extends string>(value: unknown, allowed: readonly T[]): T | undefined =>
   allowed.includes(value as T) ? (value as T) : undefined;
 
@@ -50,7 +55,7 @@ function onDemand<P extends object>(
   name: string,
   props: (params: Params, search: Found) => P,
 ): { (): ReactElement; preload: () => Promise<void> } {
-  const Page = lazyRouteComponent(load as never, name) as unknown as ComponentType<P> & { preload: () => Promise<void> };
+  const Page = lazyRouteComponent(load, name) as unknown as ComponentType<P> & { preload: () => Promise<void> };
   function RoutePage() {
     const params = useParams({ strict: false }) as Params;
     const search = useSearch({ strict: false }) as Found;
@@ -88,7 +93,7 @@ const loginRoute = createRoute({
   getParentRoute: () => guestRoute,
   path: 'login',
   staticData: { name: 'login' },
-  validateSearch: (search: Search) => ({ redirect: safeRedirect(search['redirect']), oauth_error: optionalString(search['oauth_error']) }),
+  validateSearch: optional((search: Search) => ({ redirect: safeRedirect(search['redirect']), oauth_error: optionalString(search['oauth_error']) })),
   component: function Login() {
     const search = loginRoute.useSearch();
     return <LoginPage redirect={search.redirect} oauthError={search.oauth_error} />;
@@ -99,7 +104,7 @@ const registerRoute = createRoute({
   getParentRoute: () => guestRoute,
   path: 'register',
   staticData: { name: 'register' },
-  validateSearch: (search: Search) => ({ redirect: safeRedirect(search['redirect']) }),
+  validateSearch: optional((search: Search) => ({ redirect: safeRedirect(search['redirect']) })),
   component: function Register() {
     return <RegisterPage redirect={registerRoute.useSearch().redirect} />;
   },
@@ -123,7 +128,7 @@ const magicConsumeRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: 'auth/magic',
   staticData: { name: 'magic consume' },
-  validateSearch: (search: Search) => ({ token: optionalString(search['token']) }),
+  validateSearch: optional((search: Search) => ({ token: optionalString(search['token']) })),
   component: function MagicConsume() {
     return <MagicConsumePage token={magicConsumeRoute.useSearch().token} />;
   },
@@ -133,7 +138,7 @@ const twoFactorRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: 'auth/two-factor',
   staticData: { name: 'two-factor' },
-  validateSearch: (search: Search) => ({ redirect: safeRedirect(search['redirect']), challenge: optionalString(search['challenge']) }),
+  validateSearch: optional((search: Search) => ({ redirect: safeRedirect(search['redirect']), challenge: optionalString(search['challenge']) })),
   component: function TwoFactor() {
     const search = twoFactorRoute.useSearch();
     return <TwoFactorPage redirect={search.redirect} challenge={search.challenge} />;
@@ -144,7 +149,7 @@ const resetRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: 'reset-password',
   staticData: { name: 'reset' },
-  validateSearch: (search: Search) => ({ token: optionalString(search['token']), email: optionalString(search['email']) }),
+  validateSearch: optional((search: Search) => ({ token: optionalString(search['token']), email: optionalString(search['email']) })),
   component: function Reset() {
     const search = resetRoute.useSearch();
     return <ResetPasswordPage token={search.token} email={search.email} />;
@@ -162,7 +167,7 @@ const inviteRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: 'invite',
   staticData: { name: 'invite' },
-  validateSearch: (search: Search) => ({ token: optionalString(search['token']) }),
+  validateSearch: optional((search: Search) => ({ token: optionalString(search['token']) })),
   component: onDemand(() => import('../pages/invite/InviteAccept'), 'InviteAcceptPage', (_, search) => ({ token: search['token'] })),
 });
 
@@ -185,7 +190,7 @@ const homeRoute = createRoute({
   getParentRoute: () => authedRoute,
   path: '/',
   staticData: { name: 'home' },
-  validateSearch: (search: Search) => ({ email_verified: only(search['email_verified'], ['1', '0'] as const) }),
+  validateSearch: optional((search: Search) => ({ email_verified: only(search['email_verified'], ['1', '0'] as const) })),
   component: onDemand(() => import('../pages/library/Library'), 'LibraryPage', (_, search) => ({ emailVerified: search['email_verified'] as '1' | '0' | undefined })),
 });
 
@@ -201,7 +206,7 @@ const newProjectRoute = createRoute({
   getParentRoute: () => authedRoute,
   path: 'projects/new',
   staticData: { name: 'new project' },
-  validateSearch: (search: Search) => ({ type: only(search['type'], PROJECT_TYPES) }),
+  validateSearch: optional((search: Search) => ({ type: only(search['type'], PROJECT_TYPES) })),
   component: onDemand(() => import('../pages/library/NewProject'), 'NewProjectPage', (_, search) => ({ type: search['type'] })),
 });
 
@@ -211,8 +216,8 @@ const projectRoute = createRoute({
   staticData: { name: 'project' },
 });
 
-function projectPage<P extends object>(
-  path: string,
+function projectPage<const Path extends string, P extends object>(
+  path: Path,
   name: string,
   load: () => Promise<Record<string, (props: P) => ReactElement>>,
   page: string,
@@ -223,18 +228,18 @@ function projectPage<P extends object>(
     getParentRoute: () => projectRoute,
     path,
     staticData: { name },
-    ...(validateSearch ? { validateSearch } : {}),
+    ...(validateSearch ? { validateSearch: optional(validateSearch) } : {}),
     component: onDemand(load, page, props),
   });
 }
 
 const projectChildren = [
-  projectPage('/', 'project home', () => import('../pages/project/ProjectHome'), 'ProjectHomePage', (p) => ({ projectId: p['projectId']! })),
-  projectPage('n/$nodeId', 'node', () => import('../pages/project/Editor'), 'EditorPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
-  projectPage('n/$nodeId/focus', 'focus', () => import('../pages/project/Focus'), 'FocusPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
-  projectPage('n/$nodeId/versions', 'versions', () => import('../pages/project/Versions'), 'VersionsPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
-  projectPage('n/$nodeId/review', 'review', () => import('../pages/project/Review'), 'ReviewPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
-  projectPage('conflicts/$conflictId', 'conflict', () => import('../pages/project/Conflict'), 'ConflictPage', (p) => ({ projectId: p['projectId']!, conflictId: p['conflictId']! })),
+  projectPage('/', 'project home', () => import('../pages/project/home/ProjectHome'), 'ProjectHomePage', (p) => ({ projectId: p['projectId']! })),
+  projectPage('n/$nodeId', 'node', () => import('../pages/project/editor/Editor'), 'EditorPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
+  projectPage('n/$nodeId/focus', 'focus', () => import('../pages/project/focus/Focus'), 'FocusPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
+  projectPage('n/$nodeId/versions', 'versions', () => import('../pages/project/versions/Versions'), 'VersionsPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
+  projectPage('n/$nodeId/review', 'review', () => import('../pages/project/review/Review'), 'ReviewPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
+  projectPage('conflicts/$conflictId', 'conflict', () => import('../pages/project/conflicts/Conflict'), 'ConflictPage', (p) => ({ projectId: p['projectId']!, conflictId: p['conflictId']! })),
   createRoute({
     getParentRoute: () => projectRoute,
     path: 'plan',
@@ -258,7 +263,7 @@ const projectChildren = [
     (p, s) => ({ projectId: p['projectId']!, q: s['q'] }),
     (search) => ({ q: optionalString(search['q']) }),
   ),
-  projectPage('share', 'share', () => import('../pages/share/Share'), 'SharePage', (p) => ({ projectId: p['projectId']! })),
+  projectPage('share', 'share', () => import('../pages/project/editor/Share'), 'SharePage', (p) => ({ projectId: p['projectId']! })),
   projectPage('activity', 'activity', () => import('../pages/activity/Activity'), 'ActivityPage', (p) => ({ projectId: p['projectId']! })),
 ];
 
@@ -266,7 +271,7 @@ const statsRoute = createRoute({
   getParentRoute: () => authedRoute,
   path: 'stats',
   staticData: { name: 'stats' },
-  validateSearch: (search: Search) => ({ project: optionalString(search['project']) }),
+  validateSearch: optional((search: Search) => ({ project: optionalString(search['project']) })),
   component: onDemand(() => import('../pages/stats/Stats'), 'StatsPage', (_, search) => ({ projectId: search['project'] })),
 });
 
@@ -283,7 +288,7 @@ const settingsRoute = createRoute({
   staticData: { name: 'settings' },
 });
 
-const settingsPage = (path: string, name: string, load: () => Promise<Record<string, (props: object) => ReactElement>>, page: string) =>
+const settingsPage = <const Path extends string>(path: Path, name: string, load: () => Promise<Record<string, (props: object) => ReactElement>>, page: string) =>
   createRoute({
     getParentRoute: () => settingsRoute,
     path,
@@ -344,6 +349,15 @@ export function createAppRouter(context: RouterContext, history?: RouterHistory)
 export type AppRouter = ReturnType<typeof createAppRouter>;
 
 declare module '@tanstack/react-router' {
+  interface Register {
+    router: AppRouter;
+  }
+  /** What a navigation hands the next page without putting it in the address. */
+  interface HistoryState {
+    email?: string;
+    versionId?: string;
+    focusEditor?: boolean;
+  }
   interface StaticDataRouteOption {
     /** The route's name, as the route table calls it. */
     name?: string;

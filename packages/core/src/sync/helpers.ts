@@ -68,12 +68,75 @@ export function groupByDoc(items: readonly OutboxItem[]): PushDoc[] {
   return [...docs.values()];
 }
 
+const MERGE_GROUP = 16;
+
 /** The merge of the present updates; a single one is answered as it is. */
 export function merge(updates: readonly (Uint8Array | null | undefined)[]): Uint8Array | null {
-  const present = updates.filter((update): update is Uint8Array => update != null);
-  if (present.length === 0) return null;
-  if (present.length === 1) return present[0]!;
-  return Y.mergeUpdates(present);
+  let level = updates.filter((update): update is Uint8Array => update != null);
+  if (level.length === 0) return null;
+  // In a tree of small groups: one merge over thousands of updates takes seconds.
+  while (level.length > 1) {
+    const next: Uint8Array[] = [];
+    for (let start = 0; start < level.length; start += MERGE_GROUP) {
+      const group = level.slice(start, start + MERGE_GROUP);
+      next.push(group.length === 1 ? group[0]! : Y.mergeUpdates(group));
+    }
+    level = next;
+  }
+  return level[0]!;
+}
+
+/**
+ * Lets the page breathe between slices of a long computation: a message
+ * comes back as a task of its own, without a timer's clamping (and without
+ * depending on timers a test may hold still).
+ */
+export function yieldToPage(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+/** Calls `step` on every item, giving the page back every `sliceMs` or so. */
+export async function eachSliced<T>(items: readonly T[], step: (item: T) => void, sliceMs = 15): Promise<void> {
+  let since = performance.now();
+  for (let index = 0; index < items.length; index += 1) {
+    step(items[index]!);
+    if ((index & 255) === 255 && performance.now() - since > sliceMs) {
+      await yieldToPage();
+      since = performance.now();
+    }
+  }
+}
+
+/**
+ * One update carrying what `updates` carry, read out of `state`, the
+ * document's current state, which holds them all. Many small updates of one
+ * writer squash into a few runs this way, where merging them keeps every
+ * keystroke apart; it may carry later edits of the same writers too, which
+ * is harmless to any replica. Falls back to a plain merge when `state` lacks
+ * any of them.
+ */
+export async function squashUpdates(updates: readonly Uint8Array[], state: Uint8Array): Promise<Uint8Array> {
+  if (updates.length === 1) return updates[0]!;
+  const from = new Map<number, number>();
+  const to = new Map<number, number>();
+  await eachSliced(updates, (update) => {
+    const meta = Y.parseUpdateMeta(update);
+    for (const [client, clock] of meta.from) from.set(client, Math.min(from.get(client) ?? clock, clock));
+    for (const [client, clock] of meta.to) to.set(client, Math.max(to.get(client) ?? clock, clock));
+  });
+  const held = Y.decodeStateVector(Y.encodeStateVectorFromUpdate(state));
+  const covered = [...to].every(([client, clock]) => (held.get(client) ?? 0) >= clock);
+  if (!covered) return merge(updates)!;
+  const vector = new Map(held);
+  for (const [client, clock] of from) vector.set(client, clock);
+  return Y.diffUpdate(state, Y.encodeStateVector(vector));
 }
 
 /** The longest leading run within `maxBytes`; the first item is always taken. */

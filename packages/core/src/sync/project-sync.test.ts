@@ -39,7 +39,8 @@ describe('push', () => {
       accepted: Object.fromEntries(docs.flatMap((d) => d.updates.map((u) => [u.id, 1]))),
     }));
     await engine.syncNow();
-    expect(transport.push.mock.calls.map(([, docs]) => docs[0]!.updates.map((u) => u.id))).toEqual([['1', '2'], ['3', '4'], ['5'], ['6']]);
+    // A document's entries of a chunk go out as one update, under the last one's id.
+    expect(transport.push.mock.calls.map(([, docs]) => docs[0]!.updates.map((u) => u.id))).toEqual([['2'], ['4'], ['5'], ['6']]);
     expect(store.outbox).toEqual([]);
   });
 

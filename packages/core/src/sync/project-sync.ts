@@ -4,19 +4,21 @@
 // A document's common base follows exactly what is confirmed; for a document
 // in divergence it moves, and its outbox entries are acknowledged, only
 // after the settlement, so a crash in between replays the same settlement.
-import type { CompactHint, DocHost, ProjectSummary, PullPage, SyncEngineOptions, SyncEvent, SyncStore, SyncTransport } from './contract';
+import type { CompactHint, DocHost, ProjectSummary, PullPage, PushDoc, SyncEngineOptions, SyncEvent, SyncStore, SyncTransport } from './contract';
 import { resolveDivergence } from './divergence';
 import {
   codeOf,
   deterministicIds,
+  eachSliced,
   docKind,
   docNameOf,
-  groupByDoc,
   isRejected,
   merge,
   readableUpdates,
+  squashUpdates,
   statusOf,
   takeChunk,
+  yieldToPage,
 } from './helpers';
 import { hlcTime, maxHlc } from './hlc';
 import type { OutboxItem, SyncAction } from './types';
@@ -102,32 +104,85 @@ async function advanceBase(shared: EngineShared, docName: string, updates: reado
   await shared.store.setBase(docName, next);
 }
 
+/** A document's entries of one chunk, in write order, and the one update that carries them. */
+interface DocGroup {
+  docName: string;
+  entries: OutboxItem[];
+  update: Uint8Array;
+  hlc: string;
+}
+
 function byDoc(items: readonly OutboxItem[]): Map<string, OutboxItem[]> {
   const docs = new Map<string, OutboxItem[]>();
-  for (const item of items) docs.set(item.docName, [...(docs.get(item.docName) ?? []), item]);
+  for (const item of items) {
+    const entries = docs.get(item.docName);
+    if (entries) entries.push(item);
+    else docs.set(item.docName, [item]);
+  }
   return docs;
 }
 
-/** Records pushed entries; answers the ids to acknowledge now. */
-async function recordPushed(shared: EngineShared, projectId: string, items: readonly OutboxItem[], armed: boolean): Promise<string[]> {
-  const ack: string[] = [];
-  for (const [docName, entries] of byDoc(items)) {
+/**
+ * Each document's entries of the chunk as one update, sent under the id of
+ * its last entry: a chunk sent again after a lost answer carries the same
+ * id, and the server keeps it once.
+ */
+async function squashChunk(shared: EngineShared, chunk: readonly OutboxItem[]): Promise<DocGroup[]> {
+  const groups: DocGroup[] = [];
+  for (const [docName, entries] of byDoc(chunk)) {
+    let high = null as string | null;
+    await eachSliced(entries, (entry) => (high = maxHlc(high, entry.hlc)));
+    const hlc = high!;
     const updates = entries.map((entry) => entry.update);
-    count(shared, projectId, docName, updates);
-    const hlc = entries.reduce<string | null>((high, entry) => maxHlc(high, entry.hlc), null)!;
+    let update: Uint8Array;
+    try {
+      update = await squashUpdates(updates, await shared.host.readState(docName));
+    } catch (error) {
+      // An entry that does not read is sent as it stands, apart: the
+      // server decides about it and the others are not held back.
+      shared.reportError(error);
+      for (const entry of entries) groups.push({ docName, entries: [entry], update: entry.update, hlc: entry.hlc });
+      continue;
+    }
+    groups.push({ docName, entries, update, hlc });
+  }
+  return groups;
+}
+
+function wireDocs(groups: readonly DocGroup[]): PushDoc[] {
+  const docs = new Map<string, PushDoc>();
+  for (const group of groups) {
+    let doc = docs.get(group.docName);
+    if (!doc) {
+      doc = { docName: group.docName, updates: [] };
+      docs.set(group.docName, doc);
+    }
+    doc.updates.push({ id: group.entries.at(-1)!.id, data: group.update, hlc: group.hlc });
+  }
+  return [...docs.values()];
+}
+
+/** Records pushed entries; answers the ids to acknowledge now. */
+async function recordPushed(shared: EngineShared, projectId: string, groups: readonly DocGroup[], armed: boolean): Promise<string[]> {
+  const ack: string[] = [];
+  for (const { docName, entries, update, hlc } of groups) {
+    const counter = shared.counters.get(docName) ?? { projectId, count: 0, bytes: 0 };
+    counter.count += entries.length;
+    for (const entry of entries) counter.bytes += entry.update.byteLength;
+    shared.counters.set(docName, counter);
     noteHlc(shared, docName, hlc);
     const capture = shared.offlineLocal.get(docName);
     if (armed || capture) {
       // After possible offline work the entries wait for the settlement.
       shared.offlineLocal.set(docName, {
         projectId,
-        update: merge([capture?.update, ...updates])!,
+        update: merge([capture?.update, update])!,
         hlc: maxHlc(capture?.hlc ?? null, hlc),
         ids: [...(capture?.ids ?? []), ...entries.map((entry) => entry.id)],
       });
     } else {
-      await advanceBase(shared, docName, updates);
-      ack.push(...entries.map((entry) => entry.id));
+      await advanceBase(shared, docName, [update]);
+      for (const entry of entries) ack.push(entry.id);
     }
   }
   return ack;
@@ -152,8 +207,12 @@ export async function pushProject(
   armed: boolean,
 ): Promise<{ seq: number; complete: boolean }> {
   const entries = await shared.store.outboxEntries({ projectId });
+  // Reading a long outbox is a task of its own for the page.
+  await yieldToPage();
   // Entries already captured for a divergence were pushed in an earlier cycle.
-  let queue = entries.filter((entry) => !shared.offlineLocal.get(entry.docName)?.ids.includes(entry.id));
+  const captured = new Set<string>();
+  for (const capture of shared.offlineLocal.values()) if (capture.projectId === projectId) for (const id of capture.ids) captured.add(id);
+  let queue = entries.filter((entry) => !captured.has(entry.id));
   let isolate = false;
   let refused = false;
   let seq = cursorSeq;
@@ -164,9 +223,10 @@ export async function pushProject(
     const chunk = takeChunk(isolate ? queue.filter((entry) => entry.docName === first) : queue, PUSH_MAX_BYTES);
     const taken = new Set(chunk);
     queue = queue.filter((entry) => !taken.has(entry));
+    const groups = await squashChunk(shared, chunk);
     let result;
     try {
-      result = await shared.transport.push(projectId, groupByDoc(chunk));
+      result = await shared.transport.push(projectId, wireDocs(groups));
     } catch (error) {
       if (!isRejected(error)) throw error;
       // Without a document to set aside, each document is tried alone so
@@ -179,8 +239,8 @@ export async function pushProject(
     for (const accepted of Object.values(result.accepted)) own.add(accepted);
     // Only what the answer accepts has reached the server; the rest stays
     // in the outbox for a later cycle, and this one ends in failure.
-    const done = chunk.filter((entry) => Object.hasOwn(result.accepted, entry.id));
-    if (done.length < chunk.length) refused = true;
+    const done = groups.filter((group) => Object.hasOwn(result.accepted, group.entries.at(-1)!.id));
+    if (done.length < groups.length) refused = true;
     // Nobody else wrote in between: these updates need no pull.
     if (result.previousSeq === seq && !refused) seq = result.seq;
     const summary = shared.projects.get(projectId);

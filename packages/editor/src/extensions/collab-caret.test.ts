@@ -1,7 +1,7 @@
 import type { AwarenessUser } from '@ombrail/core';
 import type { Editor } from '@tiptap/core';
 import { renderHook } from '@testing-library/react';
-import { absolutePositionToRelativePosition, ySyncPluginKey } from '@tiptap/y-tiptap';
+import { absolutePositionToRelativePosition, yCursorPluginKey, ySyncPluginKey } from '@tiptap/y-tiptap';
 import { Awareness, applyAwarenessUpdate, encodeAwarenessUpdate } from 'y-protocols/awareness';
 import * as Y from 'yjs';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
@@ -95,6 +95,24 @@ describe('carets over two documents', () => {
     for (const end of [local.cursor.anchor, local.cursor.head]) {
       expect(Y.compareRelativePositions(Y.createRelativePositionFromJSON(end), expected)).toBe(true);
     }
+  });
+
+  test("the writer's own caret moving with each key makes no caret transaction; another's still does", () => {
+    here.setLocalState({ user: { id: 'anne', name: 'Anne', color: 'presence-1' } });
+    mine.view.focus();
+    const caretTransactions: unknown[] = [];
+    mine.on('transaction', ({ transaction }) => {
+      if (transaction.getMeta(yCursorPluginKey)) caretTransactions.push(transaction);
+    });
+    mine.commands.setTextSelection(3);
+    type(mine, 'x');
+    type(mine, 'y');
+    vi.advanceTimersByTime(1);
+    expect(here.getLocalState()!.cursor).toBeTruthy();
+    expect(caretTransactions).toHaveLength(0);
+    remote({ user: BRUNO, cursor: cursorAt(theirs, 4) });
+    expect(caretTransactions).toHaveLength(1);
+    expect(carets()).toHaveLength(1);
   });
 
   test('a caret idles after 30 s without a move and brightens at once when it moves', () => {

@@ -44,13 +44,25 @@ function hasUsableCursor(awareness: Awareness, state: Record<string, unknown>): 
   return isResolvable(awareness.doc, anchor) && isResolvable(awareness.doc, head);
 }
 
+type AwarenessChanges = { added: number[]; updated: number[]; removed: number[] };
+
+/** Whether an awareness change touches another client than the local one. */
+export function touchesOthers(awareness: Awareness, { added, updated, removed }: AwarenessChanges): boolean {
+  const local = awareness.clientID;
+  return added.some((id) => id !== local) || updated.some((id) => id !== local) || removed.some((id) => id !== local);
+}
+
 /**
  * What the cursor plug-in sees of the awareness: only remote states with a
  * valid identity and a usable cursor, their colour neutral and the presence
  * colour beside it as the tone. It offers the field setter but no
- * `setLocalState`, so the plug-in publishes the `cursor` field alone.
+ * `setLocalState`, so the plug-in publishes the `cursor` field alone. The
+ * writer's own caret is never drawn, so a change of the local state alone is
+ * not passed on: the plug-in would answer every key with a second
+ * transaction redrawing the same carets.
  */
 export function filteredAwareness(awareness: Awareness): Awareness {
+  const passed = new Map<(...args: never[]) => void, (...args: never[]) => void>();
   const view = {
     get clientID() {
       return awareness.clientID;
@@ -70,8 +82,20 @@ export function filteredAwareness(awareness: Awareness): Awareness {
       });
       return states;
     },
-    on: (name: string, listener: (...args: never[]) => void) => awareness.on(name as 'change', listener as never),
-    off: (name: string, listener: (...args: never[]) => void) => awareness.off(name as 'change', listener as never),
+    on: (name: string, listener: (...args: never[]) => void) => {
+      const forward =
+        name === 'change'
+          ? (((changes: AwarenessChanges, origin: unknown) => {
+              if (touchesOthers(awareness, changes)) (listener as (c: AwarenessChanges, o: unknown) => void)(changes, origin);
+            }) as (...args: never[]) => void)
+          : listener;
+      passed.set(listener, forward);
+      awareness.on(name as 'change', forward as never);
+    },
+    off: (name: string, listener: (...args: never[]) => void) => {
+      awareness.off(name as 'change', (passed.get(listener) ?? listener) as never);
+      passed.delete(listener);
+    },
   };
   return view as unknown as Awareness;
 }
@@ -148,7 +172,10 @@ function idlePlugin(awareness: Awareness, clock: IdleClock): Plugin {
         const wait = clock.nextChange();
         if (wait !== null) timer = setTimeout(refresh, wait);
       };
-      const onChange = ({ added, updated, removed }: { added: number[]; updated: number[]; removed: number[] }) => {
+      const onChange = (changes: AwarenessChanges) => {
+        // The writer's own caret moves with every key and is never drawn here.
+        if (!touchesOthers(awareness, changes)) return;
+        const { added, updated, removed } = changes;
         for (const id of [...added, ...updated]) if (id !== awareness.clientID) clock.moved(id);
         for (const id of removed) clock.forget(id);
         refresh();

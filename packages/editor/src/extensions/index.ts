@@ -3,6 +3,7 @@ import { CONTENT_FIELD } from '@ombrail/core';
 import { Placeholder } from '@tiptap/extensions';
 import { StarterKit } from '@tiptap/starter-kit';
 import { ManuscriptCollaboration } from './collaboration';
+import { NestingGuard } from './nesting';
 import { EntityMention, EntityMentions } from './entity-mention';
 import { Footnote } from './footnote';
 import { Highlight, SmallCaps } from './marks';
@@ -42,6 +43,7 @@ export function ombrailExtensions(options: OmbrailExtensionsOptions): AnyExtensi
       heading: { levels: [1, 2] },
     }),
     ManuscriptCollaboration.configure({ document: options.doc, field: CONTENT_FIELD }),
+    NestingGuard,
   ];
   // After the binding, whose sync state its cursor plug-in reads.
   if (options.caret?.awareness) extensions.push(CollabCaret.configure(options.caret));
@@ -123,3 +125,4 @@ export type { TextGuardOptions } from './text-guard';
 export type { RevisionAttrs } from './track-changes/marks';
 export { Typography, typographSlice, typographyEdit } from './typography';
 export type { TypographyEdit, TypographyOptions } from './typography';
+export { NESTING_LIMIT, NestingGuard, flattenFragment, flattenPastedHtml, fragmentDepth, guardNesting } from './nesting';

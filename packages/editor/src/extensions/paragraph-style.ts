@@ -1,7 +1,9 @@
+import { isParagraphStyleId, PARAGRAPH_STYLE_IDS, type ParagraphStyleId } from '@ombrail/ui';
 import { Extension } from '@tiptap/core';
 
-export const PARAGRAPH_STYLES = ['normal', 'sceneTitle', 'quote', 'centered', 'letter'] as const;
-export type ParagraphStyle = (typeof PARAGRAPH_STYLES)[number];
+// The styles are the toolbar's: one list, kept by the interface package.
+export const PARAGRAPH_STYLES = PARAGRAPH_STYLE_IDS;
+export type ParagraphStyle = ParagraphStyleId;
 
 /** The manuscript class of each style; a normal paragraph has none. */
 export const PARAGRAPH_STYLE_CLASSES: Readonly<Record<ParagraphStyle, string | null>> = {
@@ -12,9 +14,7 @@ export const PARAGRAPH_STYLE_CLASSES: Readonly<Record<ParagraphStyle, string | n
   letter: 'om-ms-letter',
 };
 
-export function isParagraphStyle(value: unknown): value is ParagraphStyle {
-  return typeof value === 'string' && (PARAGRAPH_STYLES as readonly string[]).includes(value);
-}
+export const isParagraphStyle: (value: unknown) => value is ParagraphStyle = isParagraphStyleId;
 
 /** The HTML attributes of a paragraph of that style (none for normal or an unknown value). */
 export function paragraphStyleAttributes(style: unknown): Record<string, string> {

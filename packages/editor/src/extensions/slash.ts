@@ -1,9 +1,11 @@
+import type { SlashCommandId } from '@ombrail/ui';
 import { Extension, type Editor, type Range } from '@tiptap/core';
 import { PluginKey } from '@tiptap/pm/state';
 import { Suggestion, type SuggestionOptions } from '@tiptap/suggestion';
 import { TRIGGER_PREFIXES, triggerAllowed } from './trigger';
 
-export type SlashItemId = 'sceneTitle' | 'quote' | 'centered' | 'letter' | 'sceneBreak' | 'footnote';
+/** The blocks offered after "/": the menu's own identifiers. */
+export type SlashItemId = SlashCommandId;
 
 export interface SlashItem {
   id: SlashItemId;

@@ -1,6 +1,6 @@
-import type { CommentsDoc, PresenceColor, TextMode, ThreadKind } from '@ombrail/core';
+import { CONTENT_FIELD, type CommentsDoc, type PresenceColor, type TextMode, type ThreadKind } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
-import { FootnoteDialog, ParagraphStyleMenu, SlashMenu, cx, slashOptionId, type EditorCommand } from '@ombrail/ui';
+import { Alert, FootnoteDialog, ParagraphStyleMenu, SlashMenu, cx, slashOptionId, type EditorCommand } from '@ombrail/ui';
 import { Editor } from '@tiptap/core';
 import {
   useEffect,
@@ -16,6 +16,7 @@ import {
 import type { Awareness } from 'y-protocols/awareness';
 import type * as Y from 'yjs';
 import { ombrailExtensions } from '../extensions';
+import { guardNesting } from '../extensions/nesting';
 import { addThreadOnSelection } from '../extensions/comments';
 import { startMention } from '../extensions/entity-mention';
 import type { RevisionAuthor } from '../extensions/options';
@@ -240,56 +241,77 @@ export function SceneEditor(props: SceneEditorProps) {
   );
   const [mention] = useState(createMentionController);
 
+  // A text this editor cannot build (or cannot show all of) gets a notice in
+  // its place; the rest of the page stays usable.
+  const [trouble, setTrouble] = useState<{ doc: Y.Doc; kind: 'failed' | 'unknownContent' } | null>(null);
+
   useEffect(() => {
     const values = live;
-    const instance = new Editor({
-      element: host.current!,
-      editable: RIGHTS[values.current.mode].editable,
-      autofocus: autoFocusRef.current ? 'end' : false,
-      enableContentCheck: true,
-      // The binding keeps what this schema cannot show and the editor turns
-      // read-only; nothing is lost and nothing is thrown.
-      onContentError: () => {},
-      editorProps: { attributes: values.current.attributes },
-      extensions: [
-        ...ombrailExtensions({
-          doc,
-          language,
-          typography,
-          placeholder,
-          slashMenu: slash.renderer,
-          mentions: {
-            render: mention.renderer,
-            isEnabled: () => values.current.entities !== undefined,
-            search: (query) => values.current.entities?.search(query) ?? [],
-            open: (id) => values.current.entities?.open?.(id),
-          },
-          comments: {
-            comments: () => values.current.comments,
-            activeThreadId: () => values.current.activeThreadId,
-            onSelect: (id) => values.current.onThreadSelect?.(id),
-          },
-          trackChanges: { isEnabled: () => values.current.tracking, author: () => values.current.author },
-          locked: () => values.current.mode === 'comment',
-        }),
-        Typewriter.configure({ isEnabled: typewriterFlag.isEnabled }),
-      ],
-    });
+    let unguard = () => {};
+    let instance: Editor;
+    try {
+      unguard = guardNesting(doc, doc.getXmlFragment(CONTENT_FIELD));
+      instance = buildEditor();
+    } catch (error) {
+      unguard();
+      console.error('scene editor could not be built', error);
+      setTrouble({ doc, kind: 'failed' });
+      return;
+    }
     editorRef.current = instance;
     setEditor(instance);
     return () => {
+      unguard();
       editorRef.current = null;
       instance.destroy();
     };
+
+    function buildEditor(): Editor {
+      return new Editor({
+        element: host.current!,
+        editable: RIGHTS[values.current.mode].editable,
+        autofocus: autoFocusRef.current ? 'end' : false,
+        enableContentCheck: true,
+        // The binding keeps what this schema cannot show and the editor turns
+        // read-only; nothing is lost and nothing is thrown.
+        onContentError: () => setTrouble({ doc, kind: 'unknownContent' }),
+        editorProps: { attributes: values.current.attributes },
+        extensions: [
+          ...ombrailExtensions({
+            doc,
+            language,
+            typography,
+            placeholder,
+            slashMenu: slash.renderer,
+            mentions: {
+              render: mention.renderer,
+              isEnabled: () => values.current.entities !== undefined,
+              search: (query) => values.current.entities?.search(query) ?? [],
+              open: (id) => values.current.entities?.open?.(id),
+            },
+            comments: {
+              comments: () => values.current.comments,
+              activeThreadId: () => values.current.activeThreadId,
+              onSelect: (id) => values.current.onThreadSelect?.(id),
+            },
+            trackChanges: { isEnabled: () => values.current.tracking, author: () => values.current.author },
+            locked: () => values.current.mode === 'comment',
+          }),
+          Typewriter.configure({ isEnabled: typewriterFlag.isEnabled }),
+        ],
+      });
+    }
   }, [doc, language, typography, placeholder, slash, mention, typewriterFlag]);
 
-  // Editability and the text box's attributes, on the open editor.
+  // Editability and the text box's attributes, on the open editor; a text
+  // holding content this schema cannot show stays read-only.
+  const editable = rights.editable && trouble?.doc !== doc;
   const attributeKey = JSON.stringify(attributes);
   useEffect(() => {
     if (!editor || editor.isDestroyed) return;
     editor.setOptions({ editorProps: { attributes: live.current.attributes } });
-    if (editor.isEditable !== rights.editable) editor.setEditable(rights.editable, false);
-  }, [editor, attributeKey, rights.editable]);
+    if (editor.isEditable !== editable) editor.setEditable(editable, false);
+  }, [editor, attributeKey, editable]);
 
   // The caret marks follow a change of tracking at once.
   const trackedBefore = useRef(false);
@@ -425,7 +447,10 @@ export function SceneEditor(props: SceneEditorProps) {
     >
       {chapter !== undefined && chapter !== '' && <p className="om-ms-over">{chapter}</p>}
       {hasScene && <h1 className="om-ms-scene">{scene}</h1>}
-      <div ref={host} className="om-se-host" />
+      {trouble?.doc === doc && (
+        <Alert tone={trouble.kind === 'failed' ? 'danger' : 'warning'}>{t(`editor.sceneEditor.${trouble.kind}`)}</Alert>
+      )}
+      <div ref={host} className="om-se-host" hidden={trouble?.doc === doc && trouble.kind === 'failed'} />
       {awareness && (
         <div className="om-sr" role="status" aria-live="polite">
           {announcement}

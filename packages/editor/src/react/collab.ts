@@ -2,7 +2,7 @@ import type { Editor } from '@tiptap/core';
 import { useFormat, useLocale, useT } from '@ombrail/i18n/react';
 import { useEffect, useRef, useState } from 'react';
 import type { Awareness } from 'y-protocols/awareness';
-import { COLLAB_CARET_KEYS, collabCaretPlugins, remoteUser } from '../extensions/collab-caret';
+import { COLLAB_CARET_KEYS, collabCaretPlugins, remoteUser, touchesOthers } from '../extensions/collab-caret';
 
 /**
  * Installs the carets on the open editor: a scene's awareness usually comes
@@ -60,7 +60,9 @@ export function useScenePeers(awareness: Awareness | null | undefined, ownId: st
     };
     let before = peersOf(awareness, ownId);
     say(sentence('editor.presence.here', [...before.values()]));
-    const onChange = () => {
+    const onChange = (changes: { added: number[]; updated: number[]; removed: number[] }) => {
+      // The writer's own caret moving changes no one's presence.
+      if (!touchesOthers(awareness, changes)) return;
       const now = peersOf(awareness, ownId);
       const joined = [...now].filter(([id]) => !before.has(id)).map(([, name]) => name);
       const left = [...before].filter(([id]) => !now.has(id)).map(([, name]) => name);

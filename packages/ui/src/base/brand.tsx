@@ -93,7 +93,7 @@ export function BookCover({ title, author, tone = 'blue', size = 'md', scanned =
       style={{ background: colors.background, color: colors.text }}
     >
       <span className="om-cover-rules" aria-hidden="true" />
-      <span className="om-cover-title">{shown}</span>
+      <bdi className="om-cover-title">{shown}</bdi>
       {author !== undefined && author !== '' && size !== 'xs' && <span className="om-cover-author">{author}</span>}
       {scanned && (
         <span className="om-cover-tag">

@@ -47,7 +47,9 @@ function IndexCardView({ s, selected = false, dragging = false, onSelect, cardPr
       {label !== null && <LabelBar label={label} />}
       <div className="om-icard-head">
         <Icon name="grip-vertical" size={16} className="om-icard-grip" />
-        <h3 className="om-grow om-h4">{s.title}</h3>
+        <h3 className="om-grow om-h4">
+          <bdi>{s.title}</bdi>
+        </h3>
         {menu !== undefined && menu !== null && <div className="om-icard-menu">{menu}</div>}
       </div>
       {s.synopsis !== '' && <p className="om-icard-syn">{s.synopsis}</p>}

@@ -50,7 +50,7 @@ export function ProjectCard({ p, layout = 'grid', collaborators = [], href = '#'
         <div className="om-row" style={{ flexWrap: 'nowrap', gap: 6 }}>
           <h3 className="om-pcard-title om-grow">
             <a href={href} onClick={open}>
-              {p.title}
+              <bdi>{p.title}</bdi>
             </a>
           </h3>
           {p.fav === true && (

@@ -4,6 +4,7 @@ import '@ombrail/ui/ombrail.css';
 import type { ApiClient } from '@ombrail/api-client';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { RouterProvider, createMemoryHistory, createRootRoute, createRouter } from '@tanstack/react-router';
 import { createRoot } from 'react-dom/client';
 import { registerCollab } from '../../lib/collab/registry';
 import { CollabService } from '../../lib/collab/service';
@@ -38,19 +39,29 @@ const items = Array.from({ length: 40 }, (_, i) => ({
 }));
 const api = { notifications: async () => ({ items, unread: 3 }) } as Partial<ApiClient> as ApiClient;
 
+// The panel's rows lead somewhere: the bell lives under a router, as in the application.
+const router = createRouter({
+  routeTree: createRootRoute({
+    component: () => (
+      <div className="om-root">
+        <header style={{ display: 'flex', justifyContent: 'flex-end', alignItems: 'center', height: 48, padding: '0 8px' }}>
+          <NotificationBell />
+        </header>
+        <main id="outside" style={{ height: 400 }}>
+          outside
+        </main>
+      </div>
+    ),
+  }),
+  history: createMemoryHistory({ initialEntries: ['/'] }),
+});
+
 createRoot(document.getElementById('root')!).render(
   <I18nProvider locale="en">
     <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
       <ServicesProvider value={{ api } as Services}>
         <WorkspaceProvider userId="u1" workspace={workspace}>
-          <div className="om-root">
-            <header style={{ display: 'flex', justifyContent: 'flex-end', alignItems: 'center', height: 48, padding: '0 8px' }}>
-              <NotificationBell />
-            </header>
-            <main id="outside" style={{ height: 400 }}>
-              outside
-            </main>
-          </div>
+          <RouterProvider router={router} />
         </WorkspaceProvider>
       </ServicesProvider>
     </QueryClientProvider>

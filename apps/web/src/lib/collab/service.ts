@@ -29,6 +29,7 @@ import * as Y from 'yjs';
 import type { DocLease } from '../search/manager';
 import { browserTabEnv, TabCoordinator, type TabEnv } from '../sync/tabs';
 import { idleWait, isOnline, pageVisible, subscribeVisibility } from '../browser';
+import { ProjectNotFoundError } from '../local/errors';
 import type { CollabSync } from '../local/services';
 import { presenceLockName, PresenceRuntime, type PresenceApi } from './runtime';
 import { EMPTY_PRESENCE, syncUnavailable, type PresenceSnapshot } from './values';
@@ -42,8 +43,7 @@ export const AUTHORS_KEY = (projectId: string): string => `collab.authors.${proj
 export const EDITION_KEY = (projectId: string): string => `collab.edition.${projectId}`;
 export const EDITION_LOCK = (userId: string, projectId: string): string => `ombrail-edition-${userId}-${projectId}`;
 
-const projectNotHere = (projectId: string): CodedError =>
-  new CodedError('project_not_on_device', `Projet introuvable sur cet appareil : ${projectId}`);
+const projectNotHere = (projectId: string): CodedError => new ProjectNotFoundError(projectId);
 
 /** The part of the server client the service uses; each member may be missing. */
 export interface CollabClient extends Partial<PresenceApi> {

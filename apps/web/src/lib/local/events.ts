@@ -42,19 +42,7 @@ export function subscribeWorkspace(workspace: object, topic: WorkspaceTopic, lis
   return workspaceEvents(workspace).subscribe(topic, listener);
 }
 
-export class ProjectNotFoundError extends Error {
-  readonly projectId: string;
-
-  constructor(projectId: string) {
-    super(`Projet introuvable sur cet appareil : ${projectId}`);
-    this.name = 'ProjectNotFoundError';
-    this.projectId = projectId;
-  }
-}
-
-export function isProjectNotFound(error: unknown): boolean {
-  return error instanceof ProjectNotFoundError || (error instanceof Error && error.name === 'ProjectNotFoundError');
-}
+export { ProjectNotFoundError, isProjectNotFound } from './errors';
 
 /**
  * Hands a failure nobody waits for to the page's error reporting, which a

@@ -5,6 +5,7 @@
 // stand on this floor, and `workspace` composes them on top.
 export * from './constants';
 export * from './events';
+export { PROJECT_NOT_ON_DEVICE, SYNC_UNAVAILABLE, syncUnavailable } from './errors';
 export { emitSyncNotice, subscribeSyncNotices, type SyncNotice } from './notices';
 export { DocPool, type LiveEntry, type PoolHandle, type PoolHooks, type SyncPersistOptions } from './pool';
 export { SAVED, SaveTracker, type SaveState } from './save-tracker';

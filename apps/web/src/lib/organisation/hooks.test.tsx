@@ -13,6 +13,7 @@ import type { LoadedAsset } from './assets';
 import { useAsset, useAssets, useComments, useWorld } from './hooks';
 import { createOrganisation } from './service';
 import type { OpenComments, OrganisationRuntime } from './types';
+import { wrapperFor } from '../local/providers.fixture';
 
 const made: Workspace[] = [];
 afterEach(async () => {
@@ -29,16 +30,6 @@ function workspaceWith(organisation: boolean): Workspace {
   });
   made.push(workspace);
   return workspace;
-}
-
-function wrapperFor(workspace: Workspace) {
-  return ({ children }: { children?: ReactNode }) => (
-    <QueryClientProvider client={new QueryClient()}>
-      <WorkspaceProvider userId={workspace.userId} workspace={workspace}>
-        {children}
-      </WorkspaceProvider>
-    </QueryClientProvider>
-  );
 }
 
 /** A workspace whose organisation service answers as the test says. */

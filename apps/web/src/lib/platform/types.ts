@@ -37,18 +37,9 @@ export interface Updater {
   install(onProgress?: UpdateProgress): Promise<void>;
 }
 
-export interface BackupConfig {
-  folder: string | null;
-  everyHours: number;
-  keep: number;
-}
-
-export interface BackupEntry {
-  path: string;
-  name: string;
-  size: number;
-  createdAt: number;
-}
+// The native program keeps the backup records' shape; the page reads it there.
+export type { BackupConfig, BackupEntry } from '../../../../desktop/bridge/bridge';
+import type { BackupConfig, BackupEntry } from '../../../../desktop/bridge/bridge';
 
 export interface LocalBackup {
   getConfig(): Promise<BackupConfig>;

@@ -26,7 +26,7 @@ export function useCompleteLogin(): (result: LoginResult, redirect?: string, rem
   return async (result, redirect, remember = true) => {
     if (result.status === 'two_factor_required') {
       rememberChoice(result.challenge, remember);
-      await router.navigate({ to: '/auth/two-factor', search: { challenge: result.challenge, redirect } as never });
+      await router.navigate({ to: '/auth/two-factor', search: { challenge: result.challenge, redirect } });
       return;
     }
     keepLastUser(remember);

@@ -31,6 +31,7 @@ import { isOnline, pageVisible } from '../browser';
 import type { SyncActions } from './actions';
 import { guardStore } from './guard';
 import { attachLegacyOutbox } from './legacy-outbox';
+import { syncUnavailable } from '../local/errors';
 import { emitSyncNotice } from '../local/notices';
 import { markOrphaned } from './orphans';
 import { CollabPace } from './pace';
@@ -169,7 +170,7 @@ export class WebSyncController implements SyncController {
   }
 
   async setStrategy(strategy: ConflictStrategy): Promise<void> {
-    if (!this.deps.api) throw new Error('Synchronisation indisponible');
+    if (!this.deps.api) throw syncUnavailable();
     await this.deps.api.updateMe({ conflict_strategy: strategy });
     await this.rememberStrategy(strategy);
   }

@@ -13,6 +13,7 @@ import { useProject, useProjects, useSaveState, useText } from '../local/hooks';
 import { WorkspaceProvider, useReleaseWorkspace, useWorkspace } from '../local/provider';
 import { loadDocUpdate } from '../local/stored-docs';
 import { createWorkspace, type Workspace } from './workspace';
+import { wrapperFor } from '../local/providers.fixture';
 
 const made: Workspace[] = [];
 afterEach(async () => {
@@ -38,16 +39,6 @@ function withSync(workspace: Workspace, status: string, cycle: () => Promise<voi
   const scripted: Workspace = { ...workspace, sync };
   registerWorkspaceEvents(scripted, workspaceEvents(workspace));
   return { workspace: scripted, sync: sync as unknown as { syncNow: ReturnType<typeof vi.fn> } };
-}
-
-function wrapperFor(workspace: Workspace) {
-  return ({ children }: { children?: ReactNode }) => (
-    <QueryClientProvider client={new QueryClient()}>
-      <WorkspaceProvider userId={workspace.userId} workspace={workspace}>
-        {children}
-      </WorkspaceProvider>
-    </QueryClientProvider>
-  );
 }
 
 /** A project made on another device: its card and its structure, to be copied in at will. */

@@ -30,7 +30,7 @@ export function LoginPage({ redirect, oauthError }: { redirect?: string; oauthEr
   });
   const magic = useMutation({
     mutationFn: () => api.requestMagicLink({ email }),
-    onSuccess: () => router.navigate({ to: '/magic-link-sent', state: { email } as never }),
+    onSuccess: () => router.navigate({ to: '/magic-link-sent', state: { email } }),
   });
   const errors = useFormErrors(login.error ?? magic.error, MAPPING);
   const emailError = missingEmail ? t('api.fields.email.required') : errors.fields?.['email'];
@@ -90,7 +90,7 @@ export function LoginPage({ redirect, oauthError }: { redirect?: string; oauthEr
         </Button>
       </form>
       <FootLine>
-        {t('auth.login.noAccount')} <Link to="/register" search={{ redirect } as never}>{t('auth.login.register')}</Link>
+        {t('auth.login.noAccount')} <Link to="/register" search={{ redirect }}>{t('auth.login.register')}</Link>
       </FootLine>
     </AuthPage>
   );

@@ -90,7 +90,7 @@ export function RegisterPage({ redirect }: { redirect?: string }) {
         </Button>
       </form>
       <FootLine>
-        {t('auth.register.hasAccount')} <Link to="/login" search={{ redirect } as never}>{t('auth.register.login')}</Link>
+        {t('auth.register.hasAccount')} <Link to="/login" search={{ redirect }}>{t('auth.register.login')}</Link>
       </FootLine>
     </AuthPage>
   );

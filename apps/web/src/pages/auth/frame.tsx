@@ -47,7 +47,7 @@ export function LinkButton({ to, search, variant = 'secondary', large = false, c
   children?: ReactNode;
 }) {
   return (
-    <Link to={to} search={search as never} className={cx('om-btn', `om-btn--${variant}`, large && 'om-btn--lg', 'om-btn--block')}>
+    <Link to={to} search={search} className={cx('om-btn', `om-btn--${variant}`, large && 'om-btn--lg', 'om-btn--block')}>
       {children}
     </Link>
   );

@@ -19,7 +19,7 @@ export function EmailNotices({ emailVerified }: { emailVerified?: '1' | '0' }) {
 
   const dismiss = () => {
     setResult(undefined);
-    void router.navigate({ to: '/', search: {}, replace: true } as never);
+    void router.navigate({ to: '/', search: {}, replace: true });
   };
 
   return (

@@ -132,7 +132,7 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
     const title = p.title;
     switch (action) {
       case 'open':
-        void router.navigate({ to: projectPath(p) } as never);
+        void router.navigate({ to: projectPath(p) });
         return;
       case 'archive':
         return void run(() => workspace.setArchived(p.id, true), t('library.done.archived', { title }));
@@ -167,8 +167,8 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
       icon="user-round"
       label={t('library.account')}
       items={[
-        { icon: 'user', label: t('app.home.account'), onSelect: () => void router.navigate({ to: '/settings/account' } as never) },
-        { icon: 'shield', label: t('app.home.security'), onSelect: () => void router.navigate({ to: '/settings/security' } as never) },
+        { icon: 'user', label: t('app.home.account'), onSelect: () => void router.navigate({ to: '/settings/account' }) },
+        { icon: 'shield', label: t('app.home.security'), onSelect: () => void router.navigate({ to: '/settings/security' }) },
         '-',
         { icon: 'log-out', label: t('app.home.logout'), onSelect: () => setLoggingOut(true) },
       ]}

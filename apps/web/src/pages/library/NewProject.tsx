@@ -63,7 +63,7 @@ export function NewProjectPage({ type: asked }: { type?: string }) {
         deadline: deadline === '' ? null : deadline,
         coverTone: tone,
       });
-      await router.navigate({ to: `/p/${id}` } as never);
+      await router.navigate({ to: '/p/$projectId', params: { projectId: id } });
     } catch {
       setFailed(true);
     } finally {
@@ -74,7 +74,7 @@ export function NewProjectPage({ type: asked }: { type?: string }) {
 
   return (
     <LibraryShell
-      mobileTop={<MobileTopBar title={t('library.newProject')} backHref={back.href} onBack={() => void router.navigate({ to: '/' } as never)} />}
+      mobileTop={<MobileTopBar title={t('library.newProject')} backHref={back.href} onBack={() => void router.navigate({ to: '/' })} />}
     >
       <div className="om-wrap om-wrap--narrow">
         <PageHead title={t('library.newProject')} sub={t('library.newProjectPage.sub')} />
@@ -178,7 +178,7 @@ export function NewProjectPage({ type: asked }: { type?: string }) {
             </div>
           </div>
           <div className="om-row" style={{ justifyContent: 'flex-end', gap: 8 }}>
-            <Button variant="ghost" type="button" onClick={() => void router.navigate({ to: '/' } as never)}>
+            <Button variant="ghost" type="button" onClick={() => void router.navigate({ to: '/' })}>
               {t('common.cancel')}
             </Button>
             <Button type="submit" icon="check" loading={busy}>

@@ -35,7 +35,7 @@ export function OnboardingPage() {
         </div>
       </fieldset>
       <div className="om-row" style={{ justifyContent: 'space-between', gap: 8, flexWrap: 'wrap' }}>
-        <Button variant="ghost" icon="arrow-left" onClick={() => void router.navigate({ to: '/' } as never)}>
+        <Button variant="ghost" icon="arrow-left" onClick={() => void router.navigate({ to: '/' })}>
           {t('library.onboarding.back')}
         </Button>
         <Tooltip label={t('library.soon')}>
@@ -43,7 +43,7 @@ export function OnboardingPage() {
             {t('library.onboarding.importDocx')}
           </Button>
         </Tooltip>
-        <Button iconRight="arrow-right" onClick={() => void router.navigate({ to: '/projects/new', search: { type } } as never)}>
+        <Button iconRight="arrow-right" onClick={() => void router.navigate({ to: '/projects/new', search: { type } })}>
           {t('library.onboarding.continue')}
         </Button>
       </div>

@@ -3,6 +3,7 @@
 import { COVER_TONES, PRESENCE_COLORS, PROJECT_TYPES, type CoverTone, type PresenceColor, type ProjectType } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 import type { IconName } from '@ombrail/ui';
+import { nodePath, projectPath as projectAddress } from '../../lib/addresses';
 
 export const LIBRARY_TABS = ['all', 'mine', 'shared', 'archived', 'trash'] as const;
 export type LibraryTab = (typeof LIBRARY_TABS)[number];
@@ -96,8 +97,7 @@ export function resumeCandidate<R extends ProjectRecord>(records: readonly R[]):
 }
 
 export function projectPath(record: Pick<ProjectRecord, 'id' | 'lastNodeId'>, node = false): string {
-  const home = `/p/${record.id}`;
-  return node && record.lastNodeId ? `${home}/n/${record.lastNodeId}` : home;
+  return node && record.lastNodeId ? nodePath(record.id, record.lastNodeId) : projectAddress(record.id);
 }
 
 export const DEFAULT_TONE: Record<ProjectType, CoverTone> = {

@@ -11,8 +11,8 @@ import { useHref } from '../../lib/navigation';
 import { useProjectSearch, useResearch } from '../../lib/organisation';
 import { usePageTitle } from '../../lib/title';
 import { useProject } from '../../lib/workspace';
-import { ProjectFrame } from '../project/ProjectFrame';
-import { ProjectNotFound } from '../project/ProjectNotFound';
+import { ProjectFrame } from '../../project/frame/ProjectFrame';
+import { ProjectNotFound } from '../../project/frame/ProjectNotFound';
 import { Snippet } from './Snippet';
 import { LIMIT, URL_DELAY, hitPath, hitTarget, type HitTarget } from './search-model';
 

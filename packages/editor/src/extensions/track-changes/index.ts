@@ -1,5 +1,5 @@
 import { Extension, getText, getTextSerializersFromSchema, type Editor } from '@tiptap/core';
-import type { Mark, Node as PmNode } from '@tiptap/pm/model';
+import { Fragment, Slice, type Mark, type Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Transform } from '@tiptap/pm/transform';
 import type { RevisionAuthor, TrackChangesOptions } from '../options';
@@ -157,6 +157,10 @@ export const TrackChanges = Extension.create<TrackChangesOptions>({
             composing: editor.view?.composing ?? false,
           }),
         props: {
+          // Revision marks name their authors: pasted ones would credit a
+          // change to someone who never made it. Tracking then marks the
+          // paste as the paster's own insertion.
+          transformPasted: (slice) => withoutRevisions(slice),
           handleDOMEvents: {
             // The caret marks held back during the composition follow now.
             compositionend: (view) => {
@@ -171,5 +175,18 @@ export const TrackChanges = Extension.create<TrackChangesOptions>({
     ];
   },
 });
+
+/** The slice with every insertion and deletion mark removed, text and other marks kept. */
+export function withoutRevisions(slice: Slice): Slice {
+  const strip = (fragment: Fragment): Fragment => {
+    const nodes: PmNode[] = [];
+    fragment.forEach((node) => {
+      if (node.isLeaf) nodes.push(node.mark(node.marks.filter((mark) => mark.type.name !== INSERTION && mark.type.name !== DELETION)));
+      else nodes.push(node.copy(strip(node.content)));
+    });
+    return Fragment.fromArray(nodes);
+  };
+  return new Slice(strip(slice.content), slice.openStart, slice.openEnd);
+}
 
 export { newRevisionId } from './tracker';

@@ -123,6 +123,16 @@ describe('tracking on', () => {
     expect(runs(editor)).toBe('[+anne:abcd]');
   });
 
+  test.each([
+    ['<p><ins data-revision-id="r9" data-author-id="owner" data-author-name="Owner">ab</ins></p>', 'ab'],
+    ['<p>x<del data-revision-id="r8" data-author-id="owner" data-author-name="Owner">cd</del></p>', 'xcd'],
+  ])('pasted revision marks in direct writing become plain text: %s', (html, text) => {
+    const editor = makeEditor();
+    editor.view.pasteHTML(html);
+    expect(runs(editor)).toBe(text);
+    expect(collectChanges(editor.state.doc)).toEqual([]);
+  });
+
   test('a French colon after a word and a plain space: the space is struck, no-break space and colon are one insertion', () => {
     const { editor } = tracked();
     load(editor, [paragraph('mot ')]);

@@ -150,7 +150,7 @@ const RowBody = memo(function RowBody({ node, open, renaming, onRenameDone }: Bo
       {renaming ? (
         <RenameField title={node.title} label={t('ui.binder.renameLabel', { title: node.title })} onDone={(value) => onRenameDone(node.id, value)} />
       ) : (
-        <span className="om-bnode-title">{node.title}</span>
+        <bdi className="om-bnode-title">{node.title}</bdi>
       )}
       {node.label !== undefined && <span className="om-bnode-label" style={{ background: `var(--label-${node.label})` }} aria-hidden="true" />}
       {node.conflict === true && (

@@ -1,7 +1,8 @@
 import type { ProjectStructure, StoredConflict } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { useMemo, type ReactNode } from 'react';
-import { projectPath, ProjectFrame } from '../ProjectFrame';
+import { projectPath } from '../../../lib/addresses';
+import { ProjectFrame } from '../../../project/frame/ProjectFrame';
 import { conflictedNodeIds } from './conflict-model';
 
 export interface ConflictFrameProps {

@@ -10,7 +10,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { ME_KEY } from '../../../lib/session';
 import { WorkspaceProvider, createWorkspace, type Workspace } from '../../../lib/workspace';
-import { ConflictPage } from '../Conflict';
+import { ConflictPage } from './Conflict';
 import { ConflictNotice } from './ConflictNotice';
 
 const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true } as User;

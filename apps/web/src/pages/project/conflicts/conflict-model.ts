@@ -1,7 +1,7 @@
 // Ties stored conflicts to binder nodes, and reads and writes the two sides
 // of a conflicting block as the conflict screen shows and merges them.
 import { parseBlockKey, type BlockContent, type PmNodeJson, type ProjectStructure, type StoredConflict } from '@ombrail/core';
-import { nodeIdOfDoc } from '../sync-model';
+import { nodeIdOfDoc } from '../../../project/frame/sync-model';
 
 /** The node a conflict is about: the owner of the text, or the node of a structure field; null for project metadata. */
 export function conflictNodeId(structure: ProjectStructure, conflict: Pick<StoredConflict, 'docName' | 'block'>): string | null {

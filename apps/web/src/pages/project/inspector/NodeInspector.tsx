@@ -6,7 +6,7 @@ import { Inspector, type InspectorPatch, type InspectorTab, type ProjectLabel } 
 import { useCallback, useMemo, type ReactNode } from 'react';
 import { useUser } from '../../../lib/session';
 import { reportBackgroundError } from '../../../lib/workspace';
-import { LABEL_INDEXES, knownPovs } from '../model';
+import { LABEL_INDEXES, knownPovs } from '../../../project/frame/model';
 import { toNodePatch } from './inspector-model';
 
 export interface NodeInspectorProps {
@@ -29,8 +29,8 @@ export function NodeInspector({ structure, node, words, versions, tab, onTabChan
     () => LABEL_INDEXES.map((n) => ({ id: n, name: t(`project.labels.${n}`), token: `label-${n}` })),
     [t],
   );
-  // Points of view change with the structure, which renders this again.
-  const povs = knownPovs(structure);
+  // Read over every node: again only when the structure gave a new copy of this node, as any change of it does.
+  const povs = useMemo(() => knownPovs(structure), [structure, node]);
   const onChange = useCallback(
     (patch: InspectorPatch) => {
       try {

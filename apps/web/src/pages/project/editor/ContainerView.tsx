@@ -1,0 +1,118 @@
+// The middle of the editor page for a part, chapter, folder or root: its
+// title and synopsis, and its contents as links to their own pages.
+import type { BinderNodeData, NodeType, ProjectStructure } from '@ombrail/core';
+import { useT } from '@ombrail/i18n/react';
+import { Button, EmptyState, Icon, Input, StatusDot, Textarea, type IconName } from '@ombrail/ui';
+import { Link } from '@tanstack/react-router';
+import { branchWords, canRestore, findTreeNode, inTrash, isTextNode, textChildType } from '../../../project/frame/model';
+import type { BinderActions } from '../../../project/binder/useBinderActions';
+
+export const NODE_ICONS: Readonly<Record<NodeType, IconName>> = {
+  manuscript: 'book-open',
+  research: 'book-marked',
+  trash: 'trash-2',
+  part: 'book',
+  chapter: 'folder',
+  folder: 'folder',
+  scene: 'file-text',
+  note: 'sticky-note',
+};
+
+export interface ContainerViewProps {
+  projectId: string;
+  structure: ProjectStructure;
+  node: BinderNodeData;
+  actions: BinderActions;
+}
+
+export function ContainerView({ projectId, structure, node, actions }: ContainerViewProps) {
+  const t = useT();
+  const untitled = t('project.untitled.scene');
+  const branch = findTreeNode(structure.tree(), node.id);
+  const children = branch?.children ?? [];
+  const trashed = inTrash(structure, node.id);
+  const kind = trashed ? null : textChildType(structure, node);
+  const showWords = node.type !== 'trash' && node.type !== 'research';
+
+  const add =
+    kind === null ? null : (
+      <Button variant="secondary" size="sm" icon="plus" onClick={() => actions.create(kind, { parentId: node.id, beforeId: null })}>
+        {t(`project.add.${kind}`)}
+      </Button>
+    );
+
+  return (
+    <div className="om-stack" style={{ maxWidth: 760, margin: '0 auto', padding: '24px 16px' }}>
+      <header className="om-phead">
+        <div>
+          <div className="om-overline om-muted">{t(`project.types.${node.type}`)}</div>
+          <h1 className="om-serif">{node.title.trim() || untitled}</h1>
+          {showWords && branch && <p className="om-caption om-muted">{t('common.words', { n: branchWords(branch) })}</p>}
+        </div>
+        {children.length > 0 && add && <div className="om-phead-actions">{add}</div>}
+      </header>
+
+      {!trashed && (
+        <div className="om-card">
+          <Input
+            label={t('project.container.title')}
+            value={node.title}
+            onChange={(event) => structure.updateNode(node.id, { title: event.target.value })}
+          />
+          <Textarea
+            label={t('project.container.synopsis')}
+            serif
+            rows={3}
+            value={node.synopsis}
+            onChange={(event) => structure.updateNode(node.id, { synopsis: event.target.value })}
+          />
+        </div>
+      )}
+
+      {/* A scene or note whose text is not there yet has no contents to list. */}
+      {isTextNode(node) ? null : children.length === 0 ? (
+        node.type === 'manuscript' ? (
+          <EmptyState icon="feather" title={t('project.container.emptyManuscript')} action={add ?? undefined}>
+            {t('project.container.emptyManuscriptText')}
+          </EmptyState>
+        ) : (
+          <EmptyState icon={NODE_ICONS[node.type]} title={t(`project.container.empty.${node.type}`)} action={add ?? undefined} />
+        )
+      ) : (
+        <section className="om-stack" style={{ gap: 4 }}>
+          <h2 className="om-overline om-muted">{t('project.container.contents', { n: children.length })}</h2>
+          {children.map((child) => {
+            const title = child.title.trim() || untitled;
+            const words = child.type === 'scene' || child.type === 'note' ? child.words : child.type === 'research' ? null : branchWords(child);
+            return (
+              <div key={child.id} style={{ display: 'flex', alignItems: 'center', gap: 8 }}>
+                <Link
+                  className="om-side-item om-grow"
+                  style={{ minHeight: 44 }}
+                  to={'/p/$projectId/n/$nodeId'}
+                  params={{ projectId, nodeId: child.id }}
+                >
+                  <Icon name={NODE_ICONS[child.type]} size={16} />
+                  <span className="om-grow">{title}</span>
+                  {child.type === 'scene' && <StatusDot status={child.status} label={false} />}
+                  {words !== null && <span className="om-num om-caption">{t('common.words', { n: words })}</span>}
+                </Link>
+                {canRestore(structure, child.id) && (
+                  <Button
+                    variant="secondary"
+                    size="sm"
+                    icon="undo-2"
+                    aria-label={t('project.binder.restoreTitle', { title })}
+                    onClick={() => actions.restore(child.id)}
+                  >
+                    {t('project.binder.restore')}
+                  </Button>
+                )}
+              </div>
+            );
+          })}
+        </section>
+      )}
+    </div>
+  );
+}

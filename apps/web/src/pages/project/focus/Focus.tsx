@@ -1,0 +1,332 @@
+// Focus mode: the scene alone, full screen, with the day's words and the
+// work and break timer. Only the timer bar redraws with the clock; the text is
+// drawn once per document.
+import { isId, type BinderNodeData, type ProjectStructure, type TextMode } from '@ombrail/core';
+import { SceneEditor, type SceneCounts, type SceneEntities } from '@ombrail/editor';
+import '@ombrail/editor/editor.css';
+import { useT } from '@ombrail/i18n/react';
+import { FocusBar, Skeleton, SyncIndicator } from '@ombrail/ui';
+import { useRouter } from '@tanstack/react-router';
+import { memo, useCallback, useEffect, useMemo, useRef, type CSSProperties } from 'react';
+import type * as Y from 'yjs';
+import { PendingScreen } from '../../../components/screens';
+import { useUser } from '../../../lib/session';
+import { usePageTitle } from '../../../lib/title';
+import { reportBackgroundError } from '../../../lib/local/events';
+import { usePreferences, useProject } from '../../../lib/local/hooks';
+import type { WritingPreferences } from '../../../lib/local/writing';
+import { ModeNotice } from '../editor/EditorCollab';
+import { chapterOf, inTrash, isTextNode } from '../../../project/frame/model';
+import { ProjectNotFound } from '../../../project/frame/ProjectNotFound';
+import { SaveFailedNotice } from '../../../project/frame/SaveFailedNotice';
+import { useCollabText, useTextInMode } from '../editor/useCollabText';
+import { useDisplaySync } from '../../../project/frame/useDisplaySync';
+import { useEntityLinks, useMentions, useTrackChanges } from '../editor/useEditorLinks';
+import { clock, usePomodoro } from './usePomodoro';
+import { useWritingSession } from '../writing/useWritingSession';
+
+const BOX: CSSProperties = { maxWidth: 640, margin: '0 auto', padding: '0 16px', width: '100%', boxSizing: 'border-box' };
+
+/** `/p/$projectId/n/$nodeId/focus`. */
+export function FocusPage({ projectId, nodeId }: { projectId: string; nodeId: string }) {
+  // An address that cannot name a project or a node never reaches the store.
+  if (!isId(projectId)) return <ProjectNotFound />;
+  if (!isId(nodeId)) return <ProjectNotFound projectId={projectId} />;
+  return <FocusGate projectId={projectId} nodeId={nodeId} />;
+}
+
+/** A text that focus mode can show: a scene or note with a text, outside the trash. */
+function focusable(structure: ProjectStructure, node: BinderNodeData): boolean {
+  return isTextNode(node) && node.docId !== null && !inTrash(structure, node.id);
+}
+
+function FocusGate({ projectId, nodeId }: { projectId: string; nodeId: string }) {
+  const router = useRouter();
+  const { structure } = useProject(projectId);
+  const node = structure?.node(nodeId);
+  const elsewhere = structure != null && node !== undefined && !focusable(structure, node);
+
+  useEffect(() => {
+    if (!elsewhere) return;
+    void router.navigate({ to: '/p/$projectId/n/$nodeId', params: { projectId, nodeId }, replace: true });
+  }, [router, elsewhere, projectId, nodeId]);
+
+  if (structure === undefined) return <PendingScreen />;
+  if (structure === null) return <ProjectNotFound />;
+  if (node === undefined) return <ProjectNotFound projectId={projectId} />;
+  if (elsewhere) return <PendingScreen />;
+  return <FocusScreen key={node.docId} projectId={projectId} structure={structure} node={node} docId={node.docId!} />;
+}
+
+/**
+ * The whole page asks for full screen on entering. Where Escape cannot be
+ * kept from the browser (no Keyboard Lock, as in WebKitGTK), the first Escape
+ * leaves full screen and the next one reaches the page. A request refused for
+ * want of a gesture is made again at the writer's first key or click.
+ */
+function useFullScreen(): void {
+  useEffect(() => {
+    if (typeof document === 'undefined' || !document.fullscreenEnabled) return undefined;
+    const root = document.documentElement;
+    const keyboard = (navigator as Navigator & { keyboard?: { lock?: (keys: string[]) => Promise<void>; unlock?: () => void } }).keyboard;
+    let left = false;
+    let armed = false;
+
+    const lock = () => {
+      keyboard?.lock?.(['Escape']).then(
+        () => {
+          if (left) keyboard.unlock?.();
+        },
+        () => undefined,
+      );
+    };
+    const request = (retry: boolean) => {
+      root.requestFullscreen().then(
+        () => {
+          // Granted after the screen left: undone at once.
+          if (left) void document.exitFullscreen().catch(() => undefined);
+          else lock();
+        },
+        () => {
+          if (retry && !left) arm();
+        },
+      );
+    };
+    const onGesture = (event: Event) => {
+      if (event instanceof KeyboardEvent && event.key === 'Escape') return;
+      disarm();
+      if (!document.fullscreenElement) request(false);
+    };
+    const arm = () => {
+      armed = true;
+      window.addEventListener('keydown', onGesture, true);
+      window.addEventListener('pointerdown', onGesture, true);
+    };
+    const disarm = () => {
+      if (!armed) return;
+      armed = false;
+      window.removeEventListener('keydown', onGesture, true);
+      window.removeEventListener('pointerdown', onGesture, true);
+    };
+
+    if (!document.fullscreenElement) request(true);
+    else lock();
+    return () => {
+      left = true;
+      disarm();
+      keyboard?.unlock?.();
+      if (document.fullscreenElement) void document.exitFullscreen().catch(() => undefined);
+    };
+  }, []);
+}
+
+/** Open menus and dialogs: an Escape pressed while one shows is theirs. */
+const TAKES_ESCAPE = '.om-se-pop, [role="menu"], [role="listbox"], [role="dialog"], [aria-modal="true"]';
+
+/**
+ * Escape leaves focus mode, unless a menu or dialog was open when it was
+ * pressed, something outside the text prevented its default, or a
+ * composition is under way. The text itself prevents the default of every
+ * Escape, so only what was open before the key tells a menu's Escape apart.
+ */
+function useEscapeLeaves(leave: () => void): void {
+  const latest = useRef(leave);
+  latest.current = leave;
+  useEffect(() => {
+    const taken = new WeakSet<Event>();
+    const before = (event: KeyboardEvent) => {
+      if (event.key === 'Escape' && document.querySelector(TAKES_ESCAPE)) taken.add(event);
+    };
+    const after = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || event.isComposing || taken.has(event)) return;
+      const inText = event.target instanceof Element && event.target.closest('.ProseMirror') !== null;
+      if (event.defaultPrevented && !inText) return;
+      latest.current();
+    };
+    window.addEventListener('keydown', before, true);
+    window.addEventListener('keydown', after);
+    return () => {
+      window.removeEventListener('keydown', before, true);
+      window.removeEventListener('keydown', after);
+    };
+  }, []);
+}
+
+interface FocusScreenProps {
+  projectId: string;
+  structure: ProjectStructure;
+  node: BinderNodeData;
+  docId: string;
+}
+
+function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
+  const t = useT();
+  const router = useRouter();
+  const nodeId = node.id;
+  const [prefs, updatePrefs] = usePreferences();
+  const sync = useDisplaySync();
+  const session = useWritingSession(projectId, nodeId, structure);
+  const user = useUser();
+  const author = useMemo(() => ({ id: user.id, name: user.name }), [user.id, user.name]);
+  const entities = useEntityLinks(projectId);
+  const [trackToggle] = useTrackChanges(projectId);
+  const mentions = useMentions(structure, nodeId);
+  const collab = useCollabText(projectId, docId);
+  const mode = collab.textMode;
+  const doc = useTextInMode(projectId, docId, mode);
+  const tracking = collab.trackLocked || trackToggle;
+
+  usePageTitle(t('project.focus.pageTitle', { title: node.title || t('project.untitled.scene') }));
+  useFullScreen();
+  const leave = useCallback(() => {
+    void router.navigate({ to: '/p/$projectId/n/$nodeId', params: { projectId, nodeId } });
+  }, [router, projectId, nodeId]);
+  useEscapeLeaves(leave);
+
+  const sessionEdit = session.onLocalEdit;
+  const collabEdit = collab.onLocalEdit;
+  const onLocalEdit = useCallback(() => {
+    sessionEdit();
+    collabEdit();
+  }, [sessionEdit, collabEdit]);
+  const setTypewriter = useCallback(
+    (on: boolean) => void updatePrefs({ typewriter: on }).catch(reportBackgroundError),
+    [updatePrefs],
+  );
+
+  const meta = structure.meta();
+  const caption = [meta.title, chapterOf(structure, nodeId)?.title, node.title].filter((part) => part).join(' · ');
+  const today = (session.today?.words ?? 0) + session.pending;
+  const goal = session.today?.goal ?? prefs.dailyGoal ?? undefined;
+
+  return (
+    <div className="om-root om-focus" style={{ minHeight: '100dvh' }}>
+      <div className="om-focus-top">
+        <span className="om-muted">{caption}</span>
+        <SyncIndicator state={sync.display} />
+      </div>
+      {sync.saveFailed && (
+        <div style={BOX}>
+          <SaveFailedNotice />
+        </div>
+      )}
+      {mode !== null && mode !== 'direct' && (
+        <div style={BOX}>
+          <ModeNotice mode={mode} />
+        </div>
+      )}
+      <div className="om-focus-scroll">
+        {doc && mode !== null ? (
+          <FocusText
+            doc={doc}
+            language={meta.language}
+            title={node.title}
+            prefs={prefs}
+            onCounts={session.onCounts}
+            entities={entities}
+            tracking={tracking}
+            author={author}
+            onMentions={mentions}
+            mode={mode}
+            onLocalEdit={onLocalEdit}
+          />
+        ) : (
+          <div aria-busy="true" style={{ ...BOX, marginTop: 48, display: 'grid', gap: 12 }}>
+            <Skeleton height={18} />
+            <Skeleton height={18} />
+            <Skeleton height={18} width="60%" />
+            <span className="om-sr" role="status">
+              {t('project.editor.loading')}
+            </span>
+          </div>
+        )}
+      </div>
+      <FocusTimer
+        prefs={prefs}
+        today={today}
+        goal={goal ?? undefined}
+        typewriter={prefs.typewriter}
+        onTypewriterChange={setTypewriter}
+        onExit={leave}
+      />
+    </div>
+  );
+}
+
+interface FocusTextProps {
+  doc: Y.Doc;
+  language: string;
+  title: string;
+  prefs: WritingPreferences;
+  onCounts: (counts: SceneCounts) => void;
+  entities: SceneEntities;
+  tracking: boolean;
+  author: { id: string; name: string };
+  onMentions: (ids: string[]) => void;
+  mode: TextMode;
+  onLocalEdit: () => void;
+}
+
+/** Drawn again only when the text's own settings change, never with the counts or the clock. */
+const FocusText = memo(function FocusText(props: FocusTextProps) {
+  const { prefs } = props;
+  return (
+    <SceneEditor
+      doc={props.doc}
+      language={props.language}
+      scene={props.title}
+      size="lg"
+      fontFamily={prefs.fontFamily}
+      fontSize={prefs.fontSize}
+      pageWidth={prefs.pageWidth}
+      typography={prefs.typography}
+      spellcheck={prefs.spellcheck}
+      typewriter={prefs.typewriter}
+      dimNeighbours={prefs.dimNeighbours}
+      autoFocus
+      onCounts={props.onCounts}
+      entities={props.entities}
+      trackChanges={props.tracking}
+      author={props.author}
+      onMentions={props.onMentions}
+      textMode={props.mode}
+      onLocalEdit={props.onLocalEdit}
+    />
+  );
+});
+
+interface FocusTimerProps {
+  prefs: WritingPreferences;
+  today: number;
+  goal: number | undefined;
+  typewriter: boolean;
+  onTypewriterChange: (on: boolean) => void;
+  onExit: () => void;
+}
+
+/** The only part that redraws every second. */
+function FocusTimer({ prefs, today, goal, typewriter, onTypewriterChange, onExit }: FocusTimerProps) {
+  const t = useT();
+  const pomodoro = usePomodoro(prefs.sessionMinutes, prefs.breakMinutes);
+  const phase =
+    pomodoro.phase === 'work'
+      ? t('project.focus.phaseWork', { minutes: prefs.sessionMinutes })
+      : t('project.focus.phaseBreak', { minutes: prefs.breakMinutes });
+  return (
+    <div className="om-focus-bar-wrap">
+      <FocusBar
+        today={today}
+        goal={goal}
+        minutes={clock(pomodoro.remaining)}
+        running={pomodoro.running}
+        onRunningChange={pomodoro.setRunning}
+        typewriter={typewriter}
+        onTypewriterChange={onTypewriterChange}
+        onExit={onExit}
+      />
+      <div className="om-sr" role="status" aria-live="polite">
+        {phase}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,114 @@
+import { MemoryStorage } from '@ombrail/storage';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { useProject } from '../../../lib/local/hooks';
+import { WorkspaceProvider } from '../../../lib/local/provider';
+import { createWorkspace, type Workspace } from '../../../lib/workspace/workspace';
+import { useWritingSession } from './useWritingSession';
+
+const made: Workspace[] = [];
+afterEach(async () => {
+  cleanup();
+  for (const workspace of made.splice(0)) await workspace.close().catch(() => undefined);
+});
+
+async function openScene() {
+  const workspace = createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0, onError: () => undefined });
+  made.push(workspace);
+  const projectId = await workspace.createProject({ title: 'Nuit', type: 'novel', language: 'fr' });
+  const record = vi.spyOn(workspace, 'recordWriting');
+  const wrapper = ({ children }: { children?: ReactNode }) => (
+    <QueryClientProvider client={new QueryClient()}>
+      <WorkspaceProvider userId="u1" workspace={workspace}>
+        {children}
+      </WorkspaceProvider>
+    </QueryClientProvider>
+  );
+  const hook = renderHook(
+    () => {
+      const project = useProject(projectId);
+      const node = project.structure?.scenesInOrder()[0]?.id ?? '';
+      return { node, session: useWritingSession(projectId, node, project.structure) };
+    },
+    { wrapper },
+  );
+  await waitFor(() => expect(hook.result.current.node).not.toBe(''));
+  await waitFor(() => expect(hook.result.current.session.today).toBeDefined());
+  return { hook, record };
+}
+
+describe('useWritingSession', () => {
+  it("shows the typed words at once and records them as today's words", async () => {
+    const { hook, record } = await openScene();
+    const session = () => hook.result.current.session;
+    act(() => session().onCounts({ scene: 0, selection: 0 }));
+    act(() => {
+      session().onLocalEdit();
+      session().onCounts({ scene: 42, selection: 3 });
+    });
+    expect(session().counts).toEqual({ scene: 42, selection: 3 });
+    expect(session().pending).toBe(42);
+    const before = session().today!.words;
+    act(() => {
+      window.dispatchEvent(new Event('pagehide'));
+    });
+    await waitFor(() => expect(session().today!.words).toBe(before + 42));
+    expect(session().pending).toBe(0);
+    expect(record).toHaveBeenCalledWith(expect.any(String), 42, 0);
+  });
+
+  it('records nothing for 200 words that arrived from elsewhere', async () => {
+    const { hook, record } = await openScene();
+    const session = () => hook.result.current.session;
+    act(() => session().onCounts({ scene: 0, selection: 0 }));
+    act(() => session().onCounts({ scene: 200, selection: 0 }));
+    act(() => {
+      window.dispatchEvent(new Event('pagehide'));
+    });
+    expect(session().pending).toBe(0);
+    expect(record).not.toHaveBeenCalled();
+  });
+});
+
+describe('useWritingSession across a change of scene', () => {
+  it("credits a closing editor's last count to its own scene, not to the next one", async () => {
+    const workspace = createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0, onError: () => undefined });
+    made.push(workspace);
+    const projectId = await workspace.createProject({ title: 'Nuit', type: 'novel', language: 'fr' });
+    const wrapper = ({ children }: { children?: ReactNode }) => (
+      <QueryClientProvider client={new QueryClient()}>
+        <WorkspaceProvider userId="u1" workspace={workspace}>
+          {children}
+        </WorkspaceProvider>
+      </QueryClientProvider>
+    );
+    const hook = renderHook(
+      ({ scene }: { scene: number }) => {
+        const project = useProject(projectId);
+        const node = project.structure?.scenesInOrder()[scene]?.id ?? '';
+        return { node, structure: project.structure, session: useWritingSession(projectId, node, project.structure) };
+      },
+      { wrapper, initialProps: { scene: 0 } },
+    );
+    await waitFor(() => expect(hook.result.current.structure).toBeTruthy());
+    const structure = hook.result.current.structure!;
+    const first = hook.result.current.node;
+    act(() => void structure.addNode({ type: 'scene', title: 'Deux', position: { parentId: structure.node(first)!.parentId! } }));
+    const closing = hook.result.current.session.onCounts;
+    act(() => closing({ scene: 0, selection: 0 }));
+    hook.rerender({ scene: 1 });
+    const second = hook.result.current.node;
+    expect(second).not.toBe(first);
+    // The first scene's editor reports once more while it is destroyed.
+    act(() => {
+      hook.result.current.session.onLocalEdit();
+      closing({ scene: 30, selection: 0 });
+    });
+    expect(hook.result.current.session.counts.scene).toBe(0);
+    act(() => void window.dispatchEvent(new Event('pagehide')));
+    expect(structure.node(first)!.words).toBe(30);
+    expect(structure.node(second)!.words).toBe(0);
+  });
+});

@@ -1,0 +1,79 @@
+import type { ProjectStructure } from '@ombrail/core';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { useRole } from '../../../lib/collab/hooks';
+import { useWritingToday } from '../../../lib/local/hooks';
+import { useWorkspace } from '../../../lib/local/provider';
+import type { WritingToday } from '../../../lib/local/writing';
+import type { SceneCounts } from '@ombrail/editor';
+import { FLUSH_MS, WritingTally } from './writing-session';
+
+export interface WritingSession {
+  /** The last counts of this node; before its first report, its stored words. */
+  counts: SceneCounts;
+  onCounts: (counts: SceneCounts) => void;
+  /** To pass to the editor: only growth after one of these counts as the author's. */
+  onLocalEdit: () => void;
+  /** Words written here that `today` does not include yet. */
+  pending: number;
+  today: WritingToday | undefined;
+}
+
+export function useWritingSession(
+  projectId: string,
+  nodeId: string,
+  structure: ProjectStructure | null | undefined,
+  now: () => number = Date.now,
+): WritingSession {
+  const workspace = useWorkspace();
+  const today = useWritingToday();
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  const [shown, setShown] = useState<{ node: string; counts: SceneCounts } | null>(null);
+  const [tally, setTally] = useState<WritingTally | null>(null);
+  const role = useRole(projectId);
+  const latest = useRef({ now, today, role });
+  latest.current = { now, today, role };
+
+  useEffect(() => {
+    if (!structure) return;
+    const made = new WritingTally({
+      structure,
+      recordWriting: (words, seconds) => workspace.recordWriting(projectId, words, seconds),
+      noteWriting: (docName, seconds) => workspace.sync.noteWriting(projectId, docName, seconds),
+      canWriteWords: () => latest.current.role.can('push.project'),
+      now: () => latest.current.now(),
+      changed: redraw,
+    });
+    made.shownToday = latest.current.today;
+    setTally(made);
+    const timer = setInterval(() => made.flush(), FLUSH_MS);
+    const onHide = () => made.flush();
+    window.addEventListener('pagehide', onHide);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener('pagehide', onHide);
+      made.close();
+    };
+  }, [projectId, workspace, structure]);
+
+  useEffect(() => {
+    if (tally) tally.shownToday = today;
+  }, [tally, today]);
+
+  // A change of scene writes the previous scene's count at once.
+  useEffect(() => () => tally?.writeSceneWords(), [tally, nodeId]);
+
+  // Bound to its scene: the last report of an editor closing on a change of
+  // scene is that scene's count, never the next one's.
+  const onCounts = useCallback(
+    (counts: SceneCounts) => {
+      setShown({ node: nodeId, counts });
+      tally?.onCounts(nodeId, counts);
+    },
+    [tally, nodeId],
+  );
+  const onLocalEdit = useCallback(() => tally?.noteLocalEdit(), [tally]);
+
+  const counts =
+    shown && shown.node === nodeId ? shown.counts : { scene: structure?.node(nodeId)?.words ?? 0, selection: 0 };
+  return { counts, onCounts, onLocalEdit, pending: tally ? tally.pending(today) : 0, today };
+}

@@ -1,0 +1,128 @@
+// What the binder can do to a project's structure: add, rename, move, trash
+// and restore items, and open them. Every structure call is caught: a refused
+// change is said in words and leaves the document as it was.
+import type { NodePosition, ProjectStructure } from '@ombrail/core';
+import { useT } from '@ombrail/i18n/react';
+import type { IconName, MenuEntry } from '@ombrail/ui';
+import { useRouter } from '@tanstack/react-router';
+import { useCallback, useMemo, useState } from 'react';
+import { addableAt, canMoveTo, canRestore, inTrash, insertionPoint, type AddableType } from '../frame/model';
+
+export interface BinderActions {
+  projectId: string;
+  /** Last message for screen readers; '' after a successful rename or move. */
+  announcement: string;
+  renaming: string | null;
+  setRenaming: (id: string | null) => void;
+  addItems: MenuEntry[];
+  nodeItems: MenuEntry[];
+  /** Adds an item and opens it with the caret in its text; answers its id, or null when refused. */
+  create: (type: AddableType, position?: NodePosition) => string | null;
+  trash: (id: string) => void;
+  restore: (id: string) => void;
+  rename: (id: string, title: string) => void;
+  move: (id: string, to: NodePosition) => void;
+  moveMany: (ids: string[], to: NodePosition) => void;
+  open: (nodeId: string, focusEditor?: boolean) => void;
+  canMove: (id: string, to: NodePosition) => boolean;
+  canRename: (id: string) => boolean;
+}
+
+export const ADD_ICONS: Readonly<Record<AddableType, IconName>> = {
+  scene: 'file-text',
+  chapter: 'folder',
+  part: 'book',
+  folder: 'folder-plus',
+  note: 'sticky-note',
+};
+
+/**
+ * The binder's actions for `currentId` ('' for none). The object changes with
+ * the structure's counter, the announcement and the item being renamed, never
+ * on a keystroke in a text, so a memoised binder stays still while one types.
+ */
+export function useBinderActions(projectId: string, structure: ProjectStructure, currentId: string, version: number): BinderActions {
+  const t = useT();
+  const router = useRouter();
+  const [announcement, setAnnouncement] = useState('');
+  const [renaming, setRenaming] = useState<string | null>(null);
+
+  const open = useCallback(
+    (nodeId: string, focusEditor = false) => {
+      void router.navigate({ to: '/p/$projectId/n/$nodeId', params: { projectId, nodeId }, state: { focusEditor } });
+    },
+    [router, projectId],
+  );
+
+  return useMemo(() => {
+    const titleOf = (id: string) => structure.node(id)?.title.trim() || t('project.untitled.scene');
+    /** Runs one structure change; its refusal, whatever the code, becomes the failure message. */
+    const attempt = <T>(change: () => T, said: () => string): T | null => {
+      try {
+        const result = change();
+        setAnnouncement(said());
+        return result;
+      } catch {
+        setAnnouncement(t('project.binder.failed'));
+        return null;
+      }
+    };
+    const isRoot = (id: string) => structure.node(id)?.parentId === null;
+    const canRename = (id: string) => structure.node(id) !== undefined && !isRoot(id) && !inTrash(structure, id);
+
+    const create = (type: AddableType, position: NodePosition = insertionPoint(structure, currentId)) => {
+      const id = attempt(
+        () => structure.addNode({ type, title: t(`project.untitled.${type}`), position }),
+        () => t('project.binder.created', { type: t(`project.types.${type}`) }),
+      );
+      if (id !== null) open(id, true);
+      return id;
+    };
+    const trash = (id: string) => {
+      const title = titleOf(id);
+      attempt(() => structure.trashNode(id), () => t('project.binder.trashed', { title }));
+    };
+    const restore = (id: string) => {
+      const title = titleOf(id);
+      attempt(() => structure.restoreNode(id), () => t('project.binder.restored', { title }));
+    };
+
+    const addItems: MenuEntry[] = addableAt(structure, insertionPoint(structure, currentId)).map((type) => ({
+      icon: ADD_ICONS[type],
+      label: t(`project.add.${type}`),
+      onSelect: () => create(type),
+    }));
+
+    const current = currentId ? structure.node(currentId) : undefined;
+    let nodeItems: MenuEntry[] = [];
+    if (current && current.parentId !== null) {
+      if (canRestore(structure, current.id)) {
+        nodeItems = [{ icon: 'undo-2', label: t('project.binder.restore'), onSelect: () => restore(current.id) }];
+      } else if (!inTrash(structure, current.id)) {
+        nodeItems = [
+          { icon: 'pencil', label: t('project.binder.rename'), kbd: 'F2', onSelect: () => setRenaming(current.id) },
+          { icon: 'trash-2', label: t('project.binder.trash'), kbd: t('project.binder.deleteKey'), danger: true, onSelect: () => trash(current.id) },
+        ];
+      }
+    }
+
+    return {
+      projectId,
+      announcement,
+      renaming,
+      setRenaming,
+      addItems,
+      nodeItems,
+      create,
+      trash,
+      restore,
+      rename: (id, title) => attempt(() => structure.updateNode(id, { title }), () => ''),
+      move: (id, to) => attempt(() => structure.moveNode(id, to), () => ''),
+      moveMany: (ids, to) => attempt(() => structure.moveNodes(ids, to), () => ''),
+      open,
+      canMove: (id, to) => canMoveTo(structure, id, to),
+      canRename,
+    };
+    // `version` is the structure's change counter: the menus follow every change of the tree.
+  }, [t, open, projectId, structure, currentId, version, announcement, renaming]);
+}

@@ -1,0 +1,93 @@
+// What a member's push may change inside a document, beyond the right to
+// push to it at all: a proofreader only adds tracked revisions, and nobody
+// but the owner and the co-authors touches another member's comments. The
+// device offers the same limits; a modified device meets them here.
+import { CONTENT_FIELD, can, type CollabRole } from '@ombrail/core';
+import * as Y from 'yjs';
+
+/** The mark that carries a tracked insertion inside a text. */
+const INSERTION = 'insertion';
+
+/** The text as it stands before any tracked revision: tracked insertions left out, tracked deletions kept. */
+function baseText(doc: Y.Doc): string {
+  const parts: string[] = [];
+  const stack: (Y.XmlElement | Y.XmlFragment | Y.XmlText)[] = [doc.getXmlFragment(CONTENT_FIELD)];
+  while (stack.length > 0) {
+    const node = stack.pop()!;
+    if (node instanceof Y.XmlText) {
+      for (const run of node.toDelta() as { insert: unknown; attributes?: Record<string, unknown> }[]) {
+        if (typeof run.insert === 'string' && !isInsertion(run.attributes)) parts.push(run.insert);
+      }
+      continue;
+    }
+    const children = node.toArray();
+    for (let i = children.length - 1; i >= 0; i--) {
+      const child = children[i];
+      if (child instanceof Y.XmlText || child instanceof Y.XmlElement) stack.push(child);
+    }
+  }
+  return parts.join('');
+}
+
+/** The binding writes a mark that may overlap itself under its name and a suffix. */
+const isInsertion = (attributes: Record<string, unknown> | undefined) =>
+  Object.keys(attributes ?? {}).some((key) => key === INSERTION || key.startsWith(`${INSERTION}--`));
+
+type Json = Record<string, unknown>;
+const authorOf = (value: unknown) => String(((value as Json | null)?.author as Json | undefined)?.id ?? '');
+const same = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+
+/** Whether `userId` of `role` may turn the threads `before` into `after`. */
+function commentsAllowed(before: Json, after: Json, userId: string, role: CollabRole): boolean {
+  const moderator = can(role, 'comments.moderate');
+  for (const [id, thread] of Object.entries(before)) {
+    if (id in after || moderator || authorOf(thread) === userId) continue;
+    return false; // another member's thread removed
+  }
+  for (const [id, value] of Object.entries(after)) {
+    const thread = value as Json;
+    const old = before[id] as Json | undefined;
+    const messages = Array.isArray(thread.messages) ? (thread.messages as Json[]) : [];
+    const oldMessages = new Map((Array.isArray(old?.messages) ? (old.messages as Json[]) : []).map((m) => [String(m.id), m]));
+    if (!old) {
+      // A new thread and its messages are written by the one who pushes it.
+      if (authorOf(thread) !== userId || messages.some((m) => authorOf(m) !== userId)) return false;
+      continue;
+    }
+    if (!same(old.author, thread.author)) return false;
+    const own = authorOf(old) === userId;
+    const { messages: _a, ...fields } = thread;
+    const { messages: _b, ...oldFields } = old;
+    if (!own && !moderator && !same(fields, oldFields)) return false;
+    for (const message of messages) {
+      const previous = oldMessages.get(String(message.id));
+      if (!previous) {
+        if (authorOf(message) !== userId) return false;
+      } else if (!same(previous, message) && authorOf(previous) !== userId) return false;
+      oldMessages.delete(String(message.id));
+    }
+    // Messages removed: only their authors, or a moderator, may.
+    for (const removed of oldMessages.values()) if (!moderator && authorOf(removed) !== userId) return false;
+  }
+  return true;
+}
+
+/**
+ * Whether the updates, applied to the document's current state, stay within
+ * what `role` may do. Only texts and comments are read: the right to push to
+ * a document of that kind at all is checked before.
+ */
+export function pushAllowed(kind: string, role: CollabRole, userId: string, state: Uint8Array, updates: readonly Uint8Array[]): boolean {
+  if (kind !== 'doc' && kind !== 'comments') return true;
+  if (kind === 'doc' && can(role, 'edit.direct')) return true;
+  const doc = new Y.Doc();
+  Y.applyUpdate(doc, state);
+  const before = kind === 'doc' ? baseText(doc) : doc.getMap('threads').toJSON();
+  try {
+    for (const update of updates) Y.applyUpdate(doc, update);
+  } catch {
+    return false;
+  }
+  if (kind === 'doc') return baseText(doc) === before;
+  return commentsAllowed(before as Json, doc.getMap('threads').toJSON(), userId, role);
+}
