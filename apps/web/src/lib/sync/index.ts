@@ -25,4 +25,3 @@ export {
   type VersionEntry,
   type VersionPreview,
 } from './controller';
-export { byteSize, displaySync, useDisplaySync, type ByteUnit, type DisplaySync } from './display';

@@ -3,8 +3,8 @@ import { Alert, Button, Card, Modal, Select, SettingsRow, Skeleton } from '@ombr
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import type { BackupConfig, BackupEntry, LocalBackup } from '../../lib/platform';
-import { byteSize } from '../../lib/sync';
 import { useReleaseWorkspace, useWorkspace } from '../../lib/workspace';
+import { byteSize } from '../../project/frame/sync-model';
 import { BACKUP_CONFIG_KEY, EVERY_HOURS, KEEP, backupsKey, choicesWith } from './backup-choices';
 
 // A path has no spaces to break at: it wraps anywhere rather than pass the window's edge.
