@@ -26,7 +26,7 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   add_test(NAME web_window_library COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/library.sh
                                           $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
   set_tests_properties(web_window_library PROPERTIES TIMEOUT 220 RESOURCE_LOCK account_server_port)
-  # The account and security settings at two window sizes, then a change of language.
+  # The account, security, writing and sync settings at two window sizes, then a change of language.
   add_test(NAME web_window_settings COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/settings.sh
                                            $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
   set_tests_properties(web_window_settings PROPERTIES TIMEOUT 220 RESOURCE_LOCK account_server_port)
