@@ -50,6 +50,10 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   add_test(NAME web_window_burst COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/burst.sh
                                         $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
   set_tests_properties(web_window_burst PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
+  # An invitation link given to a later launch reaches the running window.
+  add_test(NAME web_window_invite COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/invite.sh
+                                         $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
+  set_tests_properties(web_window_invite PROPERTIES TIMEOUT 220 RESOURCE_LOCK account_server_port)
   # `make bench` runs every build/desktop/bench_* program: this one prints the
   # web application's figures in the window under a virtual display.
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_web_window

@@ -85,6 +85,7 @@ export {
   type SearchDocument,
   type SearchHit,
   type SearchKind,
+  type SearchMatch,
   type SearchOptions,
   type SerializedIndex,
 } from './search/index';
@@ -144,6 +145,7 @@ export {
   ROLE_TO_UI,
   UI_TO_ROLE,
   can,
+  canEditStructure,
   canPushDoc,
   docKindOf,
   roleFromUi,

@@ -1,4 +1,4 @@
-import type { CollabRole } from '@ombrail/core';
+import { ProjectStructure, type CollabRole } from '@ombrail/core';
 import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { AccountServer } from './account-server';
@@ -6,6 +6,7 @@ import { AccountServer } from './account-server';
 const PROJECT = '0000000000000000000000000p';
 const TEXT = 'doc:000000000000000000000000d1';
 const COMMENTS = 'comments:000000000000000000000000d1';
+const STRUCTURE = `project:${PROJECT}`;
 
 const servers: AccountServer[] = [];
 afterEach(async () => {
@@ -72,8 +73,19 @@ async function project(role: CollabRole) {
     doc.getXmlFragment('content').insert(0, [paragraph]);
   });
   await owner.push(COMMENTS, (doc) => thread(doc, 't-owner', { id: owner.id, name: 'Owner' }));
+  await owner.push(STRUCTURE, (doc) => ProjectStructure.create(doc, { title: 'Roman', type: 'novel', language: 'fr' }).dispose());
   return { owner, member };
 }
+
+/** A change to the project's structure through the model the device uses, on its first scene. */
+const structure = (change: (model: ProjectStructure, sceneId: string) => void): [string, (doc: Y.Doc) => void] => [
+  STRUCTURE,
+  (doc) => {
+    const model = new ProjectStructure(doc);
+    change(model, model.scenesInOrder()[0]!.id);
+    model.dispose();
+  },
+];
 
 type Push = (member: { id: string }, owner: { id: string }) => [string, (doc: Y.Doc) => void];
 const PUSHES: Record<string, Push> = {
@@ -84,11 +96,23 @@ const PUSHES: Record<string, Push> = {
   'thread under the owner’s name': (_, owner) => [COMMENTS, (doc) => thread(doc, 't-forged', { id: owner.id, name: 'Owner' })],
   'owner’s thread resolved': () => [COMMENTS, (doc) => (doc.getMap('threads').get('t-owner') as Y.Map<unknown>).set('resolved', true)],
   'owner’s thread deleted': () => [COMMENTS, (doc) => doc.getMap('threads').delete('t-owner')],
+  'scene’s words and mentions refreshed': () =>
+    structure((model, id) => {
+      model.setWords(id, 12);
+      model.setMentions(id, ['00000000000000000000000000']);
+    }),
+  'scene renamed': () => structure((model, id) => model.updateNode(id, { title: 'Autre' })),
+  'scene added': () => structure((model, id) => model.addNode({ type: 'scene', title: 'Nouvelle', position: { parentId: model.node(id)!.parentId!, beforeId: null } })),
+  'scene trashed': () => structure((model, id) => model.trashNode(id)),
+  'project retitled': () => structure((model) => model.updateMeta({ title: 'Autre titre' })),
+  'entity sheet added': () => [STRUCTURE, (doc) => doc.getMap('entities').set('e1', 'Léa')],
+  'word count forged': () => [STRUCTURE, (doc) => ((doc.getMap('nodes').values().next().value as Y.Map<unknown>).set('words', -4))],
 };
 
 // Status of each push, by role: owner-like roles edit and moderate; a
-// proofreader only adds tracked revisions; a beta reader only comments as
-// themselves; a viewer pushes nothing.
+// proofreader only adds tracked revisions and refreshes what they derive in
+// the structure; a beta reader only comments as themselves; a viewer pushes
+// nothing.
 const EXPECTED: Record<string, Record<Exclude<CollabRole, 'owner'>, number>> = {
   'direct text edit': { coauthor: 200, editor: 403, beta_reader: 403, viewer: 403 },
   'text deleted': { coauthor: 200, editor: 403, beta_reader: 403, viewer: 403 },
@@ -97,6 +121,13 @@ const EXPECTED: Record<string, Record<Exclude<CollabRole, 'owner'>, number>> = {
   'thread under the owner’s name': { coauthor: 403, editor: 403, beta_reader: 403, viewer: 403 },
   'owner’s thread deleted': { coauthor: 200, editor: 403, beta_reader: 403, viewer: 403 },
   'owner’s thread resolved': { coauthor: 200, editor: 403, beta_reader: 403, viewer: 403 },
+  'scene’s words and mentions refreshed': { coauthor: 200, editor: 200, beta_reader: 403, viewer: 403 },
+  'scene renamed': { coauthor: 200, editor: 403, beta_reader: 403, viewer: 403 },
+  'scene added': { coauthor: 200, editor: 403, beta_reader: 403, viewer: 403 },
+  'scene trashed': { coauthor: 200, editor: 403, beta_reader: 403, viewer: 403 },
+  'project retitled': { coauthor: 200, editor: 403, beta_reader: 403, viewer: 403 },
+  'entity sheet added': { coauthor: 200, editor: 403, beta_reader: 403, viewer: 403 },
+  'word count forged': { coauthor: 200, editor: 403, beta_reader: 403, viewer: 403 },
 };
 
 describe('pushes by role', () => {

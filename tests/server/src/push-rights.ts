@@ -1,8 +1,9 @@
 // What a member's push may change inside a document, beyond the right to
-// push to it at all: a proofreader only adds tracked revisions, and nobody
-// but the owner and the co-authors touches another member's comments. The
-// device offers the same limits; a modified device meets them here.
-import { CONTENT_FIELD, can, type CollabRole } from '@ombrail/core';
+// push to it at all: a proofreader only adds tracked revisions and leaves the
+// structure as it is, and nobody but the owner and the co-authors touches
+// another member's comments. The device offers the same limits; a modified
+// device meets them here.
+import { CONTENT_FIELD, can, canEditStructure, type CollabRole } from '@ombrail/core';
 import * as Y from 'yjs';
 
 /** The mark that carries a tracked insertion inside a text. */
@@ -73,21 +74,64 @@ function commentsAllowed(before: Json, after: Json, userId: string, role: Collab
 }
 
 /**
+ * What writing in a text refreshes on its item in the structure, and the only
+ * fields a member who cannot edit the structure may change there, each with
+ * the form the device writes.
+ */
+const DERIVED_FIELDS: Readonly<Record<string, (value: unknown) => boolean>> = {
+  words: (value) => Number.isSafeInteger(value) && (value as number) >= 0,
+  mentions: (value) => Array.isArray(value) && value.every((id) => typeof id === 'string'),
+  updatedAt: (value) => Number.isFinite(value),
+};
+
+const isRecord = (value: unknown): value is Json => typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** Every top-level map of a structure document, as plain values. */
+function structureOf(doc: Y.Doc): Json {
+  return Object.fromEntries([...doc.share.keys()].sort().map((name) => [name, doc.getMap(name).toJSON()]));
+}
+
+/** Whether `after` differs from `before` only in the derived fields of items that already existed. */
+function structureAllowed(before: Json, after: Json): boolean {
+  const { nodes: oldNodes = {}, ...oldRest } = before as Json & { nodes?: Json };
+  const { nodes: newNodes = {}, ...newRest } = after as Json & { nodes?: Json };
+  for (const name of new Set([...Object.keys(oldRest), ...Object.keys(newRest)])) {
+    if (!same(oldRest[name] ?? {}, newRest[name] ?? {})) return false;
+  }
+  if (!same(Object.keys(oldNodes).sort(), Object.keys(newNodes).sort())) return false;
+  for (const [id, value] of Object.entries(newNodes)) {
+    const node = value as Json;
+    const old = oldNodes[id] as Json;
+    if (same(old, node)) continue;
+    if (!isRecord(old) || !isRecord(node)) return false;
+    for (const field of new Set([...Object.keys(old), ...Object.keys(node)])) {
+      if (same(old[field], node[field])) continue;
+      const check = Object.hasOwn(DERIVED_FIELDS, field) ? DERIVED_FIELDS[field] : undefined;
+      if (!check || !check(node[field])) return false;
+    }
+  }
+  return true;
+}
+
+/**
  * Whether the updates, applied to the document's current state, stay within
- * what `role` may do. Only texts and comments are read: the right to push to
+ * what `role` may do. Only texts, structures and comments are read: the right to push to
  * a document of that kind at all is checked before.
  */
 export function pushAllowed(kind: string, role: CollabRole, userId: string, state: Uint8Array, updates: readonly Uint8Array[]): boolean {
-  if (kind !== 'doc' && kind !== 'comments') return true;
+  if (kind !== 'project' && kind !== 'doc' && kind !== 'comments') return true;
   if (kind === 'doc' && can(role, 'edit.direct')) return true;
+  if (kind === 'project' && canEditStructure(role)) return true;
   const doc = new Y.Doc();
   Y.applyUpdate(doc, state);
-  const before = kind === 'doc' ? baseText(doc) : doc.getMap('threads').toJSON();
+  const read = () => (kind === 'doc' ? baseText(doc) : kind === 'project' ? structureOf(doc) : doc.getMap('threads').toJSON());
+  const before = read();
   try {
     for (const update of updates) Y.applyUpdate(doc, update);
   } catch {
     return false;
   }
   if (kind === 'doc') return baseText(doc) === before;
+  if (kind === 'project') return structureAllowed(before as Json, read() as Json);
   return commentsAllowed(before as Json, doc.getMap('threads').toJSON(), userId, role);
 }

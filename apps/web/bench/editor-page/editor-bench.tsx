@@ -166,7 +166,7 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
     function Probe() {
       const [version, setVersion] = useState(0);
       useEffect(() => structure.observe(() => setVersion((v) => v + 1)), []);
-      const actions = useBinderActions('p', structure, ids[0]!, version);
+      const actions = useBinderActions('p', structure, ids[0]!, version, true);
       return <ProjectBinder structure={structure} version={version} currentId={ids[0]!} actions={actions} expanded={containers} onExpandedChange={() => undefined} />;
     }
     const rootRoute = createRootRoute({ component: Probe });

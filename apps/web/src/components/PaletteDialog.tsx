@@ -5,6 +5,7 @@ import { useT } from '@ombrail/i18n/react';
 import { Alert, CommandPalette as PaletteBox, filterCommands, type CommandItem, type IconName } from '@ombrail/ui';
 import { useRouter, useRouterState } from '@tanstack/react-router';
 import { useEffect, useMemo, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { useCanEditStructure } from '../lib/collab';
 import { useGlobalSearch } from '../lib/organisation';
 import type { GlobalSearchHit } from '../lib/search/global';
 import { appliedTheme, applyTheme, nextTheme, storeTheme, type ThemeChoice } from '../lib/theme';
@@ -67,7 +68,8 @@ export function PaletteDialog({ onClose }: PaletteDialogProps) {
 
 function InProject({ place, onClose }: { place: Place & { projectId: string }; onClose: () => void }) {
   const { structure, version } = useProject(place.projectId);
-  return <PaletteContent place={place} structure={structure ?? null} version={version} onClose={onClose} />;
+  const editable = useCanEditStructure(place.projectId);
+  return <PaletteContent place={place} structure={structure ?? null} version={version} editable={editable} onClose={onClose} />;
 }
 
 interface ContentProps {
@@ -75,10 +77,12 @@ interface ContentProps {
   /** The open project's structure, null outside a project or while it loads. */
   structure: ProjectStructure | null;
   version?: number;
+  /** Whether the role may add to the structure (a new scene). */
+  editable?: boolean;
   onClose: () => void;
 }
 
-function PaletteContent({ place, structure, version = 0, onClose }: ContentProps) {
+function PaletteContent({ place, structure, version = 0, editable = false, onClose }: ContentProps) {
   const t = useT();
   const router = useRouter();
   const { search } = useGlobalSearch();
@@ -120,14 +124,16 @@ function PaletteContent({ place, structure, version = 0, onClose }: ContentProps
 
     const actions: CommandItem[] = [];
     if (projectId !== undefined && structure) {
-      actions.push(
-        action('newScene', 'plus', () => {
-          const sceneId = addScene(structure, nodeId, t('project.untitled.scene'));
-          if (sceneId === null) return setFailed(true);
-          onClose();
-          void router.navigate({ to: '/p/$projectId/n/$nodeId', params: { projectId, nodeId: sceneId }, state: { focusEditor: true } });
-        }),
-      );
+      if (editable) {
+        actions.push(
+          action('newScene', 'plus', () => {
+            const sceneId = addScene(structure, nodeId, t('project.untitled.scene'));
+            if (sceneId === null) return setFailed(true);
+            onClose();
+            void router.navigate({ to: '/p/$projectId/n/$nodeId', params: { projectId, nodeId: sceneId }, state: { focusEditor: true } });
+          }),
+        );
+      }
       const node = nodeId === undefined ? undefined : structure.node(nodeId);
       if (node && isTextNode(node) && node.docId !== null) {
         actions.push(action('focus', 'maximize-2', close(() => router.navigate({ to: '/p/$projectId/n/$nodeId/focus', params: { projectId, nodeId: node.id } }))));
@@ -163,7 +169,7 @@ function PaletteContent({ place, structure, version = 0, onClose }: ContentProps
 
     return [...hits, ...filterCommands(actions, query)];
     // The structure's counter says when the open node may have changed.
-  }, [t, router, search, query, projectId, nodeId, structure, version, onClose]);
+  }, [t, router, search, query, projectId, nodeId, structure, version, editable, onClose]);
 
   return (
     <>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { COLLAB_ROLES, ROLE_MATRIX, can, canPushDoc, roleFromUi, roleToUi, textModeFor, type CollabAction } from './roles';
+import { COLLAB_ROLES, ROLE_MATRIX, can, canEditStructure, canPushDoc, roleFromUi, roleToUi, textModeFor, type CollabAction } from './roles';
 
 // One row per action, one column per role: owner, coauthor, editor, beta_reader, viewer.
 const TABLE: [CollabAction, string][] = [
@@ -50,6 +50,7 @@ describe('rights', () => {
 
   it('derives the text mode and the design-system names', () => {
     expect([...COLLAB_ROLES, null].map(textModeFor)).toEqual(['direct', 'direct', 'tracked', 'comment', 'read', 'read']);
+    expect([...COLLAB_ROLES, null].map(canEditStructure)).toEqual([true, true, false, false, false, false]);
     expect(COLLAB_ROLES.map(roleToUi)).toEqual([null, 'coauthor', 'proofreader', 'beta', 'readonly']);
     expect(['proofreader', 'owner', 'constructor', 'beta'].map(roleFromUi)).toEqual(['editor', null, null, 'beta_reader']);
   });

@@ -67,6 +67,16 @@ export function canPushDoc(role: CollabRole | null | undefined, docName: string)
   return kind !== null && can(role, `push.${kind}`);
 }
 
+/**
+ * Whether the role changes the project's structure (binder, item fields,
+ * sheets, metadata). The structure has no tracked form: only those who write
+ * directly edit it. A proofreader's device still refreshes what writing in a
+ * text derives on its item (its words, mentions and time of change).
+ */
+export function canEditStructure(role: CollabRole | null | undefined): boolean {
+  return can(role, 'push.project') && can(role, 'edit.direct');
+}
+
 export function textModeFor(role: CollabRole | null | undefined): TextMode {
   if (can(role, 'edit.direct')) return 'direct';
   if (can(role, 'push.doc')) return 'tracked';

@@ -137,9 +137,10 @@ export interface TagInputProps {
   onChange?: (tags: string[]) => void;
   placeholder?: string;
   id?: string;
+  disabled?: boolean;
 }
 
-export function TagInput({ label, tags, onChange, placeholder, id }: TagInputProps) {
+export function TagInput({ label, tags, onChange, placeholder, id, disabled = false }: TagInputProps) {
   const t = useT();
   const fieldId = useFieldId(id);
   const input = useRef<HTMLInputElement>(null);
@@ -164,11 +165,11 @@ export function TagInput({ label, tags, onChange, placeholder, id }: TagInputPro
 
   return (
     <Field id={fieldId} label={label ?? t('ui.tagInput.label')}>
-      <div className="om-control om-taginput">
+      <div className={cx('om-control om-taginput', disabled && 'om-control--disabled')}>
         {list.map((tag, index) => (
           <span key={`${tag}-${index}`} className="om-tag">
             {tag}
-            <button type="button" aria-label={t('ui.tagInput.remove', { tag })} onClick={() => remove(tag)}>
+            <button type="button" aria-label={t('ui.tagInput.remove', { tag })} disabled={disabled} onClick={() => remove(tag)}>
               <Icon name="x" size={12} />
             </button>
           </span>
@@ -179,6 +180,7 @@ export function TagInput({ label, tags, onChange, placeholder, id }: TagInputPro
           value={draft}
           placeholder={placeholder ?? t('ui.tagInput.placeholder')}
           aria-label={t('ui.tagInput.add')}
+          disabled={disabled}
           onChange={(event) => setDraft(event.target.value)}
           onKeyDown={onKeyDown}
         />

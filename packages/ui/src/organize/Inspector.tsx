@@ -32,6 +32,8 @@ export interface InspectorProps {
   onChange?: (patch: InspectorPatch) => void;
   /** The fields follow the props, and every entry reports a patch the application applies. */
   controlled?: boolean;
+  /** The fields are shown and cannot be changed (a role without the right to). */
+  readOnly?: boolean;
   /** Story day and time as free text; replaces the scene's day and time. */
   when?: string;
   showLinks?: boolean;
@@ -113,6 +115,7 @@ function MetaFields({
   history,
   onChange,
   controlled = false,
+  readOnly = false,
   when,
   showLinks = true,
   onLink,
@@ -138,6 +141,7 @@ function MetaFields({
         label={t('ui.inspector.synopsis')}
         rows={3}
         serif
+        disabled={readOnly}
         {...shown(scene.synopsis ?? '')}
         onChange={(event) => report({ synopsis: event.target.value })}
       />
@@ -145,30 +149,41 @@ function MetaFields({
         <Select
           label={t('ui.inspector.status')}
           options={STATUSES.map((s) => ({ value: s, label: t(`ui.status.${s}`) }))}
+          disabled={readOnly}
           {...shown<string>(scene.status ?? 'draft')}
           onChange={(event) => report({ status: event.target.value as Status })}
         />
         <Select
           label={t('ui.inspector.labelField')}
           options={labelOptions}
+          disabled={readOnly}
           {...shown(scene.label === undefined || scene.label === null ? '' : String(scene.label))}
           onChange={(event) => report({ label: event.target.value === '' ? null : (Number(event.target.value) as LabelIndex) })}
         />
       </div>
       <div className="om-form-grid">
         {controlled ? (
-          <Input size="sm" label={t('ui.inspector.pov')} list={listId} value={scene.pov ?? ''} onChange={(event) => report({ pov: event.target.value })} />
+          <Input
+            size="sm"
+            label={t('ui.inspector.pov')}
+            list={listId}
+            value={scene.pov ?? ''}
+            disabled={readOnly}
+            onChange={(event) => report({ pov: event.target.value })}
+          />
         ) : (
           <Select
             label={t('ui.inspector.pov')}
             options={offered}
             defaultValue={scene.pov ?? ''}
+            disabled={readOnly}
             onChange={(event) => report({ pov: event.target.value })}
           />
         )}
         <Input
           label={t('ui.inspector.dayTime')}
           {...shown(dayTime)}
+          disabled={readOnly}
           onChange={(event) => report(when !== undefined ? { when: event.target.value } : parseDayTime(event.target.value))}
         />
       </div>
@@ -179,7 +194,7 @@ function MetaFields({
           ))}
         </datalist>
       )}
-      {controlled && <GoalField goal={goal ?? null} onGoal={(value) => report({ goal: value })} />}
+      {controlled && <GoalField goal={goal ?? null} disabled={readOnly} onGoal={(value) => report({ goal: value })} />}
       {goal !== undefined && goal !== null && goal !== 0 && (
         <div className="om-stack" style={{ gap: 6 }}>
           <span className="om-label">{t('ui.inspector.goal')}</span>
@@ -209,6 +224,7 @@ function MetaFields({
       <TagInput
         label={t('ui.inspector.keywords')}
         tags={keywords === undefined ? undefined : [...keywords]}
+        disabled={readOnly}
         onChange={controlled ? (list) => report({ keywords: list }) : undefined}
       />
       {metaExtra}
@@ -226,7 +242,7 @@ function MetaFields({
 }
 
 /** The word goal as typed; what is reported is the number read from it, never an invalid entry. */
-function GoalField({ goal, onGoal }: { goal: number | null; onGoal: (goal: number | null) => void }) {
+function GoalField({ goal, disabled, onGoal }: { goal: number | null; disabled: boolean; onGoal: (goal: number | null) => void }) {
   const t = useT();
   const [draft, setDraft] = useState(goal === null ? '' : String(goal));
   // A goal changed elsewhere replaces the draft, unless the draft already reads as it.
@@ -240,6 +256,7 @@ function GoalField({ goal, onGoal }: { goal: number | null; onGoal: (goal: numbe
       inputMode="numeric"
       suffix={t('ui.inspector.goalUnit')}
       value={draft}
+      disabled={disabled}
       onChange={(event) => {
         setDraft(event.target.value);
         const value = parseGoal(event.target.value);

@@ -23,3 +23,4 @@ export {
   useUnreadCount,
   useUnsentChanges,
 } from './hooks';
+export { useCanEditStructure } from './rights';

@@ -3,10 +3,12 @@
 // and the co-author B, each with a workspace, its sync and its collaboration
 // service.
 import { createApiClient, type ApiClient } from '@ombrail/api-client';
-import { contentOf, DEFAULT_POLL_MS, nodeFromJson, SyncEngine } from '@ombrail/core';
+import { contentOf, DEFAULT_POLL_MS, nodeFromJson, ProjectStructure, SyncEngine } from '@ombrail/core';
 import { MemoryStorage } from '@ombrail/storage';
 import { AccountServer } from '@ombrail/test-server';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import * as Y from 'yjs';
+import { displaySync } from '../../project/frame/sync-model';
 import { createWorkspace, type Workspace } from '../workspace/workspace';
 import type { CollabFactory } from '../local/services';
 import { collabClientOf } from './factory';
@@ -98,6 +100,33 @@ describe('collaboration between two accounts', () => {
     await a.api.notifyMentions(projectId, { doc_name: `comments:${projectId}`, thread_id: 't', message_id: 'm', user_ids: [b.id], node_title: null });
     await b.workspace.sync.syncNow();
     expect(b.service.unread()).toBe(1);
+  });
+
+  it('a proofreader\'s rename refused by the server stays on the device and is never shown as synced', async () => {
+    await a.api.updateMemberRole(projectId, b.id, 'editor');
+    await b.workspace.sync.syncNow();
+    const open = await b.workspace.openProject(projectId);
+    const scene = open.structure.scenesInOrder()[0]!;
+    // What the interface no longer offers, as an older or modified device would still send it.
+    open.structure.updateNode(scene.id, { title: 'Renommée' });
+    await b.workspace.flush();
+    await b.workspace.sync.syncNow();
+    const structureName = `project:${projectId}`;
+    await vi.waitFor(() => expect(b.service.unsent(projectId)).toContain(structureName));
+    // The engine's cycle ended well; the displayed state must not say so.
+    expect(b.workspace.sync.state().status).toBe('synced');
+    expect(displaySync(b.workspace.sync.state(), true, false, b.service.unsent(projectId).length > 0)).toBe('local');
+    const onServer = new Y.Doc();
+    Y.applyUpdate(onServer, server.docState(structureName));
+    expect(new ProjectStructure(onServer).node(scene.id)?.title).toBe(scene.title);
+
+    await b.service.discard(projectId, structureName);
+    expect(b.service.unsent(projectId)).toEqual([]);
+    await open.release();
+    // Given up, the change leaves the device's copy as well.
+    const again = await b.workspace.openProject(projectId);
+    expect(again.structure.node(scene.id)?.title).toBe(scene.title);
+    await again.release();
   });
 
   it('a member lowered to viewer keeps its text on the device, and after leaving loses its copy', async () => {

@@ -18,7 +18,7 @@ interface Loaded<T> {
 }
 
 /** Read at mount and at every event of the topic; only the newest read started is kept. */
-function useLoaded<T>(topic: WorkspaceTopic, read: (workspace: Workspace) => Promise<T>): [T | undefined, () => void] {
+function useLoaded<T>(topic: WorkspaceTopic, read: (workspace: Workspace) => Promise<T>): [T | undefined, () => Promise<void>] {
   const workspace = useWorkspace();
   const [loaded, setLoaded] = useState<Loaded<T> | null>(null);
   const [failure, setFailure] = useState<{ error: unknown } | null>(null);
@@ -26,9 +26,10 @@ function useLoaded<T>(topic: WorkspaceTopic, read: (workspace: Workspace) => Pro
   const reader = useRef(read);
   reader.current = read;
 
+  // The promise settles once the value read is shown (or dropped for a newer read).
   const load = useCallback(() => {
     const mine = ++ticket.current;
-    reader.current(workspace).then(
+    return reader.current(workspace).then(
       (value) => {
         if (ticket.current === mine) setLoaded({ workspace, value });
       },
@@ -53,7 +54,7 @@ function useLoaded<T>(topic: WorkspaceTopic, read: (workspace: Workspace) => Pro
 
 export interface ProjectsState {
   projects: ProjectRecord[] | undefined;
-  reload(): void;
+  reload(): Promise<void>;
 }
 
 export function useProjects(): ProjectsState {

@@ -38,7 +38,8 @@ describe('organisation service', () => {
 
   it.each([
     ['owner', true],
-    ['editor', true],
+    ['coauthor', true],
+    ['editor', false],
     ['viewer', false],
     ['beta_reader', false],
   ] as const)('a %s opening the world page writes templates: %s', (role, writes) => {

@@ -1,5 +1,5 @@
 // One organisation service per signed-in workspace.
-import { can, dayAt, ProjectCollections, ProjectResearch, ProjectWorld, shiftDay, writingStats } from '@ombrail/core';
+import { canEditStructure, dayAt, ProjectCollections, ProjectResearch, ProjectWorld, shiftDay, writingStats } from '@ombrail/core';
 import type * as Y from 'yjs';
 import { GlobalSearch } from '../search/global';
 import { isOnline } from '../browser';
@@ -47,8 +47,8 @@ export function createOrganisation(deps: OrganisationDeps): OrganisationRuntime 
     models: modelsOf,
     ensureTemplates(doc, language, projectId) {
       if (templated.has(doc)) return;
-      // A reader's change would be held unsent for good.
-      if (!can(deps.roleOf(projectId), 'push.project')) return;
+      // A reader's change would be held unsent for good, a proofreader's refused by the server.
+      if (!canEditStructure(deps.roleOf(projectId))) return;
       templated.add(doc);
       modelsOf(doc).world.ensureDefaultTemplates(language);
     },

@@ -115,6 +115,50 @@ describe('sync controller across devices', () => {
     expect(await b.sync.conflicts(conflict.projectId)).toEqual([]);
     expect((await storageB.listConflicts()).map((item) => [item.id, item.resolution]).sort()).toEqual([['c1', 'remote'], ['c2', 'local']]);
   });
+  it('keeps a conflict open that reaches the server while its list is on the way', async () => {
+    const server = await AccountServer.start();
+    closing.push(server);
+    const api = await account(server);
+    await api.putProject('0000000000000000000000000p', { title: 'Roman' });
+    const storage = new MemoryStorage();
+    // The conflict's record waits until the list has been answered without it.
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    let sent = false;
+    const late = new Proxy(api, {
+      get(target, key, receiver) {
+        if (key === 'createConflict') {
+          return async (...args: Parameters<SyncClient['createConflict']>) => {
+            await held;
+            const answer = await target.createConflict(...args);
+            sent = true;
+            return answer;
+          };
+        }
+        if (key === 'listConflicts') {
+          return async (...args: Parameters<SyncClient['listConflicts']>) => {
+            const answer = await target.listConflicts(...args);
+            release();
+            await vi.waitFor(async () => expect(sent && (await storage.listActions()).length === 0).toBe(true));
+            return answer;
+          };
+        }
+        return Reflect.get(target, key, receiver);
+      },
+    });
+    const { sync, actions } = controller(storage, late, { locks: null, channel: null });
+    await sync.ready;
+    const side = { kind: 'text' as const, node: null, text: '' };
+    const conflict = {
+      id: 'c1', projectId: '0000000000000000000000000p', docName: 'project:0000000000000000000000000p', block: 'node:n:title', local: side,
+      remote: { ...side, text: 'Chapitre A' }, remoteDeviceName: 'Portable', status: 'open' as const, resolution: null, createdAt: 1, resolvedAt: null,
+    };
+    await storage.putConflict(conflict);
+    await actions.add({ type: 'conflict.create', projectId: conflict.projectId, conflict });
+    void sync.syncNow();
+    expect((await sync.conflicts(conflict.projectId)).map((item) => item.id)).toEqual(['c1']);
+    expect((await storage.listConflicts()).map((item) => [item.id, item.status])).toEqual([['c1', 'open']]);
+  });
 });
 
 describe('sync controller across tabs', () => {

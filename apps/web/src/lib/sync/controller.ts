@@ -247,7 +247,9 @@ export class WebSyncController implements SyncController {
     const { api, storage } = this.deps;
     if (api && projectId !== undefined) {
       try {
-        await this.takeServerConflicts(projectId, await api.listConflicts(projectId, 'open'));
+        // Only what had reached the server before it was asked can be missing from its answer for a reason.
+        const sent = await this.sentConflictIds(projectId);
+        await this.takeServerConflicts(projectId, await api.listConflicts(projectId, 'open'), sent);
       } catch (error) {
         // Offline, the device's own list stands.
         if (!isNetworkError(error)) this.deps.onError(error);
@@ -266,20 +268,31 @@ export class WebSyncController implements SyncController {
     });
   }
 
-  /** Keeps the server's open conflicts here, and closes those the server no longer holds open. */
-  private async takeServerConflicts(projectId: string, wire: readonly Record<string, unknown>[]): Promise<void> {
+  /** This device's conflicts of the project whose record is no longer waiting to be sent. */
+  private async sentConflictIds(projectId: string): Promise<Set<string>> {
+    const { storage } = this.deps;
+    const queued = new Set((await storage.listActions()).flatMap((action) => (action.type === 'conflict.create' ? [action.conflict.id] : [])));
+    return new Set((await storage.listConflicts(projectId)).map((conflict) => conflict.id).filter((id) => !queued.has(id)));
+  }
+
+  /**
+   * Keeps the server's open conflicts here, and closes those the server no
+   * longer holds open. `sent` was read before the list was asked for: a
+   * conflict recorded or sent while the answer travelled is not in it, and
+   * its absence from that answer says nothing.
+   */
+  private async takeServerConflicts(projectId: string, wire: readonly Record<string, unknown>[], sent: ReadonlySet<string>): Promise<void> {
     const { storage } = this.deps;
     const server = new Map<string, StoredConflict>();
     for (const item of wire) {
       const conflict = conflictFromWire(item);
       if (conflict && conflict.projectId === projectId && conflict.status === 'open') server.set(conflict.id, conflict);
     }
-    const queued = new Set((await storage.listActions()).flatMap((action) => (action.type === 'conflict.create' ? [action.conflict.id] : [])));
     const local = new Map((await storage.listConflicts(projectId)).map((conflict) => [conflict.id, conflict]));
     for (const [id, conflict] of server) if (!local.has(id)) await storage.putConflict(conflict);
     for (const [id, conflict] of local) {
       // Open here, sent, and no longer open there: settled on another device.
-      if (conflict.status === 'open' && !server.has(id) && !queued.has(id)) {
+      if (conflict.status === 'open' && !server.has(id) && sent.has(id)) {
         await storage.putConflict({ ...conflict, status: 'resolved', resolvedAt: this.deps.now() });
       }
     }

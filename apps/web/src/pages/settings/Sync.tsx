@@ -9,7 +9,7 @@ import { useApi } from '../../lib/services';
 import { useSyncState } from '../../lib/sync';
 import { useWorkspace } from '../../lib/workspace';
 import { byteSize } from '../../project/frame/sync-model';
-import { useDisplaySync } from '../../project/frame/useDisplaySync';
+import { useAccountDisplaySync } from '../../project/frame/useDisplaySync';
 import { PLATFORM_ICONS } from './devices';
 import { DEVICES_KEY } from './keys';
 import { SettingsFrame } from './SettingsFrame';
@@ -124,7 +124,7 @@ function DevicesCard() {
   const size = useSizeText();
   const api = useApi();
   const queryClient = useQueryClient();
-  const live = useDisplaySync();
+  const live = useAccountDisplaySync();
   const devices = useQuery({ queryKey: DEVICES_KEY, queryFn: () => api.devices() });
   const revoke = useMutation({
     mutationFn: (id: string) => api.revokeDevice(id),
@@ -189,7 +189,7 @@ function AdvancedCard() {
   const t = useT();
   const format = useFormat();
   const { sync } = useWorkspace();
-  const live = useDisplaySync();
+  const live = useAccountDisplaySync();
   const [forced, setForced] = useState<ForcedSync>('idle');
   const { lastSyncAt, pending } = live.state;
   const description = [

@@ -1,6 +1,8 @@
 // The project's binder: the binder view over the structure's tree, wired to
 // the binder actions. The tree is rebuilt only when the structure's change
-// counter moves, so typing in a scene never redraws it.
+// counter moves, so typing in a scene never redraws it. Without the right to
+// edit the structure the view gets no adding, renaming, moving or deleting at
+// all, so neither menus, keys nor dragging offer them.
 import type { ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Binder, MenuButton, type BinderMove, type MenuEntry } from '@ombrail/ui';
@@ -96,9 +98,11 @@ export const ProjectBinder = memo(function ProjectBinder({
     },
     [onPick, actions],
   );
+  const editable = actions.editable;
   const merge = useMergeEntry(actions.projectId, structure, version, picked, onMerged);
+  const mergeItems = editable ? merge.items : [];
   const nodeMenu: MenuEntry[] =
-    merge.items.length === 0 ? actions.nodeItems : [...actions.nodeItems, ...(actions.nodeItems.length > 0 ? ['-' as const] : []), ...merge.items];
+    mergeItems.length === 0 ? actions.nodeItems : [...actions.nodeItems, ...(actions.nodeItems.length > 0 ? ['-' as const] : []), ...mergeItems];
   const menu =
     nodeMenu.length > 0 ? <MenuButton icon="more-horizontal" label={t('project.binder.nodeActions')} items={nodeMenu} align="end" /> : undefined;
 
@@ -115,14 +119,14 @@ export const ProjectBinder = memo(function ProjectBinder({
         onSelect={onSelect}
         addItems={actions.addItems}
         actions={menu}
-        onRename={actions.rename}
+        onRename={editable ? actions.rename : undefined}
         canRename={actions.canRename}
-        renaming={actions.renaming}
+        renaming={editable ? actions.renaming : null}
         onRenamingChange={actions.setRenaming}
-        onMove={onMove}
+        onMove={editable ? onMove : undefined}
         canMove={canMove}
-        onMoveMany={onMoveMany}
-        onDelete={onDelete}
+        onMoveMany={editable ? onMoveMany : undefined}
+        onDelete={editable ? onDelete : undefined}
         announcement={[actions.announcement, merge.message].filter((text) => text !== '').join(' ')}
         selection={picked}
         onSelectionChange={onPick}

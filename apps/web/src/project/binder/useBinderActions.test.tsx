@@ -10,13 +10,13 @@ import { useBinderActions, type BinderActions } from './useBinderActions';
 afterEach(cleanup);
 
 /** The actions of the fixture's binder for a current item, kept current as the structure changes. */
-async function actionsFor(current: FixtureName | '' | 'unknown', f: BinderFixture = binderFixture()) {
+async function actionsFor(current: FixtureName | '' | 'unknown', f: BinderFixture = binderFixture(), editable = true) {
   const held: { actions?: BinderActions } = {};
   const currentId = current === '' ? '' : current === 'unknown' ? 'nope' : f.id[current];
   function Probe() {
     const [version, setVersion] = useState(0);
     useEffect(() => f.structure.observe(() => setVersion((v) => v + 1)), []);
-    held.actions = useBinderActions('project1', f.structure, currentId, version);
+    held.actions = useBinderActions('project1', f.structure, currentId, version, editable);
     return null;
   }
   const { router } = await renderInRouter(() => <Probe />);
@@ -161,5 +161,26 @@ describe('a refused structure change', () => {
     expect(JSON.stringify(f.structure.tree())).toBe(tree);
     expect(answer ?? null).toBeNull();
     expect(router.state.location.pathname).toBe('/');
+  });
+});
+
+describe('a role that does not edit the structure', () => {
+  const changes: [string, (a: BinderActions, id: Record<FixtureName, string>) => unknown][] = [
+    ['create a scene', (a, id) => a.create('scene', { parentId: id.chapter1 })],
+    ['rename', (a, id) => a.rename(id.scene1, 'Titre')],
+    ['move', (a, id) => a.move(id.scene1, { parentId: id.chapter2 })],
+    ['move several', (a, id) => a.moveMany([id.scene1, id.scene2], { parentId: id.chapter2 })],
+    ['trash', (a, id) => a.trash(id.scene1)],
+    ['restore', (a, id) => a.restore(id.trashedFolder)],
+  ];
+
+  it.each(changes)('%s: is offered nothing, and a direct call is refused and said', async (_label, run) => {
+    const { f, get } = await actionsFor('scene1', binderFixture(), false);
+    expect([get().addItems, get().nodeItems]).toEqual([[], []]);
+    expect([get().canRename(f.id.scene1), get().canMove(f.id.scene1, { parentId: f.id.chapter2 })]).toEqual([false, false]);
+    const before = Y.encodeStateVector(f.doc);
+    act(() => void run(get(), f.id));
+    expect(get().announcement).toBe('This action isn’t possible here.');
+    expect(Y.encodeStateVector(f.doc)).toEqual(before);
   });
 });

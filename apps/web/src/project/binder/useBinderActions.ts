@@ -1,6 +1,8 @@
 // What the binder can do to a project's structure: add, rename, move, trash
 // and restore items, and open them. Every structure call is caught: a refused
-// change is said in words and leaves the document as it was.
+// change is said in words and leaves the document as it was. A member whose
+// role does not edit the structure is offered none of it: such a change
+// would stay on the device, refused by the server.
 import type { NodePosition, ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import type { IconName, MenuEntry } from '@ombrail/ui';
@@ -10,6 +12,8 @@ import { addableAt, canMoveTo, canRestore, inTrash, insertionPoint, type Addable
 
 export interface BinderActions {
   projectId: string;
+  /** Whether the role changes the structure; without it every change below is refused and no menu offers one. */
+  editable: boolean;
   /** Last message for screen readers; '' after a successful rename or move. */
   announcement: string;
   renaming: string | null;
@@ -40,8 +44,15 @@ export const ADD_ICONS: Readonly<Record<AddableType, IconName>> = {
  * The binder's actions for `currentId` ('' for none). The object changes with
  * the structure's counter, the announcement and the item being renamed, never
  * on a keystroke in a text, so a memoised binder stays still while one types.
+ * `editable` is the role's right to change the structure (useCanEditStructure).
  */
-export function useBinderActions(projectId: string, structure: ProjectStructure, currentId: string, version: number): BinderActions {
+export function useBinderActions(
+  projectId: string,
+  structure: ProjectStructure,
+  currentId: string,
+  version: number,
+  editable: boolean,
+): BinderActions {
   const t = useT();
   const router = useRouter();
   const [announcement, setAnnouncement] = useState('');
@@ -58,6 +69,10 @@ export function useBinderActions(projectId: string, structure: ProjectStructure,
     const titleOf = (id: string) => structure.node(id)?.title.trim() || t('project.untitled.scene');
     /** Runs one structure change; its refusal, whatever the code, becomes the failure message. */
     const attempt = <T>(change: () => T, said: () => string): T | null => {
+      if (!editable) {
+        setAnnouncement(t('project.binder.failed'));
+        return null;
+      }
       try {
         const result = change();
         setAnnouncement(said());
@@ -68,7 +83,7 @@ export function useBinderActions(projectId: string, structure: ProjectStructure,
       }
     };
     const isRoot = (id: string) => structure.node(id)?.parentId === null;
-    const canRename = (id: string) => structure.node(id) !== undefined && !isRoot(id) && !inTrash(structure, id);
+    const canRename = (id: string) => editable && structure.node(id) !== undefined && !isRoot(id) && !inTrash(structure, id);
 
     const create = (type: AddableType, position: NodePosition = insertionPoint(structure, currentId)) => {
       const id = attempt(
@@ -87,7 +102,7 @@ export function useBinderActions(projectId: string, structure: ProjectStructure,
       attempt(() => structure.restoreNode(id), () => t('project.binder.restored', { title }));
     };
 
-    const addItems: MenuEntry[] = addableAt(structure, insertionPoint(structure, currentId)).map((type) => ({
+    const addItems: MenuEntry[] = !editable ? [] : addableAt(structure, insertionPoint(structure, currentId)).map((type) => ({
       icon: ADD_ICONS[type],
       label: t(`project.add.${type}`),
       onSelect: () => create(type),
@@ -95,7 +110,7 @@ export function useBinderActions(projectId: string, structure: ProjectStructure,
 
     const current = currentId ? structure.node(currentId) : undefined;
     let nodeItems: MenuEntry[] = [];
-    if (current && current.parentId !== null) {
+    if (editable && current && current.parentId !== null) {
       if (canRestore(structure, current.id)) {
         nodeItems = [{ icon: 'undo-2', label: t('project.binder.restore'), onSelect: () => restore(current.id) }];
       } else if (!inTrash(structure, current.id)) {
@@ -108,6 +123,7 @@ export function useBinderActions(projectId: string, structure: ProjectStructure,
 
     return {
       projectId,
+      editable,
       announcement,
       renaming,
       setRenaming,
@@ -120,9 +136,9 @@ export function useBinderActions(projectId: string, structure: ProjectStructure,
       move: (id, to) => attempt(() => structure.moveNode(id, to), () => ''),
       moveMany: (ids, to) => attempt(() => structure.moveNodes(ids, to), () => ''),
       open,
-      canMove: (id, to) => canMoveTo(structure, id, to),
+      canMove: (id, to) => editable && canMoveTo(structure, id, to),
       canRename,
     };
     // `version` is the structure's change counter: the menus follow every change of the tree.
-  }, [t, open, projectId, structure, currentId, version, announcement, renaming]);
+  }, [t, open, projectId, editable, structure, currentId, version, announcement, renaming]);
 }

@@ -5,6 +5,7 @@ import { useT } from '@ombrail/i18n/react';
 import { AppShell, MobileTopBar, OfflineBanner, ProjectTopBar, SyncIndicator, type BreadcrumbItem, type RailTarget, type TabId } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { useCallback, useMemo, type ReactElement, type ReactNode } from 'react';
+import { useCanEditStructure } from '../../lib/collab';
 import { NotificationBell } from '../../components/NotificationBell';
 import { useHref, useRailNavigation, useTabNavigation } from '../../lib/navigation';
 import { useUser } from '../../lib/session';
@@ -132,9 +133,10 @@ export function ProjectFrame({
   const t = useT();
   const router = useRouter();
   const user = useUser();
-  const sync = useDisplaySync();
+  const sync = useDisplaySync(projectId);
   const display = useBinderDisplay(projectId, structure);
-  const ownActions = useBinderActions(projectId, structure, nodeId ?? '', version);
+  const editable = useCanEditStructure(projectId);
+  const ownActions = useBinderActions(projectId, structure, nodeId ?? '', version, editable);
   const tabs = useTabNavigation(projectId);
   const rail = useProjectRail(projectId, current);
 

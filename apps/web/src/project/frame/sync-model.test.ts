@@ -25,6 +25,16 @@ describe('displaySync', () => {
   ] as const)('%s', (_, state, online, saveFailed, shown) => {
     expect(displaySync(state, online, saveFailed)).toBe(shown);
   });
+
+  // Changes held back for the role or refused by the server stay on this device.
+  it.each([
+    ['synchronised, with changes that will not leave', engine('synced'), true, false, 'local'],
+    ['the same while syncing', engine('syncing'), true, false, 'syncing'],
+    ['the same offline', engine('synced'), false, false, 'offline'],
+    ['the same with a failed save', engine('synced'), true, true, 'error'],
+  ] as const)('%s', (_, state, online, saveFailed, shown) => {
+    expect(displaySync(state, online, saveFailed, true)).toBe(shown);
+  });
 });
 
 describe('byteSize', () => {

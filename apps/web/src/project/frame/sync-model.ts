@@ -14,12 +14,17 @@ export interface DisplaySync {
   saveFailed: boolean;
 }
 
-/** First rule that applies wins: a failed local save outweighs everything, even being offline. */
-export function displaySync(state: EngineSyncState, online: boolean, saveFailed: boolean): SyncState {
+/**
+ * First rule that applies wins: a failed local save outweighs everything, even
+ * being offline. `unsent`: some of the project's changes will not leave this
+ * device (held back for the role, or refused by the server).
+ */
+export function displaySync(state: EngineSyncState, online: boolean, saveFailed: boolean, unsent = false): SyncState {
   if (saveFailed) return 'error';
   if (!online || state.status === 'offline') return 'offline';
-  // Nothing ever left this device: "synced" would claim a copy that does not exist.
-  if (state.status === 'synced') return state.lastSyncAt === null ? 'local' : 'synced';
+  // Nothing ever left this device, or some of it never will: "synced" would
+  // claim a copy that does not exist.
+  if (state.status === 'synced') return state.lastSyncAt === null || unsent ? 'local' : 'synced';
   return state.status;
 }
 

@@ -593,8 +593,9 @@ export function Binder({
           </div>
           <div style={{ display: 'flex', flexWrap: 'nowrap', gap: 2 }}>
             {actions}
+            {/* An empty list: nothing may be added here (a role that only reads). */}
             {addItems !== undefined ? (
-              <MenuButton icon="plus" label={t('ui.binder.add')} items={addItems} align="end" />
+              addItems.length > 0 && <MenuButton icon="plus" label={t('ui.binder.add')} items={addItems} align="end" />
             ) : (
               <IconButton icon="plus" label={t('ui.binder.add')} size="sm" onClick={onAdd} />
             )}

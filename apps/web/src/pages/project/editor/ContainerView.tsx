@@ -1,5 +1,6 @@
 // The middle of the editor page for a part, chapter, folder or root: its
-// title and synopsis, and its contents as links to their own pages.
+// title and synopsis, and its contents as links to their own pages. A role
+// that does not edit the structure reads them and changes nothing.
 import type { BinderNodeData, NodeType, ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Button, EmptyState, Icon, Input, StatusDot, Textarea, type IconName } from '@ombrail/ui';
@@ -31,7 +32,8 @@ export function ContainerView({ projectId, structure, node, actions }: Container
   const branch = findTreeNode(structure.tree(), node.id);
   const children = branch?.children ?? [];
   const trashed = inTrash(structure, node.id);
-  const kind = trashed ? null : textChildType(structure, node);
+  const { editable } = actions;
+  const kind = trashed || !editable ? null : textChildType(structure, node);
   const showWords = node.type !== 'trash' && node.type !== 'research';
 
   const add =
@@ -57,14 +59,16 @@ export function ContainerView({ projectId, structure, node, actions }: Container
           <Input
             label={t('project.container.title')}
             value={node.title}
-            onChange={(event) => structure.updateNode(node.id, { title: event.target.value })}
+            readOnly={!editable}
+            onChange={(event) => editable && structure.updateNode(node.id, { title: event.target.value })}
           />
           <Textarea
             label={t('project.container.synopsis')}
             serif
             rows={3}
             value={node.synopsis}
-            onChange={(event) => structure.updateNode(node.id, { synopsis: event.target.value })}
+            readOnly={!editable}
+            onChange={(event) => editable && structure.updateNode(node.id, { synopsis: event.target.value })}
           />
         </div>
       )}
@@ -97,7 +101,7 @@ export function ContainerView({ projectId, structure, node, actions }: Container
                   {child.type === 'scene' && <StatusDot status={child.status} label={false} />}
                   {words !== null && <span className="om-num om-caption">{t('common.words', { n: words })}</span>}
                 </Link>
-                {canRestore(structure, child.id) && (
+                {editable && canRestore(structure, child.id) && (
                   <Button
                     variant="secondary"
                     size="sm"

@@ -21,6 +21,7 @@ import { useRouter, useRouterState } from '@tanstack/react-router';
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { NotificationBell } from '../../../components/NotificationBell';
 import { PendingScreen } from '../../../components/screens';
+import { useCanEditStructure } from '../../../lib/collab';
 import { useUnsentChanges } from '../../../lib/collab/hooks';
 import { useHref, useTabNavigation } from '../../../lib/navigation';
 import { useUser } from '../../../lib/session';
@@ -90,11 +91,12 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
 
   // ----- data -----
   const [prefs] = usePreferences();
-  const sync = useDisplaySync();
+  const sync = useDisplaySync(projectId);
   const narrow = useMediaQuery('(max-width: 1199px)');
   const focusEditor = useRouterState({ select: (state) => (state.location.state as { focusEditor?: unknown } | undefined)?.focusEditor === true });
   const display = useBinderDisplay(projectId, structure);
-  const actions = useBinderActions(projectId, structure, nodeId, version);
+  const editable = useCanEditStructure(projectId);
+  const actions = useBinderActions(projectId, structure, nodeId, version, editable);
   const session = useWritingSession(projectId, nodeId, structure);
   const docId = isTextNode(node) ? node.docId : null;
   const text = docId !== null;
@@ -176,7 +178,6 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
   const goal = session.today?.goal ?? prefs.dailyGoal ?? undefined;
 
   // ----- actions -----
-  const canPush = role.can('push.project');
   const go = useCallback((path: string) => {
     void router.navigate({ to: path });
   }, [router]);
@@ -212,10 +213,10 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
     items.push({ icon: 'user-plus', label: t('share.action'), onSelect: openShare });
     if (role.can('activity.read')) items.push({ icon: 'activity', label: t('share.activity'), onSelect: () => go(activityPath(projectId)) });
     if (splittable) items.push({ icon: 'split', label: t('plan.split.action'), onSelect: split });
-    if (canPush) items.push({ icon: 'file-text', label: t('project.add.scene'), onSelect: newScene });
-    if (canPush && actions.nodeItems.length > 0) items.push('-', ...actions.nodeItems);
+    if (editable) items.push({ icon: 'file-text', label: t('project.add.scene'), onSelect: newScene });
+    if (actions.nodeItems.length > 0) items.push('-', ...actions.nodeItems);
     return items;
-  }, [text, trashed, showComments, projectId, nodeId, splittable, split, canPush, actions, t, go, focusAddress, newScene, openShare, role]);
+  }, [text, trashed, showComments, projectId, nodeId, splittable, split, editable, actions, t, go, focusAddress, newScene, openShare, role]);
 
   // ----- frame -----
   const crumbs = useMemo<Crumb[]>(
@@ -297,14 +298,15 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
           node={node}
           words={session.counts.scene}
           metaExtra={<LinkedEntities projectId={projectId} structure={structure} nodeId={nodeId} onLink={() => editorRef.current?.insertMention()} />}
-          notes={<SceneNotes structure={structure} nodeId={nodeId} />}
+          notes={<SceneNotes structure={structure} nodeId={nodeId} readOnly={!editable} />}
           tab={inspectorRequest.tab}
           onTabChange={onTabChange}
           versions={docId ? <InspectorVersions projectId={projectId} nodeId={nodeId} docId={docId} /> : undefined}
           comments={pane}
+          readOnly={!editable}
         />
       ) : null,
-    [hasInspector, nodeId, inspectorRequest, structure, version, node, session.counts.scene, projectId, editorRef, onTabChange, docId, pane],
+    [hasInspector, nodeId, inspectorRequest, structure, version, node, session.counts.scene, projectId, editorRef, onTabChange, docId, pane, editable],
   );
 
   return (
@@ -403,7 +405,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
           onClose={closePanel}
           footer={
             <>
-              <MenuButton icon="plus" label={t('ui.binder.add')} items={actions.addItems} />
+              {actions.addItems.length > 0 && <MenuButton icon="plus" label={t('ui.binder.add')} items={actions.addItems} />}
               {actions.nodeItems.length > 0 && <MenuButton icon="more-horizontal" label={t('project.binder.nodeActions')} items={actions.nodeItems} />}
             </>
           }
@@ -451,9 +453,11 @@ function TrashNotice({ structure, nodeId, actions }: { structure: ProjectStructu
       tone="warning"
       icon="trash-2"
       action={
-        <Button variant="secondary" size="sm" icon="undo-2" onClick={() => actions.restore(nodeId)}>
-          {t('project.binder.restore')}
-        </Button>
+        actions.editable ? (
+          <Button variant="secondary" size="sm" icon="undo-2" onClick={() => actions.restore(nodeId)}>
+            {t('project.binder.restore')}
+          </Button>
+        ) : undefined
       }
     >
       {t('project.editor.inTrash')}

@@ -164,7 +164,7 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
   const router = useRouter();
   const nodeId = node.id;
   const [prefs, updatePrefs] = usePreferences();
-  const sync = useDisplaySync();
+  const sync = useDisplaySync(projectId);
   const session = useWritingSession(projectId, nodeId, structure);
   const user = useUser();
   const author = useMemo(() => ({ id: user.id, name: user.name }), [user.id, user.name]);

@@ -1,5 +1,6 @@
 // The studio inspector bound to a node's fields: every change writes the
-// node at once; tabs whose content is not given say they are coming.
+// node at once; tabs whose content is not given say they are coming. A role
+// that does not edit the structure sees the fields and cannot change them.
 import type { BinderNodeData, ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Inspector, type InspectorPatch, type InspectorTab, type ProjectLabel } from '@ombrail/ui';
@@ -20,9 +21,11 @@ export interface NodeInspectorProps {
   metaExtra?: ReactNode;
   notes?: ReactNode;
   comments?: ReactNode;
+  /** The fields cannot be changed (a role without the right to edit the structure). */
+  readOnly?: boolean;
 }
 
-export function NodeInspector({ structure, node, words, versions, tab, onTabChange, metaExtra, notes, comments }: NodeInspectorProps) {
+export function NodeInspector({ structure, node, words, versions, tab, onTabChange, metaExtra, notes, comments, readOnly = false }: NodeInspectorProps) {
   const t = useT();
   const user = useUser();
   const labels = useMemo<ProjectLabel[]>(
@@ -33,6 +36,7 @@ export function NodeInspector({ structure, node, words, versions, tab, onTabChan
   const povs = useMemo(() => knownPovs(structure), [structure, node]);
   const onChange = useCallback(
     (patch: InspectorPatch) => {
+      if (readOnly) return;
       try {
         structure.updateNode(node.id, toNodePatch(patch));
       } catch (error) {
@@ -40,12 +44,13 @@ export function NodeInspector({ structure, node, words, versions, tab, onTabChan
         reportBackgroundError(error);
       }
     },
-    [structure, node.id],
+    [structure, node.id, readOnly],
   );
   const soon = <p className="om-inspector-body om-muted">{t('project.inspector.soon')}</p>;
   return (
     <Inspector
       controlled
+      readOnly={readOnly}
       scene={{
         id: node.id,
         title: node.title,

@@ -1,7 +1,8 @@
 // The scene's notes: a draft typed freely, saved 600 ms after the last
 // keystroke, on leaving the field and when the inspector goes. The notes are
 // one value of the node, so a value from elsewhere replaces the draft only
-// when no local change is waiting; otherwise the draft is saved over it.
+// when no local change is waiting; otherwise the draft is saved over it. A
+// role that does not edit the structure reads the notes only.
 import type { ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Textarea } from '@ombrail/ui';
@@ -13,6 +14,7 @@ import { useNodeValue } from './useNodeValue';
 export interface SceneNotesProps {
   structure: ProjectStructure;
   nodeId: string;
+  readOnly?: boolean;
 }
 
 export function SceneNotes(props: SceneNotesProps) {
@@ -20,7 +22,7 @@ export function SceneNotes(props: SceneNotesProps) {
   return <NotesField key={props.nodeId} {...props} />;
 }
 
-function NotesField({ structure, nodeId }: SceneNotesProps) {
+function NotesField({ structure, nodeId, readOnly = false }: SceneNotesProps) {
   const t = useT();
   const stored = useNodeValue(structure, nodeId, (node) => node?.notes ?? '');
   const [draft, setDraft] = useState(stored);
@@ -80,7 +82,9 @@ function NotesField({ structure, nodeId }: SceneNotesProps) {
         serif
         max={NOTES_MAX}
         value={draft}
+        readOnly={readOnly}
         onChange={(event) => {
+          if (readOnly) return;
           const value = event.target.value.slice(0, NOTES_MAX);
           setDraft(value);
           pending.current = value;

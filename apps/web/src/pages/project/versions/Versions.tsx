@@ -81,7 +81,7 @@ function TextVersions({ frame, docId, words, editor }: TextVersionsProps) {
   const t = useT();
   const router = useRouter();
   const user = useUser();
-  const { offline } = useDisplaySync();
+  const { offline } = useDisplaySync(frame.projectId);
   // The inspector's choice arrives once, in the history entry that opened the page.
   const fromInspector = useRouterState({ select: (state) => (state.location.state as { versionId?: unknown } | undefined)?.versionId });
   const [initialVersionId] = useState(typeof fromInspector === 'string' ? fromInspector : undefined);
