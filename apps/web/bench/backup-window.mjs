@@ -9,7 +9,7 @@
 //   painted; goal: under 3 s.
 // Each figure is the median of 3 runs.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 
@@ -26,7 +26,7 @@ if (!process.env.OMBRAIL_KEYRING_SESSION) {
   process.exit(again.status ?? 1);
 }
 
-const { drive, load, register, start } = await import('../test/window/driver.mjs');
+const { drive, load, output, register, start } = await import('../test/window/driver.mjs');
 const { AccountServer } = await load('tests/server/src/account-server.ts');
 const i18n = await load('packages/i18n/src/index.ts');
 const fr = i18n.createTranslator('fr').t;
@@ -42,6 +42,7 @@ const LIST = `section[aria-label=${text(fr('desktop.settings.backup.listTitle'))
 /** The account's database: the largest database file of the program's data folder. */
 function accountDatabase() {
   const folder = join(process.env.XDG_DATA_HOME, 'app.ombrail.desktop', 'db');
+  if (!existsSync(folder)) throw new Error(`no database folder ${folder}`);
   const files = readdirSync(folder).filter((name) => name.endsWith('.sqlite')).map((name) => join(folder, name));
   return files.sort((a, b) => statSync(b).size - statSync(a).size)[0];
 }
@@ -66,6 +67,8 @@ try {
   // A new account, then its database grown while the program is closed.
   let { window } = await start(program);
   await register(window, fr, 'Ada Lovelace', 'bench@example.test', 'correct horse battery');
+  // The account's workspace opens its database once the library shows.
+  await paintedWhen(window, `document.querySelector('h1')?.textContent === ${text(fr('library.title'))}`);
   await window.kill();
   const database = accountDatabase();
   sqlite(
@@ -80,7 +83,9 @@ try {
   await drive(window, 'click', fr('desktop.settings.backup.choose'));
   await paintedWhen(window, `document.querySelector(${text(LIST)}) !== null`);
 
+  // Alternated, so that neither side alone meets a cold cache or a busy moment.
   const ours = [];
+  const bare = [];
   for (let run = 1; run <= RUNS; run += 1) {
     const clicked = await window.run(`
       const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${text(fr('desktop.settings.backup.saveNow'))});
@@ -89,9 +94,6 @@ try {
       return at;`);
     const listed = await paintedWhen(window, `document.querySelectorAll(${text(`${LIST} button`)}).length === ${run}`);
     ours.push(listed - clicked);
-  }
-  const bare = [];
-  for (let run = 1; run <= RUNS; run += 1) {
     const copy = join(backups, `vacuum-${run}.db`);
     const from = performance.now();
     sqlite(database, `VACUUM INTO '${copy}'`);
@@ -100,6 +102,8 @@ try {
   }
 
   const restores = [];
+  // Of which: from the confirmation to the restarted program's first frame.
+  const restarts = [];
   for (let run = 1; run <= RUNS; run += 1) {
     if (run > 1) {
       await drive(window, 'go', '/settings/desktop');
@@ -115,7 +119,10 @@ try {
       return at;`);
     await window.next(/WINDOW route \["home"/, 60_000);
     const shown = await paintedWhen(window, `document.querySelector('h1')?.textContent === ${text(fr('library.title'))}`);
+    // The restarted page prints its first frame once; the last such line is this start's.
+    const firstFrame = [...output().matchAll(/BENCH first_frame_epoch_ms ([0-9.]+)/g)].at(-1)[1];
     restores.push(shown - confirmed);
+    restarts.push(Number(firstFrame) - confirmed);
     // The restarted program was started without the driving link: a new one is driven again.
     await window.kill();
     ({ window } = await start(program));
@@ -124,9 +131,11 @@ try {
 
   const row = (label, a, b, goal) => console.log(`  ${label.padEnd(34)} ${a.toFixed(0).padStart(7)} ms ${b === null ? '         ' : `${b.toFixed(0).padStart(7)} ms`}   ${goal}`);
   console.log(`desktop backups in the real window (Xvfb), account database of ${(size / 1024 / 1024).toFixed(1)} MB, median of ${RUNS}`);
+  console.log(`  (each run: window ${ours.map((v) => v.toFixed(0)).join(', ')} ms; sqlite3 ${bare.map((v) => v.toFixed(0)).join(', ')} ms; restore ${restores.map((v) => v.toFixed(0)).join(', ')} ms)`);
   console.log('                                      window   sqlite3');
   row('back up now → backup listed', median(ours), median(bare), `${(median(ours) / median(bare)).toFixed(2)}x VACUUM INTO (goal: at most 1.3x)`);
   row('restore → restarted library shown', median(restores), null, '(goal: under 3,000 ms)');
+  row('  of which → restarted first frame', median(restarts), null, '(release, restore, restart)');
 } finally {
   await server.close();
   rmSync(backups, { recursive: true, force: true });
