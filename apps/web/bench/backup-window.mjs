@@ -6,7 +6,8 @@
 //   beside sqlite3's own copy of the same database (VACUUM INTO) from the
 //   same run; goal: at most 1.3x;
 // - a restore: from the confirmation to the restarted program's library
-//   painted; goal: under 3 s.
+//   painted, beside a plain start of the program to its library; goal:
+//   under 3 s.
 // Each figure is the median of 3 runs.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
@@ -104,6 +105,8 @@ try {
   const restores = [];
   // Of which: from the confirmation to the restarted program's first frame.
   const restarts = [];
+  // Baseline: a plain start of the program on the same data, to its library painted.
+  const starts = [];
   for (let run = 1; run <= RUNS; run += 1) {
     if (run > 1) {
       await drive(window, 'go', '/settings/desktop');
@@ -123,18 +126,21 @@ try {
     const firstFrame = [...output().matchAll(/BENCH first_frame_epoch_ms ([0-9.]+)/g)].at(-1)[1];
     restores.push(shown - confirmed);
     restarts.push(Number(firstFrame) - confirmed);
-    // The restarted program was started without the driving link: a new one is driven again.
+    // The restarted program was started without the driving link: a new one
+    // is driven again, its own start to the library timed as the baseline.
     await window.kill();
+    const spawned = performance.timeOrigin + performance.now();
     ({ window } = await start(program));
+    starts.push((await paintedWhen(window, `document.querySelector('h1')?.textContent === ${text(fr('library.title'))}`)) - spawned);
   }
   await window.kill();
 
   const row = (label, a, b, goal) => console.log(`  ${label.padEnd(34)} ${a.toFixed(0).padStart(7)} ms ${b === null ? '         ' : `${b.toFixed(0).padStart(7)} ms`}   ${goal}`);
   console.log(`desktop backups in the real window (Xvfb), account database of ${(size / 1024 / 1024).toFixed(1)} MB, median of ${RUNS}`);
   console.log(`  (each run: window ${ours.map((v) => v.toFixed(0)).join(', ')} ms; sqlite3 ${bare.map((v) => v.toFixed(0)).join(', ')} ms; restore ${restores.map((v) => v.toFixed(0)).join(', ')} ms)`);
-  console.log('                                      window   sqlite3');
+  console.log('                                      window   baseline');
   row('back up now → backup listed', median(ours), median(bare), `${(median(ours) / median(bare)).toFixed(2)}x VACUUM INTO (goal: at most 1.3x)`);
-  row('restore → restarted library shown', median(restores), null, '(goal: under 3,000 ms)');
+  row('restore → restarted library shown', median(restores), median(starts), 'beside a plain start to the library (goal: under 3,000 ms)');
   row('  of which → restarted first frame', median(restarts), null, '(release, restore, restart)');
 } finally {
   await server.close();
