@@ -1,10 +1,11 @@
 # The web application's desktop build inside the real window: the page of
 # apps/web/test/window, built by scripts/build.sh into dist-window-test, in a
-# program of its own whose page console goes to its output.
+# program of its own whose page console goes to its output, and whose folder
+# chooser and updater can be stood in for from the environment.
 set(OMBRAIL_WINDOW_TEST_PAGE ${CMAKE_CURRENT_SOURCE_DIR}/../web/dist-window-test)
 if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   ombrail_asset_table(window_test ${OMBRAIL_WINDOW_TEST_PAGE})
-  ombrail_program(ombrail_window_test window_test OMBRAIL_CONSOLE_TO_STDOUT=1 OMBRAIL_EVALUATE_STDIN=1)
+  ombrail_program(ombrail_window_test window_test OMBRAIL_CONSOLE_TO_STDOUT=1 OMBRAIL_EVALUATE_STDIN=1 OMBRAIL_TEST_STANDINS=1)
   add_test(NAME web_window COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/run.sh
                                    $<TARGET_FILE:ombrail_window_test>)
   # Both name the local account server's port: one at a time.
@@ -25,10 +26,14 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   add_test(NAME web_window_library COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/library.sh
                                           $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
   set_tests_properties(web_window_library PROPERTIES TIMEOUT 220 RESOURCE_LOCK account_server_port)
-  # The account and security settings at two window sizes, then a change of language.
+  # The account, security, writing and sync settings at two window sizes, then a change of language.
   add_test(NAME web_window_settings COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/settings.sh
                                            $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
   set_tests_properties(web_window_settings PROPERTIES TIMEOUT 220 RESOURCE_LOCK account_server_port)
+  # The desktop settings: a backup folder, back up now, a restore and its restart, the updates, the shortcuts, at two window sizes.
+  add_test(NAME web_window_desktop_settings COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/desktop-settings.sh
+                                                   $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
+  set_tests_properties(web_window_desktop_settings PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
   # The editor page: real keys, a scene added, the window closed, a restart, a browser device.
   add_test(NAME web_window_editor COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/editor.sh
                                          $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})

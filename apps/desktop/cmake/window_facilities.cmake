@@ -8,7 +8,7 @@ target_sources(ombrail_services PRIVATE ${MENU_SOURCES})
 # answer the dialogs. run_facilities_test.sh types and clicks with xdotool
 # under a virtual display.
 ombrail_asset_table(facilities ${CMAKE_CURRENT_SOURCE_DIR}/tests/facilities/page)
-ombrail_program(ombrail_facilities_test facilities OMBRAIL_CONSOLE_TO_STDOUT=1 OMBRAIL_TEST_HOOKS=1)
+ombrail_program(ombrail_facilities_test facilities OMBRAIL_CONSOLE_TO_STDOUT=1 OMBRAIL_TEST_HOOKS=1 OMBRAIL_TEST_STANDINS=1)
 add_test(NAME window.facilities
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/facilities/run_facilities_test.sh
                  $<TARGET_FILE:ombrail_facilities_test>)

@@ -96,6 +96,36 @@ void install_test_hooks(platform::PlatformOptions& options) {
 }
 #endif
 
+#ifdef OMBRAIL_TEST_STANDINS
+// Test builds: what a journey cannot reach through the real desktop stands in
+// from the environment. The folder chooser answers OMBRAIL_TEST_FOLDER (empty:
+// the writer cancelled). The updater reads its manifest from
+// OMBRAIL_TEST_UPDATE_ENDPOINT, trusts the certificates of
+// OMBRAIL_TEST_UPDATE_CA, checks packages against the key of
+// OMBRAIL_TEST_UPDATE_KEY (the base64 of a public-key file) and installs with
+// OMBRAIL_TEST_UPDATE_INSTALLER.
+void install_test_standins(platform::PlatformOptions& options) {
+  if (const char* folder = std::getenv("OMBRAIL_TEST_FOLDER")) {
+    std::optional<std::string> chosen;
+    if (*folder != '\0') chosen = folder;
+    options.pick_folder = [chosen] {
+      std::cout << "FOLDER " << (chosen ? *chosen : "(cancelled)") << std::endl;
+      return chosen;
+    };
+  }
+}
+
+void install_test_standins(UpdaterSettings& settings) {
+  const auto take = [](const char* name, std::string& into) {
+    if (const char* value = std::getenv(name)) into = value;
+  };
+  take("OMBRAIL_TEST_UPDATE_ENDPOINT", settings.endpoint);
+  take("OMBRAIL_TEST_UPDATE_CA", settings.ca_file);
+  take("OMBRAIL_TEST_UPDATE_KEY", settings.public_key);
+  take("OMBRAIL_TEST_UPDATE_INSTALLER", settings.installer);
+}
+#endif
+
 int run(int argc, char** argv) {
   const char* own_name = argv[0];
   const std::string program = program_file();
@@ -115,6 +145,9 @@ int run(int argc, char** argv) {
   options.serve_asset = [&config, &assets](std::string_view path) { return serve_asset(config, assets, path); };
 #ifdef OMBRAIL_TEST_HOOKS
   install_test_hooks(options);
+#endif
+#ifdef OMBRAIL_TEST_STANDINS
+  install_test_standins(options);
 #endif
 
   std::string error;
@@ -141,7 +174,11 @@ int run(int argc, char** argv) {
       bridge = std::move(ready).value();
       add_resources_facility(*bridge, resources);
       add_menu_facility(*bridge, *host, resources);
-      updater = std::make_unique<UpdaterFacility>(*bridge, *host, pool, resources, updater_settings(config));
+      UpdaterSettings update_settings = updater_settings(config);
+#ifdef OMBRAIL_TEST_STANDINS
+      install_test_standins(update_settings);
+#endif
+      updater = std::make_unique<UpdaterFacility>(*bridge, *host, pool, resources, std::move(update_settings));
       deep_links = std::make_unique<DeepLinksHost>(*host, *bridge, arguments);
       // Later launches are taken once the window exists; until then they
       // wait on the socket.

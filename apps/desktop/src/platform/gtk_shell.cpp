@@ -239,6 +239,10 @@ class GtkShell final : public Shell {
   }
 
   void pick_folder(std::string_view title, std::function<void(std::optional<std::string>)> done) override {
+    if (options_.pick_folder) {
+      done(options_.pick_folder());
+      return;
+    }
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         title.empty() ? nullptr : std::string(title).c_str(), GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
         nullptr, nullptr);

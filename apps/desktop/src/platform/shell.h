@@ -28,6 +28,8 @@ struct PlatformOptions {
   // and the hook that answers dialogs. Empty: the real ones.
   std::function<bool(std::string_view url)> open_external;
   DialogAnswerHook answer_dialog;
+  // Test builds: what stands for the folder chooser; nullopt is a cancelled choice.
+  std::function<std::optional<std::string>()> pick_folder;
   // Answers every request of the web view to the program's asset origin.
   std::function<Result<AssetResponse, std::string>(std::string_view path)> serve_asset;
 };

@@ -216,7 +216,7 @@ export function bridgeActions(platform: Platform, show: (toast: BridgeToast) => 
       if (!platform.updater) return;
       let update: UpdateInfo | null;
       try {
-        update = await platform.updater.check();
+        update = await platform.updater.check({ reportFailure: manual });
       } catch {
         if (manual) show({ kind: 'check-failed' });
         return;

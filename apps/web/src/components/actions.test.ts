@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { expect, onTestFinished, test, vi } from 'vitest';
-import type { Platform, UpdateInfo } from '../lib/platform';
+import type { Platform, UpdateCheckOptions, UpdateInfo } from '../lib/platform';
 import { BACKUP_START_MS, UPDATE_CHECK_KEY, backupDue, runMenuCommand, updateCheckDue } from './actions';
 import { bridgeActions, externalTarget, type BridgeToast } from './DesktopBridge';
 import { msUntil } from './reminder';
@@ -47,7 +47,7 @@ test.each([
   expect(externalTarget(href, 'ombrail-app://localhost/index.html')).toEqual(target);
 });
 
-function fakePlatform(check: () => Promise<UpdateInfo | null>, backup: Partial<NonNullable<Platform['backup']>> = {}) {
+function fakePlatform(check: (options?: UpdateCheckOptions) => Promise<UpdateInfo | null>, backup: Partial<NonNullable<Platform['backup']>> = {}) {
   return {
     updater: { check, install: vi.fn() },
     backup: { runNow: vi.fn(async () => ({})), getConfig: async () => ({ folder: '/b', everyHours: 24, keep: 3 }), lastRun: async () => null, ...backup },
@@ -56,7 +56,9 @@ function fakePlatform(check: () => Promise<UpdateInfo | null>, backup: Partial<N
 
 test('a failed manual update check says so; the automatic one stays silent', async () => {
   const shown: BridgeToast[] = [];
-  const failing = bridgeActions(fakePlatform(() => Promise.reject(new Error('unreachable'))), (t) => shown.push(t), () => undefined);
+  // As the updater does: a failure only for the check that asks to hear of it.
+  const unreachable = (options?: UpdateCheckOptions) => (options?.reportFailure ? Promise.reject(new Error('unreachable')) : Promise.resolve(null));
+  const failing = bridgeActions(fakePlatform(unreachable), (t) => shown.push(t), () => undefined);
   await failing.checkUpdates(false);
   expect(shown).toEqual([]);
   await failing.checkUpdates(true);

@@ -42,6 +42,9 @@ await journey(port, async () => {
 
   await checkFrame(window, [
     { name: 'library', to: '/', route: 'home' },
+    { name: 'settings-writing', to: '/settings/writing', route: 'writing' },
+    { name: 'settings-sync', to: '/settings/sync', route: 'sync' },
+    { name: 'settings-desktop', to: '/settings/desktop', route: 'desktop' },
     {
       name: 'editor',
       to: scene,

@@ -1,5 +1,6 @@
-// The account and security settings inside the real window, against the local
-// account server on the port the build names (run by settings.sh): at 1,440×900
+// The account, security, writing and sync settings inside the real window,
+// against the local account server on the port the build names (run by
+// settings.sh; the desktop page has desktop-settings.sh): at 1,440×900
 // and 1,024×700 the pages never scroll as a whole and pass nothing beyond the
 // right edge; then a change of language on the account page turns the page
 // to English. With OMBRAIL_SHOTS set, a picture of the screen at each step
@@ -42,10 +43,15 @@ await journey(port, async () => {
     [1024, 700],
   ]) {
     xdotool('windowsize', '--sync', id, String(width), String(height));
-    for (const route of ['account', 'security']) {
+    for (const [route, text] of [
+      ['account', 'settings.account.save'],
+      ['security', 'settings.security.thisSession'],
+      ['writing', 'settings.writing.themes.system'],
+      ['sync', 'sync.settings.syncNow'],
+    ]) {
       await drive(window, 'go', `/settings/${route}`);
       await drive(window, 'until', route);
-      await shows(window, fr(route === 'security' ? 'settings.security.thisSession' : 'settings.account.save'));
+      await shows(window, fr(text));
       const seen = await shape(window);
       shoot(`${route}-${width}`);
       check(

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The account and security settings inside the real window (settings.mjs), in
+# The account, security, writing and sync settings inside the real window (settings.mjs), in
 # a keyring session of its own and under a virtual display.
 #   settings.sh <window test program> <account origin>
 source "$(dirname "$0")/journey.sh"

@@ -97,7 +97,7 @@ async function checks(started: Started): Promise<void> {
 
   // The updater at the built-in address, where no server answers: a check
   // and an install that both say why.
-  report('update_check', await outcome(platform.updater!.check()).then((r) => 'error' in r && r.error.slice(0, 2)));
+  report('update_check', await outcome(platform.updater!.check({ reportFailure: true })).then((r) => 'error' in r && r.error.slice(0, 2)));
   report('update_install', await outcome(platform.updater!.install()).then((r) => 'error' in r && r.error.slice(0, 2)));
 
   // The menu bar from the page's description; the runner presses the new

@@ -22,9 +22,18 @@ export interface UpdateInfo {
 /** Bytes downloaded so far, and the total when the server told it. */
 export type UpdateProgress = (downloaded: number, total: number | null) => void;
 
+export interface UpdateCheckOptions {
+  /** Reject when the server cannot be asked or its answer read, instead of answering null. */
+  reportFailure?: boolean;
+}
+
 export interface Updater {
-  /** Rejects when the server cannot be asked: a manual check says so, the automatic one stays silent. */
-  check(): Promise<UpdateInfo | null>;
+  /**
+   * The update on offer, null for none. A server that cannot be asked counts
+   * as nothing new, so the start-up check stays silent; a check the writer
+   * asked for opts in to the failure.
+   */
+  check(options?: UpdateCheckOptions): Promise<UpdateInfo | null>;
   install(onProgress?: UpdateProgress): Promise<void>;
 }
 

@@ -6,7 +6,7 @@ import { createUpdater } from './updater';
 let bridge: FakeBridge;
 afterEach(() => bridge?.remove());
 
-test('check answers the update found, null for none, and rejects when the server cannot be asked', async () => {
+test('check answers the update found, null for none, and rejects only on request when the server cannot be asked', async () => {
   const answers: unknown[] = [
     { rid: 1, currentVersion: '1.0.0', version: '1.2.0', notes: 'Notes', date: '2026-12-01' },
     { rid: 2, version: '1.3.0' },
@@ -21,7 +21,8 @@ test('check answers the update found, null for none, and rejects when the server
   expect(await updater.check()).toEqual({ version: '1.2.0', notes: 'Notes', date: '2026-12-01' });
   expect(await updater.check()).toEqual({ version: '1.3.0', notes: null, date: null });
   expect(await updater.check()).toBeNull();
-  await expect(updater.check()).rejects.toMatchObject({ name: 'IpcError' });
+  await expect(updater.check({ reportFailure: true })).rejects.toMatchObject({ name: 'IpcError' });
+  expect(await updater.check()).toBeNull();
   // Each update replaced by another answer was released.
   expect(bridge.callsOf('plugin:resources|close').map((c) => c.args)).toEqual([{ rid: 1 }, { rid: 2 }]);
 });

@@ -29,8 +29,14 @@ export function createUpdater(): Updater {
   };
 
   return {
-    async check(): Promise<UpdateInfo | null> {
-      const found = await checkOrThrow();
+    async check(options): Promise<UpdateInfo | null> {
+      let found: UpdateHandle | null;
+      try {
+        found = await checkOrThrow();
+      } catch (error) {
+        if (options?.reportFailure) throw error;
+        return null;
+      }
       if (!found) return null;
       return { version: found.version, notes: textOrNull(found.notes), date: textOrNull(found.date) };
     },

@@ -1,11 +1,12 @@
 import type { Device } from '@ombrail/api-client';
 import { useFormat, useT } from '@ombrail/i18n/react';
-import { Alert, Badge, Button, Card, Skeleton, SettingsRow, type IconName } from '@ombrail/ui';
+import { Alert, Badge, Button, Card, Skeleton, SettingsRow } from '@ombrail/ui';
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { FormAlert, useFormErrors } from '../../lib/errors';
 import { useApi } from '../../lib/services';
 import { useUser } from '../../lib/session';
+import { PLATFORM_ICONS } from './devices';
 import { DEVICES_KEY } from './keys';
 import { PasswordDialog } from './PasswordDialog';
 import { SettingsFrame } from './SettingsFrame';
@@ -17,15 +18,6 @@ type Notice = 'password' | 'disabled' | null;
 const NOTICE_TEXTS: Record<Exclude<Notice, null>, string> = {
   password: 'settings.security.passwordModal.done',
   disabled: 'settings.security.twoFactorDisabled',
-};
-
-const PLATFORM_ICONS: Record<string, IconName> = {
-  web: 'globe',
-  windows: 'monitor',
-  macos: 'laptop',
-  linux: 'monitor',
-  ios: 'smartphone',
-  android: 'smartphone',
 };
 
 export function SettingsSecurityPage() {

@@ -17,3 +17,11 @@ export function useDisplaySync(projectId: string): DisplaySync {
     saveFailed,
   };
 }
+
+/** The account's sync state, for the screens outside any project (the settings' devices and forced sync). */
+export function useAccountDisplaySync(): DisplaySync {
+  const state = useSyncState();
+  const online = useOnline();
+  const saveFailed = useSaveState().error != null;
+  return { state, display: displaySync(state, online, saveFailed), offline: !online || state.status === 'offline', saveFailed };
+}
