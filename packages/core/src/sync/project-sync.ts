@@ -19,7 +19,6 @@ import {
   squashUpdates,
   statusOf,
   takeChunk,
-  yieldToPage,
   type Pacer,
 } from './helpers';
 import { hlcTime, maxHlc } from './hlc';
@@ -28,10 +27,10 @@ import type { OutboxItem, SyncAction } from './types';
 /** Update bytes per push chunk (a first update alone may be larger). */
 export const PUSH_MAX_BYTES = 2 * 1024 * 1024;
 /** Bounds of one outbox read: each page is a short task of its own, whatever the outbox holds. */
-export const OUTBOX_PAGE = 1000;
-export const OUTBOX_PAGE_BYTES = 1024 * 1024;
+export const OUTBOX_PAGE = 2000;
+export const OUTBOX_PAGE_BYTES = 512 * 1024;
 /** Outbox ids per acknowledgement: a short task for the store, and for the page that sends them. */
-export const ACK_PIECE = 5000;
+export const ACK_PIECE = 10_000;
 export const COMPACT_MAX_UPDATES = 500;
 export const COMPACT_MAX_BYTES = 1024 * 1024;
 
@@ -221,7 +220,7 @@ function park(shared: EngineShared, projectId: string, chunk: readonly OutboxIte
 }
 
 /** The project's whole outbox as it stands, read a page at a time. */
-async function readOutbox(store: SyncStore, projectId: string): Promise<OutboxItem[]> {
+async function readOutbox(store: SyncStore, projectId: string, pace: Pacer): Promise<OutboxItem[]> {
   const entries: OutboxItem[] = [];
   let after: string | undefined;
   for (;;) {
@@ -231,7 +230,7 @@ async function readOutbox(store: SyncStore, projectId: string): Promise<OutboxIt
     for (const entry of page) entries.push(entry);
     after = page.at(-1)!.id;
     // A store that answers at once would otherwise read everything in one task.
-    await yieldToPage();
+    await pace();
   }
 }
 
@@ -249,8 +248,8 @@ export async function pushProject(
   cursorSeq: number,
   armed: boolean,
 ): Promise<{ seq: number; complete: boolean }> {
-  const entries = await readOutbox(shared.store, projectId);
   const pace = pacer();
+  const entries = await readOutbox(shared.store, projectId, pace);
   // Entries already captured for a divergence were pushed in an earlier cycle.
   const captured = new Set<string>();
   for (const capture of shared.offlineLocal.values()) {
