@@ -128,7 +128,8 @@ async function run(kind: 'memory' | 'sqlite', edits: number): Promise<void> {
     a.engine.setOnline(false);
     for (let i = 0; i < edits; i++) await a.edit(PROJECT, DOC, () => text().insert(text().length, 'abcdefghijklmnopqrstuvwxyz'[i % 26]!));
     const floor = Y.encodeStateAsUpdate(doc, Y.encodeStateVectorFromUpdate(initial)).byteLength;
-    const bare = await bareRead(a.storage, PROJECT);
+    // Under the same timer chain as the cycle, which costs the thread too.
+    const { result: bare } = await longestTask(() => bareRead(a.storage, PROJECT));
 
     zero(up);
     zero(down);

@@ -107,14 +107,31 @@ export type Pacer = () => Promise<void>;
 
 /**
  * A pacer shared by the steps of one long operation: each step's own clock
- * would forget the work done before it in the same task.
+ * would forget the work done before it in the same task. A message posted
+ * at each slice's start tells whether the page has had a turn since (an
+ * answer awaited from a store or the network): the next slice then starts
+ * at once, with no yield of its own between two answers.
  */
 export function pacer(sliceMs = 15): Pacer {
-  let since = performance.now();
-  return async () => {
-    if (performance.now() - since < sliceMs) return;
-    await yieldToPage();
+  let since = 0;
+  let turned = false;
+  let watches = 0;
+  const watch = () => {
+    turned = false;
+    // Only the latest message counts: a turn is one taken since this slice began.
+    const mine = (watches += 1);
+    void yieldToPage().then(() => {
+      if (mine === watches) turned = true;
+    });
     since = performance.now();
+  };
+  watch();
+  return async () => {
+    if (!turned) {
+      if (performance.now() - since < sliceMs) return;
+      await yieldToPage();
+    }
+    watch();
   };
 }
 
