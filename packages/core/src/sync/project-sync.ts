@@ -237,7 +237,13 @@ async function readOutbox(store: SyncStore, projectId: string, pace: Pacer): Pro
 /** The entries of `items` that `keep` keeps, in order, the page given back as `pace` says. */
 async function filterSliced<T>(items: readonly T[], keep: (item: T) => boolean, pace: Pacer): Promise<T[]> {
   const kept: T[] = [];
-  await eachSliced(items, (item) => keep(item) && kept.push(item), pace);
+  await eachSliced(
+    items,
+    (item) => {
+      if (keep(item)) kept.push(item);
+    },
+    pace,
+  );
   return kept;
 }
 
