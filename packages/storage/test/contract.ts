@@ -295,6 +295,37 @@ export function describeStorageContract(name: string, harness: StoreHarness): vo
       expect(await docs({ maxBytes: 125 })).toEqual(['doc:p1', 'doc:q', 'doc:loose']);
     });
 
+    it('reads on after a given entry, page by page, and ends at an entry no longer there', async () => {
+      const store = await open();
+      const written: [string, string][] = [
+        ['doc:p1', 'p'],
+        ['doc:q1', 'q'],
+        ['doc:p2', 'p'],
+        ['doc:p3', 'p'],
+        ['doc:q2', 'q'],
+        ['doc:p4', 'p'],
+      ];
+      for (const [docName, projectId] of written) await store.appendUpdate(docName, sized(10), { projectId });
+      const pages: string[][] = [];
+      let after: string | undefined;
+      for (;;) {
+        const page = await store.outboxEntries({ projectId: 'p', limit: 2, after });
+        if (page.length === 0) break;
+        pages.push(page.map((e) => e.docName));
+        after = page.at(-1)!.id;
+      }
+      expect(pages).toEqual([
+        ['doc:p1', 'doc:p2'],
+        ['doc:p3', 'doc:p4'],
+      ]);
+      // The byte total counts from the entry after the given one.
+      const [first, second] = await store.outboxEntries();
+      expect((await store.outboxEntries({ after: first!.id, maxBytes: 25 })).map((e) => e.docName)).toEqual(['doc:q1', 'doc:p2']);
+      await store.ackOutbox([second!.id]);
+      expect(await store.outboxEntries({ after: second!.id })).toEqual([]);
+      expect(await store.outboxSize()).toBe(5);
+    });
+
     it('acknowledges outbox entries by id, ignoring unknown ones', async () => {
       const store = await open();
       for (const doc of ['doc:a', 'doc:b', 'doc:c']) await store.appendUpdate(doc, bytes(1), { projectId: 'p' });

@@ -5,7 +5,11 @@
 // to the scene after in Yjs's own encoding; A's cycle and its longest task on
 // the page's thread (goals: under 1 s for 50,000, no task over 50 ms); B's
 // convergence; and the requests one later keystroke takes each side (goal 2).
-import { contentOf, nodeFromJson, plainText } from '@ombrail/core';
+// Times are given as min / median / max over the runs, each beside two bare
+// figures of the same run: the store alone reading the outbox page by page as
+// the engine does, and the longest gap of the same timer chain on an idle
+// thread (what a busy machine adds to any task).
+import { OUTBOX_PAGE, OUTBOX_PAGE_BYTES, contentOf, nodeFromJson, plainText } from '@ombrail/core';
 import { MemoryStorage, SqliteStorage, type StorageAdapter } from '@ombrail/storage';
 import { afterAll, bench, describe } from 'vitest';
 import * as Y from 'yjs';
@@ -60,7 +64,39 @@ async function longestTask<T>(work: () => Promise<T>): Promise<{ result: T; long
   }
 }
 
-const figures = new Map<string, string[]>();
+/** The longest gap of the timer chain while the thread has nothing to do, over `ms`. */
+async function idleGap(ms: number): Promise<number> {
+  const { longest } = await longestTask(() => new Promise((resolve) => setTimeout(resolve, ms)));
+  return longest;
+}
+
+/** The store alone reading a project's whole outbox in the engine's pages. */
+async function bareRead(store: StorageAdapter, projectId: string): Promise<number> {
+  const started = performance.now();
+  let after: string | undefined;
+  for (;;) {
+    const page = await store.outboxEntries({ projectId, limit: OUTBOX_PAGE, maxBytes: OUTBOX_PAGE_BYTES, after });
+    if (page.length === 0) return performance.now() - started;
+    after = page.at(-1)!.id;
+  }
+}
+
+interface Run {
+  lines: string[];
+  cycle: number;
+  longest: number;
+  converged: number;
+  bare: number;
+  idle: number;
+}
+
+const runs = new Map<string, Run[]>();
+
+function spread(values: number[], digits = 0): string {
+  const sorted = [...values].sort((x, y) => x - y);
+  const median = sorted[Math.floor(sorted.length / 2)]!;
+  return [sorted[0]!, median, sorted.at(-1)!].map((value) => value.toFixed(digits)).join(' / ');
+}
 let host: CommandHost | null = null;
 let stores = 0;
 
@@ -92,6 +128,8 @@ async function run(kind: 'memory' | 'sqlite', edits: number): Promise<void> {
     a.engine.setOnline(false);
     for (let i = 0; i < edits; i++) await a.edit(PROJECT, DOC, () => text().insert(text().length, 'abcdefghijklmnopqrstuvwxyz'[i % 26]!));
     const floor = Y.encodeStateAsUpdate(doc, Y.encodeStateVectorFromUpdate(initial)).byteLength;
+    // Under the same timer chain as the cycle, which costs the thread too.
+    const { result: bare } = await longestTask(() => bareRead(a.storage, PROJECT));
 
     zero(up);
     zero(down);
@@ -99,6 +137,7 @@ async function run(kind: 'memory' | 'sqlite', edits: number): Promise<void> {
     const started = performance.now();
     const { longest } = await longestTask(() => a.engine.syncNow());
     const cycle = performance.now() - started;
+    const idle = await idleGap(Math.min(cycle, 1000));
     const left = await a.storage.outboxSize();
     const upFigures = { ...up };
 
@@ -116,12 +155,22 @@ async function run(kind: 'memory' | 'sqlite', edits: number): Promise<void> {
     await b.engine.syncNow();
     const seen = plainText(await b.doc(PROJECT, DOC)).startsWith('«');
 
-    figures.set(`${kind} ${edits}`, [
-      `${edits} one-character offline edits, ${kind} store (floor: ${floor} bytes, the scene's update from before to after)`,
-      `  A → server: ${ratio(upFigures.sent, floor)}, of which the compaction snapshot ${upFigures.snapshots}; answers ${upFigures.received} bytes; ${upFigures.requests} requests; outbox left: ${left}`,
-      `  server → B: ${ratio(downFigures.received, floor)}; ${downFigures.requests} requests; converged: ${same}`,
-      `  A's cycle: ${cycle.toFixed(0)} ms (goal < 1000 ms at 50,000), longest task ${longest.toFixed(1)} ms (goal ≤ 50 ms); B's convergence: ${converged.toFixed(0)} ms`,
-      `  one keystroke afterwards: A ${up.requests} requests, B ${down.requests} requests (goal ≤ 2 each), seen by B: ${seen}`,
+    const key = `${kind} ${edits}`;
+    runs.set(key, [
+      ...(runs.get(key) ?? []),
+      {
+        lines: [
+          `${edits} one-character offline edits, ${kind} store (floor: ${floor} bytes, the scene's update from before to after)`,
+          `  A → server: ${ratio(upFigures.sent, floor)}, of which the compaction snapshot ${upFigures.snapshots}; answers ${upFigures.received} bytes; ${upFigures.requests} requests; outbox left: ${left}`,
+          `  server → B: ${ratio(downFigures.received, floor)}; ${downFigures.requests} requests; converged: ${same}`,
+          `  one keystroke afterwards: A ${up.requests} requests, B ${down.requests} requests (goal ≤ 2 each), seen by B: ${seen}`,
+        ],
+        cycle,
+        longest,
+        converged,
+        bare,
+        idle,
+      },
     ]);
   } finally {
     await a.close();
@@ -130,6 +179,9 @@ async function run(kind: 'memory' | 'sqlite', edits: number): Promise<void> {
   }
 }
 
+// One timed iteration; the bench library runs the function twice more to
+// learn whether it answers a promise, and each of those runs is a whole run
+// too: every one is counted, three in all.
 const once = { iterations: 1, warmupIterations: 0, time: 0, warmupTime: 0 };
 describe('a long offline session back online', () => {
   for (const kind of ['memory', 'sqlite'] as const) {
@@ -139,5 +191,12 @@ describe('a long offline session back online', () => {
 
 afterAll(async () => {
   await host?.stop();
-  console.log(['', ...[...figures.values()].flat(), ''].join('\n'));
+  const lines = [...runs.values()].flatMap((all) => [
+    ...all.at(-1)!.lines,
+    `  times over ${all.length} runs, min / median / max:`,
+    `    A's cycle: ${spread(all.map((run) => run.cycle))} ms (goal < 1000 ms at 50,000); bare: the store reading the outbox ${spread(all.map((run) => run.bare))} ms`,
+    `    longest task: ${spread(all.map((run) => run.longest), 1)} ms (goal ≤ 50 ms); bare: an idle thread's longest gap ${spread(all.map((run) => run.idle), 1)} ms`,
+    `    B's convergence: ${spread(all.map((run) => run.converged))} ms`,
+  ]);
+  console.log(['', ...lines, ''].join('\n'));
 });

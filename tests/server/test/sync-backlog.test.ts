@@ -2,6 +2,7 @@
 // outbox go out together, reach another device whole, and none is dropped
 // when the way back fails.
 import { contentOf, plainText } from '@ombrail/core';
+import { MemoryStorage } from '@ombrail/storage';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { DOC, PROJECT, device, docFrom, fingerprint, server, shared } from './sync-world';
@@ -12,7 +13,7 @@ const EDITS = 20_000;
 const key = (index: number) => 'abcdefghijklmnopqrstuvwxyz'[(index * 7 + Math.floor(index / 26)) % 26]!;
 
 describe('a long offline session', () => {
-  it('leaves the outbox whole, reaches the other device in order, and keeps every unaccepted entry when the answer is lost', async () => {
+  it('leaves the outbox whole, reaches the other device in order, and keeps every unaccepted entry when the answer or the store fails', async () => {
     const on = await server();
     let loseAnswers = false;
     const lossy: typeof fetch = async (input, init) => {
@@ -21,7 +22,17 @@ describe('a long offline session', () => {
       if (loseAnswers && String(input).includes('/sync/push')) throw new TypeError('fetch failed');
       return answer;
     };
-    const a = await device(on, { name: 'Bureau', fetch: lossy });
+    // The store fails once half way through acknowledging what the server took.
+    const storage = new MemoryStorage();
+    const acknowledge = storage.ackOutbox.bind(storage);
+    let acks = 0;
+    let failAck = false;
+    storage.ackOutbox = async (ids) => {
+      acks += 1;
+      if (failAck && acks === 2) throw new Error('disque plein');
+      return acknowledge(ids);
+    };
+    const a = await device(on, { name: 'Bureau', fetch: lossy, storage });
     const b = await device(on, { name: 'Portable' });
     await shared(on, a, b);
     const start = 'Il pleuvait.'.length;
@@ -42,6 +53,14 @@ describe('a long offline session', () => {
     expect(await a.storage.outboxSize()).toBe(pending);
 
     loseAnswers = false;
+    failAck = true;
+    acks = 0;
+    await a.engine.syncNow();
+    expect(a.engine.state().status).not.toBe('synced');
+    const left = await a.storage.outboxSize();
+    expect(left).toBeGreaterThan(0);
+    expect(left).toBeLessThan(pending);
+
     await a.engine.syncNow();
     expect(a.engine.state().status).toBe('synced');
     expect(await a.storage.outboxSize()).toBe(0);

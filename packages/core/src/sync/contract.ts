@@ -160,6 +160,12 @@ export interface OutboxQuery {
   limit?: number;
   /** Stops before the entry that would take the total past it; the first is always taken. */
   maxBytes?: number;
+  /**
+   * Reads on after this entry (the last of a previous page), in write order.
+   * An entry no longer in the outbox ends the read: what follows it waits
+   * for a read from the start.
+   */
+  after?: string;
 }
 
 /** The local store, as the engine uses it. Reads return independent copies. */

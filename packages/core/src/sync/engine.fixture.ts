@@ -5,6 +5,7 @@ import * as Y from 'yjs';
 import { REMOTE_ORIGIN } from '../ids/origins';
 import type {
   DocHost,
+  OutboxQuery,
   ProjectSummary,
   PullPage,
   PushDoc,
@@ -33,8 +34,10 @@ export class MemoryStore implements SyncStore {
     return entry;
   }
 
-  async outboxEntries(options: { projectId?: string; limit?: number; maxBytes?: number } = {}) {
-    let items = this.outbox.filter((item) => options.projectId === undefined || item.projectId === options.projectId);
+  async outboxEntries(options: OutboxQuery = {}) {
+    const start = options.after === undefined ? 0 : this.outbox.findIndex((item) => item.id === options.after) + 1;
+    if (start === 0 && options.after !== undefined) return [];
+    let items = this.outbox.slice(start).filter((item) => options.projectId === undefined || item.projectId === options.projectId);
     if (options.limit !== undefined) items = items.slice(0, options.limit);
     return items.map((item) => ({ ...item }));
   }

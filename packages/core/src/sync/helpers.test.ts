@@ -11,6 +11,7 @@ import {
   isPermanentError,
   isRejected,
   merge,
+  pacer,
   readableUpdates,
   takeChunk,
 } from './helpers';
@@ -108,6 +109,34 @@ describe('updates', () => {
 
   it('classes documents by prefix', () => {
     expect([docKind('doc:a'), docKind('project:a'), docKind('comments:a'), docKind('x')]).toEqual(['text', 'structure', null, null]);
+  });
+});
+
+describe('pacer', () => {
+  const busy = (ms: number) => {
+    const until = performance.now() + ms;
+    while (performance.now() < until);
+  };
+  /** Whether `pace` gave the page a turn: microtasks alone never reach past one. */
+  const yielded = async (pace: () => Promise<void>) => {
+    let done = false;
+    const paced = pace().then(() => (done = true));
+    for (let tick = 0; tick < 20; tick += 1) await Promise.resolve();
+    const turned = !done;
+    await paced;
+    return turned;
+  };
+
+  it('gives the page a turn once a slice of one task is spent, and starts a new slice after any turn the page had', async () => {
+    const pace = pacer(200);
+    expect(await yielded(pace)).toBe(false);
+    busy(250);
+    expect(await yielded(pace)).toBe(true);
+    busy(250);
+    // An answer awaited is a turn already: no yield of its own. (A timer
+    // that is not due at once lets the loop take its messages first.)
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(await yielded(pace)).toBe(false);
   });
 });
 

@@ -102,15 +102,44 @@ export function yieldToPage(): Promise<void> {
   });
 }
 
-/** Calls `step` on every item, giving the page back every `sliceMs` or so. */
-export async function eachSliced<T>(items: readonly T[], step: (item: T) => void, sliceMs = 15): Promise<void> {
-  let since = performance.now();
+/** Gives the page back when called once `sliceMs` or more have passed since it last did. */
+export type Pacer = () => Promise<void>;
+
+/**
+ * A pacer shared by the steps of one long operation: each step's own clock
+ * would forget the work done before it in the same task. A message posted
+ * at each slice's start tells whether the page has had a turn since (an
+ * answer awaited from a store or the network): the next slice then starts
+ * at once, with no yield of its own between two answers.
+ */
+export function pacer(sliceMs = 15): Pacer {
+  let since = 0;
+  let turned = false;
+  let watches = 0;
+  const watch = () => {
+    turned = false;
+    // Only the latest message counts: a turn is one taken since this slice began.
+    const mine = (watches += 1);
+    void yieldToPage().then(() => {
+      if (mine === watches) turned = true;
+    });
+    since = performance.now();
+  };
+  watch();
+  return async () => {
+    if (!turned) {
+      if (performance.now() - since < sliceMs) return;
+      await yieldToPage();
+    }
+    watch();
+  };
+}
+
+/** Calls `step` on every item, giving the page back as `pace` says. */
+export async function eachSliced<T>(items: readonly T[], step: (item: T) => void, pace: Pacer = pacer()): Promise<void> {
   for (let index = 0; index < items.length; index += 1) {
     step(items[index]!);
-    if ((index & 255) === 255 && performance.now() - since > sliceMs) {
-      await yieldToPage();
-      since = performance.now();
-    }
+    if ((index & 255) === 255) await pace();
   }
 }
 
@@ -122,15 +151,20 @@ export async function eachSliced<T>(items: readonly T[], step: (item: T) => void
  * is harmless to any replica. Falls back to a plain merge when `state` lacks
  * any of them.
  */
-export async function squashUpdates(updates: readonly Uint8Array[], state: Uint8Array): Promise<Uint8Array> {
+export async function squashUpdates(updates: readonly Uint8Array[], state: Uint8Array, pace: Pacer = pacer()): Promise<Uint8Array> {
   if (updates.length === 1) return updates[0]!;
   const from = new Map<number, number>();
   const to = new Map<number, number>();
-  await eachSliced(updates, (update) => {
-    const meta = Y.parseUpdateMeta(update);
-    for (const [client, clock] of meta.from) from.set(client, Math.min(from.get(client) ?? clock, clock));
-    for (const [client, clock] of meta.to) to.set(client, Math.max(to.get(client) ?? clock, clock));
-  });
+  await eachSliced(
+    updates,
+    (update) => {
+      const meta = Y.parseUpdateMeta(update);
+      for (const [client, clock] of meta.from) from.set(client, Math.min(from.get(client) ?? clock, clock));
+      for (const [client, clock] of meta.to) to.set(client, Math.max(to.get(client) ?? clock, clock));
+    },
+    pace,
+  );
+  await pace();
   const held = Y.decodeStateVector(Y.encodeStateVectorFromUpdate(state));
   const covered = [...to].every(([client, clock]) => (held.get(client) ?? 0) >= clock);
   if (!covered) return merge(updates)!;

@@ -14,17 +14,23 @@ import {
   docNameOf,
   isRejected,
   merge,
+  pacer,
   readableUpdates,
   squashUpdates,
   statusOf,
   takeChunk,
-  yieldToPage,
+  type Pacer,
 } from './helpers';
 import { hlcTime, maxHlc } from './hlc';
 import type { OutboxItem, SyncAction } from './types';
 
 /** Update bytes per push chunk (a first update alone may be larger). */
 export const PUSH_MAX_BYTES = 2 * 1024 * 1024;
+/** Bounds of one outbox read: each page is a short task of its own, whatever the outbox holds. */
+export const OUTBOX_PAGE = 2000;
+export const OUTBOX_PAGE_BYTES = 512 * 1024;
+/** Outbox ids per acknowledgement: a short task for the store, and for the page that sends them. */
+export const ACK_PIECE = 10_000;
 export const COMPACT_MAX_UPDATES = 500;
 export const COMPACT_MAX_BYTES = 1024 * 1024;
 
@@ -112,13 +118,17 @@ interface DocGroup {
   hlc: string;
 }
 
-function byDoc(items: readonly OutboxItem[]): Map<string, OutboxItem[]> {
+async function byDoc(items: readonly OutboxItem[], pace: Pacer): Promise<Map<string, OutboxItem[]>> {
   const docs = new Map<string, OutboxItem[]>();
-  for (const item of items) {
-    const entries = docs.get(item.docName);
-    if (entries) entries.push(item);
-    else docs.set(item.docName, [item]);
-  }
+  await eachSliced(
+    items,
+    (item) => {
+      const entries = docs.get(item.docName);
+      if (entries) entries.push(item);
+      else docs.set(item.docName, [item]);
+    },
+    pace,
+  );
   return docs;
 }
 
@@ -127,16 +137,16 @@ function byDoc(items: readonly OutboxItem[]): Map<string, OutboxItem[]> {
  * its last entry: a chunk sent again after a lost answer carries the same
  * id, and the server keeps it once.
  */
-async function squashChunk(shared: EngineShared, chunk: readonly OutboxItem[]): Promise<DocGroup[]> {
+async function squashChunk(shared: EngineShared, chunk: readonly OutboxItem[], pace: Pacer): Promise<DocGroup[]> {
   const groups: DocGroup[] = [];
-  for (const [docName, entries] of byDoc(chunk)) {
+  for (const [docName, entries] of await byDoc(chunk, pace)) {
     let high = null as string | null;
-    await eachSliced(entries, (entry) => (high = maxHlc(high, entry.hlc)));
+    await eachSliced(entries, (entry) => (high = maxHlc(high, entry.hlc)), pace);
     const hlc = high!;
     const updates = entries.map((entry) => entry.update);
     let update: Uint8Array;
     try {
-      update = await squashUpdates(updates, await shared.host.readState(docName));
+      update = await squashUpdates(updates, await shared.host.readState(docName), pace);
     } catch (error) {
       // An entry that does not read is sent as it stands, apart: the
       // server decides about it and the others are not held back.
@@ -163,29 +173,39 @@ function wireDocs(groups: readonly DocGroup[]): PushDoc[] {
 }
 
 /** Records pushed entries; answers the ids to acknowledge now. */
-async function recordPushed(shared: EngineShared, projectId: string, groups: readonly DocGroup[], armed: boolean): Promise<string[]> {
+async function recordPushed(shared: EngineShared, projectId: string, groups: readonly DocGroup[], armed: boolean, pace: Pacer): Promise<string[]> {
   const ack: string[] = [];
   for (const { docName, entries, update, hlc } of groups) {
     const counter = shared.counters.get(docName) ?? { projectId, count: 0, bytes: 0 };
     counter.count += entries.length;
-    for (const entry of entries) counter.bytes += entry.update.byteLength;
+    await eachSliced(entries, (entry) => (counter.bytes += entry.update.byteLength), pace);
     shared.counters.set(docName, counter);
     noteHlc(shared, docName, hlc);
     const capture = shared.offlineLocal.get(docName);
     if (armed || capture) {
       // After possible offline work the entries wait for the settlement.
+      const ids = capture?.ids ?? [];
+      await eachSliced(entries, (entry) => ids.push(entry.id), pace);
       shared.offlineLocal.set(docName, {
         projectId,
         update: merge([capture?.update, update])!,
         hlc: maxHlc(capture?.hlc ?? null, hlc),
-        ids: [...(capture?.ids ?? []), ...entries.map((entry) => entry.id)],
+        ids,
       });
     } else {
       await advanceBase(shared, docName, [update]);
-      for (const entry of entries) ack.push(entry.id);
+      await eachSliced(entries, (entry) => ack.push(entry.id), pace);
     }
   }
   return ack;
+}
+
+/** Acknowledges in pieces, each short for the store and the page; a piece gone is gone for good, the rest is only sent again. */
+async function acknowledge(shared: EngineShared, ids: readonly string[], pace: Pacer): Promise<void> {
+  for (let start = 0; start < ids.length; start += ACK_PIECE) {
+    await shared.store.ackOutbox(ids.slice(start, start + ACK_PIECE));
+    await pace();
+  }
 }
 
 /** Sets aside the document a refusal names, or the chunk's only one; answers whether one was. */
@@ -199,6 +219,34 @@ function park(shared: EngineShared, projectId: string, chunk: readonly OutboxIte
   return true;
 }
 
+/** The project's whole outbox as it stands, read a page at a time. */
+async function readOutbox(store: SyncStore, projectId: string, pace: Pacer): Promise<OutboxItem[]> {
+  const entries: OutboxItem[] = [];
+  let after: string | undefined;
+  for (;;) {
+    const page = await store.outboxEntries({ projectId, limit: OUTBOX_PAGE, maxBytes: OUTBOX_PAGE_BYTES, after });
+    // A page may come short (a large entry, documents held back): only an empty one ends the read.
+    if (page.length === 0) return entries;
+    for (const entry of page) entries.push(entry);
+    after = page.at(-1)!.id;
+    // A store that answers at once would otherwise read everything in one task.
+    await pace();
+  }
+}
+
+/** The entries of `items` that `keep` keeps, in order, the page given back as `pace` says. */
+async function filterSliced<T>(items: readonly T[], keep: (item: T) => boolean, pace: Pacer): Promise<T[]> {
+  const kept: T[] = [];
+  await eachSliced(
+    items,
+    (item) => {
+      if (keep(item)) kept.push(item);
+    },
+    pace,
+  );
+  return kept;
+}
+
 /** Pushes the project's outbox; answers the cursor's sequence number afterwards, and whether the server took every entry. */
 export async function pushProject(
   shared: EngineShared,
@@ -206,24 +254,26 @@ export async function pushProject(
   cursorSeq: number,
   armed: boolean,
 ): Promise<{ seq: number; complete: boolean }> {
-  const entries = await shared.store.outboxEntries({ projectId });
-  // Reading a long outbox is a task of its own for the page.
-  await yieldToPage();
+  const pace = pacer();
+  const entries = await readOutbox(shared.store, projectId, pace);
   // Entries already captured for a divergence were pushed in an earlier cycle.
   const captured = new Set<string>();
-  for (const capture of shared.offlineLocal.values()) if (capture.projectId === projectId) for (const id of capture.ids) captured.add(id);
-  let queue = entries.filter((entry) => !captured.has(entry.id));
+  for (const capture of shared.offlineLocal.values()) {
+    if (capture.projectId === projectId) await eachSliced(capture.ids, (id) => captured.add(id), pace);
+  }
+  let queue = await filterSliced(entries, (entry) => !captured.has(entry.id), pace);
   let isolate = false;
   let refused = false;
   let seq = cursorSeq;
   for (;;) {
-    queue = queue.filter((entry) => !shared.parkedDocs.has(entry.docName));
+    queue = await filterSliced(queue, (entry) => !shared.parkedDocs.has(entry.docName), pace);
     if (queue.length === 0) return { seq, complete: !refused };
     const first = queue[0]!.docName;
-    const chunk = takeChunk(isolate ? queue.filter((entry) => entry.docName === first) : queue, PUSH_MAX_BYTES);
+    const candidates = isolate ? await filterSliced(queue, (entry) => entry.docName === first, pace) : queue;
+    const chunk = takeChunk(candidates, PUSH_MAX_BYTES);
     const taken = new Set(chunk);
-    queue = queue.filter((entry) => !taken.has(entry));
-    const groups = await squashChunk(shared, chunk);
+    queue = await filterSliced(queue, (entry) => !taken.has(entry), pace);
+    const groups = await squashChunk(shared, chunk, pace);
     let result;
     try {
       result = await shared.transport.push(projectId, wireDocs(groups));
@@ -245,7 +295,7 @@ export async function pushProject(
     if (result.previousSeq === seq && !refused) seq = result.seq;
     const summary = shared.projects.get(projectId);
     if (summary && result.seq > summary.seq) shared.projects.set(projectId, { ...summary, seq: result.seq });
-    await shared.store.ackOutbox(await recordPushed(shared, projectId, done, armed));
+    await acknowledge(shared, await recordPushed(shared, projectId, done, armed, pace), pace);
   }
 }
 
@@ -467,7 +517,7 @@ export async function settleCaptures(shared: EngineShared, projectId: string, re
       const next = base ? merge([base, local.update, received?.update])! : await shared.host.readState(docName);
       await shared.store.setBase(docName, next);
     }
-    await shared.store.ackOutbox(local.ids);
+    await acknowledge(shared, local.ids, pacer());
     shared.offlineLocal.delete(docName);
   }
   return wrote;

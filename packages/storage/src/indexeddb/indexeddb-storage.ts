@@ -274,14 +274,24 @@ export class IndexedDbStorage implements StorageAdapter {
 
   async outboxEntries(options: OutboxOptions = {}): Promise<OutboxItem[]> {
     const { outbox } = this.live;
-    const { projectId } = options;
-    // "" is a project of its own: the entries attached to none.
-    const inOrder =
-      projectId === undefined
-        ? outbox.orderBy('seq')
-        : outbox.where('[projectId+seq]').between([projectId, Dexie.minKey], [projectId, Dexie.maxKey], true, true);
-    // Walk the cursor and stop at the bounds: a large outbox is never loaded whole.
-    const entries = await inOrder.until(outboxStop(options)).toArray();
+    const { projectId, after } = options;
+    const entries = await this.live.transaction('r', outbox, async () => {
+      let from: number | null = null;
+      if (after !== undefined) {
+        const last = await outbox.get(after);
+        if (!last) return [];
+        from = last.seq;
+      }
+      // "" is a project of its own: the entries attached to none.
+      const inOrder =
+        projectId === undefined
+          ? from === null
+            ? outbox.orderBy('seq')
+            : outbox.where('seq').above(from)
+          : outbox.where('[projectId+seq]').between([projectId, from ?? Dexie.minKey], [projectId, Dexie.maxKey], from === null, true);
+      // Walk the cursor and stop at the bounds: a large outbox is never loaded whole.
+      return inOrder.until(outboxStop(options)).toArray();
+    });
     return entries.map(toOutboxItem);
   }
 

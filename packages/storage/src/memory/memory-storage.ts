@@ -189,11 +189,23 @@ export class MemoryStorage implements StorageAdapter {
 
   outboxEntries(options: OutboxOptions = {}): Promise<OutboxItem[]> {
     return this.op(() => {
-      const { projectId } = options;
+      const { projectId, after } = options;
+      if (after !== undefined && !this.outbox.has(after)) return [];
       // "" is a project of its own: the entries attached to none.
-      const entries = [...this.outbox.values()].filter((e) => projectId === undefined || e.projectId === projectId);
-      return takeBounded(entries, options).map(toOutboxItem);
+      return takeBounded(this.outboxFrom(after, projectId), options).map(toOutboxItem);
     });
+  }
+
+  /** The entries written after `after` (from the first without it), lazily: a page reads only what it takes. */
+  private *outboxFrom(after: string | undefined, projectId: string | undefined): Generator<OutboxItem> {
+    let started = after === undefined;
+    for (const entry of this.outbox.values()) {
+      if (!started) {
+        started = entry.id === after;
+        continue;
+      }
+      if (projectId === undefined || entry.projectId === projectId) yield entry;
+    }
   }
 
   ackOutbox(ids: readonly string[]): Promise<void> {

@@ -199,6 +199,10 @@ describe('SqliteStorage statements', () => {
     expect(await rowsRead({ limit: 3 })).toEqual([3, 3]);
     expect(await rowsRead({ projectId: 'p', maxBytes: 130 })).toEqual([3, 3]);
     expect(await rowsRead({})).toEqual([10, 10]);
+    // A page after a given entry reads its own rows only, the byte total counted from there.
+    const [, second] = await store.outboxEntries();
+    expect(await rowsRead({ after: second!.id, limit: 4, maxBytes: 1000 })).toEqual([4, 4]);
+    expect(await rowsRead({ after: second!.id, maxBytes: 100 })).toEqual([2, 2]);
     await store.destroy();
   });
 

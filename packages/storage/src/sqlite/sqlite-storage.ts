@@ -8,7 +8,6 @@ import {
   outboxId,
   ownBytes,
   takeBounded,
-  toOutboxItem,
 } from '../shared';
 import type {
   AppendOptions,
@@ -218,30 +217,39 @@ export class SqliteStorage implements StorageAdapter {
   }
 
   /**
-   * The engine bounds the read (rank and running byte total by window
-   * functions), so a large outbox is never loaded whole; the common stop rule
-   * then applies exactly.
+   * The engine bounds the read (the limit first, then the running byte total
+   * by window functions over what the limit kept), so a large outbox is never
+   * loaded whole nor ranked whole for one page; the common stop rule then
+   * applies exactly.
    */
   async outboxEntries(options: OutboxOptions = {}): Promise<OutboxItem[]> {
-    const { projectId, limit, maxBytes } = options;
+    const { projectId, limit, maxBytes, after } = options;
+    const columns = 'id, doc_name, project_id, data, hlc, created_at';
+    const conditions: string[] = [];
     const params: SqlValue[] = [];
-    let sql =
-      'SELECT id, doc_name, project_id, data, hlc, created_at FROM (' +
-      `SELECT *, ROW_NUMBER() OVER (ORDER BY seq) AS position,${NL}SUM(length(data)) OVER (ORDER BY seq) AS running` +
-      ' FROM outbox ';
     // "" is a project of its own: the entries attached to none.
     if (projectId !== undefined) {
-      sql += 'WHERE project_id = ?';
+      conditions.push('project_id = ?');
       params.push(projectId);
     }
-    sql += ') ';
+    // An entry gone from the outbox compares with NULL: the read ends there.
+    if (after !== undefined) {
+      conditions.push('seq > (SELECT seq FROM outbox WHERE id = ?)');
+      params.push(after);
+    }
+    const where = conditions.length > 0 ? ` WHERE ${conditions.join(' AND ')}` : '';
+    const page = `FROM outbox${where} ORDER BY seq LIMIT ?`;
+    params.push(limit ?? -1);
+    let sql = `SELECT ${columns} ${page}`;
     if (maxBytes !== undefined) {
-      sql += 'WHERE position = 1 OR running <= ?';
+      sql =
+        `SELECT ${columns} FROM (${NL}SELECT *, ROW_NUMBER() OVER (ORDER BY seq) AS position,` +
+        ` SUM(length(data)) OVER (ORDER BY seq) AS running${NL}FROM (SELECT seq, ${columns} ${page})${NL})` +
+        ' WHERE position = 1 OR running <= ? ORDER BY seq';
       params.push(maxBytes);
     }
-    sql += ' ORDER BY seq LIMIT ?';
-    params.push(limit ?? -1);
     const rows = await this.db.read(sql, params);
+    // Each row's bytes are already its own: no second copy.
     const entries = rows.map((row) => ({
       id: readText(row, 'id'),
       docName: readText(row, 'doc_name'),
@@ -250,7 +258,7 @@ export class SqliteStorage implements StorageAdapter {
       hlc: readText(row, 'hlc'),
       createdAt: readNumber(row, 'created_at'),
     }));
-    return takeBounded(entries, options).map(toOutboxItem);
+    return takeBounded(entries, options);
   }
 
   async ackOutbox(ids: readonly string[]): Promise<void> {

@@ -10,28 +10,58 @@ export interface GuardOptions {
   onHeld?: (projectId: string, docNames: string[]) => void;
 }
 
+/** A project's outbox read page by page: the documents held back so far, and whether it began at the start. */
+interface Walk {
+  held: Set<string>;
+  fromStart: boolean;
+}
+
 export function guardStore(store: StorageAdapter | SyncStore, options: GuardOptions): SyncStore {
   const holding = new Set<string>();
+  const walks = new Map<string, Walk>();
+  const reported = new Map<string, Set<string>>();
   const allowed = (entry: OutboxItem) => entry.projectId === '' || options.canPush(entry.projectId, entry.docName);
 
+  /** Reports a complete account as it is, and a partial one only when it finds more held documents. */
+  function report(projectId: string, walk: Walk, complete: boolean): void {
+    const before = reported.get(projectId) ?? new Set<string>();
+    let held: Set<string>;
+    if (complete && walk.fromStart) held = walk.held;
+    else if ([...walk.held].some((docName) => !before.has(docName))) held = new Set([...before, ...walk.held]);
+    else return;
+    reported.set(projectId, held);
+    options.onHeld?.(projectId, [...held]);
+  }
+
   return {
-    async outboxEntries(query?: OutboxQuery) {
-      const bounded = query?.limit !== undefined || query?.maxBytes !== undefined;
-      const named = query?.projectId !== undefined;
-      // Filtering must not empty a page while entries behind the held ones wait.
-      const entries = await store.outboxEntries(bounded && named ? { projectId: query.projectId } : query);
+    async outboxEntries(query: OutboxQuery = {}) {
+      const bounded = query.limit !== undefined || query.maxBytes !== undefined;
+      const project = query.projectId !== undefined && query.projectId !== '' ? query.projectId : null;
+      let walk: Walk = { held: new Set(), fromStart: query.after === undefined };
+      if (project !== null) {
+        if (query.after === undefined || !walks.has(project)) walks.set(project, walk);
+        walk = walks.get(project)!;
+      }
       const kept: OutboxItem[] = [];
-      const held: string[] = [];
-      for (const entry of entries) {
-        if (allowed(entry)) kept.push(entry);
-        else if (!held.includes(entry.docName)) held.push(entry.docName);
+      let after = query.after;
+      let complete = !bounded;
+      // Filtering must not empty a page while entries behind the held ones wait.
+      for (;;) {
+        const page = await store.outboxEntries({ ...query, after });
+        for (const entry of page) {
+          if (allowed(entry)) kept.push(entry);
+          else walk.held.add(entry.docName);
+        }
+        if (page.length === 0) complete = true;
+        if (complete || kept.length > 0) break;
+        after = page.at(-1)!.id;
       }
-      if (named && query.projectId !== '') {
-        options.onHeld?.(query.projectId!, held);
-        if (held.length > 0) holding.add(query.projectId!);
-        else holding.delete(query.projectId!);
+      if (project !== null) {
+        report(project, walk, complete);
+        if (walk.held.size > 0) holding.add(project);
+        else if (complete && walk.fromStart) holding.delete(project);
       }
-      return bounded && named && query.limit !== undefined ? kept.slice(0, query.limit) : kept;
+      return kept;
     },
     async outboxSize() {
       const total = await store.outboxSize();
