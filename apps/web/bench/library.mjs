@@ -19,8 +19,7 @@ const PROJECTS = 300;
 const RUNS = 9;
 const KEYS = 20;
 const load = async (path) => (await runnerImport(new URL(path, import.meta.url).pathname)).module;
-const { PASSWORD, buildWeb, fr, open, removeBuild, signIn, stage } = await load('../test/sign-in/harness.ts');
-const { newId } = await load('../../../packages/core/src/index.ts');
+const { buildWeb, fr, open, register, removeBuild, stage } = await load('../test/sign-in/harness.ts');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // Runs in the page before its scripts: marks, from navigation start, the
@@ -62,27 +61,22 @@ function watchPaint(want) {
   });
 }
 
+/** Creates a project through the application's own form (the workspace keeps it, as a writer's would be kept), up to its route. */
+async function createProject(page, origin, title) {
+  await page.goto(`${origin}/app/projects/new`);
+  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill(title);
+  await page.getByRole('button', { name: fr('library.newProjectPage.create'), exact: true }).click();
+  await page.waitForURL(/\/app\/p\/[0-9a-z]{26}(\/|$)/, { timeout: 60_000 });
+}
+
 /** A signed-in browser profile of a new account holding `count` projects, its library painted once. */
 async function library(s, email, count) {
-  const call = async (method, path, body, token) => {
-    const answer = await fetch(`${s.server.url}/api/v1${path}`, {
-      method,
-      headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-      body: JSON.stringify(body),
-    });
-    return answer.json();
-  };
-  const device = { platform: 'linux', name: 'bench', app_version: '0' };
-  const { data } = await call('POST', '/auth/register', { name: 'Bench', email, password: PASSWORD, locale: 'fr', marketing_opt_in: false, device });
-  for (let i = 1; i <= count; i += 1) {
-    const title = `Projet ${String(i).padStart(3, '0')}`;
-    await call('PUT', `/projects/${newId(Date.now() - i)}`, { title, type: 'novel', language: 'fr', cover_tone: 'blue', words: i * 100 }, data.token);
-  }
   const context = await s.context();
   await context.addInitScript(watchPaint, count);
-  const page = await open(context, s.origin, '/login');
-  await signIn(page, email);
-  // The first visit fetches the cards from the server; the figures are of visits after it.
+  const page = await open(context, s.origin, '/register');
+  await register(page, 'Bench', email);
+  for (let i = 1; i <= count; i += 1) await createProject(page, s.origin, `Projet ${String(i).padStart(3, '0')}`);
+  await page.goto(`${s.origin}/app/`);
   await page.waitForFunction(
     (want) => (want === 0 ? document.querySelector('[role="tabpanel"] .om-empty') !== null : document.querySelectorAll('.om-pcard').length >= want),
     count,
