@@ -36,7 +36,8 @@ export interface SerializedIndex {
 
 const FORMAT = 1;
 
-const OPTIONS: Options<SearchDocument> = {
+/** The index's options (the search benchmark's bare index takes the same). */
+export const SEARCH_OPTIONS: Options<SearchDocument> = {
   idField: 'id',
   fields: ['title', 'tags', 'text'],
   storeFields: ['kind', 'title', 'text'],
@@ -66,7 +67,7 @@ export class SearchIndex {
   private readonly mini: MiniSearch<SearchDocument>;
 
   constructor(mini?: MiniSearch<SearchDocument>) {
-    this.mini = mini ?? new MiniSearch<SearchDocument>(OPTIONS);
+    this.mini = mini ?? new MiniSearch<SearchDocument>(SEARCH_OPTIONS);
   }
 
   upsert(document: SearchDocument): void {
@@ -127,7 +128,7 @@ export class SearchIndex {
     if (!isRecord(value) || value.v !== FORMAT || !isRecord(value.index)) fail('invalid_index');
     let mini: MiniSearch<SearchDocument>;
     try {
-      mini = MiniSearch.loadJS(value.index as unknown as Parameters<typeof MiniSearch.loadJS>[0], OPTIONS);
+      mini = MiniSearch.loadJS(value.index as unknown as Parameters<typeof MiniSearch.loadJS>[0], SEARCH_OPTIONS);
     } catch {
       // A damaged or foreign index is rebuilt by the caller, like an old one.
       fail('invalid_index');
