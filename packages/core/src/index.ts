@@ -85,6 +85,7 @@ export {
   type SearchDocument,
   type SearchHit,
   type SearchKind,
+  type SearchMatch,
   type SearchOptions,
   type SerializedIndex,
 } from './search/index';

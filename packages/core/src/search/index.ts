@@ -29,6 +29,16 @@ export interface SearchOptions {
   limit?: number;
 }
 
+/** A hit before its excerpt, in rank order: what ranking, grouping and counting need. */
+export interface SearchMatch {
+  readonly id: string;
+  readonly kind: SearchKind;
+  readonly title: string;
+  readonly score: number;
+  readonly terms: readonly string[];
+  readonly text: string;
+}
+
 export interface SerializedIndex {
   v: 1;
   index: unknown;
@@ -65,17 +75,20 @@ function stored(result: SearchResult, field: string): string {
 /** A full-text index of a project's texts, insensitive to case and accents, with prefixes and light typing errors. */
 export class SearchIndex {
   private readonly mini: MiniSearch<SearchDocument>;
+  private last: { query: string; matches: readonly SearchMatch[] } | null = null;
 
   constructor(mini?: MiniSearch<SearchDocument>) {
     this.mini = mini ?? new MiniSearch<SearchDocument>(SEARCH_OPTIONS);
   }
 
   upsert(document: SearchDocument): void {
+    this.last = null;
     if (this.mini.has(document.id)) this.mini.discard(document.id);
     this.mini.add({ ...document, tags: Array.isArray(document.tags) ? [...document.tags] : [] });
   }
 
   remove(id: string): void {
+    this.last = null;
     if (this.mini.has(id)) this.mini.discard(id);
   }
 
@@ -87,33 +100,49 @@ export class SearchIndex {
     return this.mini.documentCount;
   }
 
-  search(query: string, options: SearchOptions = {}): SearchHit[] {
+  /**
+   * Every match of the query, best first, without excerpts. The last query's
+   * matches are kept until the index changes: a page asking for its hits and
+   * its counts of the same query looks the terms up once.
+   */
+  ranked(query: string): readonly SearchMatch[] {
     if (typeof query !== 'string' || query.trim() === '') return [];
-    const limit = options.limit ?? 20;
-    if (!(limit > 0)) return [];
-    const kinds = options.kinds;
-    const results = this.mini.search(
-      query,
-      kinds ? { filter: (result) => (kinds as string[]).includes(stored(result, 'kind')) } : {},
-    );
-    return results.slice(0, limit).map((result) => {
-      const text = stored(result, 'text');
-      const { snippet, highlights } = buildSnippet(text, result.terms);
-      return {
+    if (this.last?.query === query) return this.last.matches;
+    const matches = this.mini.search(query).map(
+      (result): SearchMatch => ({
         id: String(result.id),
         kind: stored(result, 'kind') as SearchKind,
         title: stored(result, 'title'),
         score: result.score,
-        snippet,
-        highlights,
-      };
-    });
+        terms: result.terms,
+        text: stored(result, 'text'),
+      }),
+    );
+    this.last = { query, matches };
+    return matches;
+  }
+
+  /** A match with its excerpt. */
+  hit(match: SearchMatch): SearchHit {
+    const { snippet, highlights } = buildSnippet(match.text, match.terms);
+    return { id: match.id, kind: match.kind, title: match.title, score: match.score, snippet, highlights };
+  }
+
+  search(query: string, options: SearchOptions = {}): SearchHit[] {
+    const limit = options.limit ?? 20;
+    if (!(limit > 0)) return [];
+    const kinds = options.kinds as readonly string[] | undefined;
+    const kept: SearchMatch[] = [];
+    for (const match of this.ranked(query)) {
+      if (kept.length === limit) break;
+      if (!kinds || kinds.includes(match.kind)) kept.push(match);
+    }
+    return kept.map((match) => this.hit(match));
   }
 
   /** Every match, without limit or excerpt (for counts by kind). */
   matches(query: string): { id: string; kind: SearchKind }[] {
-    if (typeof query !== 'string' || query.trim() === '') return [];
-    return this.mini.search(query).map((result) => ({ id: String(result.id), kind: stored(result, 'kind') as SearchKind }));
+    return this.ranked(query).map((match) => ({ id: match.id, kind: match.kind }));
   }
 
   toObject(): SerializedIndex {

@@ -80,6 +80,16 @@ describe('SearchIndex', () => {
     expect(index.size()).toBe(4);
   });
 
+  it('answers a repeated query from the index as it is now, not as it was', () => {
+    const index = built();
+    expect(ids(index.search('nuit'))).toEqual(['q1', 's2']);
+    expect(index.ranked('nuit')).toBe(index.ranked('nuit'));
+    index.upsert({ id: 'n2', kind: 'note', title: 'Nuit blanche', text: '' });
+    expect(ids(index.search('nuit'))).toEqual(['n2', 'q1', 's2']);
+    index.remove('q1');
+    expect(index.matches('nuit').map((m) => m.id).sort()).toEqual(['n2', 's2']);
+  });
+
   it('reads back its stored form, texts included', () => {
     const index = built();
     const again = SearchIndex.fromJSON(index.toJSON());

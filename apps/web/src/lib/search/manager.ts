@@ -1,7 +1,7 @@
 // One full-text index per project, stored on the device and kept up to date
 // in the background: changes are taken up after a shared calm, one entry is
 // recomputed per idle moment, and stamps spare unchanged entries.
-import { SearchIndex, type SearchDocument, type SearchHit, type SearchKind } from '@ombrail/core';
+import { SearchIndex, type SearchDocument, type SearchHit, type SearchKind, type SearchMatch } from '@ombrail/core';
 import type { StorageAdapter } from '@ombrail/storage';
 import type * as Y from 'yjs';
 import { BODY_SUFFIX, readProjectEntries, stamp, textEntry, type TextNode } from './entries';
@@ -371,21 +371,27 @@ export class SearchManager {
   private search(state: ProjectState, query: string, options: { kinds?: SearchKind[]; limit?: number }): SearchHit[] {
     if (query.trim() === '' || state.index === null) return [];
     const limit = options.limit ?? PROJECT_SEARCH_LIMIT;
-    const byNode = new Map<string, SearchHit>();
-    for (const hit of state.index.index.search(query, { kinds: options.kinds, limit: limit * 2 })) {
-      const id = nodeOf(hit.id);
-      const known = byNode.get(id);
-      if (!known || hit.score > known.score) byNode.set(id, { ...hit, id });
+    if (!(limit > 0)) return [];
+    const kinds = options.kinds;
+    const index = state.index.index;
+    // A node's title and body are two entries: the first met is its best
+    // (the matches come best first, equal scores in their order of arrival).
+    // Excerpts are made for the hits kept only.
+    const byNode = new Map<string, SearchMatch>();
+    for (const match of index.ranked(query)) {
+      if (byNode.size === limit) break;
+      if (kinds && !kinds.includes(match.kind)) continue;
+      const id = nodeOf(match.id);
+      if (!byNode.has(id)) byNode.set(id, match);
     }
-    // A stable sort: equal scores keep their order of arrival.
-    return [...byNode.values()].sort((a, b) => b.score - a.score).slice(0, limit);
+    return [...byNode].map(([id, match]) => ({ ...index.hit(match), id }));
   }
 
   private count(state: ProjectState, query: string): Map<SearchKind, number> {
     const counts = new Map<SearchKind, number>();
     if (query.trim() === '' || state.index === null) return counts;
     const seen = new Set<string>();
-    for (const match of state.index.index.matches(query)) {
+    for (const match of state.index.index.ranked(query)) {
       const id = nodeOf(match.id);
       if (seen.has(id)) continue;
       seen.add(id);
