@@ -22,7 +22,9 @@ const ROWS = [
 ];
 
 const runs = new Map();
-for (const [, row, side, value] of readFileSync(process.argv[2], 'utf8').matchAll(/\bROW (\S+) (ours|base) ([0-9.]+)\s*$/gm)) {
+// The test runner may colour the start of a line: its escapes go first.
+const log = readFileSync(process.argv[2], 'utf8').replace(/\x1b\[[0-9;]*m/g, '');
+for (const [, row, side, value] of log.matchAll(/^ROW (\S+) (ours|base) ([0-9.]+)\s*$/gm)) {
   const key = `${row} ${side}`;
   runs.set(key, [...(runs.get(key) ?? []), Number(value)]);
 }
