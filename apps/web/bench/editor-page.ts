@@ -2,17 +2,21 @@
 // memory workspace: a binder click from one scene to another until the new
 // scene takes a key and its frame is drawn (cold: a scene not yet opened on
 // this page; warm: one opened moments ago) beside a bare starter kit +
-// collaboration editor made on the same text; keydown → next frame over 500
-// keys beside the focus page and that bare editor; the project binder's
-// redraw beside the bare binder view; all in the same run. Figures are
-// printed, never asserted.
+// collaboration editor made on the same text; a key's dispatch and keydown →
+// next frame over 500 keys beside the focus page and that bare editor, in
+// rounds taken in turn; the project binder's redraw after a rename and after
+// a move beside the bare binder view; all in the same run. Figures are
+// printed, never asserted, with the table's rows (rows.ts).
 import { test } from 'vitest';
 import { withBuiltPage } from './built-page';
+import { printRow, quantile } from './rows';
+import type { KeyTimes } from './editor-page/editor-bench';
 
 const WORDS = 20_000;
 const SWITCHES = 10;
 const KEYS = 500;
 const WARM_UP = 50;
+const ROUNDS = 3;
 
 function figures(values: number[]): { median: number; p95: number } {
   const sorted = [...values].sort((a, b) => a - b);
@@ -30,15 +34,23 @@ test('editor page figures in Chromium', async () => {
     // The bare editor first, alone on the page.
     const bareOpens: number[] = [];
     for (let i = 0; i < SWITCHES; i += 1) bareOpens.push(await page.evaluate((w) => window.editorBench.bareOpen(w), WORDS));
-    const bareKeys = await page.evaluate(([w, k, u]) => window.editorBench.bareKeys(w, k, u), [WORDS, KEYS, WARM_UP] as const);
 
     await page.evaluate(([w, n]) => window.editorBench.prepare(w, n), [WORDS, SWITCHES + 2] as const);
     const cold: number[] = [];
     for (let i = 1; i <= SWITCHES; i += 1) cold.push(await page.evaluate((index) => window.editorBench.switchTo(index), i));
     const warm: number[] = [];
     for (let i = 0; i < SWITCHES; i += 1) warm.push(await page.evaluate((index) => window.editorBench.switchTo(index), i % 2 === 0 ? SWITCHES - 1 : SWITCHES));
-    const pageKeys = await page.evaluate(([k, u]) => window.editorBench.pageKeys(k, u), [KEYS, WARM_UP] as const);
-    const focusKeys = await page.evaluate(([k, u]) => window.editorBench.focusKeys(k, u), [KEYS, WARM_UP] as const);
+    // Rounds in turn, so that a machine busy for a while weighs on each alike.
+    const rounds: { bare: KeyTimes; page: KeyTimes; focus: KeyTimes }[] = [];
+    for (let round = 0; round < ROUNDS; round += 1) {
+      const bare = await page.evaluate(([w, k, u]) => window.editorBench.bareKeys(w, k, u), [WORDS, KEYS, WARM_UP] as const);
+      const ours = await page.evaluate(([k, u]) => window.editorBench.pageKeys(k, u), [KEYS, WARM_UP] as const);
+      const focus = await page.evaluate(([k, u]) => window.editorBench.focusKeys(k, u), [KEYS, WARM_UP] as const);
+      rounds.push({ bare, page: ours, focus });
+    }
+    const bareKeys = rounds.flatMap((r) => r.bare.frame);
+    const pageKeys = rounds.flatMap((r) => r.page.frame);
+    const focusKeys = rounds.flatMap((r) => r.focus.frame);
 
     const bareOpen = figures(bareOpens);
     const line = (label: string, values: number[], baseline?: { median: number }) => {
@@ -58,9 +70,23 @@ test('editor page figures in Chromium', async () => {
         line(`editor page: keydown → next frame, ${KEYS} keys`, pageKeys, figures(focusKeys)),
         line('bare Binder view: the two trees → committed (baseline)', redraw.bare),
         line('ProjectBinder: one rename on 2,000 nodes → committed', redraw.project, figures(redraw.bare)),
+        line('bare Binder view: a move, the two trees → committed (baseline)', redraw.bareMoves),
+        line('ProjectBinder: one move down on 2,000 nodes → committed', redraw.projectMoves, figures(redraw.bareMoves)),
         'goals: binder redraw < 8 ms; scene switch ≤ 1.3× the bare editor\'s open; typing ≤ 1.1× the focus page',
         '',
       ].join('\n'),
     );
+    for (const r of rounds) {
+      printRow('chromium-key-dispatch-p95', 'ours', [quantile(r.page.dispatch, 0.95)]);
+      printRow('chromium-key-dispatch-p95', 'base', [quantile(r.bare.dispatch, 0.95)]);
+      printRow('chromium-key-frame-p50', 'ours', [quantile(r.page.frame, 0.5)]);
+      printRow('chromium-key-frame-p50', 'base', [quantile(r.bare.frame, 0.5)]);
+    }
+    printRow('chromium-scene-open', 'ours', [...cold, ...warm]);
+    printRow('chromium-scene-open', 'base', bareOpens);
+    printRow('binder-rename', 'ours', redraw.project);
+    printRow('binder-rename', 'base', redraw.bare);
+    printRow('binder-move', 'ours', redraw.projectMoves);
+    printRow('binder-move', 'base', redraw.bareMoves);
   });
 });

@@ -6,6 +6,7 @@
 //   empty library (to its first-book state painted); goal: under 200 ms.
 //   The first frame holds a screenful: the bench says how many cards it had,
 //   how many were on screen, and whether one lay below (nothing was missing);
+//   and beside a plain page of 300 cards (static markup, no script);
 // - a search keystroke over those 300 projects: from the key to the frame
 //   that shows it in the box (goal: under 16 ms), and to the frame with the
 //   shelves filtered, each beside the same keystroke in an empty library,
@@ -19,8 +20,8 @@ const PROJECTS = 300;
 const RUNS = 9;
 const KEYS = 20;
 const load = async (path) => (await runnerImport(new URL(path, import.meta.url).pathname)).module;
-const { PASSWORD, buildWeb, fr, open, removeBuild, signIn, stage } = await load('../test/sign-in/harness.ts');
-const { newId } = await load('../../../packages/core/src/index.ts');
+const { buildWeb, fr, open, register, removeBuild, stage } = await load('../test/sign-in/harness.ts');
+const { printRow } = await load('./rows.ts');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // Runs in the page before its scripts: marks, from navigation start, the
@@ -47,7 +48,7 @@ function watchPaint(want) {
       );
     const cards = () => (want === 0 ? (document.querySelector('[role="tabpanel"] .om-empty') ? Infinity : 0) : document.querySelectorAll('.om-pcard').length);
     let first = false;
-    const observer = new MutationObserver(() => {
+    const check = () => {
       const count = cards();
       if (!first && count > 0) {
         first = true;
@@ -56,33 +57,32 @@ function watchPaint(want) {
       if (count >= want && count > 0) {
         observer.disconnect();
         mark('all');
+        return true;
       }
-    });
-    document.addEventListener('DOMContentLoaded', () => observer.observe(document.body, { childList: true, subtree: true }));
+      return false;
+    };
+    const observer = new MutationObserver(check);
+    // A static page holds its cards already when its content is loaded.
+    document.addEventListener('DOMContentLoaded', () => check() || observer.observe(document.body, { childList: true, subtree: true }));
   });
+}
+
+/** Creates a project through the application's own form (the workspace keeps it, as a writer's would be kept), up to its route. */
+async function createProject(page, origin, title) {
+  await page.goto(`${origin}/app/projects/new`);
+  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill(title);
+  await page.getByRole('button', { name: fr('library.newProjectPage.create'), exact: true }).click();
+  await page.waitForURL(/\/app\/p\/[0-9a-z]{26}(\/|$)/, { timeout: 60_000 });
 }
 
 /** A signed-in browser profile of a new account holding `count` projects, its library painted once. */
 async function library(s, email, count) {
-  const call = async (method, path, body, token) => {
-    const answer = await fetch(`${s.server.url}/api/v1${path}`, {
-      method,
-      headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-      body: JSON.stringify(body),
-    });
-    return answer.json();
-  };
-  const device = { platform: 'linux', name: 'bench', app_version: '0' };
-  const { data } = await call('POST', '/auth/register', { name: 'Bench', email, password: PASSWORD, locale: 'fr', marketing_opt_in: false, device });
-  for (let i = 1; i <= count; i += 1) {
-    const title = `Projet ${String(i).padStart(3, '0')}`;
-    await call('PUT', `/projects/${newId(Date.now() - i)}`, { title, type: 'novel', language: 'fr', cover_tone: 'blue', words: i * 100 }, data.token);
-  }
   const context = await s.context();
   await context.addInitScript(watchPaint, count);
-  const page = await open(context, s.origin, '/login');
-  await signIn(page, email);
-  // The first visit fetches the cards from the server; the figures are of visits after it.
+  const page = await open(context, s.origin, '/register');
+  await register(page, 'Bench', email);
+  for (let i = 1; i <= count; i += 1) await createProject(page, s.origin, `Projet ${String(i).padStart(3, '0')}`);
+  await page.goto(`${s.origin}/app/`);
   await page.waitForFunction(
     (want) => (want === 0 ? document.querySelector('[role="tabpanel"] .om-empty') !== null : document.querySelectorAll('.om-pcard').length >= want),
     count,
@@ -91,22 +91,37 @@ async function library(s, email, count) {
   return { context, page };
 }
 
+/** A browser profile whose `path` answers a plain page of `count` cards: the floor of a first card painted. */
+async function plainCards(s, path, count) {
+  const context = await s.context();
+  await context.addInitScript(watchPaint, count);
+  const cards = Array.from(
+    { length: count },
+    (_, i) => `<article class="om-pcard"><h3>Projet ${String(i + 1).padStart(3, '0')}</h3><p>Roman · ${(i + 1) * 100} mots</p></article>`,
+  ).join('');
+  const html = `<!doctype html><html lang="fr"><meta charset="utf-8"><title>Bibliothèque</title>
+<style>body{font-family:sans-serif;margin:0}main{display:grid;grid-template-columns:repeat(auto-fill,minmax(220px,1fr));gap:16px;padding:24px}.om-pcard{border:1px solid #ccc;border-radius:8px;padding:12px;height:180px}</style>
+<main>${cards}</main></html>`;
+  await context.route(`${s.origin}${path}`, (route) => route.fulfill({ contentType: 'text/html; charset=utf-8', body: html }));
+  return context;
+}
+
 /**
- * Loads of each library in turn (one, then the other, and again), so that a
- * machine busy for a while weighs on both alike; the first load of each is not counted.
+ * Loads of each page in turn (one, then the others, and again), so that a
+ * machine busy for a while weighs on all alike; the first load of each is not counted.
  */
-async function firstPaints(contexts, origin) {
-  const times = contexts.map(() => []);
+async function firstPaints(loads, origin) {
+  const times = loads.map(() => []);
   for (let run = 0; run <= RUNS; run += 1) {
-    for (const [i, context] of contexts.entries()) {
+    for (const [i, [context, path]] of loads.entries()) {
       const page = await context.newPage();
-      await page.goto(`${origin}/app/`);
+      await page.goto(`${origin}${path}`);
       const painted = await page.evaluate(() => window.__painted);
       if (run > 0) times[i].push(painted);
       await page.close();
     }
   }
-  return times.map((t) => ({ first: median(t.map((m) => m.first)), all: median(t.map((m) => m.all)), frame: t[0].frame }));
+  return times.map((t) => ({ first: median(t.map((m) => m.first)), all: median(t.map((m) => m.all)), frame: t[0].frame, firsts: t.map((m) => m.first) }));
 }
 
 /**
@@ -173,7 +188,8 @@ const s = await stage(outDir);
 try {
   const full = await library(s, 'full@example.test', PROJECTS);
   const empty = await library(s, 'empty@example.test', 0);
-  const paint = await firstPaints([full.context, empty.context], s.origin);
+  const plain = await plainCards(s, '/plain-library', PROJECTS);
+  const paint = await firstPaints([[full.context, '/app/'], [empty.context, '/app/'], [plain, '/plain-library']], s.origin);
   const keys = [await keystrokes(full.page), await keystrokes(empty.page)];
   // The browser's own floor: a bare search box on an empty page, no script behind it.
   const bare = await full.context.newPage();
@@ -198,6 +214,7 @@ try {
   console.log(`library in Chromium, web build (medians: ${RUNS} page loads, ${KEYS - 2} keys, ${RUNS} creations)`);
   line(`first paint, ${PROJECTS} projects`, paint[0].first, ' (goal: under 200 ms)');
   line('first paint, empty library (baseline)', paint[1].first);
+  line(`first paint, a plain page of ${PROJECTS} cards (baseline)`, paint[2].first);
   const { frame } = paint[0];
   console.log(`    its first frame: ${frame.cards} cards, ${frame.onScreen} on screen${frame.filled ? ', more below' : ', none below: the screen was not filled'}`);
   line(`  all ${PROJECTS} cards painted`, paint[0].all);
@@ -208,6 +225,8 @@ try {
   line('  its search empty state, empty library (baseline)', keys[1].list);
   line('create to the project route', route[0], ' (goal: under 150 ms)');
   line('opening a project from the library (baseline)', route[1]);
+  printRow('library-first-card', 'ours', paint[0].firsts);
+  printRow('library-first-card', 'base', paint[2].firsts);
 } finally {
   await s.close();
   await removeBuild(outDir);

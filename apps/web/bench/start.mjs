@@ -106,6 +106,9 @@ try {
   console.log(`  bare web view, first script    ${b.toFixed(1).padStart(9)} ms`);
   console.log(`  ratio                          ${(w / b).toFixed(2).padStart(9)} (goal: at most 1.5)`);
   console.log(`  application, empty shader cache ${firstStart.toFixed(1).padStart(9)} ms (the first start, one run)`);
+  // The table's rows (scripts/bench-table.mjs): one line per start.
+  for (const ms of windowStarts) console.log(`ROW window-start-sign-in ours ${ms.toFixed(3)}`);
+  for (const ms of bareStarts) console.log(`ROW window-start-sign-in base ${ms.toFixed(3)}`);
 } finally {
   server.kill();
   rmSync(state, { recursive: true, force: true });

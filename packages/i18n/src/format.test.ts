@@ -21,6 +21,9 @@ describe('createFormatter', () => {
     expect(fr.date(at(2025, 10, 12))).toBe('12 octobre 2025');
     expect(en.date(at(2025, 10, 12).getTime())).toBe('12 October 2025');
     expect(en.date(at(2025, 10, 12), { month: 'long' })).toBe('October');
+    // Each set of options keeps its own formatter.
+    expect(en.date(at(2025, 11, 3))).toBe('3 November 2025');
+    expect(en.date(at(2025, 11, 3), { month: 'long' })).toBe('November');
   });
 });
 

@@ -36,33 +36,51 @@ export function calendarDaysBetween(from: number, to: number): number {
 
 const capitalise = (text: string): string => text.charAt(0).toLocaleUpperCase() + text.slice(1);
 
+/** Made on first use, then kept: building an Intl formatter loads its locale data. */
+function once<T>(make: () => T): () => T {
+  let made: T | undefined;
+  return () => (made ??= make());
+}
+
+/**
+ * A locale's formatters, each built the first time it is asked for (a page
+ * showing numbers only never pays for dates or lists); dates keep one
+ * formatter per set of options.
+ */
 export function createFormatter(locale: Locale): Formatter {
   const tag = FORMAT_LOCALE[locale];
-  const numbers = new Intl.NumberFormat(tag);
-  const percents = new Intl.NumberFormat(tag, { style: 'percent', maximumFractionDigits: 0 });
-  const lists = new Intl.ListFormat(tag, { style: 'long', type: 'conjunction' });
-  const relatives = new Intl.RelativeTimeFormat(tag, { numeric: 'auto' });
-  const times = new Intl.DateTimeFormat(tag, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
-  const dayMonth = new Intl.DateTimeFormat(tag, { day: 'numeric', month: 'short' });
-  const dayMonthYear = new Intl.DateTimeFormat(tag, { day: 'numeric', month: 'short', year: 'numeric' });
+  const numbers = once(() => new Intl.NumberFormat(tag));
+  const percents = once(() => new Intl.NumberFormat(tag, { style: 'percent', maximumFractionDigits: 0 }));
+  const lists = once(() => new Intl.ListFormat(tag, { style: 'long', type: 'conjunction' }));
+  const relatives = once(() => new Intl.RelativeTimeFormat(tag, { numeric: 'auto' }));
+  const times = once(() => new Intl.DateTimeFormat(tag, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }));
+  const dayMonth = once(() => new Intl.DateTimeFormat(tag, { day: 'numeric', month: 'short' }));
+  const dayMonthYear = once(() => new Intl.DateTimeFormat(tag, { day: 'numeric', month: 'short', year: 'numeric' }));
+  const dates = new Map<string, Intl.DateTimeFormat>();
+  const dateFormat = (options: Intl.DateTimeFormatOptions = { dateStyle: 'long' }): Intl.DateTimeFormat => {
+    const key = JSON.stringify(options);
+    let format = dates.get(key);
+    if (!format) dates.set(key, (format = new Intl.DateTimeFormat(tag, options)));
+    return format;
+  };
 
   const relative = (value: Date | number, now: Date | number = Date.now()): string => {
     const at = toMs(value);
     const ref = toMs(now);
     const diff = ref - at;
-    if (diff >= 0 && diff < MINUTE) return relatives.format(0, 'second');
-    if (diff >= MINUTE && diff < HOUR) return relatives.format(-Math.round(diff / MINUTE), 'minute');
+    if (diff >= 0 && diff < MINUTE) return relatives().format(0, 'second');
+    if (diff >= MINUTE && diff < HOUR) return relatives().format(-Math.round(diff / MINUTE), 'minute');
     const days = calendarDaysBetween(ref, at);
-    if (days === 0 || days === -1) return `${capitalise(relatives.format(days, 'day'))}, ${times.format(at)}`;
+    if (days === 0 || days === -1) return `${capitalise(relatives().format(days, 'day'))}, ${times().format(at)}`;
     const sameYear = new Date(at).getFullYear() === new Date(ref).getFullYear();
-    return (sameYear ? dayMonth : dayMonthYear).format(at);
+    return (sameYear ? dayMonth() : dayMonthYear()).format(at);
   };
 
   return {
-    number: (value) => numbers.format(value),
-    percent: (ratio) => percents.format(ratio),
-    date: (value, options) => new Intl.DateTimeFormat(tag, options ?? { dateStyle: 'long' }).format(toMs(value)),
+    number: (value) => numbers().format(value),
+    percent: (ratio) => percents().format(ratio),
+    date: (value, options) => dateFormat(options).format(toMs(value)),
     relative,
-    list: (items) => lists.format(items),
+    list: (items) => lists().format(items),
   };
 }

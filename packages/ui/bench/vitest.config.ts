@@ -7,6 +7,8 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['bench/panels.ts', 'bench/binder.ts', 'bench/organize.ts'],
+    // One file at a time: no figure is taken under another file's load.
+    fileParallelism: false,
     testTimeout: 600_000,
     benchmark: { include: ['bench/*.bench.ts'] },
   },

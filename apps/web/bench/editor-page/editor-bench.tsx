@@ -26,11 +26,22 @@ import { ProjectBinder } from '../../src/project/binder/ProjectBinder';
 import { projectRouter } from '../../src/project/project-router.fixture';
 import { useBinderActions } from '../../src/project/binder/useBinderActions';
 import { bigProject } from '../binder-project';
-import { editorOf, key, painted } from '../typing';
+import { editorOf, key, painted, timedKey, type KeyTime } from '../typing';
 
 const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'fr' } as User;
 
 type PmEditor = Editor;
+
+/** The keys' dispatch times and their times up to the frame drawn, in typing order. */
+export interface KeyTimes {
+  dispatch: number[];
+  frame: number[];
+}
+
+const keep = (times: KeyTimes, one: KeyTime) => {
+  times.dispatch.push(one.dispatch);
+  times.frame.push(one.frame);
+};
 
 function paragraphs(words: number, mark: string) {
   const text = scene(words);
@@ -96,7 +107,7 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
   }
 
   /** The same keys on the focus page of the first scene: the yardstick of the editor page's typing. */
-  async function focusKeys(keys: number, warmUp: number): Promise<number[]> {
+  async function focusKeys(keys: number, warmUp: number): Promise<KeyTimes> {
     await router!.navigate({ to: `/p/${projectId}/n/${scenes[0]!.id}/focus` } as never);
     let editor: PmEditor | undefined;
     while (!(editor = editorOf(host.querySelector('.ProseMirror')))?.isEditable || !editor.state.doc.firstChild?.textContent.startsWith(scenes[0]!.mark)) {
@@ -108,18 +119,18 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
     return times;
   }
 
-  async function typeInto(editor: PmEditor, keys: number, warmUp: number): Promise<number[]> {
+  async function typeInto(editor: PmEditor, keys: number, warmUp: number): Promise<KeyTimes> {
     editor.commands.setTextSelection(Math.floor(editor.state.doc.content.size / 2));
     editor.view.focus();
-    const times: number[] = [];
+    const times: KeyTimes = { dispatch: [], frame: [] };
     for (let k = 0; k < warmUp + keys; k += 1) {
-      const spent = await key(editor.view, k);
-      if (k >= warmUp) times.push(spent);
+      const spent = await timedKey(editor.view, k);
+      if (k >= warmUp) keep(times, spent);
     }
     return times;
   }
 
-  function pageKeys(keys: number, warmUp: number): Promise<number[]> {
+  function pageKeys(keys: number, warmUp: number): Promise<KeyTimes> {
     return typeInto(editorOf(host.querySelector('.om-app-content .ProseMirror'))!, keys, warmUp);
   }
 
@@ -138,15 +149,9 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
     return performance.now() - start;
   }
 
-  async function bareKeys(words: number, keys: number, warmUp: number): Promise<number[]> {
+  async function bareKeys(words: number, keys: number, warmUp: number): Promise<KeyTimes> {
     await bareOpen(words);
-    bare!.commands.setTextSelection(Math.floor(bare!.state.doc.content.size / 2));
-    bare!.view.focus();
-    const times: number[] = [];
-    for (let k = 0; k < warmUp + keys; k += 1) {
-      const spent = await key(bare!.view, k);
-      if (k >= warmUp) times.push(spent);
-    }
+    const times = await typeInto(bare!, keys, warmUp);
     bare!.destroy();
     bare = null;
     side.replaceChildren();
@@ -154,12 +159,21 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
   }
 
   /**
-   * One title changed on a 2,000-node project, every branch open: the project
-   * binder's change → committed, beside the bare binder view handed the two
-   * trees of the same change (each committed synchronously).
+   * One change on a 2,000-node project, every branch open (a title, or a
+   * scene moved one place down among its siblings, as Alt+Down does): the
+   * project binder's change → committed, beside the bare binder view handed
+   * the two trees of the same change (each committed synchronously).
    */
-  async function binderRedraw(changes: number): Promise<{ project: number[]; bare: number[] }> {
+  async function binderRedraw(changes: number): Promise<{ project: number[]; bare: number[]; projectMoves: number[]; bareMoves: number[] }> {
     const { structure, containers, scenes: ids } = bigProject();
+    const rename = (i: number, title: string) => structure.updateNode(ids[(i * 37) % ids.length]!, { title });
+    const moveDown = (i: number) => {
+      const id = ids[(i * 41) % ids.length]!;
+      const parentId = structure.node(id)!.parentId!;
+      const siblings = structure.children(parentId).map((node) => node.id);
+      const at = siblings.indexOf(id);
+      structure.moveNode(id, { parentId, beforeId: siblings[at + 2] ?? null });
+    };
     const holder = document.createElement('div');
     holder.style.cssText = 'position:absolute;top:0;left:0;width:320px;height:900px;overflow:auto';
     document.body.append(holder);
@@ -175,33 +189,43 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
     flushSync(() => root.render(<I18nProvider locale="fr"><RouterProvider router={probeRouter} /></I18nProvider>));
     await probeRouter.load();
     while (!holder.querySelector('[role="treeitem"]')) await painted();
-    const project: number[] = [];
-    for (let i = 0; i < changes; i += 1) {
-      const start = performance.now();
-      flushSync(() => structure.updateNode(ids[(i * 37) % ids.length]!, { title: `Scène renommée ${i}` }));
-      project.push(performance.now() - start);
-      await painted();
-    }
+    const timeProject = async (change: (i: number) => void) => {
+      const times: number[] = [];
+      for (let i = 0; i < changes; i += 1) {
+        const start = performance.now();
+        flushSync(() => change(i));
+        times.push(performance.now() - start);
+        await painted();
+      }
+      return times;
+    };
+    const project = await timeProject((i) => rename(i, `Scène renommée ${i}`));
+    const projectMoves = await timeProject(moveDown);
     root.unmount();
 
-    const trees = [toBinderTree(structure.tree(), 'Sans titre')];
-    for (let i = 0; i < changes; i += 1) {
-      structure.updateNode(ids[(i * 37) % ids.length]!, { title: `Scène ${i}` });
-      trees.push(toBinderTree(structure.tree(), 'Sans titre'));
-    }
     const bareRoot = createRoot(holder);
-    const draw = (index: number) => bareRoot.render(<I18nProvider locale="fr"><Binder tree={trees[index]} active={ids[0]} expanded={containers} /></I18nProvider>);
-    flushSync(() => draw(0));
-    const bare: number[] = [];
-    for (let i = 1; i <= changes; i += 1) {
-      const start = performance.now();
-      flushSync(() => draw(i));
-      bare.push(performance.now() - start);
-      await painted();
-    }
+    const timeBare = async (change: (i: number) => void) => {
+      const trees = [toBinderTree(structure.tree(), 'Sans titre')];
+      for (let i = 0; i < changes; i += 1) {
+        change(i);
+        trees.push(toBinderTree(structure.tree(), 'Sans titre'));
+      }
+      const draw = (index: number) => bareRoot.render(<I18nProvider locale="fr"><Binder tree={trees[index]} active={ids[0]} expanded={containers} /></I18nProvider>);
+      flushSync(() => draw(0));
+      const times: number[] = [];
+      for (let i = 1; i <= changes; i += 1) {
+        const start = performance.now();
+        flushSync(() => draw(i));
+        times.push(performance.now() - start);
+        await painted();
+      }
+      return times;
+    };
+    const bare = await timeBare((i) => rename(i, `Scène ${i}`));
+    const bareMoves = await timeBare(moveDown);
     bareRoot.unmount();
     holder.remove();
-    return { project, bare };
+    return { project, bare, projectMoves, bareMoves };
   }
 
   return { prepare, switchTo, pageKeys, focusKeys, bareOpen, bareKeys, binderRedraw };

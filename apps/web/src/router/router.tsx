@@ -9,11 +9,13 @@ import {
   redirect,
   useParams,
   useSearch,
+  type AnyRoute,
   type RouterHistory,
 } from '@tanstack/react-router';
 import type { ComponentType, ReactElement } from 'react';
 import { ErrorScreen, NotFoundScreen, PendingScreen } from '../components/screens';
 import { SignedInLayout } from './SignedInLayout';
+import { preloadWorkspace } from '../lib/local/provider';
 import { LocaleSync } from '../lib/locale';
 import { IS_DESKTOP } from '../lib/platform';
 import { optionalString, parseSearch, safeRedirect, stringifySearch } from '../lib/search-params';
@@ -65,6 +67,14 @@ function onDemand<P extends object>(
   const loadPage = Page.preload;
   RoutePage.preload = () => loadPage();
   return RoutePage;
+}
+
+/** Starts loading the page module of the route `id` (a route without one: nothing). */
+function preloadPage(id: string): void {
+  const find = (route: AnyRoute): AnyRoute | undefined =>
+    route.id === id ? route : Object.values((route.children ?? {}) as Record<string, AnyRoute>).reduce<AnyRoute | undefined>((found, child) => found ?? find(child), undefined);
+  const component = find(routeTree)?.options.component as { preload?: () => Promise<void> } | undefined;
+  component?.preload?.().catch(() => undefined);
 }
 
 const rootRoute = createRootRouteWithContext<RouterContext>()({
@@ -177,7 +187,10 @@ const authedRoute = createRoute({
   getParentRoute: () => rootRoute,
   id: 'authed',
   staticData: { name: 'authed' },
-  async beforeLoad({ context, location }) {
+  async beforeLoad({ context, location, matches }) {
+    // The page's module and the workspace's load while the account is looked up.
+    preloadWorkspace();
+    for (const match of matches) preloadPage(match.routeId);
     const user = await context.queryClient.ensureQueryData(meQueryOptions(context.api));
     if (!user) throw redirect({ to: '/login', search: { redirect: location.href } });
     return { user };

@@ -28,10 +28,12 @@ export async function runEditorBench(): Promise<void> {
   const redraw = await bench.binderRedraw(40);
   printFigures('binder_bare_commit', redraw.bare);
   printFigures('binder_project_commit', redraw.project);
+  printFigures('binder_bare_move_commit', redraw.bareMoves);
+  printFigures('binder_project_move_commit', redraw.projectMoves);
   const opens: number[] = [];
   for (let i = 0; i < SWITCHES; i += 1) opens.push(await bench.bareOpen(WORDS));
   printFigures('editor_bare_open', opens);
-  printFigures('editor_bare_key', await bench.bareKeys(WORDS, KEYS, WARM_UP));
+  printFigures('editor_bare_key', (await bench.bareKeys(WORDS, KEYS, WARM_UP)).frame);
 
   await bench.prepare(WORDS, SWITCHES + 2);
   const cold: number[] = [];
@@ -40,6 +42,6 @@ export async function runEditorBench(): Promise<void> {
   const warm: number[] = [];
   for (let i = 0; i < SWITCHES; i += 1) warm.push(await bench.switchTo(i % 2 === 0 ? SWITCHES - 1 : SWITCHES));
   printFigures('editor_switch_warm', warm);
-  printFigures('editor_page_key', await bench.pageKeys(KEYS, WARM_UP));
-  printFigures('focus_page_key', await bench.focusKeys(KEYS, WARM_UP));
+  printFigures('editor_page_key', (await bench.pageKeys(KEYS, WARM_UP)).frame);
+  printFigures('focus_page_key', (await bench.focusKeys(KEYS, WARM_UP)).frame);
 }

@@ -27,6 +27,7 @@ import tempfile
 import time
 
 RUNS = 9
+EDITOR_RUNS = 3
 LARGE = 50 * 1024 * 1024
 
 
@@ -117,7 +118,9 @@ def main():
         started, figures = run([window, "ombrail://open/start"], "first_frame_epoch_ms")
         window_starts.append(figures["first_frame_epoch_ms"] - started)
     _, page = run([window, "ombrail://open/bench"], "large_read_ms")
-    _, editor = run([window, "ombrail://open/editor"], "focus_page_key_p95_ms")
+    # The editor page's figures, in EDITOR_RUNS programs of their own: the table's rows take each run.
+    editors = [run([window, "ombrail://open/editor"], "focus_page_key_p95_ms")[1] for _ in range(EDITOR_RUNS)]
+    editor = editors[0]
 
     value = os.urandom(LARGE)
     raw_write, raw_read = raw_sqlite(value)
@@ -148,6 +151,16 @@ def main():
     figure("editor page keydown -> next frame", "editor_page_key", "focus_page_key", "; goal: at most 1.1x")
     figure("bare binder view, one rename, 2,000 nodes", "binder_bare_commit")
     figure("project binder, one rename, 2,000 nodes", "binder_project_commit", "binder_bare_commit", "; goal: under 8 ms")
+
+    # The table's rows (scripts/bench-table.mjs): one value per run.
+    for e in editors:
+        for row, ours, base in (
+            ("window-key-frame-p50", "editor_page_key_p50_ms", "editor_bare_key_p50_ms"),
+            ("window-key-frame-p95", "editor_page_key_p95_ms", "editor_bare_key_p95_ms"),
+            ("window-scene-open", "editor_switch_cold_p50_ms", "editor_bare_open_p50_ms"),
+        ):
+            print(f"ROW {row} ours {e[ours]:.3f}")
+            print(f"ROW {row} base {e[base]:.3f}")
 
 
 if __name__ == "__main__":

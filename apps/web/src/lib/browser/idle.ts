@@ -18,3 +18,21 @@ export function idleWait(run: () => void, timeoutMs: number = IDLE_TIMEOUT_MS, f
 export function whenIdle(): Promise<void> {
   return new Promise<void>((resolve) => idleWait(resolve));
 }
+
+/** How long background work holds the page thread before it lets keys and frames through. */
+export const SLICE_MS = 8;
+
+/**
+ * A pacer for a long piece of background work: call the answer between two
+ * small steps and await it. Once `budgetMs` are spent since the last pause
+ * it waits for the page's next idle moment (keys, frames and the opening of
+ * a scene go first), otherwise it answers at once.
+ */
+export function slicer(budgetMs: number = SLICE_MS): () => Promise<void> {
+  let since = performance.now();
+  return async () => {
+    if (performance.now() - since < budgetMs) return;
+    await whenIdle();
+    since = performance.now();
+  };
+}

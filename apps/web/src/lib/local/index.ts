@@ -14,5 +14,5 @@ export { serialQueue } from '@ombrail/core';
 export * from './writing';
 export { byRecent, isLocalOrigin, recordFrom, splitDocName } from './records';
 export * from './services';
-export { WorkspaceProvider, useOptionalWorkspace, useReleaseWorkspace, useWorkspace, type ReleaseWorkspace, type WorkspaceProviderProps } from './provider';
+export { WorkspaceProvider, preloadWorkspace, useOptionalWorkspace, useReleaseWorkspace, useWorkspace, type ReleaseWorkspace, type WorkspaceProviderProps } from './provider';
 export { usePreferences, useProject, useProjects, useSaveState, useText, useWritingToday, type ProjectState, type ProjectsState } from './hooks';

@@ -30,6 +30,14 @@ const closeQuietly = (workspace: Workspace) => {
   workspace.close().catch(reportBackgroundError);
 };
 
+/** What opening a workspace needs, loaded once and kept by the module cache. */
+const loadWorkspaceModule = () => import('../workspace/open');
+
+/** Starts loading what opening a workspace needs, so that it is there when the signed-in frame asks (while the account is looked up). */
+export function preloadWorkspace(): void {
+  loadWorkspaceModule().catch(() => undefined);
+}
+
 export function WorkspaceProvider({ userId, workspace: injected, children }: WorkspaceProviderProps) {
   const platform = usePlatform();
   const services = useOptionalServices();
@@ -52,7 +60,7 @@ export function WorkspaceProvider({ userId, workspace: injected, children }: Wor
     let opened: Workspace | null = null;
     setFailure(null);
     (async () => {
-      const [module, storage] = await Promise.all([import('../workspace/open'), platform.openStorage(userId)]);
+      const [module, storage] = await Promise.all([loadWorkspaceModule(), platform.openStorage(userId)]);
       if (platform.kind === 'web' && !persistenceAsked) {
         persistenceAsked = true;
         import('@ombrail/storage').then((storagePackage) => storagePackage.requestPersistentStorage()).catch(reportBackgroundError);

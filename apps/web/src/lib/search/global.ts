@@ -4,6 +4,7 @@
 import { ProjectStructure, ProjectWorld, SearchIndex, type BinderTreeNode, type SearchHit } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 import type { DocLease } from './manager';
+import { slicer } from '../browser';
 
 export const GLOBAL_REBUILD_MS = 500;
 export const GLOBAL_SEARCH_LIMIT = 20;
@@ -123,11 +124,15 @@ export class GlobalSearch {
       index.upsert({ id: key, kind, title, text });
       owners.set(key, { projectId: record.id, projectTitle: record.title, id });
     };
+    // Many small steps, the page going first between them: the palette's
+    // index never holds a key or the opening of a scene.
+    const pause = slicer();
     for (const record of await this.deps.listProjects()) {
       if (record.trashedAt !== null) continue;
       add(record, record.id, 'scene', record.title, '');
       const lease = await this.deps.readStructure(record.id);
       if (!lease) continue;
+      const found: [string, 'scene' | 'note' | 'entity', string, string][] = [];
       const structure = new ProjectStructure(lease.doc);
       const world = new ProjectWorld(lease.doc);
       try {
@@ -135,16 +140,20 @@ export class GlobalSearch {
         const walk = (nodes: readonly BinderTreeNode[]) => {
           for (const node of nodes) {
             if (node.id === trash) continue;
-            if (node.type === 'scene' || node.type === 'note') add(record, node.id, node.type, node.title, '');
+            if (node.type === 'scene' || node.type === 'note') found.push([node.id, node.type, node.title, '']);
             walk(node.children);
           }
         };
         walk(structure.tree());
-        for (const entity of world.entities()) add(record, entity.id, 'entity', entity.name, entity.summary);
+        for (const entity of world.entities()) found.push([entity.id, 'entity', entity.name, entity.summary]);
       } finally {
         structure.dispose();
         world.dispose();
         lease.release();
+      }
+      for (const [id, kind, title, text] of found) {
+        add(record, id, kind, title, text);
+        await pause();
       }
     }
     return { index, owners };

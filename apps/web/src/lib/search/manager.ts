@@ -5,7 +5,8 @@ import { SearchIndex, type SearchDocument, type SearchHit, type SearchKind, type
 import type { StorageAdapter } from '@ombrail/storage';
 import type * as Y from 'yjs';
 import { BODY_SUFFIX, readProjectEntries, stamp, textEntry, type TextNode } from './entries';
-import { pageVisible, whenIdle } from '../browser';
+import { pageVisible, slicer, whenIdle } from '../browser';
+import { stringifyInSlices } from './slices';
 
 export const INDEX_FORMAT = 2;
 export const SEARCH_DEBOUNCE_MS = 1500;
@@ -288,8 +289,16 @@ export class SearchManager {
     }
     const index = state.index!;
     const kept = new Set(entries.map((entry) => entry.id));
-    for (const id of [...index.stamps.keys()]) if (!kept.has(nodeOf(id))) this.remove(state, id);
-    for (const entry of entries) this.apply(state, entry);
+    // A large project's entries are many small steps: the page goes first between them.
+    const pause = slicer();
+    for (const id of [...index.stamps.keys()]) {
+      if (!kept.has(nodeOf(id))) this.remove(state, id);
+      await pause();
+    }
+    for (const entry of entries) {
+      this.apply(state, entry);
+      await pause();
+    }
 
     const previous = state.texts;
     state.texts = new Map(texts.map((node) => [node.docId, node]));
@@ -326,7 +335,7 @@ export class SearchManager {
     state.unsaved = true;
     state.version += 1;
     clearTimeout(state.persistTimer);
-    state.persistTimer = setTimeout(() => this.write(state.id, state), SEARCH_PERSIST_MS);
+    state.persistTimer = setTimeout(() => this.write(state.id, state, false), SEARCH_PERSIST_MS);
     for (const listener of [...state.listeners]) listener();
   }
 
@@ -337,20 +346,24 @@ export class SearchManager {
     for (const listener of [...state.listeners]) listener();
   }
 
-  private write(projectId: string, state: ProjectState): void {
+  /**
+   * Stores the project's index. In the background its text is written a
+   * slice at a time, the page going first between slices; a page being hidden
+   * or closed writes it at once.
+   */
+  private write(projectId: string, state: ProjectState, now = true): void {
     clearTimeout(state.persistTimer);
     state.persistTimer = undefined;
     if (!state.unsaved || state.index === null || state.dropped) return;
     state.unsaved = false;
-    const json = JSON.stringify({
-      format: INDEX_FORMAT,
-      stamps: Object.fromEntries(state.index.stamps),
-      index: state.index.index.toObject(),
-    });
-    const write = this.deps.storage.setSearchIndex(projectId, json).catch((error: unknown) => {
-      state.unsaved = true;
-      this.deps.onError(error);
-    });
+    const value = { format: INDEX_FORMAT, stamps: Object.fromEntries(state.index.stamps), index: state.index.index.toObject() };
+    const text = now ? Promise.resolve(JSON.stringify(value)) : stringifyInSlices(value, slicer());
+    const write = text
+      .then((json) => (state.dropped ? undefined : this.deps.storage.setSearchIndex(projectId, json)))
+      .catch((error: unknown) => {
+        state.unsaved = true;
+        this.deps.onError(error);
+      });
     this.writes.add(write);
     void write.finally(() => this.writes.delete(write));
   }

@@ -1,0 +1,52 @@
+// Sets the benchmarks' "ROW <row> <ours|base> <ms>" lines (one per run, read
+// from the log `make bench` kept) into one table: each row beside its bare
+// baseline from the same run, min / median / max of the runs, the ratio of
+// the medians and the goal.
+//   node scripts/bench-table.mjs <log>
+import { readFileSync } from 'node:fs';
+
+const ROWS = [
+  ['chromium-key-dispatch-p95', 'key dispatch p95, editor page, Chromium', 'Tiptap + Yjs, same text', '≤ 1.3× and < 4 ms'],
+  ['chromium-key-frame-p50', 'key → next frame p50, Chromium', 'Tiptap + Yjs, same text', '≤ 1.3×'],
+  ['window-key-frame-p50', 'key → next frame p50, real window', 'Tiptap + Yjs, same text', '≤ 1.3×'],
+  ['window-key-frame-p95', 'key → next frame p95, real window', 'Tiptap + Yjs, same text', '≤ 1.3×'],
+  ['chromium-scene-open', 'binder click → 20k-word scene editable, Chromium', 'bare open', '≤ 1.3×'],
+  ['window-scene-open', 'same, real window', 'bare open', '≤ 1.3×'],
+  ['binder-rename', 'binder of 2,003 rows: rename → drawn', 'bare binder view', '≤ 1.5×, p95 < 16 ms'],
+  ['binder-move', 'binder move, one place down → drawn', 'bare binder view', '≤ 1.5×, p95 < 16 ms'],
+  ['library-first-card', 'library of 300 projects, first card', 'plain 300-card page', '≤ 1.5×'],
+  ['window-start-sign-in', 'cold start → sign-in page drawn, real window', 'bare web view', '≤ 1.3×'],
+  ['search-content', 'search over 1,000,000 words p95: content word', 'MiniSearch, same options', '≤ 2×'],
+  ['search-short', 'search p95: 3 letters', 'MiniSearch, same options', '≤ 2×'],
+  ['search-common', 'search p95: common word', 'MiniSearch, same options', '≤ 2×'],
+];
+
+const runs = new Map();
+// The test runner may colour the start of a line: its escapes go first.
+const log = readFileSync(process.argv[2], 'utf8').replace(/\x1b\[[0-9;]*m/g, '');
+for (const [, row, side, value] of log.matchAll(/^ROW (\S+) (ours|base) ([0-9.]+)\s*$/gm)) {
+  const key = `${row} ${side}`;
+  runs.set(key, [...(runs.get(key) ?? []), Number(value)]);
+}
+
+const spread = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const p95 = sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))];
+  return { min: sorted[0], median: sorted[sorted.length >> 1], max: sorted[sorted.length - 1], p95, n: sorted.length };
+};
+const ms = (value) => (value < 10 ? value.toFixed(2) : value.toFixed(1));
+// Rows of many runs (a binder change each) have a p95 worth reading too.
+const shown = (s) => `${ms(s.min)} / ${ms(s.median)} / ${ms(s.max)} ms (${s.n}${s.n >= 20 ? `, p95 ${ms(s.p95)}` : ''})`;
+
+console.log('');
+console.log('The table: each row beside its bare baseline from the same run, min / median / max (runs)');
+for (const [row, label, baseline, goal] of ROWS) {
+  const [ours, base] = [runs.get(`${row} ours`), runs.get(`${row} base`)];
+  if (!ours || !base) {
+    console.log(`  ${label}: not measured in this run`);
+    continue;
+  }
+  const [a, b] = [spread(ours), spread(base)];
+  console.log(`  ${label}`);
+  console.log(`      ours ${shown(a).padEnd(46)} ${baseline}: ${shown(b).padEnd(46)} ${(a.median / b.median).toFixed(2)}×  (goal ${goal})`);
+}
