@@ -12,6 +12,7 @@ import { ProjectFrame } from '../../project/frame/ProjectFrame';
 import { ProjectNotFound } from '../../project/frame/ProjectNotFound';
 import { useStoredState } from '../../project/frame/stored-state';
 import { DeleteEntityDialog, NewEntityDialog } from './dialogs';
+import { TemplatesDialog } from './TemplatesDialog';
 import { appearanceCounts, matchesQuery, tabKey, templateIcon, toSheetEntity } from './model';
 
 export function EntitiesPage({ projectId }: { projectId: string }) {
@@ -39,6 +40,7 @@ function EntitiesScreen({ projectId, structure, version, world, worldVersion }: 
   const [query, setQuery] = useState('');
   const [notice, setNotice] = useState('');
   const [creating, setCreating] = useState(false);
+  const [editing, setEditing] = useState(false);
   const [deleting, setDeleting] = useState<Entity | null>(null);
   usePageTitle(t('world.page.title'));
 
@@ -99,8 +101,20 @@ function EntitiesScreen({ projectId, structure, version, world, worldVersion }: 
       crumbs={[{ label: t('world.page.title') }]}
       mobileTitle={t('world.page.title')}
       mobileSub={title}
-      actions={newButton}
-      mobileActions={<IconButton icon="plus" label={t('world.actions.newEntity')} onClick={() => setCreating(true)} />}
+      actions={
+        <>
+          <Button size="sm" variant="secondary" icon="sliders-horizontal" onClick={() => setEditing(true)}>
+            {t('world.actions.templates')}
+          </Button>
+          {newButton}
+        </>
+      }
+      mobileActions={
+        <>
+          <IconButton icon="sliders-horizontal" label={t('world.actions.templates')} onClick={() => setEditing(true)} />
+          <IconButton icon="plus" label={t('world.actions.newEntity')} onClick={() => setCreating(true)} />
+        </>
+      }
     >
       <div className="om-world">
         <div className="om-plan-head">
@@ -168,6 +182,7 @@ function EntitiesScreen({ projectId, structure, version, world, worldVersion }: 
           </div>
         )}
       </div>
+      {editing && <TemplatesDialog world={world} version={worldVersion} initialId={template?.id} onClose={() => setEditing(false)} />}
       {creating && <NewEntityDialog templates={templates} defaultTemplateId={template?.id} onCreate={create} onClose={() => setCreating(false)} />}
       {deleting && <DeleteEntityDialog name={deleting.name.trim() || untitled} onConfirm={() => deleteForever(deleting)} onClose={() => setDeleting(null)} />}
     </ProjectFrame>

@@ -1,10 +1,11 @@
-import { ProjectStructure, type Entity, type FieldDef, type Relation } from '@ombrail/core';
+import { ProjectStructure, type Entity, type EntityTemplate, type FieldDef, type Relation } from '@ombrail/core';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import {
   appearanceCounts,
   chapterNumbers,
   matchesQuery,
+  mentionSuggestions,
   moveField,
   parseNumber,
   parseOptions,
@@ -94,5 +95,21 @@ describe('looks and relations', () => {
       { id: 'r4', from: 'a', to: 'gone', label: 'y', createdAt: 0 },
     ];
     expect(relatedEntities(relations, 'a', (id) => others.get(id)).map(({ relation, other }) => [relation.id, other.id])).toEqual([['r2', 'b'], ['r1', 'd']]);
+  });
+});
+
+describe('mention suggestions', () => {
+  const templates = new Map<string, EntityTemplate>([['t', { id: 't', name: 'Lieu', icon: 'bogus', builtin: 'place', fields: [] } as unknown as EntityTemplate]]);
+  const names = ['Élise', 'Éloi', 'Émile', 'Hélène', 'Adèle', 'Lélia', 'Mélanie', 'Pélagie', 'Célestin', 'Zélie'];
+  const entities = names.map((name, n) => entity(`e${n}`, { name, trashedAt: name === 'Éloi' ? 1 : null }));
+
+  it('offers the first eight folded matches in the world’s order, never a trashed sheet', () => {
+    const found = mentionSuggestions(entities, templates, 'EL');
+    expect(found.map((s) => s.name)).toEqual(['Élise', 'Hélène', 'Adèle', 'Lélia', 'Mélanie', 'Pélagie', 'Célestin', 'Zélie']);
+    expect(found[0]).toEqual({ id: 'e0', name: 'Élise', icon: 'map-pin', templateName: 'Lieu' });
+  });
+
+  it('stops at eight: the ninth match is not offered', () => {
+    expect(mentionSuggestions(entities, templates, '')).toHaveLength(8);
   });
 });

@@ -147,3 +147,32 @@ export function relatedEntities(relations: readonly Relation[], entityId: string
       return other && other.trashedAt === null ? [{ relation, other }] : [];
     });
 }
+
+export interface MentionSuggestion {
+  id: string;
+  name: string;
+  icon: IconName;
+  templateName: string;
+}
+
+/** The editor's mention choices: sheets outside the trash whose folded name holds the folded query, in the world's order, the first few. */
+export function mentionSuggestions(
+  entities: readonly Entity[],
+  templates: ReadonlyMap<string, EntityTemplate>,
+  query: string,
+): MentionSuggestion[] {
+  const wanted = fold(query.trim());
+  const out: MentionSuggestion[] = [];
+  for (const entity of entities) {
+    if (out.length === MENTION_SUGGESTIONS) break;
+    if (entity.trashedAt !== null || !fold(entity.name).includes(wanted)) continue;
+    const template = templates.get(entity.templateId);
+    out.push({ id: entity.id, name: entity.name, icon: templateIcon(template), templateName: template?.name ?? '' });
+  }
+  return out;
+}
+
+/** How many sheets, in the trash or not, a template's removal would orphan. */
+export function templateUses(entities: readonly Entity[], templateId: string): number {
+  return entities.reduce((n, entity) => n + (entity.templateId === templateId ? 1 : 0), 0);
+}
