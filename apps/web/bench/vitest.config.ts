@@ -7,6 +7,7 @@ export default defineConfig({
     include: [
       'bench/workspace.ts', 'bench/devices.ts', 'bench/organisation.ts', 'bench/collab.ts',
       'bench/binder.tsx', 'bench/editor-page.ts', 'bench/focus.ts', 'bench/scene-ops.ts', 'bench/review.ts', 'bench/getting-around.ts',
+      'bench/plan.ts',
     ],
     testTimeout: 600_000,
   },

@@ -85,7 +85,7 @@ function ImageField({ projectId, label, assetId, onChange }: { projectId: string
 }
 
 /** A plain primary click stays in the application; any other keeps the link's own behaviour. */
-export function routedClick(go: () => void) {
+function routedClick(go: () => void) {
   return (event: MouseEvent) => {
     if (!isPlainClick(event)) return;
     event.preventDefault();
