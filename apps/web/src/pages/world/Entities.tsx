@@ -1,11 +1,11 @@
 // The world's sheets: tabs by template, a search, the trash.
-import { textDocName, type Entity, type ProjectStructure, type ProjectWorld } from '@ombrail/core';
+import { textDocName, type Entity, type EntityTemplate, type ProjectStructure, type ProjectWorld } from '@ombrail/core';
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Button, EmptyState, EntityCard, EntityPortrait, IconButton, Input, Tabs } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
-import { useMemo, useState } from 'react';
+import { memo, useMemo, useState } from 'react';
 import { PendingScreen } from '../../components/screens';
-import { useWorld } from '../../lib/organisation';
+import { useAsset, useWorld } from '../../lib/organisation';
 import { usePageTitle } from '../../lib/title';
 import { useProject, useWorkspace } from '../../lib/workspace';
 import { ProjectFrame } from '../../project/frame/ProjectFrame';
@@ -64,7 +64,10 @@ function EntitiesScreen({ projectId, structure, version, world, worldVersion }: 
     })),
     { id: 'trash', label: t('world.tabs.trash'), icon: 'trash-2' as const, count: trashed.length },
   ];
-  const shown = entities.filter((entity) => (!template || entity.templateId === template.id) && matchesQuery(entity, query));
+  const shown = useMemo(
+    () => entities.filter((entity) => (!template || entity.templateId === template.id) && matchesQuery(entity, query)),
+    [entities, template, query],
+  );
   const entityPath = (id: string) => router.buildLocation({ to: '/p/$projectId/entities/$entityId', params: { projectId, entityId: id } }).href;
 
   const create = (name: string, templateId: string) => {
@@ -177,7 +180,15 @@ function EntitiesScreen({ projectId, structure, version, world, worldVersion }: 
         ) : (
           <div className="om-world-grid">
             {shown.map((entity) => (
-              <EntityCard key={entity.id} e={toSheetEntity(entity, byId.get(entity.templateId), counts.get(entity.id) ?? 0, untitled)} href={entityPath(entity.id)} headingLevel={2} />
+              <SheetCard
+                key={entity.id}
+                projectId={projectId}
+                entity={entity}
+                template={byId.get(entity.templateId)}
+                scenes={counts.get(entity.id) ?? 0}
+                untitled={untitled}
+                href={entityPath(entity.id)}
+              />
             ))}
           </div>
         )}
@@ -188,3 +199,19 @@ function EntitiesScreen({ projectId, structure, version, world, worldVersion }: 
     </ProjectFrame>
   );
 }
+
+interface SheetCardProps {
+  projectId: string;
+  entity: Entity;
+  template: EntityTemplate | undefined;
+  scenes: number;
+  untitled: string;
+  href: string;
+}
+
+/** One card of the grid, drawn again only when its own sheet changes: a search keystroke redraws none of the cards it keeps. */
+const SheetCard = memo(function SheetCard({ projectId, entity, template, scenes, untitled, href }: SheetCardProps) {
+  const portrait = useAsset(entity.imageAssetId, projectId);
+  const e = useMemo(() => toSheetEntity(entity, template, scenes, untitled), [entity, template, scenes, untitled]);
+  return <EntityCard e={e} href={href} headingLevel={2} portraitSrc={portrait.status === 'ready' && portrait.url ? portrait.url : undefined} />;
+});
