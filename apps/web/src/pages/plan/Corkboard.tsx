@@ -1,10 +1,10 @@
 import { corkboardColumns, filterChoices, type ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
-import { Corkboard, type CardMove } from '@ombrail/ui';
-import { useMemo, useState } from 'react';
+import { Corkboard, type CardMove, type CardScene } from '@ombrail/ui';
+import { useMemo, useRef, useState } from 'react';
 import { useProject } from '../../lib/workspace';
 import { useBinderActions } from '../../project/binder/useBinderActions';
-import { cardTarget, toColumns } from './model';
+import { cardTarget, keepCards, toColumns } from './model';
 import { LabelLegend, PlanFrame, PlanGate } from './PlanFrame';
 import { usePlanFilter } from './usePlanFilter';
 
@@ -24,7 +24,11 @@ function CorkboardScreen({ projectId, structure, version }: ScreenProps) {
   const plan = usePlanFilter();
   const untitled = t('project.untitled.scene');
   const { filter } = plan;
-  const columns = useMemo(() => toColumns(corkboardColumns(structure, filter), untitled), [structure, version, filter, untitled]);
+  const kept = useRef(new Map<string, CardScene>());
+  const columns = useMemo(
+    () => keepCards(toColumns(corkboardColumns(structure, filter), untitled), kept.current),
+    [structure, version, filter, untitled],
+  );
   const labels = useMemo(() => filterChoices(structure).labels, [structure, version]);
   const [selection, setSelection] = useState<string[]>([]);
   const [said, setSaid] = useState<string | undefined>(undefined);

@@ -1,7 +1,7 @@
 import { ProjectStructure, type BinderNodeData, type StoryTime, type TimelineLane } from '@ombrail/core';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
-import { ALL_COLUMNS, DEFAULT_COLUMNS, cardTarget, sanitizeColumns, timelineModel, toOutline, readZoom, type TimelineLabels } from './model';
+import { ALL_COLUMNS, DEFAULT_COLUMNS, cardTarget, keepCards, sanitizeColumns, timelineModel, toOutline, readZoom, type TimelineLabels } from './model';
 
 describe('cardTarget', () => {
   const structure = ProjectStructure.create(new Y.Doc(), { title: 'R', type: 'blank', language: 'fr' }, 1);
@@ -85,5 +85,18 @@ describe('toOutline', () => {
       'untitled',
     );
     expect(rows.map((r) => [r.kind, r.title, r.words])).toEqual([['scene', 'untitled', 12], ['container', 'b', 5], ['scene', 'c', 0]]);
+  });
+});
+
+describe('keepCards', () => {
+  const card = (id: string, title = id) => ({ id, title, synopsis: '', status: 'draft' as const, words: 0, label: null });
+  it('keeps the last board’s object for an unchanged card, a new one for a changed card, and forgets cards gone', () => {
+    const kept = new Map();
+    const first = keepCards([{ id: 'c', title: 'C', scenes: [card('a'), card('b'), card('x')] }], kept);
+    const second = keepCards([{ id: 'c', title: 'C', scenes: [card('b'), card('a', 'A2')] }], kept);
+    expect(second[0]!.scenes[0]).toBe(first[0]!.scenes[1]);
+    expect(second[0]!.scenes[1]).not.toBe(first[0]!.scenes[0]);
+    expect(second[0]!.scenes[1]!.title).toBe('A2');
+    expect([...kept.keys()]).toEqual(['b', 'a']);
   });
 });

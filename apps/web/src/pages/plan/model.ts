@@ -47,6 +47,26 @@ export function toColumns(columns: readonly CorkColumn[], untitled: string): Cor
   }));
 }
 
+/**
+ * The same card object for a scene whose card did not change since the last
+ * board, so that a move redraws only the cards it touched. `kept` holds the
+ * last board's cards by id and is refilled with this one's.
+ */
+export function keepCards(columns: readonly CorkboardColumnData[], kept: Map<string, CardScene>): CorkboardColumnData[] {
+  const same = (a: CardScene, b: CardScene) =>
+    a.title === b.title && a.synopsis === b.synopsis && a.status === b.status && a.words === b.words && a.label === b.label;
+  const out = columns.map((column) => ({
+    ...column,
+    scenes: column.scenes.map((card) => {
+      const old = kept.get(card.id);
+      return old !== undefined && same(old, card) ? old : card;
+    }),
+  }));
+  kept.clear();
+  for (const column of out) for (const card of column.scenes) kept.set(card.id, card);
+  return out;
+}
+
 /** Cards dropped before a card join that card's parent (a folder inside the chapter too); else the column's end. */
 export function cardTarget(structure: ProjectStructure, move: CardMove): { parentId: string; beforeId: string | null } {
   const before = move.beforeId === null ? undefined : structure.node(move.beforeId);
