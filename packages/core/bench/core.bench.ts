@@ -1,6 +1,7 @@
 import * as Y from 'yjs';
 import { bench, describe } from 'vitest';
-import { OUTLINE_COLUMNS, corkboardColumns, filterChoices, outlineRows, timelineLanes } from '../src/organisation/views';
+import { OUTLINE_COLUMNS } from '../src/organisation/outline-columns';
+import { corkboardColumns, filterChoices, outlineRows, timelineLanes } from '../src/organisation/views';
 import { ProjectStructure } from '../src/project/structure';
 import { applyTypography } from '../src/text/typography';
 import { countWords } from '../src/text/wordcount';

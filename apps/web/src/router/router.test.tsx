@@ -29,6 +29,10 @@ vi.mock('../pages/settings/Account', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { SettingsAccountPage: placeholderPage('SettingsAccountPage') };
 });
+vi.mock('../pages/plan/Corkboard', async () => {
+  const { placeholderPage } = await import('../pages/placeholder');
+  return { CorkboardPage: placeholderPage('CorkboardPage') };
+});
 vi.mock('../pages/invite/InviteAccept', async () => {
   const { placeholderPage } = await import('../pages/placeholder');
   return { InviteAcceptPage: placeholderPage('InviteAcceptPage') };
@@ -96,6 +100,13 @@ describe('guards and routes', () => {
   ])('%s lands on %s', async (path, me, page, props) => {
     start(path, { me: me as ApiClient['me'] });
     expect(await landed()).toEqual({ page, props });
+  });
+
+  test('the plan lands on the corkboard with the filter of its address', async () => {
+    const { router } = start('/p/p1/plan?status=idea,draft&q=duel', { me: () => Promise.resolve(user) });
+    expect((await landed()).page).toBe('CorkboardPage');
+    expect(router.state.location.pathname).toBe('/p/p1/plan/cork');
+    expect(router.state.location.search).toEqual({ status: 'idea,draft', q: 'duel' });
   });
 
   test('without network, the last account of the last 30 days opens the library; an older one gives the offline screen', async () => {

@@ -246,6 +246,22 @@ function projectPage<const Path extends string, P extends object>(
   });
 }
 
+/**
+ * The plan views' filter keys, kept as the texts the address holds: the
+ * pages read and check them themselves, so that a filter survives history
+ * and copied links exactly as written.
+ */
+const PLAN_KEYS = ['status', 'label', 'pov', 'kw', 'entity', 'q', 'col'] as const;
+type PlanAddressKeys = Partial<Record<(typeof PLAN_KEYS)[number], string>>;
+function planAddress(search: Search): PlanAddressKeys {
+  const out: PlanAddressKeys = {};
+  for (const key of PLAN_KEYS) {
+    const value = optionalString(search[key]);
+    if (value !== undefined) out[key] = value;
+  }
+  return out;
+}
+
 const projectChildren = [
   projectPage('/', 'project home', () => import('../pages/project/home/ProjectHome'), 'ProjectHomePage', (p) => ({ projectId: p['projectId']! })),
   projectPage('n/$nodeId', 'node', () => import('../pages/project/editor/Editor'), 'EditorPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
@@ -257,13 +273,14 @@ const projectChildren = [
     getParentRoute: () => projectRoute,
     path: 'plan',
     staticData: { name: 'plan' },
-    beforeLoad: ({ params }) => {
-      throw redirect({ to: '/p/$projectId/plan/cork', params: { projectId: params.projectId } });
+    validateSearch: planAddress,
+    beforeLoad: ({ params, search }) => {
+      throw redirect({ to: '/p/$projectId/plan/cork', params: { projectId: params.projectId }, search });
     },
   }),
-  projectPage('plan/cork', 'corkboard', () => import('../pages/plan/Corkboard'), 'CorkboardPage', (p) => ({ projectId: p['projectId']! })),
-  projectPage('plan/outline', 'outline', () => import('../pages/plan/Outliner'), 'OutlinerPage', (p) => ({ projectId: p['projectId']! })),
-  projectPage('plan/timeline', 'timeline', () => import('../pages/plan/Timeline'), 'TimelinePage', (p) => ({ projectId: p['projectId']! })),
+  projectPage('plan/cork', 'corkboard', () => import('../pages/plan/Corkboard'), 'CorkboardPage', (p) => ({ projectId: p['projectId']! }), planAddress),
+  projectPage('plan/outline', 'outline', () => import('../pages/plan/Outliner'), 'OutlinerPage', (p) => ({ projectId: p['projectId']! }), planAddress),
+  projectPage('plan/timeline', 'timeline', () => import('../pages/plan/Timeline'), 'TimelinePage', (p) => ({ projectId: p['projectId']! }), planAddress),
   projectPage('entities', 'entities', () => import('../pages/world/Entities'), 'EntitiesPage', (p) => ({ projectId: p['projectId']! })),
   projectPage('entities/$entityId', 'entity', () => import('../pages/world/Entity'), 'EntityPage', (p) => ({ projectId: p['projectId']!, entityId: p['entityId']! })),
   projectPage('research', 'research', () => import('../pages/research/Research'), 'ResearchPage', (p) => ({ projectId: p['projectId']! })),

@@ -4,8 +4,9 @@ export { parseStoryTime } from './story-time';
 export type { StoryTime } from './story-time';
 export { appendTextDoc, endAnchor, mentionedEntities, splitTextDoc } from '../text/textops';
 export type { TextOpErrorCode } from '../text/textops';
+export { OUTLINE_COLUMNS } from './outline-columns';
+export type { OutlineColumn } from './outline-columns';
 export {
-  OUTLINE_COLUMNS,
   corkboardColumns,
   filterChoices,
   filterScenes,
@@ -13,7 +14,7 @@ export {
   outlineRows,
   timelineLanes,
 } from './views';
-export type { CorkColumn, FilterChoices, OutlineColumn, OutlineRow, TimelineItem, TimelineLane } from './views';
+export type { CorkColumn, FilterChoices, OutlineRow, TimelineItem, TimelineLane } from './views';
 export { ProjectWorld } from './world';
 export type { Entity, EntityPatch, FieldValue, NewTemplate, Relation, TemplatePatch, WorldErrorCode } from './world';
 export { BUILTIN_TEMPLATES, FIELD_KINDS, defaultTemplates } from './world-templates';

@@ -8,6 +8,7 @@ import type { BinderNodeData, LabelIndex } from '../project/types';
 import type { SceneFilter } from './collections';
 import { finiteOrNull } from '../shared/readers';
 import { collator, projectLanguage } from './shared';
+import type { OutlineColumn } from './outline-columns';
 import { parseStoryTime, type StoryTime } from './story-time';
 
 export interface CorkColumn {
@@ -16,11 +17,6 @@ export interface CorkColumn {
   /** Its scenes that pass the filter, in reading order. */
   scenes: BinderNodeData[];
 }
-
-export const OUTLINE_COLUMNS = [
-  'title', 'synopsis', 'status', 'label', 'pov', 'when', 'words', 'goal', 'keywords', 'entities',
-] as const;
-export type OutlineColumn = (typeof OUTLINE_COLUMNS)[number];
 
 export interface OutlineRow {
   node: BinderNodeData;

@@ -197,29 +197,42 @@ export function useProject(projectId: string): ProjectState {
   return { structure: held.structure, version: held.version, awaitingSync: held.awaitingSync };
 }
 
-export function useText(projectId: string, docId: string): Y.Doc | undefined {
+/**
+ * The text document `doc:<docId>`, open while the caller is mounted. `onHold`
+ * receives, at each opening, a promise settled once that holding is over
+ * (released, or the opening failed): a caller that erases the document
+ * waits for it, so that no write of the open document follows the removal.
+ */
+export function useText(projectId: string, docId: string, onHold?: (released: Promise<void>) => void): Y.Doc | undefined {
   const workspace = useWorkspace();
   const [held, setHeld] = useState<{ workspace: Workspace; docId: string; doc: Y.Doc } | null>(null);
   const [failure, setFailure] = useState<{ error: unknown } | null>(null);
   const [attempt, setAttempt] = useState(0);
+  const hold = useRef(onHold);
+  hold.current = onHold;
 
   useEffect(() => {
     if (!docId) return undefined;
     let alive = true;
     let release: (() => Promise<void>) | null = null;
+    let over!: () => void;
+    const released = new Promise<void>((resolve) => (over = resolve));
+    hold.current?.(released);
+    const releaseNow = (free: () => Promise<void>) => free().catch(reportBackgroundError).finally(over);
     const stop = subscribeWorkspace(workspace, 'reset', () => {
       if (alive) setAttempt((value) => value + 1);
     });
     workspace.openText(projectId, docId).then(
       (open) => {
         if (!alive) {
-          open.release().catch(reportBackgroundError);
+          releaseNow(open.release);
           return;
         }
         release = open.release;
         setHeld({ workspace, docId, doc: open.doc });
       },
       (error: unknown) => {
+        over();
         // A project deleted on another device: its screen learns it from useProject, not from an error page.
         if (alive && !isProjectNotFound(error)) setFailure({ error });
       },
@@ -227,7 +240,7 @@ export function useText(projectId: string, docId: string): Y.Doc | undefined {
     return () => {
       alive = false;
       stop();
-      release?.().catch(reportBackgroundError);
+      if (release) releaseNow(release);
     };
   }, [workspace, projectId, docId, attempt]);
 

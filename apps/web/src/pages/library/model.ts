@@ -4,6 +4,7 @@ import { COVER_TONES, PRESENCE_COLORS, PROJECT_TYPES, type CoverTone, type Prese
 import type { ProjectRecord } from '@ombrail/storage';
 import type { IconName } from '@ombrail/ui';
 import { nodePath, projectPath as projectAddress } from '../../lib/addresses';
+import { fold } from '../../lib/fold';
 
 export const LIBRARY_TABS = ['all', 'mine', 'shared', 'archived', 'trash'] as const;
 export type LibraryTab = (typeof LIBRARY_TABS)[number];
@@ -61,10 +62,6 @@ export function inTab(record: Shelved, tab: LibraryTab): boolean {
     case 'trash':
       return record.trashedAt !== null;
   }
-}
-
-function fold(text: string): string {
-  return text.normalize('NFD').replace(/\p{M}/gu, '').toLocaleLowerCase();
 }
 
 export function matchesQuery(record: Pick<ProjectRecord, 'title' | 'subtitle'>, query: string): boolean {
