@@ -7,6 +7,7 @@ import { useBinderActions } from '../../project/binder/useBinderActions';
 import { cardTarget, keepCards, toColumns } from './model';
 import { LabelLegend, PlanFrame, PlanGate } from './PlanFrame';
 import { usePlanFilter } from './usePlanFilter';
+import { useCanEditStructure } from '../../lib/collab';
 
 export function CorkboardPage({ projectId }: { projectId: string }) {
   const project = useProject(projectId);
@@ -32,7 +33,8 @@ function CorkboardScreen({ projectId, structure, version }: ScreenProps) {
   const labels = useMemo(() => filterChoices(structure).labels, [structure, version]);
   const [selection, setSelection] = useState<string[]>([]);
   const [said, setSaid] = useState<string | undefined>(undefined);
-  const actions = useBinderActions(projectId, structure, structure.roots().manuscript, version);
+  const editable = useCanEditStructure(projectId);
+  const actions = useBinderActions(projectId, structure, structure.roots().manuscript, version, editable);
 
   const move = (ids: string[], target: CardMove) => {
     try {
@@ -63,8 +65,8 @@ function CorkboardScreen({ projectId, structure, version }: ScreenProps) {
           selection={selection}
           onSelectionChange={setSelection}
           onOpen={(id) => actions.open(id)}
-          onMove={move}
-          onAddTo={addTo}
+          onMove={editable ? move : undefined}
+          onAddTo={editable ? addTo : undefined}
         />
       )}
     </PlanFrame>

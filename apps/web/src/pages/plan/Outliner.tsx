@@ -9,6 +9,7 @@ import { useBinderActions } from '../../project/binder/useBinderActions';
 import { COLUMNS_KEY, CONFIGURABLE_COLUMNS, DEFAULT_COLUMNS, projectLabels, sanitizeColumns, toOutline } from './model';
 import { PlanFrame, PlanGate } from './PlanFrame';
 import { usePlanFilter } from './usePlanFilter';
+import { useCanEditStructure } from '../../lib/collab';
 
 export function OutlinerPage({ projectId }: { projectId: string }) {
   const project = useProject(projectId);
@@ -30,7 +31,8 @@ function OutlinerScreen({ projectId, structure, version }: ScreenProps) {
   const columns = useMemo(() => sanitizeColumns(stored), [stored]);
   const [picking, setPicking] = useState(false);
   const [said, setSaid] = useState<string | undefined>(undefined);
-  const actions = useBinderActions(projectId, structure, structure.roots().manuscript, version);
+  const editable = useCanEditStructure(projectId);
+  const actions = useBinderActions(projectId, structure, structure.roots().manuscript, version, editable);
 
   const rows = useMemo(() => toOutline(outlineRows(structure, filter, columns), untitled), [structure, version, filter, columns, untitled]);
   const labels = useMemo(() => projectLabels(t), [t]);
@@ -68,7 +70,7 @@ function OutlinerScreen({ projectId, structure, version }: ScreenProps) {
           ))}
         </fieldset>
       )}
-      <OutlineTable rows={rows} columns={columns} labels={labels} povs={povs} onChange={change} onOpen={(id) => actions.open(id)} />
+      <OutlineTable rows={rows} columns={columns} labels={labels} povs={povs} onChange={editable ? change : undefined} onOpen={(id) => actions.open(id)} />
     </PlanFrame>
   );
 }

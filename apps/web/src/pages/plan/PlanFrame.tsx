@@ -17,6 +17,7 @@ import { activeCount } from './filters';
 import { FILTERS_OPEN_KEY, type PlanTab } from './model';
 import { PlanFilters } from './PlanFilters';
 import type { PlanFilterState } from './usePlanFilter';
+import { useCanEditStructure } from '../../lib/collab';
 
 export function PlanGate({ project, children }: { project: ProjectState; children: (structure: ProjectStructure, version: number) => ReactNode }) {
   if (project.structure === undefined) return <PendingScreen />;
@@ -56,7 +57,8 @@ export function PlanFrame({ projectId, structure, version, tab, plan, sub, annou
   const [open, setOpen] = useStoredState(FILTERS_OPEN_KEY, false);
   const filtersId = useId();
   const root = structure.roots().manuscript;
-  const actions = useBinderActions(projectId, structure, root, version);
+  const editable = useCanEditStructure(projectId);
+  const actions = useBinderActions(projectId, structure, root, version, editable);
   const title = useMemo(() => structure.meta().title, [structure, version]);
   const count = activeCount(plan.filter);
   const tabLabel = t(`plan.tabs.${tab}`);

@@ -9,6 +9,7 @@ import { useBinderActions } from '../../project/binder/useBinderActions';
 import { readZoom, timelineModel, ZOOM_KEY, type TimelineLabels, type TimelineZoom } from './model';
 import { LabelLegend, PlanFrame, PlanGate } from './PlanFrame';
 import { usePlanFilter } from './usePlanFilter';
+import { useCanEditStructure } from '../../lib/collab';
 
 export function TimelinePage({ projectId }: { projectId: string }) {
   const project = useProject(projectId);
@@ -30,7 +31,8 @@ function TimelineScreen({ projectId, structure, version }: ScreenProps) {
   const zoom = readZoom(stored);
   const untitled = t('project.untitled.scene');
   const language = useMemo(() => structure.meta().language, [structure, version]);
-  const actions = useBinderActions(projectId, structure, structure.roots().manuscript, version);
+  const editable = useCanEditStructure(projectId);
+  const actions = useBinderActions(projectId, structure, structure.roots().manuscript, version, editable);
 
   const labels = useMemo<TimelineLabels>(() => {
     // Midnight UTC of the calendar date, shown in UTC: the label never shifts by a day.
