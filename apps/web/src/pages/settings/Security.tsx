@@ -1,13 +1,10 @@
 import type { Device } from '@ombrail/api-client';
 import { useFormat, useT } from '@ombrail/i18n/react';
-import { Alert, Badge, Button, Card, Skeleton, SettingsRow } from '@ombrail/ui';
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { Alert, Badge, Button, Card, SettingsRow } from '@ombrail/ui';
 import { useState } from 'react';
-import { FormAlert, useFormErrors } from '../../lib/errors';
-import { useApi } from '../../lib/services';
+import { FormAlert } from '../../lib/errors';
 import { useUser } from '../../lib/session';
-import { PLATFORM_ICONS } from './devices';
-import { DEVICES_KEY } from './keys';
+import { DeviceList, PLATFORM_ICONS, useDevices } from './devices';
 import { PasswordDialog } from './PasswordDialog';
 import { SettingsFrame } from './SettingsFrame';
 import { TwoFactorProofDialog, TwoFactorSetupDialog } from './TwoFactorDialogs';
@@ -86,45 +83,9 @@ export function SettingsSecurityPage() {
 function SessionsCard() {
   const t = useT();
   const format = useFormat();
-  const api = useApi();
-  const queryClient = useQueryClient();
-  const devices = useQuery({ queryKey: DEVICES_KEY, queryFn: () => api.devices() });
-  const revoke = useMutation({
-    mutationFn: (id: string) => api.revokeDevice(id),
-    onSuccess: (_nothing, id) => {
-      // Gone from the list at once; the server's list follows.
-      queryClient.setQueryData<Device[]>(DEVICES_KEY, (list) => list?.filter((device) => device.id !== id));
-      void queryClient.invalidateQueries({ queryKey: DEVICES_KEY });
-    },
-  });
-  const revokeErrors = useFormErrors(revoke.error);
-  const loadErrors = useFormErrors(devices.error);
+  const { devices, revoke, revokeErrors } = useDevices();
 
-  let body;
-  if (devices.isPending) {
-    body = (
-      <div className="om-stack" style={{ gap: 8 }}>
-        <Skeleton height={20} />
-        <Skeleton height={20} width="70%" />
-        <span className="om-sr">{t('common.loading')}</span>
-      </div>
-    );
-  } else if (devices.isError) {
-    body = (
-      <Alert
-        tone="danger"
-        title={t('settings.security.sessionsError')}
-        action={
-          <Button variant="secondary" size="sm" icon="refresh-cw" onClick={() => void devices.refetch()}>
-            {t('settings.security.retry')}
-          </Button>
-        }
-      >
-        {loadErrors.message}
-      </Alert>
-    );
-  } else {
-    body = devices.data.map((device) => (
+  const row = (device: Device) => (
       <SettingsRow
         key={device.id}
         icon={PLATFORM_ICONS[device.platform] ?? 'monitor'}
@@ -145,12 +106,11 @@ function SessionsCard() {
           </Button>
         )}
       </SettingsRow>
-    ));
-  }
+    );
   return (
     <Card title={t('settings.security.sessions')}>
       <FormAlert message={revokeErrors.message} />
-      {body}
+      <DeviceList devices={devices} errorTitle={t('settings.security.sessionsError')} retryLabel={t('settings.security.retry')} row={row} />
     </Card>
   );
 }

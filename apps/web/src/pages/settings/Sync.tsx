@@ -1,17 +1,14 @@
 import type { Device } from '@ombrail/api-client';
 import type { ConflictStrategy } from '@ombrail/core';
 import { useFormat, useT } from '@ombrail/i18n/react';
-import { Alert, Button, Card, ConflictStrategyPicker, DeviceRow, Meter, Select, SettingsRow, Skeleton, Switch, SyncIndicator } from '@ombrail/ui';
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { Alert, Button, Card, ConflictStrategyPicker, DeviceRow, Meter, Select, SettingsRow, Switch, SyncIndicator } from '@ombrail/ui';
 import { useEffect, useMemo, useState } from 'react';
-import { FormAlert, useFormErrors } from '../../lib/errors';
-import { useApi } from '../../lib/services';
+import { FormAlert } from '../../lib/errors';
 import { useSyncState } from '../../lib/sync';
 import { useWorkspace } from '../../lib/workspace';
 import { byteSize } from '../../project/frame/sync-model';
 import { useAccountDisplaySync } from '../../project/frame/useDisplaySync';
-import { PLATFORM_ICONS } from './devices';
-import { DEVICES_KEY } from './keys';
+import { DeviceList, PLATFORM_ICONS, useDevices } from './devices';
 import { SettingsFrame } from './SettingsFrame';
 
 type Outcome = 'saved' | 'failed' | null;
@@ -122,49 +119,14 @@ function DevicesCard() {
   const t = useT();
   const format = useFormat();
   const size = useSizeText();
-  const api = useApi();
-  const queryClient = useQueryClient();
   const live = useAccountDisplaySync();
-  const devices = useQuery({ queryKey: DEVICES_KEY, queryFn: () => api.devices() });
-  const revoke = useMutation({
-    mutationFn: (id: string) => api.revokeDevice(id),
-    onSuccess: (_nothing, id) => {
-      queryClient.setQueryData<Device[]>(DEVICES_KEY, (list) => list?.filter((device) => device.id !== id));
-      void queryClient.invalidateQueries({ queryKey: DEVICES_KEY });
-    },
-  });
-  const revokeErrors = useFormErrors(revoke.error);
-  const loadErrors = useFormErrors(devices.error);
+  const { devices, revoke, revokeErrors } = useDevices();
   const details = (device: Device) => {
     const platform = t(`sync.platform.${device.platform}`) + (device.app_version ? ` ${device.app_version}` : '');
     const synced = device.last_sync_at ? t('sync.settings.lastSync', { when: format.relative(Date.parse(device.last_sync_at)) }) : t('sync.settings.neverSynced');
     return `${platform} · ${synced}`;
   };
-  let body;
-  if (devices.isPending) {
-    body = (
-      <div className="om-stack" style={{ gap: 8 }}>
-        <Skeleton height={20} />
-        <Skeleton height={20} width="70%" />
-        <span className="om-sr">{t('common.loading')}</span>
-      </div>
-    );
-  } else if (devices.isError) {
-    body = (
-      <Alert
-        tone="danger"
-        title={t('sync.settings.devicesError')}
-        action={
-          <Button variant="secondary" size="sm" icon="refresh-cw" onClick={() => void devices.refetch()}>
-            {t('sync.settings.retry')}
-          </Button>
-        }
-      >
-        {loadErrors.message}
-      </Alert>
-    );
-  } else {
-    body = devices.data.map((device) => (
+  const row = (device: Device) => (
       <DeviceRow
         key={device.id}
         icon={PLATFORM_ICONS[device.platform] ?? 'monitor'}
@@ -175,12 +137,11 @@ function DevicesCard() {
         storage={device.storage_bytes === null ? undefined : t('sync.settings.storage', { size: size(device.storage_bytes) })}
         onSignOut={() => revoke.mutate(device.id)}
       />
-    ));
-  }
+    );
   return (
     <Card title={t('sync.settings.devices')} sub={devices.data ? t('sync.settings.devicesCount', { n: devices.data.length }) : undefined}>
       <FormAlert message={revokeErrors.message} />
-      {body}
+      <DeviceList devices={devices} errorTitle={t('sync.settings.devicesError')} retryLabel={t('sync.settings.retry')} row={row} />
     </Card>
   );
 }
