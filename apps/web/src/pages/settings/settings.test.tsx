@@ -1,50 +1,20 @@
-import type { ApiClient, Device, User } from '@ombrail/api-client';
+import type { Device } from '@ombrail/api-client';
 import { createFormatter } from '@ombrail/i18n';
-import { I18nProvider } from '@ombrail/i18n/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter } from '@tanstack/react-router';
 import { act, cleanup, render, screen, within } from '@testing-library/react';
-import type { ReactElement } from 'react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { DesktopBridge } from '../../components/DesktopBridge';
 import { LocaleProvider, LocaleSync, createLocaleStore } from '../../lib/locale';
 import { PlatformProvider, webPlatform, type Platform } from '../../lib/platform';
-import { browserServices, ServicesProvider } from '../../lib/services';
 import { ME_KEY, setUser } from '../../lib/session';
 import type { AppRouter } from '../../router';
 import { SettingsAccountPage } from './Account';
-import { DEVICES_KEY } from './keys';
+import { mountSettings, SETTINGS_USER } from './settings.fixture';
 import { SettingsSecurityPage } from './Security';
 
-afterEach(cleanup);
 
-const user: User = {
-  id: 'u1', name: 'Ada Lovelace', email: 'ada@example.test', locale: 'fr', timezone: 'Europe/Paris', role: 'user', created_at: '2025-01-01T00:00:00Z',
-  email_verified: true, has_password: true, two_factor_enabled: false, identities: [],
-};
-
-async function mount(page: ReactElement, options: { user?: Partial<User>; providers?: ('google' | 'apple')[]; desktop?: boolean; devices?: Device[] } = {}) {
-  const queryClient = new QueryClient();
-  queryClient.setQueryData(ME_KEY, { ...user, ...options.user });
-  if (options.devices) queryClient.setQueryData(DEVICES_KEY, options.devices);
-  const platform: Platform = options.desktop ? { ...webPlatform, kind: 'desktop', os: 'linux' } : webPlatform;
-  const root = createRootRoute({
-    component: () => (
-      <PlatformProvider value={platform}>
-        <ServicesProvider value={browserServices({ devices: () => new Promise(() => undefined) } as unknown as ApiClient, options.providers ?? [])}>
-          <QueryClientProvider client={queryClient}>{page}</QueryClientProvider>
-        </ServicesProvider>
-      </PlatformProvider>
-    ),
-  });
-  const router = createRouter({ routeTree: root.addChildren([createRoute({ getParentRoute: () => root, path: '/' })]), history: createMemoryHistory({ initialEntries: ['/'] }) });
-  render(
-    <I18nProvider locale="fr">
-      <RouterProvider router={router} />
-    </I18nProvider>,
-  );
-  await act(() => router.load());
-}
+const user = SETTINGS_USER;
+const mount = mountSettings;
 
 const sections = () => within(screen.getByRole('navigation', { name: 'Réglages' })).getAllByRole('link').map((link) => link.textContent);
 
