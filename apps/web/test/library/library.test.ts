@@ -154,26 +154,45 @@ test('the list view survives a reload', async () => {
   await expect.poll(() => list.getAttribute('aria-checked')).toBe('true');
 });
 
-test("a card's open menu shows whole beyond the card, in the grid and in the list", async () => {
+test("a card's open menu shows whole beyond the card and clear of the rail, in the grid and in the list, at both window sizes", async () => {
   const page = await register('menus@example.test');
   await page.goto(`${s.origin}/app/projects/new`);
   await create(page, 'Les Ombres');
   await page.goto(`${s.origin}/app/`);
   // Cards far from the screen are neither laid out nor painted, and a card's
-  // painting is clipped to its box: a menu cut at the card's edge could not be reached.
+  // painting is clipped to its box: a menu cut at the card's edge could not be
+  // reached; the first column's menu, opened towards the start, met the rail.
+  const button = menuOf(page, 'Les Ombres');
   const last = page.getByRole('menuitem', { name: fr('library.actions.trash') });
-  for (const view of ['grid', 'list'] as const) {
-    await page.getByRole('radio', { name: fr(`library.view.${view}`) }).click();
-    await menuOf(page, 'Les Ombres').click();
-    await last.waitFor();
-    const hit = await last.evaluate((item) => {
-      item.scrollIntoView({ block: 'nearest' });
-      const box = item.getBoundingClientRect();
-      const card = item.closest('.om-pcard')!.getBoundingClientRect();
-      const at = document.elementFromPoint(box.left + box.width / 2, box.bottom - 2);
-      return { reached: at !== null && item.contains(at), beyond: box.bottom > card.bottom || box.left < card.left };
-    });
-    expect(hit, view).toEqual({ reached: true, beyond: true });
-    await page.keyboard.press('Escape');
+  for (const [width, height] of [[1440, 900], [1024, 700]] as const) {
+    await page.setViewportSize({ width, height });
+    for (const view of ['grid', 'list'] as const) {
+      await page.getByRole('radio', { name: fr(`library.view.${view}`) }).click();
+      await button.click();
+      await last.waitFor();
+      const card = await button.evaluate((own) => {
+        const box = own.closest('.om-pcard')!.getBoundingClientRect();
+        return { left: box.left, bottom: box.bottom };
+      });
+      const seen = await page.getByRole('menu').evaluate((menu) => {
+        const box = menu.getBoundingClientRect();
+        const inside = box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= innerHeight;
+        // The middle of each edge and each item are the menu's own, never something drawn over it.
+        const [x, y] = [(box.left + box.right) / 2, (box.top + box.bottom) / 2];
+        const points = [[box.left + 3, y], [box.right - 3, y], [x, box.top + 3], [x, box.bottom - 3]];
+        for (const item of menu.querySelectorAll('[role="menuitem"]')) {
+          const at = item.getBoundingClientRect();
+          points.push([at.left + at.width / 2, at.top + at.height / 2]);
+        }
+        const covered = points.filter(([px, py]) => !menu.contains(document.elementFromPoint(px!, py!)));
+        return { inside, covered: covered.length, left: box.left, bottom: box.bottom };
+      });
+      const where = `${view} at ${width}×${height}`;
+      expect({ inside: seen.inside, covered: seen.covered }, where).toEqual({ inside: true, covered: 0 });
+      expect(seen.bottom > card.bottom || seen.left < card.left, where).toBe(true);
+      await last.click({ trial: true });
+      await page.keyboard.press('Escape');
+      await page.getByRole('menu').waitFor({ state: 'detached' });
+    }
   }
 });

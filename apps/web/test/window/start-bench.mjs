@@ -3,7 +3,8 @@
 // own): the launch to the painted frame and to the painted library of a
 // signed-in account (the local account server answering) beside a bare web
 // view's first script (goal: at most 1.5x), and the
-// close (the window's close button) to the process's exit. Prints one
+// close (the window's close button) to the process's exit, idle and while
+// the server holds every sync answer (a stalled network). Prints one
 // "BENCH <figure> <ms>" line per figure, medians of RUNS launches.
 //   node start-bench.mjs <window test program> <account origin> <bare window>
 import { spawn, spawnSync } from 'node:child_process';
@@ -32,7 +33,7 @@ function bareStart() {
   });
 }
 
-await journey(port, async () => {
+await journey(port, async (server) => {
   // The account, signed in once: every later launch finds its token in the keyring.
   let { window } = await start(program);
   await register(window, fr, 'Ada Lovelace', 'ada@example.test', 'correct horse battery');
@@ -61,11 +62,32 @@ await journey(port, async () => {
     await window.exited;
     closes.push(Date.now() - closing);
   }
+
+  // The server now never answers the sync status: each launch's first cycle
+  // stays in flight, and closing must not wait for it.
+  server.http.on('GET', '/api/v1/sync/status', () => new Promise(() => {}));
+  const stalledCloses = [];
+  for (let run = 0; run < 3; run++) {
+    ({ window } = await start(program));
+    const asked = server.http.requests.length;
+    await window.run(`
+      for (let waited = 0; waited < 20000 && !document.querySelector('.om-app .om-phead h1'); waited += 5) await new Promise((r) => setTimeout(r, 5));`);
+    for (let waited = 0; waited < 20000; waited += 20) {
+      if (server.http.requests.slice(asked).some((request) => request.path.endsWith('/sync/status'))) break;
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    const closing = Date.now();
+    spawnSync('python3', [join(import.meta.dirname, 'close_window.py'), windowId()]);
+    await window.exited;
+    stalledCloses.push(Date.now() - closing);
+  }
+
   const [shown, yardstick] = [median(library), median(bareViews)];
   console.log(`BENCH start_to_frame_ms ${median(frames).toFixed(1)}`);
   console.log(`BENCH start_to_library_ms ${shown.toFixed(1)}`);
   console.log(`BENCH bare_first_script_ms ${yardstick.toFixed(1)}`);
   console.log(`BENCH start_ratio ${(shown / yardstick).toFixed(2)}`);
   console.log(`BENCH close_to_exit_ms ${median(closes).toFixed(1)}`);
-  console.log(`BENCH runs ${JSON.stringify({ frames, library, bareViews, closes })}`);
+  console.log(`BENCH close_during_stalled_sync_ms ${median(stalledCloses).toFixed(1)}`);
+  console.log(`BENCH runs ${JSON.stringify({ frames, library, bareViews, closes, stalledCloses })}`);
 });

@@ -8,6 +8,7 @@ import type {
   SyncEngineOptions,
   SyncEvent,
   SyncState,
+  SyncTransport,
 } from './contract';
 import { backoffDelay, classifyError, codeOf, isPermanentError, isRejected } from './helpers';
 import { PushNotAcceptedError, compactProject, pullProject, pushProject, settleCaptures, type EngineShared, type RemoteCapture } from './project-sync';
@@ -16,6 +17,20 @@ import type { SyncAction } from './types';
 export const DEFAULT_POLL_MS = 5000;
 
 export type TimerKind = 'poll' | 'immediate' | 'nudge' | 'retry';
+
+/**
+ * What a server call still unanswered when the engine stops ends with. Its
+ * answer, if one ever comes, is ignored: entries leave the outbox only on an
+ * answer taken, so an abandoned push goes again at the next start, same ids.
+ */
+export class SyncStoppedError extends Error {
+  readonly network = true;
+  readonly code = 'sync_stopped';
+
+  constructor() {
+    super('sync_stopped');
+  }
+}
 
 export class SyncEngine {
   private readonly options: SyncEngineOptions;
@@ -26,6 +41,9 @@ export class SyncEngine {
 
   private pollMs: number;
   private started = false;
+  private stopped = false;
+  /** The calls to the server awaiting an answer, each ended at once by `stop`. */
+  private readonly unanswered = new Set<(error: Error) => void>();
   private online = true;
   private stoppedByAuth = false;
   private timer: ReturnType<typeof setTimeout> | null = null;
@@ -49,7 +67,7 @@ export class SyncEngine {
     this.random = options.random ?? Math.random;
     this.pollMs = options.pollMs ?? DEFAULT_POLL_MS;
     this.shared = {
-      transport: options.transport,
+      transport: this.abandonable(options.transport),
       store: options.store,
       host: options.host,
       options,
@@ -72,15 +90,22 @@ export class SyncEngine {
   start(): void {
     if (this.started) return;
     this.started = true;
+    this.stopped = false;
     this.stoppedByAuth = false;
     this.tick();
   }
 
-  /** Stops polling; resolves once the cycle in progress (and the one queued) has finished. */
+  /**
+   * Stops polling and abandons the server calls in flight, so that closing
+   * never waits on the network; resolves once the cycle in progress (and the
+   * one queued) has finished its local work.
+   */
   async stop(): Promise<void> {
     this.started = false;
+    this.stopped = true;
     this.pendingNudge = null;
     this.clearTimer();
+    for (const abandon of [...this.unanswered]) abandon(new SyncStoppedError());
     await (this.queued ?? this.running ?? Promise.resolve());
   }
 
@@ -142,6 +167,32 @@ export class SyncEngine {
     return () => {
       this.listeners.delete(own);
     };
+  }
+
+  // ---- The server's side ----
+
+  private abandonable(transport: SyncTransport): SyncTransport {
+    return new Proxy(transport, {
+      get: (target, name) => {
+        const value = Reflect.get(target, name) as unknown;
+        if (typeof value !== 'function') return value;
+        return (...args: unknown[]) => this.untilStopped(() => (value as (...a: unknown[]) => Promise<unknown>).apply(target, args));
+      },
+    });
+  }
+
+  private untilStopped<T>(call: () => Promise<T>): Promise<T> {
+    if (this.stopped) return Promise.reject(new SyncStoppedError());
+    return new Promise<T>((resolve, reject) => {
+      this.unanswered.add(reject);
+      let answer: Promise<T>;
+      try {
+        answer = call();
+      } catch (error) {
+        answer = Promise.reject(error);
+      }
+      answer.then(resolve, reject).finally(() => this.unanswered.delete(reject));
+    });
   }
 
   // ---- State and events ----
@@ -241,6 +292,7 @@ export class SyncEngine {
 
   private async cycle(): Promise<void> {
     this.clearTimer();
+    if (this.stopped) return;
     if (!this.online) {
       await this.refreshQuietly();
       this.setState({ status: 'offline' });
@@ -262,6 +314,8 @@ export class SyncEngine {
       if (wrote) this.schedule(0, 'immediate');
       else this.schedule(this.pollMs, 'poll');
     } catch (error) {
+      // Stopped: no retry, and no state for a closed page to show.
+      if (error instanceof SyncStoppedError) return;
       await this.handleFailure(error);
     }
   }

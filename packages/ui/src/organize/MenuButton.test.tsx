@@ -41,6 +41,30 @@ describe('MenuButton', () => {
     }
   });
 
+  // A window of 1,024×700 and a menu of 220×170: the end-aligned menu of a
+  // button near the window's start moves along, and one near its bottom opens above.
+  it.each([
+    ['room everywhere', { left: 500, right: 532, top: 100, bottom: 132 }, { left: 312, top: 136 }],
+    ['near the start', { left: 60, right: 92, top: 100, bottom: 132 }, { left: 4, top: 136 }],
+    ['near the bottom', { left: 500, right: 532, top: 600, bottom: 632 }, { left: 312, top: 426 }],
+  ])('keeps a top-level menu whole in the window (%s)', (_case, box, expected) => {
+    const sizes = [
+      vi.spyOn(document.documentElement, 'clientWidth', 'get').mockReturnValue(1024),
+      vi.spyOn(document.documentElement, 'clientHeight', 'get').mockReturnValue(700),
+      vi.spyOn(HTMLElement.prototype, 'offsetWidth', 'get').mockReturnValue(220),
+      vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockReturnValue(170),
+      vi.spyOn(HTMLButtonElement.prototype, 'getBoundingClientRect').mockReturnValue({ ...box, width: 32, height: 32 } as DOMRect),
+    ];
+    try {
+      render(<MenuButton icon="plus" label="Ajouter" align="end" portal items={[{ label: 'Scène' }]} />);
+      fireEvent.click(screen.getByRole('button', { name: 'Ajouter' }));
+      const style = screen.getByRole('menu').style;
+      expect([style.position, style.left, style.top]).toEqual(['fixed', `${expected.left}px`, `${expected.top}px`]);
+    } finally {
+      for (const spy of sizes) spy.mockRestore();
+    }
+  });
+
   it('Escape closes only the menu and gives the focus back to the button', () => {
     const { button, outer } = setup();
     fireEvent.keyDown(document.activeElement!, { key: 'Escape' });

@@ -18,13 +18,22 @@ export interface MenuButtonProps {
 
 const GAP = 4;
 
-/** Where a top-level menu sits: fixed, 4 px under the button, against its start or end edge. */
-function fixedPlace(button: HTMLElement, align: 'start' | 'end'): CSSProperties {
+/**
+ * Where a top-level menu sits: fixed, 4 px under the button, against its
+ * start or end edge, moved along to stay whole in the window and opened
+ * above the button when there is no room below.
+ */
+function fixedPlace(button: HTMLElement, align: 'start' | 'end', menu: HTMLElement | null): CSSProperties {
   const box = button.getBoundingClientRect();
-  const top = box.bottom + GAP;
-  return align === 'end'
-    ? { position: 'fixed', top, right: document.documentElement.clientWidth - box.right }
-    : { position: 'fixed', top, left: box.left };
+  const width = menu?.offsetWidth ?? 0;
+  const height = menu?.offsetHeight ?? 0;
+  const { clientWidth, clientHeight } = document.documentElement;
+  const wanted = align === 'end' ? box.right - width : box.left;
+  const left = Math.max(GAP, Math.min(wanted, clientWidth - width - GAP));
+  const below = box.bottom + GAP;
+  const above = box.top - GAP - height;
+  const top = below + height <= clientHeight - GAP || above < GAP ? below : above;
+  return { position: 'fixed', top, left };
 }
 
 const itemsOf = (menu: HTMLElement | null): HTMLElement[] =>
@@ -48,7 +57,7 @@ export function MenuButton({ icon, label, items, size = 'sm', align = 'start', p
     if (!open || !portal) return;
     const follow = () => {
       const own = button();
-      if (own !== null) setPlace(fixedPlace(own, align));
+      if (own !== null) setPlace(fixedPlace(own, align, menu()));
     };
     follow();
     window.addEventListener('resize', follow);

@@ -177,6 +177,36 @@ describe('two workspaces over the account server', () => {
     await Promise.all([textA.release(), textB.release()]);
   });
 
+  it('closing during a push the server never answers ends at once and loses nothing', async () => {
+    const { server, a, b } = await start();
+    const { projectId, docId, docName } = await shared(a, b);
+    const text = await a.ws.openText(projectId, docId);
+    text.doc.transact(() => contentOf(text.doc).insert(1, [nodeFromJson(para('Toujours là.'))]), LOCAL_ORIGIN);
+    await text.release();
+    await a.ws.flush();
+    const gate = server.gate('POST', '/sync/push');
+    void a.ws.sync.syncNow();
+    const held = await gate.arrived;
+    const idsOf = (json: unknown) =>
+      (json as { docs: { updates: { id: string }[] }[] }).docs.flatMap((doc) => doc.updates.map((update) => update.id));
+
+    // Ends while the push is still unanswered: nothing but the local writes is waited for.
+    await a.ws.close();
+    const waiting = (await a.storage.outboxEntries({ projectId })).map((entry) => entry.id);
+    expect(waiting).toEqual(expect.arrayContaining(idsOf(held.json)));
+
+    server.http.requests.length = 0;
+    const later = a.reopen();
+    await later.ws.sync.syncNow();
+    const pushes = server.http.requests.filter((request) => request.path.endsWith('/sync/push'));
+    expect(pushes.flatMap((request) => idsOf(request.json))).toEqual(expect.arrayContaining(idsOf(held.json)));
+    expect(await a.storage.outboxEntries({ projectId })).toEqual([]);
+    const onServer = new Y.Doc();
+    Y.applyUpdate(onServer, server.docState(docName));
+    expect(blocksOf(onServer)).toEqual([para('Il pleuvait.'), para('Toujours là.')]);
+    gate.release();
+  });
+
   it('a project A deletes stays deleted although B holds it open and types', async () => {
     const { server, a, b } = await start();
     const { projectId, docId, docName } = await shared(a, b);
