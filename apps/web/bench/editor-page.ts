@@ -9,7 +9,7 @@
 // printed, never asserted, with the table's rows (rows.ts).
 import { test } from 'vitest';
 import { withBuiltPage } from './built-page';
-import { printRow, quantile } from './rows';
+import { figures, printRow, quantile } from './rows';
 import type { KeyTimes } from './editor-page/editor-bench';
 
 const WORDS = 20_000;
@@ -18,10 +18,6 @@ const KEYS = 500;
 const WARM_UP = 50;
 const ROUNDS = 3;
 
-function figures(values: number[]): { median: number; p95: number } {
-  const sorted = [...values].sort((a, b) => a - b);
-  return { median: sorted[sorted.length >> 1]!, p95: sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))]! };
-}
 
 test('editor page figures in Chromium', async () => {
   await withBuiltPage('editor-page', async ({ address, chromium }) => {

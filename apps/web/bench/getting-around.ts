@@ -13,18 +13,12 @@
 //   goal: under 30 ms.
 import { test } from 'vitest';
 import { withBuiltPage } from './built-page';
+import { figureLine } from './rows';
 
 const KEYS = 30;
 const OPENINGS = 7;
 
-function figures(values: number[]): { median: number; p95: number } {
-  const sorted = [...values].sort((a, b) => a - b);
-  return { median: sorted[sorted.length >> 1]!, p95: sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))]! };
-}
-const line = (label: string, values: number[], goal = '') => {
-  const f = figures(values);
-  return `  ${label.padEnd(64)} median ${f.median.toFixed(1).padStart(7)} ms   p95 ${f.p95.toFixed(1).padStart(7)} ms ${goal}`;
-};
+const line = figureLine;
 
 // The field holds the first text, one key makes it the second.
 const QUERIES = [

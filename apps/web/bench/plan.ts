@@ -10,18 +10,12 @@
 import { test } from 'vitest';
 import { withBuiltPage } from './built-page';
 import type { View } from './plan-page/main';
+import { figureLine, figures } from './rows';
 
 const RUNS = 7;
 const KEYS = 20;
 
-function figures(values: number[]): { median: number; p95: number } {
-  const sorted = [...values].sort((a, b) => a - b);
-  return { median: sorted[sorted.length >> 1]!, p95: sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))]! };
-}
-const line = (label: string, values: number[], goal = '') => {
-  const f = figures(values);
-  return `  ${label.padEnd(64)} median ${f.median.toFixed(1).padStart(7)} ms   p95 ${f.p95.toFixed(1).padStart(7)} ms ${goal}`;
-};
+const line = figureLine;
 
 // Each pair of queries changes the grid: a name's start, then one more letter.
 const QUERIES = [

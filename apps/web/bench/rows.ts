@@ -14,3 +14,14 @@ export function quantile(values: readonly number[], q: number): number {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))]!;
 }
+
+/** The median and the p95 of a set of timings. */
+export function figures(values: readonly number[]): { median: number; p95: number } {
+  return { median: quantile(values, 0.5), p95: quantile(values, 0.95) };
+}
+
+/** A printed line: the label, then the median and p95 of `values`, then the goal. */
+export function figureLine(label: string, values: readonly number[], goal = ''): string {
+  const f = figures(values);
+  return `  ${label.padEnd(64)} median ${f.median.toFixed(1).padStart(7)} ms   p95 ${f.p95.toFixed(1).padStart(7)} ms ${goal}`;
+}
