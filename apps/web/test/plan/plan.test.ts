@@ -4,25 +4,12 @@
 // and Forward keep it), a saved collection applies at once and a changed
 // criterion drops its mark, the timeline hides the binder, and every view
 // fits the two window sizes a writer uses.
-import { mkdir } from 'node:fs/promises';
-import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, fr, open, register, useStage } from '../sign-in/harness';
+import { ID, fr, open, register, screenshotFits, useStage } from '../sign-in/harness';
 
 const s = useStage();
-const ARTIFACTS = join(import.meta.dirname, '..', '..', 'artifacts', 'plan');
-
-async function fitsTheWindow(page: Page, name: string): Promise<void> {
-  await mkdir(ARTIFACTS, { recursive: true });
-  await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
-  const box = await page.evaluate(() => {
-    const root = document.scrollingElement!;
-    return { scrollH: root.scrollHeight, scrollW: root.scrollWidth, h: innerHeight, w: innerWidth };
-  });
-  expect(box.scrollH).toBeLessThanOrEqual(box.h);
-  expect(box.scrollW).toBeLessThanOrEqual(box.w);
-}
+const fitsTheWindow = (page: Page, name: string) => screenshotFits(page, 'plan', name);
 
 const search = (page: Page) => new URL(page.url()).searchParams;
 const chip = (page: Page, name: string) => page.locator('.om-plan-filters').getByRole('button', { name, exact: true });

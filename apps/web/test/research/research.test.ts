@@ -5,26 +5,21 @@
 // in its reader without running its script or loading its remote image; a
 // source trashed and brought back from the toast.
 import { execFileSync } from 'node:child_process';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
 import type { Page } from 'playwright-core';
 import { expect, test } from 'vitest';
-import { ID, SYNC, fr, open, register, useStage } from '../sign-in/harness';
+import { ID, SYNC, WINDOW_SIZES, fr, open, register, screenshotFits, useStage } from '../sign-in/harness';
 
 const s = useStage();
-const ARTIFACTS = join(import.meta.dirname, '..', '..', 'artifacts', 'research');
 
 /** At both window sizes the page never scrolls as a whole and nothing passes the right edge; a screenshot of each. */
 async function framed(page: Page, name: string) {
-  await mkdir(ARTIFACTS, { recursive: true });
-  for (const size of [{ width: 1024, height: 700 }, { width: 1440, height: 900 }]) {
+  for (const size of WINDOW_SIZES) {
     await page.setViewportSize(size);
-    await expect
-      .poll(() => page.evaluate(() => ({ tall: document.documentElement.scrollHeight <= innerHeight, wide: document.documentElement.scrollWidth <= innerWidth })))
-      .toEqual({ tall: true, wide: true });
-    await page.screenshot({ path: join(ARTIFACTS, `${name}-${size.width}x${size.height}.png`) });
+    await screenshotFits(page, 'research', `${name}-${size.width}x${size.height}`);
   }
 }
 

@@ -7,14 +7,11 @@
 // dialog to its vault state; the share address opens the dialog over the
 // editor and closing it lands on the node's address. The dialog is looked at
 // in the two window sizes a writer uses.
-import { mkdir } from 'node:fs/promises';
-import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import type { BrowserContext, Locator, Page } from 'playwright-core';
-import { ID, SYNC, WINDOW_SIZES, editor, expectFits, fr, inLibrary, open, register, synced, useStage } from '../sign-in/harness';
+import { ID, SYNC, WINDOW_SIZES, editor, fr, inLibrary, open, register, screenshotFits, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
-const ARTIFACTS = join(import.meta.dirname, '..', '..', 'artifacts', 'share');
 
 async function member(name: string, email: string, viewport: { width: number; height: number } = WINDOW_SIZES[0]): Promise<{ context: BrowserContext; page: Page }> {
   const context = await s.chromium.newContext({ locale: 'fr-FR', viewport });
@@ -50,9 +47,7 @@ async function menuEntries(page: Page): Promise<string[]> {
 
 /** The page never scrolls as a whole and nothing passes the right edge; the dialog stays inside the window. */
 async function fitsTheWindow(page: Page, name: string): Promise<void> {
-  await mkdir(ARTIFACTS, { recursive: true });
-  await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
-  await expectFits(page, name);
+  await screenshotFits(page, 'share', name);
   const box = await page.evaluate(() => {
     const modal = document.querySelector('.om-modal')?.getBoundingClientRect();
     return { h: innerHeight, w: innerWidth, right: modal?.right ?? 0, bottom: modal?.bottom ?? 0 };

@@ -209,9 +209,16 @@ export const WINDOW_SIZES = [
 export function pageFit(page: Page): Promise<{ scrolls: boolean; past: string[] }> {
   return page.evaluate(() => {
     const root = document.scrollingElement!;
+    // Content inside a scroller (a wide table, a zoomed page) is cut at the scroller's edge.
+    const clipped = (element: Element) => {
+      for (let up = element.parentElement; up && up !== document.body; up = up.parentElement) {
+        if (getComputedStyle(up).overflowX !== 'visible' && up.getBoundingClientRect().right <= innerWidth + 0.5) return true;
+      }
+      return false;
+    };
     const past = [...document.querySelectorAll('body *')].filter((element) => {
       const box = element.getBoundingClientRect();
-      return box.width > 0 && box.right > innerWidth + 0.5;
+      return box.width > 0 && box.right > innerWidth + 0.5 && !clipped(element);
     });
     return {
       // The root's client box is the window less any scroll bar: the stricter of the two.
@@ -219,6 +226,16 @@ export function pageFit(page: Page): Promise<{ scrolls: boolean; past: string[] 
       past: past.map((element) => element.getAttribute('class') ?? element.tagName).slice(0, 3),
     };
   });
+}
+
+/** Where the journeys leave their screenshots for a person to look at. */
+const ARTIFACTS = join(import.meta.dirname, '..', '..', 'artifacts');
+
+/** Saves a screenshot of the page as artifacts/<folder>/<name>.png, then expects it to fit its window. */
+export async function screenshotFits(page: Page, folder: string, name: string): Promise<void> {
+  await mkdir(join(ARTIFACTS, folder), { recursive: true });
+  await page.screenshot({ path: join(ARTIFACTS, folder, `${name}.png`) });
+  await expectFits(page, `${folder}/${name}`);
 }
 
 /** The page never scrolls as a whole and nothing passes its right edge, once its layout has settled. */

@@ -5,25 +5,12 @@
 // of kind, a template kept while a trashed sheet uses it, and a delete for
 // ever that leaves no stored row of the sheet's text; every page fitting the
 // two window sizes a writer uses.
-import { mkdir } from 'node:fs/promises';
-import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, fr, open, register, useStage } from '../sign-in/harness';
+import { ID, fr, open, register, screenshotFits, useStage } from '../sign-in/harness';
 
 const s = useStage();
-const ARTIFACTS = join(import.meta.dirname, '..', '..', 'artifacts', 'world');
-
-async function fitsTheWindow(page: Page, name: string): Promise<void> {
-  await mkdir(ARTIFACTS, { recursive: true });
-  await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
-  const box = await page.evaluate(() => {
-    const root = document.scrollingElement!;
-    return { scrollH: root.scrollHeight, scrollW: root.scrollWidth, h: innerHeight, w: innerWidth };
-  });
-  expect(box.scrollH).toBeLessThanOrEqual(box.h);
-  expect(box.scrollW).toBeLessThanOrEqual(box.w);
-}
+const fitsTheWindow = (page: Page, name: string) => screenshotFits(page, 'world', name);
 
 test('a sheet created from a template tab is found without its accents; the list fits the window', async () => {
   const context = await s.chromium.newContext({ locale: 'fr-FR', viewport: { width: 1440, height: 900 } });
