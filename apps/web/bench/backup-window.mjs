@@ -21,7 +21,7 @@ const program = join(root, 'build/desktop/ombrail_window_test');
 if (!process.env.OMBRAIL_KEYRING_SESSION) {
   const again = spawnSync(
     'bash',
-    [join(root, 'apps/desktop/tests/run_with_keyring.sh'), 'xvfb-run', '-a', '-s', '-screen 0 1600x1000x24', process.execPath, ...process.argv.slice(1)],
+    [join(root, 'apps/desktop/tests/run_with_keyring.sh'), 'xvfb-run', '-a', '-s', '-noreset -screen 0 1600x1000x24', process.execPath, ...process.argv.slice(1)],
     { stdio: 'inherit' },
   );
   process.exit(again.status ?? 1);

@@ -16,7 +16,7 @@ const build = join(root, 'build/desktop');
 if (!process.env.OMBRAIL_KEYRING_SESSION) {
   const again = spawnSync(
     'bash',
-    [join(root, 'apps/desktop/tests/run_with_keyring.sh'), 'xvfb-run', '-a', '-s', '-screen 0 1600x1000x24', process.execPath, ...process.argv.slice(1)],
+    [join(root, 'apps/desktop/tests/run_with_keyring.sh'), 'xvfb-run', '-a', '-s', '-noreset -screen 0 1600x1000x24', process.execPath, ...process.argv.slice(1)],
     { stdio: ['ignore', 'pipe', 'pipe'], encoding: 'utf8' },
   );
   // Only the figures: the program's own lines stay out of the report, unless it failed.

@@ -21,7 +21,7 @@ const root = join(here, '../../..');
 const build = join(root, 'build/desktop');
 
 if (!process.env.DISPLAY) {
-  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1600x1000x24', process.execPath, ...process.argv.slice(1)], { stdio: 'inherit' });
+  const again = spawnSync('xvfb-run', ['-a', '-s', '-noreset -screen 0 1600x1000x24', process.execPath, ...process.argv.slice(1)], { stdio: 'inherit' });
   process.exit(again.status ?? 1);
 }
 

@@ -7,7 +7,7 @@
 set -euo pipefail
 program="$1"
 if [ "${2:-}" != "--inside" ]; then
-  exec timeout 120 xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$program" --inside
+  exec timeout 120 xvfb-run -a -s "-noreset -screen 0 1600x1000x24" bash "$0" "$program" --inside
 fi
 
 home="$(mktemp -d)"

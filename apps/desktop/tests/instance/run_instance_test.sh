@@ -47,7 +47,7 @@ later_launch() {
 }
 page_lines() { sed -n 's/^.*CONSOLE LOG INSTANCE //p' "$log"; }
 
-setsid xvfb-run -a "$program" "ombrail://test/start?token=1" > "$log" 2>&1 &
+setsid xvfb-run -a -s "-noreset" "$program" "ombrail://test/start?token=1" > "$log" 2>&1 &
 first=$!
 wait_for "INSTANCE ready"
 page_lines | grep -qxF 'start ["ombrail://test/start?token=1"]' || fail "get_current did not answer the start link"

@@ -126,7 +126,9 @@ test('an owner invites a co-author who accepts and shows as present; a role chan
   expect(await b.evaluate(async (id) => (await fetch(`/api/v1/projects/${id}/members`)).status, projectId)).toBe(404);
   // At the next sync the copy leaves the library, or, holding changes that can no longer be sent, stays with a notice.
   // Through the rail, not a reload: the running sync is the one that knew the project.
-  await b.getByRole('navigation', { name: fr('ui.rail.label') }).getByRole('link', { name: fr('ui.rail.library'), exact: true }).click();
+  // The sync may already have taken the project away: its page then offers the way back instead of the rail.
+  const rail = b.getByRole('navigation', { name: fr('ui.rail.label') }).getByRole('link', { name: fr('ui.rail.library'), exact: true });
+  await rail.or(b.getByRole('link', { name: fr('project.notFound.backToLibrary') })).first().click();
   await inLibrary(b);
   const gone = async () => (await b.getByText(fr('session.toasts.orphaned')).count()) > 0 || (await b.getByText('Le Port').count()) === 0;
   await expect.poll(gone, SYNC).toBe(true);

@@ -12,7 +12,7 @@ if [ "${2:-}" != "--inside" ]; then
   out="$(mktemp)"
   trap 'rm -f "$out"' EXIT
   timeout 180 bash "$here/../../../desktop/tests/run_with_keyring.sh" \
-    xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$program" --inside > "$out" 2>&1
+    xvfb-run -a -s "-noreset -screen 0 1600x1000x24" bash "$0" "$program" --inside > "$out" 2>&1
   status=$?
   failures=0
   expect() {  # expect <fixed text>

@@ -25,7 +25,7 @@ if [ "${3:-}" != "--inside" ]; then
   out="$(mktemp)"
   trap 'rm -f "$out"' EXIT
   timeout 180 bash "$root/apps/desktop/tests/run_with_keyring.sh" \
-    xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$program" "$origin" --inside > "$out" 2>&1
+    xvfb-run -a -s "-noreset -screen 0 1600x1000x24" bash "$0" "$program" "$origin" --inside > "$out" 2>&1
   status=$?
   failures=0
   expect() {  # expect <run> <fixed text>: a line of that run ending with the text

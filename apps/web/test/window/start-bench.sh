@@ -6,7 +6,7 @@
 source "$(dirname "$0")/journey.sh"
 bare="$3"
 timeout 900 bash "$root/apps/desktop/tests/run_with_keyring.sh" \
-  xvfb-run -a -s "-screen 0 1600x1000x24" node "$here/start-bench.mjs" "$program" "$origin" "$bare" > "$out" 2>&1
+  xvfb-run -a -s "-noreset -screen 0 1600x1000x24" node "$here/start-bench.mjs" "$program" "$origin" "$bare" > "$out" 2>&1
 status=$?
 grep -a '^BENCH ' "$out" | grep -v '^BENCH runs'
 end_journey
