@@ -78,7 +78,8 @@ const MEASURE = `
     }
   }
   const rail = seen('.om-rail')[0]?.getBoundingClientRect();
-  const heading = seen('.om-app-content h1')[0]?.getBoundingClientRect();
+  /* A heading kept for assistive technology only (a pixel wide) is not what the writer sees. */
+  const heading = seen('.om-app-content h1').map((e) => e.getBoundingClientRect()).find((r) => r.width > 1);
   scroller.scrollTop = 1e6;
   const forced = scroller.scrollTop;
   scroller.scrollTop = 0;

@@ -30,6 +30,7 @@ await journey(port, async () => {
   await register(window, fr, 'Ada Lovelace', 'ada@example.test', 'correct horse battery');
   await newProject(window, fr, TITLE);
   const scene = await window.run('return location.hash.slice(1) || location.pathname;');
+  const project = scene.replace(/\/n\/.*$/, '');
   // The scene's text pasted as a writer pastes it: one paragraph a line.
   await until(window, "const e = document.querySelector('.om-app-content .ProseMirror'); if (!e) return null; e.focus(); return true;", 'editor');
   await window.run(`
@@ -45,6 +46,19 @@ await journey(port, async () => {
     { name: 'settings-writing', to: '/settings/writing', route: 'writing' },
     { name: 'settings-sync', to: '/settings/sync', route: 'sync' },
     { name: 'settings-desktop', to: '/settings/desktop', route: 'desktop' },
+    { name: 'stats', to: '/stats', route: 'stats' },
+    { name: 'notifications', to: '/notifications', route: 'notifications' },
+    // The plan, world and research pages are titled by the top bar's trail alone: no heading to measure.
+    ...[
+      ['corkboard', 'plan/cork', false],
+      ['outline', 'plan/outline', false],
+      ['timeline', 'plan/timeline', false],
+      ['entities', 'entities', false],
+      ['research', 'research', false],
+      ['search', 'search'],
+      ['share', 'share'],
+      ['activity', 'activity'],
+    ].map(([route, path, heading]) => ({ name: route, to: `${project}/${path}`, route, heading })),
     {
       name: 'editor',
       to: scene,

@@ -14,8 +14,10 @@ export function NotificationsPage() {
   return (
     <div className="om-root">
       <AppShell current="notifications" binder={false} {...rail} onTabNavigate={tabs.onNavigate} mobileTop={<MobileTopBar title={t('notifications.title')} back={false} />}>
-        <div style={{ maxWidth: 720, width: '100%' }}>
-          <NotificationsPanel level={1} />
+        <div className="om-wrap">
+          <div style={{ maxWidth: 720, width: '100%' }}>
+            <NotificationsPanel level={1} />
+          </div>
         </div>
       </AppShell>
     </div>
