@@ -6,58 +6,43 @@ set(OMBRAIL_WINDOW_TEST_PAGE ${CMAKE_CURRENT_SOURCE_DIR}/../web/dist-window-test
 if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   ombrail_asset_table(window_test ${OMBRAIL_WINDOW_TEST_PAGE})
   ombrail_program(ombrail_window_test window_test OMBRAIL_CONSOLE_TO_STDOUT=1 OMBRAIL_EVALUATE_STDIN=1 OMBRAIL_TEST_STANDINS=1)
+  # A journey of apps/web/test/window against the local account server: the
+  # tests naming its port run one at a time.
+  function(window_journey name script timeout)
+    add_test(NAME ${name} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/${script}.sh
+                                  $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} RESOURCE_LOCK account_server_port)
+  endfunction()
   add_test(NAME web_window COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/run.sh
                                    $<TARGET_FILE:ombrail_window_test>)
   # Both name the local account server's port: one at a time.
   set_tests_properties(web_window PROPERTIES TIMEOUT 200 RESOURCE_LOCK account_server_port)
   # Starts against the local account server: signed out, signed in, offline, by a link.
-  add_test(NAME web_window_sessions COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/sessions.sh
-                                            $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
-  set_tests_properties(web_window_sessions PROPERTIES TIMEOUT 200 RESOURCE_LOCK account_server_port)
+  window_journey(web_window_sessions sessions 200)
   # Keys typed in a workspace text, the window closed at once, the text there at the next start.
   add_test(NAME web_window_typing COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/typing.sh
                                           $<TARGET_FILE:ombrail_window_test>)
   set_tests_properties(web_window_typing PROPERTIES TIMEOUT 200)
   # Signing in, driven through the test program's standard input.
-  add_test(NAME web_window_sign_in COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/sign-in.sh
-                                          $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
-  set_tests_properties(web_window_sign_in PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
+  window_journey(web_window_sign_in sign-in 320)
   # A newcomer's first book, then the account database it leaves read from outside.
-  add_test(NAME web_window_library COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/library.sh
-                                          $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
-  set_tests_properties(web_window_library PROPERTIES TIMEOUT 220 RESOURCE_LOCK account_server_port)
+  window_journey(web_window_library library 220)
   # The account, security, writing and sync settings at two window sizes, then a change of language.
-  add_test(NAME web_window_settings COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/settings.sh
-                                           $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
-  set_tests_properties(web_window_settings PROPERTIES TIMEOUT 220 RESOURCE_LOCK account_server_port)
+  window_journey(web_window_settings settings 220)
   # The desktop settings: a backup folder, back up now, a restore and its restart, the updates, the shortcuts, at two window sizes.
-  add_test(NAME web_window_desktop_settings COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/desktop-settings.sh
-                                                   $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
-  set_tests_properties(web_window_desktop_settings PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
+  window_journey(web_window_desktop_settings desktop-settings 320)
   # The editor page: real keys, a scene added, the window closed, a restart, a browser device.
-  add_test(NAME web_window_editor COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/editor.sh
-                                         $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
-  set_tests_properties(web_window_editor PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
+  window_journey(web_window_editor editor 320)
   # Focus mode: real keys in a scene, Escape out of full screen and focus, the text there at the next start.
-  add_test(NAME web_window_focus COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/focus.sh
-                                        $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
-  set_tests_properties(web_window_focus PROPERTIES TIMEOUT 260 RESOURCE_LOCK account_server_port)
+  window_journey(web_window_focus focus 260)
   # The frame of the library and the editor page at two window sizes; screenshots in build/artifacts/window.
-  add_test(NAME web_window_layout COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/layout.sh
-                                         $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
-  set_tests_properties(web_window_layout PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
+  window_journey(web_window_layout layout 320)
   # The research page: PDFs drawn and selected under the program's scheme and policy, a captured page in its frame.
-  add_test(NAME web_window_research COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/research.sh
-                                           $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
-  set_tests_properties(web_window_research PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
+  window_journey(web_window_research research 320)
   # A typing burst at 50 characters a second on the editor page and in focus mode: no key lost (and how far behind).
-  add_test(NAME web_window_burst COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/burst.sh
-                                        $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
-  set_tests_properties(web_window_burst PROPERTIES TIMEOUT 320 RESOURCE_LOCK account_server_port)
+  window_journey(web_window_burst burst 320)
   # An invitation link given to a later launch reaches the running window.
-  add_test(NAME web_window_invite COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/invite.sh
-                                         $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
-  set_tests_properties(web_window_invite PROPERTIES TIMEOUT 220 RESOURCE_LOCK account_server_port)
+  window_journey(web_window_invite invite 220)
   # `make bench` runs every build/desktop/bench_* program: this one prints the
   # web application's figures in the window under a virtual display.
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_web_window
