@@ -73,6 +73,18 @@ async function highlightCovers(page: Page, words: string) {
   expect(middle).toBeLessThan(span!.y + span!.height);
 }
 
+/**
+ * Imports a file through the page's hidden input and waits for the import's
+ * own verdict, so a failed or stalled import is told apart from a slow viewer.
+ */
+async function importFile(page: Page, name: string, buffer: Buffer) {
+  await page.locator('input[type="file"]').setInputFiles({ name, mimeType: 'application/pdf', buffer });
+  const toasts = page.getByRole('region', { name: fr('research.toasts') });
+  const verdict = toasts.getByText(new RegExp(`${fr('research.import.failed')}|${fr('research.import.done', { title: '.*' })}`));
+  await verdict.first().waitFor();
+  expect(await toasts.textContent()).not.toContain(fr('research.import.failed'));
+}
+
 /** A new project's research page, opened. */
 async function researchPage(page: Page): Promise<string> {
   await page.goto(`${s.origin}/app/projects/new?type=novel`);
@@ -121,7 +133,7 @@ test('a JPEG 2000 page draws through the script decoder under a policy that forb
   await register(page, 'Jean Péhèque', 'jpx@example.test');
   await researchPage(page);
   await page.getByText(fr('research.list.emptyTitle')).waitFor();
-  await page.locator('input[type="file"]').setInputFiles({ name: 'carré.pdf', mimeType: 'application/pdf', buffer: await jpxPdf() });
+  await importFile(page, 'carré.pdf', await jpxPdf());
   await viewer(page).getByText(fr('research.pdf.page', { page: 1, pages: 1 }), { exact: false }).waitFor();
   const middle = () =>
     page.locator('.om-pdf-page canvas').evaluate((canvas) => {
@@ -146,7 +158,7 @@ test('a PDF passage becomes a quotation on its page; a captured page runs nothin
   await page.getByText(fr('research.list.emptyTitle')).waitFor();
 
   // Import: the new source opens at page 1, the import's toast stays through the move.
-  await page.locator('input[type="file"]').setInputFiles({ name: 'dossier.final.PDF', mimeType: 'application/pdf', buffer: await threePages() });
+  await importFile(page, 'dossier.final.PDF', await threePages());
   await page.waitForURL(new RegExp(`/research/${ID}$`));
   await page.getByRole('region', { name: fr('research.toasts') }).getByText(fr('research.import.done', { title: 'dossier.final' })).waitFor();
   await showing(page, 1, 'Premier feuillet');
