@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "database/sqlite_memory.h"
 #include "instance/instance_listener.h"
 #include "lib/app_config.h"
 #include "lib/asset_server.h"
@@ -142,6 +143,7 @@ int run(int argc, char** argv) {
   auto claim = claim_instance(arguments, std::cerr);
   if (claim.exit_code) return *claim.exit_code;
 
+  advise_sqlite_large_values();
   const AppConfig& config = generate_context_on_large_stack();
   const AssetTable& assets = embedded_assets();
 
