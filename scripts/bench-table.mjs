@@ -16,6 +16,12 @@ const ROWS = [
   ['binder-move', 'binder move, one place down → drawn', 'bare binder view', '≤ 1.5×, p95 < 16 ms'],
   ['library-first-card', 'library of 300 projects, first card', 'plain 300-card page', '≤ 1.5×'],
   ['window-start-sign-in', 'cold start → sign-in page drawn, real window', 'bare web view', '≤ 1.3×'],
+  ['chromium-pdf-open', '300-page PDF: source chosen → first page drawn, Chromium', 'the PDF library alone', '< 400 ms'],
+  ['window-pdf-open', 'same, real window', 'the PDF library alone', '< 400 ms'],
+  ['chromium-pdf-next', 'PDF next page (median of 20), Chromium', 'the PDF library alone', '< 120 ms'],
+  ['window-pdf-next', 'same, real window', 'the PDF library alone', '< 120 ms'],
+  ['chromium-pdf-zoom', 'PDF zoom step 1.25 → 1.5, Chromium', 'the PDF library alone', ''],
+  ['window-pdf-zoom', 'same, real window', 'the PDF library alone', ''],
   ['search-content', 'search over 1,000,000 words p95: content word', 'MiniSearch, same options', '≤ 2×'],
   ['search-short', 'search p95: 3 letters', 'MiniSearch, same options', '≤ 2×'],
   ['search-common', 'search p95: common word', 'MiniSearch, same options', '≤ 2×'],
@@ -48,5 +54,5 @@ for (const [row, label, baseline, goal] of ROWS) {
   }
   const [a, b] = [spread(ours), spread(base)];
   console.log(`  ${label}`);
-  console.log(`      ours ${shown(a).padEnd(46)} ${baseline}: ${shown(b).padEnd(46)} ${(a.median / b.median).toFixed(2)}×  (goal ${goal})`);
+  console.log(`      ours ${shown(a).padEnd(46)} ${baseline}: ${shown(b).padEnd(46)} ${(a.median / b.median).toFixed(2)}×${goal ? `  (goal ${goal})` : ''}`);
 }

@@ -3,8 +3,12 @@
 // through the command host over its pipes, beside a raw SQLite connection
 // configured the same way that binds the bytes in place and reads the row's
 // value where SQLite puts it. The timed host call ends when its whole answer
-// line has arrived. Every write is timed first, then every read, so the
-// reads meet the memory a reader of a stored PDF meets.
+// line has arrived, in a buffer of the benchmark's sized and touched before
+// the reads: its own growth (some 8,000 page faults and copies for a 20 MiB
+// value's answer, 60,000 for 50 MiB) is no cost of the host's. Every write
+// is timed first, then every read, so the reads meet the memory a reader of a
+// stored PDF meets; reads are more, being cheap, so that a moment of a busy
+// machine moves no median.
 #include "blob_bench.h"
 
 #include <fcntl.h>
@@ -30,6 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int RUNS = 5;
+constexpr int READS = 9;
 constexpr std::size_t MIB = 1024 * 1024;
 
 const char* SCHEMA = "CREATE TABLE asset_data (id TEXT PRIMARY KEY NOT NULL, data BLOB NOT NULL)";
@@ -97,6 +102,10 @@ class HostProcess {
   }
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
+
+  // Room for an answer line of `size` bytes, written once so that its memory
+  // is the process's before a timed call.
+  void expect_answer(std::size_t size) { buffer_.assign(size + 2 * BLOCK, '\0'); }
 
   // Sends one line and receives its answer line, without the newline, in a
   // buffer kept from call to call, as a reader of many answers would.
@@ -217,7 +226,8 @@ void bench_size(const std::filesystem::path& host_binary, const std::filesystem:
     host_write_ms.add(ms_since(start));
     expect_ok(wrote, "host write");
   }
-  for (int run = 0; run < RUNS; ++run) {
+  host.expect_answer(expected.size());
+  for (int run = 0; run < READS; ++run) {
     bool same = false;
     raw_read_ms.add(raw_read(raw, bytes, same));
     if (!same) die("raw read: other bytes");
@@ -229,8 +239,8 @@ void bench_size(const std::filesystem::path& host_binary, const std::filesystem:
   }
   sqlite3_close(raw);
 
-  std::printf("asset_data: a value of %zu MiB, %d runs   min / median / max   ratio of medians to raw\n", size / MIB,
-              RUNS);
+  std::printf("asset_data: a value of %zu MiB, %d writes, %d reads   min / median / max   ratio of medians to raw\n",
+              size / MIB, RUNS, READS);
   print_row("write  raw SQLite", raw_write_ms, raw_write_ms);
   print_row("write  command host", host_write_ms, raw_write_ms);
   print_row("read   raw SQLite", raw_read_ms, raw_read_ms);

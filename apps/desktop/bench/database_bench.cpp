@@ -17,6 +17,7 @@
 #include "blob_bench.h"
 #include "database/base64.h"
 #include "database/batch.h"
+#include "database/sqlite_memory.h"
 #include "database/database_registry.h"
 
 namespace {
@@ -102,6 +103,8 @@ void raw_edit(sqlite3* db, const Edit& edit) {
 }  // namespace
 
 int main() {
+  // As the program and the command host configure SQLite: both sides alike.
+  ombrail::advise_sqlite_large_values();
   char pattern[] = "/tmp/ombrail-bench-XXXXXX";
   const std::filesystem::path dir = ::mkdtemp(pattern);
 

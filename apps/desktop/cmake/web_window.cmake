@@ -37,7 +37,8 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   window_journey(web_window_focus focus 260)
   # The frame of the library and the editor page at two window sizes; screenshots in build/artifacts/window.
   window_journey(web_window_layout layout 320)
-  # The research page: PDFs drawn and selected under the program's scheme and policy, a captured page in its frame.
+  # The research page: PDFs drawn and selected under the program's scheme and policy, a captured page in its frame
+  # whose links go to the system's browser.
   window_journey(web_window_research research 320)
   # A typing burst at 50 characters a second on the editor page and in focus mode: no key lost (and how far behind).
   window_journey(web_window_burst burst 320)

@@ -187,6 +187,23 @@ TEST_F(BridgeTest, CloseAsksAListeningPageFirst) {
   EXPECT_EQ(host.events, (std::vector<std::string>{"close-requested null", "close-requested null"}));
 }
 
+TEST_F(BridgeTest, ANewWindowGoesToTheBrowserOrTellsThePage) {
+  call(R"({"cmd":"plugin:event|listen","args":{"event":"external-failed"}})");
+  bridge.new_window_requested("https://journal.example/suite", true);
+  EXPECT_EQ(host.opened_urls, std::vector<std::string>{"https://journal.example/suite"});
+  EXPECT_TRUE(host.events.empty());
+
+  bridge.new_window_requested("http://journal.example/suite", true);
+  bridge.new_window_requested("ombrail-app://localhost/index.html", true);
+  EXPECT_EQ(host.events, (std::vector<std::string>{"external-failed null", "external-failed null"}));
+
+  // Not clicked: neither opened nor told.
+  bridge.new_window_requested("https://journal.example/autre", false);
+  EXPECT_EQ(host.opened_urls.size(), 1u);
+  EXPECT_EQ(host.events.size(), 2u);
+  EXPECT_TRUE(host.opened.empty());
+}
+
 TEST_F(BridgeTest, FacilitiesDoWhatTheyAreGrantedFor) {
   call(R"({"cmd":"plugin:opener|open_url","args":{"url":"mailto:aide@example.org"}})");
   EXPECT_EQ(host.opened_urls, std::vector<std::string>{"mailto:aide@example.org"});

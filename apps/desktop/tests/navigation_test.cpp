@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <tuple>
 
 namespace ombrail {
 namespace {
@@ -62,6 +63,29 @@ TEST(Navigation, RefusalLineLeavesSecretsOut) {
     EXPECT_FALSE(allowed) << address;
     EXPECT_EQ(captured.str(), std::string("navigation refusée : ") + printed + "\n");
     EXPECT_EQ(captured.str().find("SECRET"), std::string::npos) << address;
+  }
+}
+
+TEST(Navigation, ANewWindowIsAClickedHttpsLinkOrNothing) {
+  using enum NewWindowAction;
+  const std::tuple<const char*, bool, NewWindowAction> cases[] = {
+      {"https://journal.example/suite", true, open_external},
+      {"HTTPS://Journal.Example:8443/a?b#c", true, open_external},
+      {"http://journal.example/suite", true, refuse},
+      {"javascript:alert(1)", true, refuse},
+      {"data:text/html,<p>x</p>", true, refuse},
+      {"file:///etc/passwd", true, refuse},
+      {"mailto:autrice@example.org", true, refuse},
+      {"ombrail-app://localhost/index.html", true, refuse},
+      {"about:blank", true, refuse},
+      {"https:///no-host", true, refuse},
+      {"", true, refuse},
+      // Not from a click (a script's window.open): nothing at all.
+      {"https://journal.example/suite", false, drop},
+      {"http://journal.example/suite", false, drop},
+  };
+  for (auto [address, clicked, action] : cases) {
+    EXPECT_EQ(new_window_action(address, clicked), action) << address << " " << clicked;
   }
 }
 

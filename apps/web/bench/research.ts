@@ -2,31 +2,20 @@
 // on the same document in the same run: the source chosen → its first page
 // drawn (goal under 400 ms), the next page (median, goal under 120 ms) and a
 // zoom step.
-import { PDFDocument, StandardFonts } from 'pdf-lib';
 import { test } from 'vitest';
 import { withBuiltPage } from './built-page';
+import { LONG_PDF_PAGES as PAGES, longPdf } from './research-page/long-pdf';
 import type { Kind } from './research-page/main';
+import { printRow } from './rows';
 
-const PAGES = 300;
 const RUNS = 7;
 const STEPS = 20;
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1]!;
 const cell = (ms: number) => ms.toFixed(1).padStart(10);
 
-async function longPdf(): Promise<string> {
-  const pdf = await PDFDocument.create();
-  const font = await pdf.embedFont(StandardFonts.TimesRoman);
-  for (let n = 1; n <= PAGES; n++) {
-    const page = pdf.addPage([400, 600]);
-    page.drawText(`Page [${n}]`, { x: 40, y: 560, size: 14, font });
-    for (let line = 0; line < 30; line++) page.drawText(`Ligne ${line + 1} de la page ${n} : la nuit tombait sur le port.`, { x: 40, y: 530 - line * 16, size: 11, font });
-  }
-  return Buffer.from(await pdf.save()).toString('base64');
-}
-
 test('the PDF viewer', async () => {
-  const data = await longPdf();
+  const data = Buffer.from(await longPdf()).toString('base64');
   await withBuiltPage('research-page', async ({ address, chromium }) => {
     const page = await (await chromium.newContext({ viewport: { width: 1280, height: 900 } })).newPage();
     page.on('pageerror', (error) => console.error(error));
@@ -49,6 +38,12 @@ test('the PDF viewer', async () => {
         figures.zoom[kind].push(zoomed);
       }
     }
+    printRow('chromium-pdf-open', 'ours', figures.open.viewer);
+    printRow('chromium-pdf-open', 'base', figures.open.bare);
+    printRow('chromium-pdf-next', 'ours', figures.next.viewer);
+    printRow('chromium-pdf-next', 'base', figures.next.bare);
+    printRow('chromium-pdf-zoom', 'ours', figures.zoom.viewer);
+    printRow('chromium-pdf-zoom', 'base', figures.zoom.bare);
     const row = (label: string, f: { bare: number[]; viewer: number[] }, goal: string) =>
       `${label.padEnd(44)}${cell(median(f.viewer))}${cell(median(f.bare))}${goal.padStart(10)}`;
     console.log(

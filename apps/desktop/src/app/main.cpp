@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "database/sqlite_memory.h"
 #include "instance/instance_listener.h"
 #include "lib/app_config.h"
 #include "lib/asset_server.h"
@@ -99,7 +100,8 @@ void install_test_hooks(platform::PlatformOptions& options) {
 #ifdef OMBRAIL_TEST_STANDINS
 // Test builds: what a journey cannot reach through the real desktop stands in
 // from the environment. The folder chooser answers OMBRAIL_TEST_FOLDER (empty:
-// the writer cancelled). The updater reads its manifest from
+// the writer cancelled). With OMBRAIL_TEST_OPENER set, an address for the
+// system's browser is printed as "OPENER <address>" instead. The updater reads its manifest from
 // OMBRAIL_TEST_UPDATE_ENDPOINT, trusts the certificates of
 // OMBRAIL_TEST_UPDATE_CA, checks packages against the key of
 // OMBRAIL_TEST_UPDATE_KEY (the base64 of a public-key file) and installs with
@@ -111,6 +113,12 @@ void install_test_standins(platform::PlatformOptions& options) {
     options.pick_folder = [chosen] {
       std::cout << "FOLDER " << (chosen ? *chosen : "(cancelled)") << std::endl;
       return chosen;
+    };
+  }
+  if (std::getenv("OMBRAIL_TEST_OPENER") != nullptr) {
+    options.open_external = [](std::string_view url) {
+      std::cout << "OPENER " << url << std::endl;
+      return true;
     };
   }
 }
@@ -135,6 +143,7 @@ int run(int argc, char** argv) {
   auto claim = claim_instance(arguments, std::cerr);
   if (claim.exit_code) return *claim.exit_code;
 
+  advise_sqlite_large_values();
   const AppConfig& config = generate_context_on_large_stack();
   const AssetTable& assets = embedded_assets();
 

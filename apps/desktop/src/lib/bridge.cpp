@@ -1,5 +1,6 @@
 #include "lib/bridge.h"
 
+#include <iostream>
 #include <system_error>
 
 #include "commands/backup_commands.h"
@@ -119,6 +120,20 @@ bool Bridge::close_requested() {
   close_pending_ = true;
   host_.emit_to_page(CLOSE_REQUESTED_EVENT, "null");
   return false;
+}
+
+void Bridge::new_window_requested(std::string_view address, bool link_clicked) {
+  switch (new_window_action(address, link_clicked)) {
+    case NewWindowAction::drop:
+      std::cerr << "nouvelle fenêtre refusée : " << address_for_log(address) << std::endl;
+      return;
+    case NewWindowAction::open_external:
+      if (host_.open_external(address)) return;
+      break;
+    case NewWindowAction::refuse:
+      break;
+  }
+  emit(EXTERNAL_FAILED_EVENT, nullptr);
 }
 
 void Bridge::page_replaced() {

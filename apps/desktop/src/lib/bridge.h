@@ -38,6 +38,9 @@ using FacilityHandler = std::function<void(const nlohmann::json& args, GrantScop
 // The event the page listens to when it wants a say before the window closes.
 inline constexpr std::string_view CLOSE_REQUESTED_EVENT = "close-requested";
 
+// The event that tells the page an address could not be opened outside.
+inline constexpr std::string_view EXTERNAL_FAILED_EVENT = "external-failed";
+
 // {"os":"linux","version":"<version>"}
 CommandAnswer app_info(const AppConfig& config);
 
@@ -67,6 +70,11 @@ class Bridge {
 
   // The window's close button: false when the page was asked first.
   bool close_requested();
+
+  // A new window asked for by the page (new_window_action): an https link
+  // goes to the system's browser; any other clicked link, or an opener that
+  // fails, is told to the page as EXTERNAL_FAILED_EVENT.
+  void new_window_requested(std::string_view address, bool link_clicked);
 
   // The page is gone: its listeners and a pending close request go too.
   void page_replaced();

@@ -111,4 +111,12 @@ bool navigation_filter(std::string_view address) {
   return false;
 }
 
+NewWindowAction new_window_action(std::string_view address, bool link_clicked) {
+  if (!link_clicked) return NewWindowAction::drop;
+  auto url = parse_url(address);
+  // Only the kind of address the external opener takes from the page's links.
+  if (url && url->scheme == "https" && !url->host.empty()) return NewWindowAction::open_external;
+  return NewWindowAction::refuse;
+}
+
 }  // namespace ombrail

@@ -43,4 +43,12 @@ std::optional<std::string> refused_navigation_line(std::string_view address, std
 // a refusal prints its line.
 bool navigation_filter(std::string_view address);
 
+// What a request of the page for a new window becomes. The window never opens
+// another view: a link clicked with the target "_blank" (a captured page's
+// links in its reader frame) goes to the system's browser when it is https,
+// and the page is told it could not open otherwise; a request no click made
+// is dropped.
+enum class NewWindowAction { drop, open_external, refuse };
+NewWindowAction new_window_action(std::string_view address, bool link_clicked);
+
 }  // namespace ombrail

@@ -45,6 +45,8 @@ Result<std::unique_ptr<Bridge>, std::string> setup_app(const AppConfig& config, 
                       .message = [calls](std::string_view message, const Caller& caller,
                                          Reply reply) { calls->handle_message(message, caller, std::move(reply)); },
                       .close_requested = [calls] { return calls->close_requested(); },
+                      .new_window = [calls](std::string_view address,
+                                            bool link_clicked) { calls->new_window_requested(address, link_clicked); },
                       .page_replaced = [calls] { calls->page_replaced(); },
                   }};
   auto opened = host.open_window(std::move(plan));

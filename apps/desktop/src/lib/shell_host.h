@@ -30,6 +30,9 @@ struct WindowCallbacks {
   // The user asks to close the window; false keeps it open for now (the page
   // was told and closes it itself).
   std::function<bool()> close_requested;
+  // The page asks for a new window (`link_clicked`: by a link the user
+  // clicked); the platform never opens one itself.
+  std::function<void(std::string_view address, bool link_clicked)> new_window;
   // A new document replaced the page, or the page's process ended: what the
   // old page listened to goes with it.
   std::function<void()> page_replaced;

@@ -317,7 +317,10 @@ class GtkShell final : public Shell {
                                    gpointer self) {
     auto* shell = static_cast<GtkShell*>(self);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      // Never a second view: the program decides where the address goes.
       webkit_policy_decision_ignore(decision);
+      shell->new_window(
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
       return TRUE;
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
@@ -364,7 +367,20 @@ class GtkShell final : public Shell {
   }
 
   // The program has one window: the page opens no other.
-  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    static_cast<GtkShell*>(self)->new_window(action);
+    return nullptr;
+  }
+
+  // Only a link the user clicked may lead anywhere; the frame asking is not
+  // known here, so the rule is the same for the page and its frames.
+  void new_window(WebKitNavigationAction* action) {
+    if (action == nullptr || !plan_.callbacks.new_window) return;
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                         webkit_navigation_action_is_user_gesture(action);
+    plan_.callbacks.new_window(uri ? uri : "", clicked);
+  }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     auto* shell = static_cast<GtkShell*>(self);

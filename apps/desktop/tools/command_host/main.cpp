@@ -21,6 +21,7 @@
 #include "commands/command_table.h"
 #include "commands/page_call.h"
 #include "common/large_buffer.h"
+#include "database/sqlite_memory.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path data = argv[1];
   const std::filesystem::path config = argc == 3 ? std::filesystem::path(argv[2]) : data / "config";
 
+  ombrail::advise_sqlite_large_values();
   // As the program does at start, before any command: a restore staged by
   // an earlier session takes its database's place now.
   ombrail::finish_pending_restores(data / "db", std::cerr);

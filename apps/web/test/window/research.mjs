@@ -3,14 +3,16 @@
 // drawn (the PDF library's worker and its script decoder are the program's
 // own files), the text selectable and offered for extraction; a captured
 // page shown in its frame without running its script or loading its remote
-// image; then the frame check of frame.mjs on the research page.
+// image, its links clicked (an https one goes to the system's browser, an
+// http one shows why it did not, neither moves the window); then the frame
+// check of frame.mjs on the research page.
 //   node research.mjs <window test program> <account origin>
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
-import { check, drive, journey, journeyArgs, load, newProject, register, start } from './driver.mjs';
+import { check, drive, journey, journeyArgs, load, newProject, output, register, start } from './driver.mjs';
 import { checkFrame } from './frame.mjs';
 
 const { program, port } = journeyArgs();
@@ -70,6 +72,9 @@ const middle = `
 /** The PDF page shown (no longer hidden) with its text laid out. */
 const drawn = "const box = document.querySelector('.om-pdf-page'); return box && !box.hidden && document.querySelector('.om-pdf-text span') ? true : null;";
 
+// The program prints what it would hand to the system's browser.
+process.env.OMBRAIL_TEST_OPENER = '1';
+
 await journey(port, async (server) => {
   const { window } = await start(program);
   await register(window, fr, 'Ada Lovelace', 'ada@example.test', 'correct horse battery');
@@ -120,18 +125,47 @@ await journey(port, async (server) => {
     'https://journal.example/article': {
       title: 'Un article',
       html:
-        `<html lang="fr"><head><script>fetch('${base}/ran/head')</script></head><body><p>Texte capturé</p>` +
+        `<html lang="fr"><head><script>fetch('${base}/ran/head')</script></head><body>` +
+        // Two tall links first, where the runner's clicks land.
+        '<a href="https://journal.example/suite" style="display:block;height:100px">Suite</a>' +
+        '<a href="http://journal.example/ancien" style="display:block;height:100px">Ancien</a><p>Texte capturé</p>' +
         `<script>fetch('${base}/ran/body')</script><img src="data:," onerror="fetch('${base}/ran/handler')"><img src="${base}/remote/picture.png"></body></html>`,
     },
   });
   await window.run("document.addEventListener('load', (e) => { if (e.target.matches?.('iframe.om-reader-frame')) window.readerLoaded = true; }, true); return true;");
   await drive(window, 'click', fr('research.capture.button'));
+  const field = JSON.stringify(fr('research.capture.url'));
+  await until(window, `return [...document.querySelectorAll('label')].some((l) => l.textContent.trim() === ${field}) ? true : null;`, 'the capture dialog');
   await drive(window, 'fill', fr('research.capture.url'), 'https://journal.example/article');
   await drive(window, 'click', fr('research.capture.submit'));
   const shown = await until(window, "const f = document.querySelector('iframe.om-reader-frame'); return f && window.readerLoaded ? f.srcdoc : null;", 'the reader frame');
   check('the captured page shows in its frame', shown.includes('Texte capturé'));
   const reached = server.http.requests.map((request) => request.path).filter((path) => path.startsWith('/ran') || path.startsWith('/remote'));
   check('the captured page runs no script and loads no remote image', reached.length === 0, JSON.stringify(reached));
+
+  // The links of the captured page, clicked as a person does: the frame's
+  // document is closed to the page, so the clicks are the display's own.
+  const id = spawnSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Ombrail'], { encoding: 'utf8' }).stdout.split('\n')[0];
+  const height = Number(/HEIGHT=(\d+)/.exec(spawnSync('xdotool', ['getwindowgeometry', '--shell', id], { encoding: 'utf8' }).stdout)?.[1]);
+  // The web view fills the window under its menu bar.
+  const [left, top] = await window.run(
+    `const r = document.querySelector('iframe.om-reader-frame').getBoundingClientRect(); return [Math.round(r.left), Math.round(r.top + ${height} - innerHeight)];`,
+  );
+  const clickAt = (y) => spawnSync('xdotool', ['mousemove', '--window', id, String(left + 30), String(top + y), 'click', '1']);
+  const opened = () => output().split('\n').filter((line) => line.startsWith('OPENER ')).length;
+  const routeBefore = await window.run(
+    "window.readerLoads = 0; document.addEventListener('load', (e) => { if (e.target.matches?.('iframe.om-reader-frame')) window.readerLoads += 1; }, true); return location.href;",
+  );
+  clickAt(50);
+  for (let waited = 0; waited < 20_000 && opened() === 0; waited += 100) await new Promise((resolve) => setTimeout(resolve, 100));
+  const notice = fr('desktop.toasts.externalFailed');
+  clickAt(150);
+  const told = await until(window, `return document.body.textContent.includes(${JSON.stringify(notice)}) ? true : null;`, 'the notice of the http link');
+  const lines = output().split('\n').filter((line) => line.startsWith('OPENER '));
+  check('a clicked https link of the captured page opens in the browser, once', lines.length === 1 && lines[0] === 'OPENER https://journal.example/suite', JSON.stringify(lines));
+  check('a clicked http link of the captured page shows why it did not open', told === true);
+  const still = await window.run('return [location.href, window.readerLoads];');
+  check('the links move neither the window nor its frame', still[0] === routeBefore && still[1] === 0, JSON.stringify(still));
 
   await checkFrame(window, [
     { name: 'research-pdf', to: pdfSource, route: 'source', heading: false, prepare: async () => void (await until(window, drawn, 'the page drawn')) },

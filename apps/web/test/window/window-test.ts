@@ -4,8 +4,9 @@
 // drawn; then the link the program was started with says what to do:
 // "ombrail://open/check" reports each check as one console line
 // "WINDOW <check> <json>", "ombrail://open/bench", "ombrail://open/editor"
-// (the editor page's figures) and "…/focusbench" and "…/focusbench-bare"
-// (focus mode's) print "BENCH <figure> <value>" lines, "ombrail://open/route" reports where the start-up landed;
+// (the editor page's figures), "…/focusbench" and "…/focusbench-bare"
+// (focus mode's) and "…/researchbench" (the PDF viewer's) print
+// "BENCH <figure> <value>" lines, "ombrail://open/route" reports where the start-up landed;
 // any other link is followed as the program follows it, and the route it
 // lands on is reported. Every route the router resolves is printed as
 // "WINDOW route [<name>, <address>]". The window then closes itself.
@@ -201,6 +202,7 @@ async function main(): Promise<void> {
       document.body.replaceChildren();
       await (await import('./focus-bench')).runFocusBench(task === 'focusbench-bare');
     }
+    else if (task === 'researchbench') await (await import('./research-bench')).runResearchBench();
     else if (task === 'check') await checks(started);
     else if (task === 'drive') {
       // Driven line by line from the test's standard input: stays open.

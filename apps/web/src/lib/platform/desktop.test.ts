@@ -39,6 +39,9 @@ test('only https and mailto addresses reach the opener; a failed opening is a no
     'https://down.example/',
   ]);
   expect(notices).toEqual(['external-failed']);
+  // A link of a frame the window could not open: the program's event is the same notice.
+  bridge.emit('external-failed', null);
+  expect(notices).toEqual(['external-failed', 'external-failed']);
 });
 
 test('the database opened last is the one the backups concern', async () => {

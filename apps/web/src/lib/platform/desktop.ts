@@ -3,7 +3,7 @@ import { createLocalBackup } from './backup';
 import { closeGuard } from './close-guard';
 import { createDeepLinkChannel } from './deep-links';
 import { isExternalAllowed } from './external';
-import { call } from './ipc';
+import { call, listen } from './ipc';
 import { keychain } from './keychain';
 import { nativeMenu } from './menu';
 import { createNotices } from './notices';
@@ -24,6 +24,9 @@ export async function createDesktopPlatform(publicOrigin: string): Promise<Platf
 
   let openedDatabase: string | null = null;
   const notices = createNotices();
+  // A link the window could not open itself (one of a captured page's, in its
+  // reader frame, where the page sees no click): the program says so.
+  listen<null>('external-failed', () => notices.emit('external-failed')).catch(() => undefined);
 
   return {
     kind: 'desktop',
