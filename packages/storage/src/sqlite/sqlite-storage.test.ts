@@ -190,9 +190,11 @@ describe('SqliteStorage statements', () => {
     const driver = recording(hostDriver(host, freshName()));
     const store = new SqliteStorage(driver);
     for (let i = 0; i < 10; i += 1) await store.appendUpdate(`doc:${i}`, new Uint8Array(40), { projectId: i % 2 ? 'p' : 'q' });
+    // A page is one row; the entries it carried are those of its arrays.
     const rowsRead = async (options: Parameters<StorageAdapter['outboxEntries']>[0]) => {
       const taken = (await store.outboxEntries(options)).length;
-      return [taken, driver.selects[driver.selects.length - 1]!.rows];
+      expect(driver.lastRows).toHaveLength(1);
+      return [taken, (JSON.parse(String(driver.lastRows[0]!['ids'])) as string[]).length];
     };
     expect(await rowsRead({ maxBytes: 100 })).toEqual([2, 2]);
     expect(await rowsRead({ maxBytes: 10 })).toEqual([1, 1]);
