@@ -147,6 +147,14 @@ export class SqliteStorage implements StorageAdapter {
     await this.db.write(statements);
   }
 
+  dropOutbox(projectId: string, docName?: string): Promise<void> {
+    return this.db.write([
+      docName === undefined
+        ? { sql: 'DELETE FROM outbox WHERE project_id = ?', params: [projectId] }
+        : { sql: 'DELETE FROM outbox WHERE project_id = ? AND doc_name = ?', params: [projectId, docName] },
+    ]);
+  }
+
   async listProjects(): Promise<ProjectRecord[]> {
     const rows = await this.db.read('SELECT record FROM projects');
     return rows.map((row) => readJson<ProjectRecord>(row, 'record')).sort(byUpdatedAtDesc);
@@ -214,8 +222,11 @@ export class SqliteStorage implements StorageAdapter {
     ]);
   }
 
-  async outboxSize(): Promise<number> {
-    const rows = await this.db.read('SELECT COUNT(*) AS count FROM outbox');
+  async outboxSize(projectId?: string): Promise<number> {
+    const rows =
+      projectId === undefined
+        ? await this.db.read('SELECT COUNT(*) AS count FROM outbox')
+        : await this.db.read('SELECT COUNT(*) AS count FROM outbox WHERE project_id = ?', [projectId]);
     return rows[0] ? readNumber(rows[0], 'count') : 0;
   }
 
