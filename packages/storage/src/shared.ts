@@ -27,7 +27,7 @@ export function outboxId(): string {
  * entry stops the read when `limit` entries are taken, or when it would take
  * the total of update bytes past `maxBytes` (the first entry always passes).
  */
-export function outboxStop(bounds?: OutboxBounds): (entry: { update: Uint8Array }) => boolean {
+export function outboxStop(bounds?: OutboxBounds): (entry: { update: { byteLength: number } }) => boolean {
   let count = 0;
   let bytes = 0;
   const limit = bounds?.limit;

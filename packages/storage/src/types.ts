@@ -116,6 +116,12 @@ export interface StorageAdapter extends SyncStore {
   compactDoc(docName: string, snapshot: Uint8Array, options?: CompactOptions): Promise<void>;
   docStats(docName: string): Promise<{ updates: number; bytes: number }>;
   deleteDocs(docNames: readonly string[]): Promise<void>;
+  /**
+   * Gives up, unsent, a project's outbox entries, or those of one of its
+   * documents: for changes discarded on purpose (a project deleted, a
+   * document's local changes abandoned), never for a push.
+   */
+  dropOutbox(projectId: string, docName?: string): Promise<void>;
 
   listProjects(): Promise<ProjectRecord[]>;
   getProject(id: string): Promise<ProjectRecord | undefined>;

@@ -146,6 +146,8 @@ export function hostDriver(host: CommandHost, name: string): SqlDriver {
 /** Every call a store makes to its driver, with a hook run after each select. */
 export interface RecordingDriver extends SqlDriver {
   selects: { sql: string; params: SqlValue[]; rows: number }[];
+  /** The rows the last select answered. */
+  lastRows: SqlRow[];
   batches: SqlStatement[][];
   afterSelect?: (sql: string) => Promise<void>;
 }
@@ -153,10 +155,12 @@ export interface RecordingDriver extends SqlDriver {
 export function recording(inner: SqlDriver): RecordingDriver {
   const driver: RecordingDriver = {
     selects: [],
+    lastRows: [],
     batches: [],
     async select(sql, params = []) {
       const rows = await inner.select(sql, params);
       driver.selects.push({ sql, params, rows: rows.length });
+      driver.lastRows = rows;
       await driver.afterSelect?.(sql);
       return rows;
     },

@@ -336,6 +336,26 @@ export function describeStorageContract(name: string, harness: StoreHarness): vo
       expect(await store.outboxSize()).toBe(1);
     });
 
+    it('counts one project’s entries and drops a project’s or one document’s unsent', async () => {
+      const store = await open();
+      const written: [string, string][] = [
+        ['doc:a', 'p'],
+        ['doc:b', 'p'],
+        ['doc:a', 'p'],
+        ['doc:q', 'q'],
+        ['doc:loose', ''],
+      ];
+      for (const [docName, projectId] of written) await store.appendUpdate(docName, bytes(1), { projectId });
+      expect([await store.outboxSize(), await store.outboxSize('p'), await store.outboxSize(''), await store.outboxSize('none')]).toEqual([5, 3, 1, 0]);
+      await store.dropOutbox('p', 'doc:a');
+      expect((await store.outboxEntries()).map((e) => e.docName)).toEqual(['doc:b', 'doc:q', 'doc:loose']);
+      await store.dropOutbox('q');
+      await store.dropOutbox('none');
+      expect((await store.outboxEntries()).map((e) => e.docName)).toEqual(['doc:b', 'doc:loose']);
+      // The documents themselves stay.
+      expect((await store.loadDoc('doc:a')).updates).toHaveLength(2);
+    });
+
     it('keeps cursors and common bases per key', async () => {
       const store = await open();
       expect(await store.getCursor('p')).toEqual({ seq: 0, etag: null });

@@ -172,7 +172,8 @@ export interface OutboxQuery {
 export interface SyncStore {
   outboxEntries(options?: OutboxQuery): Promise<OutboxItem[]>;
   ackOutbox(ids: readonly string[]): Promise<void>;
-  outboxSize(): Promise<number>;
+  /** The number of outbox entries: all, or one project's ("" counts the unattached ones). */
+  outboxSize(projectId?: string): Promise<number>;
   getCursor(projectId: string): Promise<SyncCursor>;
   setCursor(projectId: string, cursor: SyncCursor): Promise<void>;
   getBase(docName: string): Promise<Uint8Array | null>;

@@ -44,8 +44,8 @@ export class MemoryStore implements SyncStore {
   async ackOutbox(ids: readonly string[]) {
     this.outbox = this.outbox.filter((item) => !ids.includes(item.id));
   }
-  async outboxSize() {
-    return this.outbox.length;
+  async outboxSize(projectId?: string) {
+    return this.outbox.filter((item) => projectId === undefined || item.projectId === projectId).length;
   }
   async getCursor(projectId: string) {
     return { ...(this.cursors.get(projectId) ?? { seq: 0, etag: null }) };

@@ -220,8 +220,13 @@ export class SyncEngine {
 
   private async refreshCounts(): Promise<void> {
     const { store } = this.shared;
-    const [size, actions, conflicts] = await Promise.all([store.outboxSize(), store.listActions(), store.listConflicts()]);
-    const unattached = size > 0 ? (await store.outboxEntries({ projectId: '' })).length : 0;
+    // Counted by the store: an outbox of a day offline is never read for a number.
+    const [size, unattached, actions, conflicts] = await Promise.all([
+      store.outboxSize(),
+      store.outboxSize(''),
+      store.listActions(),
+      store.listConflicts(),
+    ]);
     this.setState({
       pending: size - unattached + actions.length,
       conflicts: conflicts.filter((conflict) => conflict.status === 'open').length,

@@ -223,6 +223,11 @@ export class IndexedDbStorage implements StorageAdapter {
     });
   }
 
+  async dropOutbox(projectId: string, docName?: string): Promise<void> {
+    const entries = this.live.outbox.where('[projectId+seq]').between([projectId, Dexie.minKey], [projectId, Dexie.maxKey], true, true);
+    await (docName === undefined ? entries : entries.filter((entry) => entry.docName === docName)).delete();
+  }
+
   async listProjects(): Promise<ProjectRecord[]> {
     return (await this.live.projects.toArray()).sort(byUpdatedAtDesc);
   }
@@ -268,8 +273,10 @@ export class IndexedDbStorage implements StorageAdapter {
     await this.live.settings.put({ key, value: structuredClone(value) });
   }
 
-  async outboxSize(): Promise<number> {
-    return this.live.outbox.count();
+  async outboxSize(projectId?: string): Promise<number> {
+    const { outbox } = this.live;
+    if (projectId === undefined) return outbox.count();
+    return outbox.where('[projectId+seq]').between([projectId, Dexie.minKey], [projectId, Dexie.maxKey], true, true).count();
   }
 
   async outboxEntries(options: OutboxOptions = {}): Promise<OutboxItem[]> {

@@ -128,6 +128,14 @@ export class MemoryStorage implements StorageAdapter {
     });
   }
 
+  dropOutbox(projectId: string, docName?: string): Promise<void> {
+    return this.op(() => {
+      for (const [id, entry] of this.outbox) {
+        if (entry.projectId === projectId && (docName === undefined || entry.docName === docName)) this.outbox.delete(id);
+      }
+    });
+  }
+
   listProjects(): Promise<ProjectRecord[]> {
     return this.op(() => [...this.projects.values()].map((record) => structuredClone(record)).sort(byUpdatedAtDesc));
   }
@@ -183,8 +191,13 @@ export class MemoryStorage implements StorageAdapter {
     });
   }
 
-  outboxSize(): Promise<number> {
-    return this.op(() => this.outbox.size);
+  outboxSize(projectId?: string): Promise<number> {
+    return this.op(() => {
+      if (projectId === undefined) return this.outbox.size;
+      let count = 0;
+      for (const entry of this.outbox.values()) if (entry.projectId === projectId) count += 1;
+      return count;
+    });
   }
 
   outboxEntries(options: OutboxOptions = {}): Promise<OutboxItem[]> {

@@ -33,6 +33,13 @@ export const MIGRATIONS: readonly (readonly string[])[] = [
     'CREATE TABLE IF NOT EXISTS asset_data (id TEXT PRIMARY KEY NOT NULL, data BLOB NOT NULL)',
     'CREATE TABLE IF NOT EXISTS search_indexes (project_id TEXT PRIMARY KEY NOT NULL, json TEXT NOT NULL)',
   ],
+  // Every outbox row a push acknowledges is taken out of each index too: a
+  // day of offline typing is tens of thousands of rows. The engine reads one
+  // project's outbox in write order (outbox_project_seq) and acknowledges by
+  // id; the write-order index over all projects and the index by document
+  // served only rare reads (the whole outbox, a document forgotten), which
+  // walk the table instead.
+  ['DROP INDEX IF EXISTS outbox_seq', 'DROP INDEX IF EXISTS outbox_doc'],
 ];
 
 export const SQLITE_SCHEMA_VERSION = MIGRATIONS.length;

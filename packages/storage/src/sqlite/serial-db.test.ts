@@ -1,13 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { SqlDriver } from './driver';
+import { SQLITE_SCHEMA_VERSION } from './schema';
 import { SerialDb } from './serial-db';
 
-/** A driver of a database already at version 1 that logs every call. */
+/** A driver of a database already at the current version that logs every call. */
 function loggingDriver(log: string[]): SqlDriver {
   return {
     select: async (sql) => {
       log.push(sql);
-      return sql === 'PRAGMA user_version' ? [{ user_version: 1 }] : [];
+      return sql === 'PRAGMA user_version' ? [{ user_version: SQLITE_SCHEMA_VERSION }] : [];
     },
     batch: async (statements) => {
       log.push(...statements.map((s) => s.sql));

@@ -4,6 +4,7 @@ import * as Y from 'yjs';
 import { CommandHost, hostDriver, recording } from '../../test/command-host';
 import { describeStorageContract } from '../../test/contract';
 import type { StorageAdapter } from '../types';
+import type { SqlStatement } from './driver';
 import { MIGRATIONS } from './schema';
 import { SqliteStorage } from './sqlite-storage';
 
@@ -36,8 +37,7 @@ const TABLES = [
   'search_indexes', 'settings', 'sync_bases', 'updates', 'writing_days',
 ];
 const INDEXES = [
-  'assets_project_uploaded', 'assets_uploaded', 'conflicts_project', 'outbox_doc',
-  'outbox_project_seq', 'outbox_seq', 'updates_doc_seq',
+  'assets_project_uploaded', 'assets_uploaded', 'conflicts_project', 'outbox_project_seq', 'updates_doc_seq',
 ];
 
 async function schemaOf(name: string): Promise<{ tables: string[]; indexes: string[]; version: unknown }> {
@@ -66,16 +66,18 @@ function keysOf(snapshot: Uint8Array | null): string[] {
 }
 
 describe('SqliteStorage schema', () => {
-  it('makes a new database in one batch: thirteen tables, seven indexes, version 1', async () => {
+  it('makes a new database one batch per step: thirteen tables, five indexes, version 2', async () => {
     const name = freshName();
     const driver = recording(hostDriver(host, name));
     const store = new SqliteStorage(driver);
     expect(await store.outboxSize()).toBe(0);
-    expect(driver.batches).toHaveLength(1);
-    expect(driver.batches[0]!.map((s) => s.sql)).toEqual([...MIGRATIONS[0]!, 'PRAGMA user_version = 1']);
-    expect(await schemaOf(name)).toEqual({ tables: [...TABLES, 'sqlite_sequence'].sort(), indexes: INDEXES, version: 1 });
+    expect(driver.batches.map((batch) => batch.map((s) => s.sql))).toEqual([
+      [...MIGRATIONS[0]!, 'PRAGMA user_version = 1'],
+      [...MIGRATIONS[1]!, 'PRAGMA user_version = 2'],
+    ]);
+    expect(await schemaOf(name)).toEqual({ tables: [...TABLES, 'sqlite_sequence'].sort(), indexes: INDEXES, version: 2 });
 
-    // A second store finds version 1 and sends nothing beyond the version read.
+    // A second store finds version 2 and sends nothing beyond the version read.
     const again = recording(hostDriver(host, name));
     await new SqliteStorage(again).outboxSize();
     expect(again.batches).toEqual([]);
@@ -92,7 +94,7 @@ describe('SqliteStorage schema', () => {
     ]);
     const store = new SqliteStorage(hostDriver(host, name));
     expect(keysOf((await store.loadDoc('doc:a')).snapshot)).toEqual(['kept']);
-    expect(await schemaOf(name)).toMatchObject({ indexes: INDEXES, version: 1 });
+    expect(await schemaOf(name)).toMatchObject({ indexes: INDEXES, version: 2 });
     await store.destroy();
   });
 
@@ -105,7 +107,7 @@ describe('SqliteStorage schema', () => {
 
     const driver = recording(hostDriver(host, name));
     const store = new SqliteStorage(driver);
-    const message = 'Base SQLite en version 3, plus récente que ce code (1)';
+    const message = 'Base SQLite en version 3, plus récente que ce code (2)';
     await expect(store.loadDoc('doc:a')).rejects.toThrow(message);
     await expect(store.appendUpdate('doc:a', Uint8Array.of(1))).rejects.toThrow(message);
     await expect(store.setSetting('k', 1)).rejects.toThrow(message);
@@ -129,7 +131,42 @@ describe('SqliteStorage schema', () => {
     const store = new SqliteStorage(driver);
     await expect(store.outboxSize()).rejects.toThrow('disque plein');
     expect(await store.outboxSize()).toBe(0);
-    expect((await schemaOf(name)).version).toBe(1);
+    expect((await schemaOf(name)).version).toBe(2);
+    await store.destroy();
+  });
+
+  it('keeps the outbox of a version-1 database readable, in write order, after the upgrade', async () => {
+    const name = freshName();
+    const setup = hostDriver(host, name);
+    // Rows as the first layout's store wrote them, every index in place.
+    const old = (docName: string, projectId: string, id: string, data: Uint8Array): SqlStatement[] => [
+      { sql: 'INSERT INTO updates (doc_name, data) VALUES (?, ?)', params: [docName, data] },
+      {
+        sql: 'INSERT INTO outbox (id, seq, doc_name, project_id, data, hlc, created_at) VALUES (?, last_insert_rowid(), ?, ?, ?, ?, ?)',
+        params: [id, docName, projectId, data, `h-${id}`, 1_700_000_000_000],
+      },
+    ];
+    await setup.batch([
+      ...MIGRATIONS[0]!.map((sql) => ({ sql })),
+      { sql: 'PRAGMA user_version = 1' },
+      ...old('doc:a', 'p', 'e1', Uint8Array.of(1, 2)),
+      ...old('doc:b', 'q', 'e2', Uint8Array.of(3)),
+      ...old('doc:a', 'p', 'e3', Uint8Array.of(0, 255)),
+      ...old('doc:c', '', 'e4', Uint8Array.of(4)),
+    ]);
+    await setup.close();
+
+    const store = new SqliteStorage(hostDriver(host, name));
+    expect(await store.outboxEntries({ projectId: 'p' })).toEqual([
+      { id: 'e1', docName: 'doc:a', projectId: 'p', update: Uint8Array.of(1, 2), hlc: 'h-e1', createdAt: 1_700_000_000_000 },
+      { id: 'e3', docName: 'doc:a', projectId: 'p', update: Uint8Array.of(0, 255), hlc: 'h-e3', createdAt: 1_700_000_000_000 },
+    ]);
+    expect(await schemaOf(name)).toMatchObject({ indexes: INDEXES, version: 2 });
+    expect((await store.outboxEntries({ maxBytes: 3 })).map((e) => e.id)).toEqual(['e1', 'e2']);
+    expect((await store.outboxEntries({ after: 'e2' })).map((e) => e.id)).toEqual(['e3', 'e4']);
+    await store.deleteDocs(['doc:b']);
+    await store.ackOutbox(['e1']);
+    expect((await store.outboxEntries()).map((e) => e.id)).toEqual(['e3', 'e4']);
     await store.destroy();
   });
 
@@ -190,9 +227,11 @@ describe('SqliteStorage statements', () => {
     const driver = recording(hostDriver(host, freshName()));
     const store = new SqliteStorage(driver);
     for (let i = 0; i < 10; i += 1) await store.appendUpdate(`doc:${i}`, new Uint8Array(40), { projectId: i % 2 ? 'p' : 'q' });
+    // A page is one row; the entries it carried are those of its arrays.
     const rowsRead = async (options: Parameters<StorageAdapter['outboxEntries']>[0]) => {
       const taken = (await store.outboxEntries(options)).length;
-      return [taken, driver.selects[driver.selects.length - 1]!.rows];
+      expect(driver.lastRows).toHaveLength(1);
+      return [taken, (JSON.parse(String(driver.lastRows[0]!['ids'])) as string[]).length];
     };
     expect(await rowsRead({ maxBytes: 100 })).toEqual([2, 2]);
     expect(await rowsRead({ maxBytes: 10 })).toEqual([1, 1]);
@@ -203,6 +242,45 @@ describe('SqliteStorage statements', () => {
     const [, second] = await store.outboxEntries();
     expect(await rowsRead({ after: second!.id, limit: 4, maxBytes: 1000 })).toEqual([4, 4]);
     expect(await rowsRead({ after: second!.id, maxBytes: 100 })).toEqual([2, 2]);
+    await store.destroy();
+  });
+
+  it('reads and acknowledges a project’s outbox through its indexes, never walking the table', async () => {
+    const driver = recording(hostDriver(host, freshName()));
+    const store = new SqliteStorage(driver);
+    for (let i = 0; i < 6; i += 1) await store.appendUpdate(`doc:${i % 2}`, Uint8Array.of(i), { projectId: i % 3 ? 'p' : '' });
+    const [first] = await store.outboxEntries({ projectId: 'p' });
+    driver.selects.length = 0;
+    driver.batches.length = 0;
+    await store.outboxEntries({ projectId: 'p', limit: 2, maxBytes: 100, after: first!.id });
+    await store.outboxEntries({ projectId: '', limit: 2 });
+    await store.outboxSize('p');
+    await store.ackOutbox([first!.id]);
+    const sent = [...driver.selects, ...driver.batches.flat().map((s) => ({ sql: s.sql, params: s.params ?? [] }))];
+    expect(sent.length).toBeGreaterThanOrEqual(5);
+    for (const { sql, params } of sent) {
+      // Only reads are explained through db_select: a deletion's plan is that of its selection.
+      const read = sql.replace(/^DELETE FROM/, 'SELECT 1 FROM');
+      const plan = (await driver.select(`EXPLAIN QUERY PLAN ${read}`, params)).map((row) => String(row['detail']));
+      expect(plan.filter((step) => /^SCAN outbox\b/.test(step)), sql).toEqual([]);
+    }
+    await store.destroy();
+  });
+
+  it('reads back every byte value and empty updates across pages', async () => {
+    const store = new SqliteStorage(hostDriver(host, freshName()));
+    const every = Uint8Array.from({ length: 256 }, (_, i) => i);
+    const updates = [every, new Uint8Array(0), Uint8Array.of(0), every.slice().reverse(), Uint8Array.of(0xc3, 0x28)];
+    for (const update of updates) await store.appendUpdate('doc:a', update, { projectId: 'p', hlc: 'h' });
+    const read: Uint8Array[] = [];
+    let after: string | undefined;
+    for (;;) {
+      const page = await store.outboxEntries({ projectId: 'p', limit: 2, maxBytes: 300, after });
+      if (page.length === 0) break;
+      read.push(...page.map((entry) => entry.update));
+      after = page.at(-1)!.id;
+    }
+    expect(read.map((update) => [...update])).toEqual(updates.map((update) => [...update]));
     await store.destroy();
   });
 

@@ -34,6 +34,7 @@ import {
   readTextOrNull,
 } from './columns';
 import type { SqlDriver, SqlStatement, SqlValue } from './driver';
+import { OUTBOX_COLUMNS, boundedRange, outboxPageSql, outboxSizesSql, readOutboxPage } from './outbox-page';
 import { SerialDb } from './serial-db';
 
 /** Attempts of a compaction against another writer of the same database. */
@@ -43,6 +44,8 @@ export const COMPACT_ATTEMPTS = 5;
 const NL = '\n  ';
 
 const DOC_TABLES = ['docs', 'updates', 'outbox', 'sync_bases'] as const;
+
+const where = (conditions: readonly string[]): string => (conditions.length > 0 ? ` WHERE ${conditions.join(' AND ')}` : '');
 
 /**
  * The account's store over its SQLite database, on the desktop. A write is
@@ -144,6 +147,14 @@ export class SqliteStorage implements StorageAdapter {
     await this.db.write(statements);
   }
 
+  dropOutbox(projectId: string, docName?: string): Promise<void> {
+    return this.db.write([
+      docName === undefined
+        ? { sql: 'DELETE FROM outbox WHERE project_id = ?', params: [projectId] }
+        : { sql: 'DELETE FROM outbox WHERE project_id = ? AND doc_name = ?', params: [projectId, docName] },
+    ]);
+  }
+
   async listProjects(): Promise<ProjectRecord[]> {
     const rows = await this.db.read('SELECT record FROM projects');
     return rows.map((row) => readJson<ProjectRecord>(row, 'record')).sort(byUpdatedAtDesc);
@@ -211,54 +222,50 @@ export class SqliteStorage implements StorageAdapter {
     ]);
   }
 
-  async outboxSize(): Promise<number> {
-    const rows = await this.db.read('SELECT COUNT(*) AS count FROM outbox');
+  async outboxSize(projectId?: string): Promise<number> {
+    const rows =
+      projectId === undefined
+        ? await this.db.read('SELECT COUNT(*) AS count FROM outbox')
+        : await this.db.read('SELECT COUNT(*) AS count FROM outbox WHERE project_id = ?', [projectId]);
     return rows[0] ? readNumber(rows[0], 'count') : 0;
   }
 
   /**
-   * The engine bounds the read (the limit first, then the running byte total
-   * by window functions over what the limit kept), so a large outbox is never
-   * loaded whole nor ranked whole for one page; the common stop rule then
-   * applies exactly.
+   * The engine bounds the read, so a large outbox is never loaded whole: a
+   * first statement lists the write numbers and sizes of at most `limit`
+   * entries, the common stop rule cuts that list, and a second one reads the
+   * entries kept, by their range of write numbers. Both are plain index
+   * walks; ranking whole rows by window functions cost ten times more.
+   * Each answer is one row (see `outbox-page.ts`).
    */
-  async outboxEntries(options: OutboxOptions = {}): Promise<OutboxItem[]> {
+  outboxEntries(options: OutboxOptions = {}): Promise<OutboxItem[]> {
     const { projectId, limit, maxBytes, after } = options;
-    const columns = 'id, doc_name, project_id, data, hlc, created_at';
-    const conditions: string[] = [];
-    const params: SqlValue[] = [];
     // "" is a project of its own: the entries attached to none.
-    if (projectId !== undefined) {
-      conditions.push('project_id = ?');
-      params.push(projectId);
-    }
-    // An entry gone from the outbox compares with NULL: the read ends there.
-    if (after !== undefined) {
-      conditions.push('seq > (SELECT seq FROM outbox WHERE id = ?)');
-      params.push(after);
-    }
-    const where = conditions.length > 0 ? ` WHERE ${conditions.join(' AND ')}` : '';
-    const page = `FROM outbox${where} ORDER BY seq LIMIT ?`;
-    params.push(limit ?? -1);
-    let sql = `SELECT ${columns} ${page}`;
-    if (maxBytes !== undefined) {
-      sql =
-        `SELECT ${columns} FROM (${NL}SELECT *, ROW_NUMBER() OVER (ORDER BY seq) AS position,` +
-        ` SUM(length(data)) OVER (ORDER BY seq) AS running${NL}FROM (SELECT seq, ${columns} ${page})${NL})` +
-        ' WHERE position = 1 OR running <= ? ORDER BY seq';
-      params.push(maxBytes);
-    }
-    const rows = await this.db.read(sql, params);
-    // Each row's bytes are already its own: no second copy.
-    const entries = rows.map((row) => ({
-      id: readText(row, 'id'),
-      docName: readText(row, 'doc_name'),
-      projectId: readText(row, 'project_id'),
-      update: readBlob(row, 'data'),
-      hlc: readText(row, 'hlc'),
-      createdAt: readNumber(row, 'created_at'),
-    }));
-    return takeBounded(entries, options);
+    const ofProject = projectId !== undefined ? ['project_id = ?'] : [];
+    const projectParams: SqlValue[] = projectId !== undefined ? [projectId] : [];
+    return this.db.run(async (driver) => {
+      const conditions = [...ofProject];
+      const params = [...projectParams];
+      // An entry gone from the outbox compares with NULL: the read ends there.
+      if (after !== undefined) {
+        conditions.push('seq > (SELECT seq FROM outbox WHERE id = ?)');
+        params.push(after);
+      }
+      params.push(limit ?? -1);
+      const page = `FROM outbox${where(conditions)} ORDER BY seq LIMIT ?`;
+      if (maxBytes === undefined) {
+        const rows = await driver.select(outboxPageSql(`SELECT ${OUTBOX_COLUMNS} ${page}`, projectId === undefined), params);
+        return takeBounded(readOutboxPage(rows[0], projectId), options);
+      }
+      const sized = await driver.select(outboxSizesSql(`SELECT seq, data ${page}`), params);
+      const range = boundedRange(sized[0], options);
+      if (range === null) return [];
+      const rows = await driver.select(
+        outboxPageSql(`SELECT ${OUTBOX_COLUMNS} FROM outbox${where([...ofProject, 'seq BETWEEN ? AND ?'])} ORDER BY seq`, projectId === undefined),
+        [...projectParams, range.first, range.last],
+      );
+      return takeBounded(readOutboxPage(rows[0], projectId), options);
+    });
   }
 
   async ackOutbox(ids: readonly string[]): Promise<void> {

@@ -4,7 +4,7 @@ import { newId, type ProjectSummaryInput, type SyncAction } from '@ombrail/core'
 import type { StorageAdapter } from '@ombrail/storage';
 import { serialQueue } from '@ombrail/core';
 
-type ActionStore = Pick<StorageAdapter, 'listActions' | 'addAction' | 'removeAction' | 'outboxEntries' | 'ackOutbox'>;
+type ActionStore = Pick<StorageAdapter, 'listActions' | 'addAction' | 'removeAction' | 'dropOutbox'>;
 type DistributiveOmit<T, K extends PropertyKey> = T extends unknown ? Omit<T, K> : never;
 export type NewSyncAction = DistributiveOmit<SyncAction, 'id' | 'createdAt'>;
 
@@ -44,8 +44,7 @@ export class SyncActions {
       for (const action of await this.store.listActions()) {
         if (action.projectId === projectId) await this.store.removeAction(action.id);
       }
-      const entries = await this.store.outboxEntries({ projectId });
-      if (entries.length > 0) await this.store.ackOutbox(entries.map((entry) => entry.id));
+      await this.store.dropOutbox(projectId);
       if (!options.remote) return;
       const trashedAt = options.trashedAt ?? this.now();
       await this.store.addAction(this.complete({ type: 'project.put', projectId, input: { id: projectId, trashedAt } }));

@@ -63,13 +63,15 @@ export function guardStore(store: StorageAdapter | SyncStore, options: GuardOpti
       }
       return kept;
     },
-    async outboxSize() {
-      const total = await store.outboxSize();
-      if (total === 0 || holding.size === 0) return total;
+    async outboxSize(projectId?: string) {
+      const total = await store.outboxSize(projectId);
+      // The unattached entries are never held.
+      if (total === 0 || holding.size === 0 || projectId === '') return total;
       let held = 0;
-      for (const projectId of [...holding]) {
-        const refused = (await store.outboxEntries({ projectId })).filter((entry) => !allowed(entry)).length;
-        if (refused === 0) holding.delete(projectId);
+      for (const holder of [...holding]) {
+        if (projectId !== undefined && holder !== projectId) continue;
+        const refused = (await store.outboxEntries({ projectId: holder })).filter((entry) => !allowed(entry)).length;
+        if (refused === 0) holding.delete(holder);
         held += refused;
       }
       return Math.max(0, total - held);

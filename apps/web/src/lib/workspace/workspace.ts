@@ -109,8 +109,7 @@ export async function discardLocalDoc(deps: DiscardDeps, projectId: string, docN
   // The forced close writes what it holds, with outbox rows: those go below with the rest.
   await deps.evict(docName);
   const { storage } = deps;
-  const entries = (await storage.outboxEntries({ projectId })).filter((entry) => entry.docName === docName);
-  if (entries.length > 0) await storage.ackOutbox(entries.map((entry) => entry.id));
+  await storage.dropOutbox(projectId, docName);
   const base = await storage.getBase(docName);
   await storage.deleteDocs([docName]);
   if (base) {
