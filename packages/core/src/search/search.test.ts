@@ -98,6 +98,33 @@ describe('SearchIndex', () => {
     expect(copy.search('chat')[0]?.snippet).toBe('Un chat noir.');
   });
 
+  it('writes its stored form a slice at a time, as in one piece, and gives up when the index changes meanwhile', async () => {
+    const index = built();
+    // Enough terms for several slices, and discarded postings left behind.
+    for (let i = 0; i < 600; i += 1) index.upsert({ id: `x${i}`, kind: 'note', title: `Mot${i}`, text: `terme${i} commun` });
+    index.remove('x3');
+    index.upsert({ id: 'x4', kind: 'note', title: 'Autre', text: 'remplacé' });
+    let pauses = 0;
+    const sliced = await index.toJSONInSlices(async () => void (pauses += 1));
+    expect(pauses).toBeGreaterThan(1);
+    expect(JSON.parse(sliced!)).toEqual(JSON.parse(index.toJSON()));
+    expect(SearchIndex.fromJSON(sliced!).search('terme12 commun')).toEqual(index.search('terme12 commun'));
+
+    const changes: [string, () => void][] = [
+      ['a write', () => index.upsert({ id: 'x9', kind: 'note', title: 'Neuf', text: '' })],
+      ['a removal', () => index.remove('x10')],
+      ['a search meeting discarded postings', () => void index.ranked('terme')],
+    ];
+    for (const [, change] of changes) {
+      let first = true;
+      const pause = async () => {
+        if (first) change();
+        first = false;
+      };
+      expect(await index.toJSONInSlices(pause)).toBeNull();
+    }
+  });
+
   it.each([
     [{ v: 2, index: {} }],
     [{ v: 1 }],
