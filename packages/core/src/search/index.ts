@@ -1,6 +1,6 @@
 import MiniSearch, { type Options, type SearchResult } from 'minisearch';
 import { normalizeTerm } from './normalize';
-import { buildSnippet } from './snippet';
+import { buildSnippet, type NormalSlices } from './snippet';
 import { fail } from '../shared/errors';
 import { isRecord, text } from '../shared/readers';
 
@@ -81,6 +81,9 @@ interface MiniState {
   _dirtCount: number;
 }
 
+/** Characters of normalised text kept for excerpts; past it, the kept slices start again from nothing. */
+const NORMAL_KEPT_CHARS = 8_000_000;
+
 /** Terms or documents written between two looks at the clock in a sliced serialisation. */
 const ITEMS_PER_SLICE = 4;
 
@@ -94,6 +97,9 @@ export class SearchIndex {
   private last: { query: string; matches: readonly SearchMatch[] } | null = null;
   /** Counts every change of the index's own state, a search's clean-up of discarded postings included. */
   private changes = 0;
+  /** Per document, the normalised slices its excerpts read: the same texts come back as a query is typed. */
+  private normal = new Map<string, NormalSlices>();
+  private normalChars = 0;
 
   constructor(mini?: MiniSearch<SearchDocument>) {
     this.mini = mini ?? new MiniSearch<SearchDocument>(SEARCH_OPTIONS);
@@ -102,6 +108,7 @@ export class SearchIndex {
   upsert(document: SearchDocument): void {
     this.last = null;
     this.changes += 1;
+    this.normal.delete(document.id);
     if (this.mini.has(document.id)) this.mini.discard(document.id);
     this.mini.add({ ...document, tags: Array.isArray(document.tags) ? [...document.tags] : [] });
   }
@@ -109,6 +116,7 @@ export class SearchIndex {
   remove(id: string): void {
     this.last = null;
     this.changes += 1;
+    this.normal.delete(id);
     if (this.mini.has(id)) this.mini.discard(id);
   }
 
@@ -146,7 +154,15 @@ export class SearchIndex {
 
   /** A match with its excerpt. */
   hit(match: SearchMatch): SearchHit {
-    const { snippet, highlights } = buildSnippet(match.text, match.terms);
+    let slices = this.normal.get(match.id);
+    if (!slices) this.normal.set(match.id, (slices = []));
+    const before = slices.reduce((sum, slice) => sum + slice.length, 0);
+    const { snippet, highlights } = buildSnippet(match.text, match.terms, slices);
+    this.normalChars += slices.reduce((sum, slice) => sum + slice.length, 0) - before;
+    if (this.normalChars > NORMAL_KEPT_CHARS) {
+      this.normal = new Map();
+      this.normalChars = 0;
+    }
     return { id: match.id, kind: match.kind, title: match.title, score: match.score, snippet, highlights };
   }
 

@@ -90,6 +90,15 @@ describe('SearchIndex', () => {
     expect(index.matches('nuit').map((m) => m.id).sort()).toEqual(['n2', 's2']);
   });
 
+  it('builds an excerpt from the text as it is now, after the same text was excerpted before', () => {
+    const index = built();
+    const long = (word: string) => `${'mot '.repeat(1500)}${word} ${'fin '.repeat(1500)}`;
+    index.upsert({ id: 's9', kind: 'scene', title: 'Long', text: long('tempête') });
+    expect(index.search('tempête')[0]?.snippet).toContain('tempête');
+    index.upsert({ id: 's9', kind: 'scene', title: 'Long', text: `${'fin '.repeat(3000)}orage tempête` });
+    expect(index.search('tempête')[0]?.snippet).toContain('orage tempête');
+  });
+
   it('reads back its stored form, texts included', () => {
     const index = built();
     const again = SearchIndex.fromJSON(index.toJSON());
