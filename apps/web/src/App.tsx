@@ -39,7 +39,17 @@ export function createAppContext(api: ApiClient, history?: RouterHistory): AppCo
     // A fetch (not a manual write) that found nobody signed in.
     if (event.action.type !== 'success' || event.action.manual) return;
     if ((event.query.state.data as User | null) !== null) return;
-    if (router && router.state.status === 'idle') void router.invalidate();
+    if (!router) return;
+    const current = router;
+    if (current.state.status === 'idle') {
+      void current.invalidate();
+      return;
+    }
+    // A page opened on the last account may still be loading: its guards run again once it has.
+    const stop = current.subscribe('onResolved', () => {
+      stop();
+      void current.invalidate();
+    });
   });
   return { queryClient, router };
 }

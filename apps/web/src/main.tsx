@@ -1,6 +1,6 @@
 import '@ombrail/tokens/tokens.css';
 import '@ombrail/ui/ombrail.css';
-import { createApiClient, type ApiClient } from '@ombrail/api-client';
+import { createApiClient, type ApiClient, type User } from '@ombrail/api-client';
 import { DEFAULT_LOCALE, negotiateLocale } from '@ombrail/i18n';
 import { createHashHistory, type RouterHistory } from '@tanstack/react-router';
 import { StrictMode } from 'react';
@@ -11,8 +11,10 @@ import { fatalText, renderFatal } from './lib/fatal';
 import { createLocaleStore, type LocaleStore } from './lib/locale';
 import { IS_DESKTOP, webPlatform, type Platform } from './lib/platform';
 import { browserServices, parseProviders } from './lib/services';
-import { createTokenStore, desktopDevice, openLastUser, withDeviceAuth } from './lib/session';
+import { ME_KEY, createTokenStore, desktopDevice, openLastUser, withDeviceAuth } from './lib/session';
+import { preopenWorkspace } from './lib/local/provider';
 import { applyTheme, readTheme } from './lib/theme';
+import { opensSignedIn } from './router';
 
 const env = import.meta.env;
 
@@ -81,7 +83,15 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     }
     const context = createAppContext(api, history);
     // A signed-in device paints its frame from local data, before any server answer.
-    if (await signedIn) openLastUser(context.queryClient, api);
+    // A signed-in page paints its frame from local data first: on the last
+    // confirmed account, which the server confirms meanwhile. On the web the
+    // session cookie cannot be read, so a sign-in page keeps waiting for the
+    // server rather than send a signed-out visitor home and back.
+    if ((IS_DESKTOP ? await signedIn : opensSignedIn(context.router)) && openLastUser(context.queryClient, api)) {
+      const last = context.queryClient.getQueryData<User | null>(ME_KEY);
+      // Its local store opens meanwhile, beside the account look-up and the first render.
+      if (last) preopenWorkspace(platform, last.id);
+    }
     // The first route's guards (the account look-up) start now and run while
     // the page renders; the router's own first load then finds them under way.
     void context.router.load();

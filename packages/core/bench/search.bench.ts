@@ -12,6 +12,39 @@ function build(): SearchIndex {
 
 const index = build();
 
+// The stored text of a background write: MiniSearch's own form written in
+// one task (the bare baseline), this index's in one task, and a slice at a
+// time with the page given back after 8 ms as the application does.
+{
+  const bare: number[] = [];
+  const whole: number[] = [];
+  const longest: number[] = [];
+  const mini = (index as unknown as { mini: { toJSON(): unknown } }).mini;
+  for (let run = 0; run < 3; run += 1) {
+    let worst = 0;
+    let since = performance.now();
+    await index.toJSONInSlices(async () => {
+      if (performance.now() - since < 8) return;
+      worst = Math.max(worst, performance.now() - since);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      since = performance.now();
+    });
+    longest.push(Math.max(worst, performance.now() - since));
+    let start = performance.now();
+    JSON.stringify(mini.toJSON());
+    bare.push(performance.now() - start);
+    start = performance.now();
+    index.toJSON();
+    whole.push(performance.now() - start);
+  }
+  // Min / median / max: the runs after the first meet the collection of the one-task runs' garbage.
+  const spread = (times: number[]) => [...times].sort((a, b) => a - b).map((time) => time.toFixed(0)).join(' / ');
+  console.log(
+    `stored index text, ms, min / median / max of 3: baseline MiniSearch's toJSON + JSON.stringify ${spread(bare)} in one task; ` +
+      `toJSON ${spread(whole)} in one task; toJSONInSlices longest task ${spread(longest)}`,
+  );
+}
+
 function percentile(sorted: number[], q: number): string {
   return (sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? 0).toFixed(2);
 }

@@ -1,1 +1,1 @@
-export { BASEPATH, createAppRouter, routeTree, type AppRouter, type RouterContext } from './router';
+export { BASEPATH, createAppRouter, opensSignedIn, routeTree, type AppRouter, type RouterContext } from './router';

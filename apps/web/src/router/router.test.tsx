@@ -6,6 +6,7 @@ import { App, createAppContext } from '../App';
 import { createLocaleStore } from '../lib/locale';
 import { browserServices } from '../lib/services';
 import { LAST_USER_KEY, rememberLastUser, useLogout, type LogoutOptions } from '../lib/session';
+import { opensSignedIn } from './router';
 
 // The routes are under test, not the pages: a page that names itself and
 // its props stands in, without the local store the real one opens.
@@ -100,6 +101,18 @@ describe('guards and routes', () => {
   ])('%s lands on %s', async (path, me, page, props) => {
     start(path, { me: me as ApiClient['me'] });
     expect(await landed()).toEqual({ page, props });
+  });
+
+  test.each([
+    ['/', true],
+    ['/p/p1/plan', true],
+    ['/settings', true],
+    ['/login', false],
+    ['/register', false],
+    ['/invite?token=0123', false],
+  ])('%s is a signed-in page: %s', (path, signedIn) => {
+    const { router } = createAppContext({ me: nobody } as unknown as ApiClient, createMemoryHistory({ initialEntries: [`/app${path}`] }));
+    expect(opensSignedIn(router)).toBe(signedIn);
   });
 
   test('the plan lands on the corkboard with the filter of its address', async () => {

@@ -397,3 +397,8 @@ declare module '@tanstack/react-router' {
     focusEditor?: boolean;
   }
 }
+
+/** Whether the router's current address is a signed-in page. */
+export function opensSignedIn(router: AppRouter): boolean {
+  return router.matchRoutes(router.state.location).some((match) => match.routeId === authedRoute.id);
+}

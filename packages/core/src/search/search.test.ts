@@ -90,12 +90,48 @@ describe('SearchIndex', () => {
     expect(index.matches('nuit').map((m) => m.id).sort()).toEqual(['n2', 's2']);
   });
 
+  it('builds an excerpt from the text as it is now, after the same text was excerpted before', () => {
+    const index = built();
+    const long = (word: string) => `${'mot '.repeat(1500)}${word} ${'fin '.repeat(1500)}`;
+    index.upsert({ id: 's9', kind: 'scene', title: 'Long', text: long('tempête') });
+    expect(index.search('tempête')[0]?.snippet).toContain('tempête');
+    index.upsert({ id: 's9', kind: 'scene', title: 'Long', text: `${'fin '.repeat(3000)}orage tempête` });
+    expect(index.search('tempête')[0]?.snippet).toContain('orage tempête');
+  });
+
   it('reads back its stored form, texts included', () => {
     const index = built();
     const again = SearchIndex.fromJSON(index.toJSON());
     expect(again.search('hiver nuit')).toEqual(index.search('hiver nuit'));
     const copy = SearchIndex.fromObject(JSON.parse(JSON.stringify(index.toObject())));
     expect(copy.search('chat')[0]?.snippet).toBe('Un chat noir.');
+  });
+
+  it('writes its stored form a slice at a time, as in one piece, and gives up when the index changes meanwhile', async () => {
+    const index = built();
+    // Enough terms for several slices, and discarded postings left behind.
+    for (let i = 0; i < 600; i += 1) index.upsert({ id: `x${i}`, kind: 'note', title: `Mot${i}`, text: `terme${i} commun` });
+    index.remove('x3');
+    index.upsert({ id: 'x4', kind: 'note', title: 'Autre', text: 'remplacé' });
+    let pauses = 0;
+    const sliced = await index.toJSONInSlices(async () => void (pauses += 1));
+    expect(pauses).toBeGreaterThan(1);
+    expect(JSON.parse(sliced!)).toEqual(JSON.parse(index.toJSON()));
+    expect(SearchIndex.fromJSON(sliced!).search('terme12 commun')).toEqual(index.search('terme12 commun'));
+
+    const changes: [string, () => void][] = [
+      ['a write', () => index.upsert({ id: 'x9', kind: 'note', title: 'Neuf', text: '' })],
+      ['a removal', () => index.remove('x10')],
+      ['a search meeting discarded postings', () => void index.ranked('terme')],
+    ];
+    for (const [, change] of changes) {
+      let first = true;
+      const pause = async () => {
+        if (first) change();
+        first = false;
+      };
+      expect(await index.toJSONInSlices(pause)).toBeNull();
+    }
   });
 
   it.each([

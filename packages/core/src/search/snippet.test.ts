@@ -50,4 +50,14 @@ describe('buildSnippet', () => {
     const across = `${'a '.repeat(2047)}château ${'d '.repeat(200)}`;
     expect(marked(across, ['chateau'])).toContain('[château]');
   });
+
+  it('gives the same excerpts from slices an earlier excerpt normalised', () => {
+    const text = `${'a '.repeat(2014)}axxete ${'b '.repeat(3000)}Été ${'c '.repeat(3000)}château fin`;
+    const slices: string[] = [];
+    // In turn: the last slices read first, then an early hit, then terms read past what is kept, then none.
+    for (const terms of [['chateau'], ['ete'], ['fin', 'absent'], ['absent'], ['b']]) {
+      expect(buildSnippet(text, terms, slices)).toEqual(buildSnippet(text, terms));
+    }
+    expect(slices.length).toBeGreaterThan(2);
+  });
 });

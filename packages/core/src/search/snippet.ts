@@ -64,15 +64,23 @@ function isLowSurrogate(text: string, index: number): boolean {
   return unit >= 0xdc00 && unit <= 0xdfff;
 }
 
+/**
+ * The normalised slices of one text that excerpts have read, by slice
+ * number: a query refined keystroke after keystroke meets the same texts.
+ */
+export type NormalSlices = string[];
+
 /** Where the first whole-word occurrence of any term starts in the text as written; 0 when none. */
-function firstHit(text: string, terms: readonly string[]): number {
+function firstHit(text: string, terms: readonly string[], slices: NormalSlices | undefined): number {
   const longest = Math.max(...terms.map((t) => t.length));
   const widen = Math.max(64, longest + 1) + 1;
   for (let chunk = 0; chunk < text.length; chunk += CHUNK) {
     const from = Math.max(0, chunk - widen);
     const to = Math.min(text.length, chunk + CHUNK + widen);
     const slice = text.slice(from, to);
-    const normal = normalizeText(slice);
+    const index = chunk / CHUNK;
+    const normal = slices?.[index] ?? normalizeText(slice);
+    if (slices) slices[index] = normal;
     // At a cut edge the neighbouring character is unknown: such a hit is
     // left to the chunk that sees around it.
     const seen = (start: number, end: number) =>
@@ -86,11 +94,15 @@ function firstHit(text: string, terms: readonly string[]): number {
   return 0;
 }
 
-/** An excerpt of about 160 characters around the first occurrence of the terms, with the ranges to highlight. */
-export function buildSnippet(text: string, terms: readonly string[]): Snippet {
+/**
+ * An excerpt of about 160 characters around the first occurrence of the
+ * terms, with the ranges to highlight. `slices`, kept by the caller for this
+ * text, saves normalising again what an earlier excerpt read.
+ */
+export function buildSnippet(text: string, terms: readonly string[], slices?: NormalSlices): Snippet {
   if (typeof text !== 'string' || text === '') return { snippet: '', highlights: [] };
   const wanted = [...new Set(terms.map(normalizeTerm).filter((t) => t !== ''))];
-  const position = wanted.length > 0 ? firstHit(text, wanted) : 0;
+  const position = wanted.length > 0 ? firstHit(text, wanted, slices) : 0;
   const length = text.length;
   let start = 0;
   let end = length;

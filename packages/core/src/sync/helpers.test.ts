@@ -11,6 +11,7 @@ import {
   isPermanentError,
   isRejected,
   merge,
+  mergeOnto,
   pacer,
   readableUpdates,
   takeChunk,
@@ -100,6 +101,31 @@ describe('updates', () => {
     const merged = new Y.Doc();
     Y.applyUpdate(merged, merge(updates)!);
     expect(merged.getText('t').toString()).toBe('ab');
+  });
+
+  it.each([0, 1, 15, 17, 300])('advances a base by %i updates to the document a plain merge gives', async (count) => {
+    const writer = new Y.Doc();
+    const map = writer.getMap<string>('nodes');
+    const text = writer.getText('body');
+    for (let i = 0; i < 50; i += 1) map.set(`n${i}`, `titre ${i}`);
+    text.insert(0, 'Il était une fois.');
+    const base = Y.encodeStateAsUpdate(writer);
+    const later: Uint8Array[] = [];
+    writer.on('update', (update: Uint8Array) => later.push(update));
+    for (let i = 0; i < count; i += 1) {
+      // Writes, overwrites and deletions, as a binder and a text see them.
+      if (i % 3 === 0) map.set(`n${i % 60}`, `autre ${i}`);
+      else if (i % 3 === 1) text.insert(text.length, ` mot${i}`);
+      else map.delete(`n${i % 50}`);
+    }
+    const read = (update: Uint8Array) => {
+      const doc = new Y.Doc();
+      Y.applyUpdate(doc, update);
+      return { nodes: doc.getMap('nodes').toJSON(), body: doc.getText('body').toString(), vector: [...Y.decodeStateVector(Y.encodeStateVector(doc))] };
+    };
+    const advanced = await mergeOnto(base, later, async () => undefined);
+    expect(read(advanced)).toEqual(read(merge([base, ...later])!));
+    expect(read(advanced)).toEqual(read(Y.encodeStateAsUpdate(writer)));
   });
 
   it('keeps the updates that apply, in order', () => {

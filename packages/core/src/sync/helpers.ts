@@ -87,6 +87,29 @@ export function merge(updates: readonly (Uint8Array | null | undefined)[]): Uint
 }
 
 /**
+ * `base` with `updates` merged in, as `merge` answers it, with the page given
+ * back as `pace` says. The updates are merged among themselves first, a small
+ * group at a time, and reach the base in one last merge: a merge costs what
+ * its largest input weighs, so folding the base into every group of a tree
+ * would pay for it once per level, all in one task.
+ */
+export async function mergeOnto(base: Uint8Array, updates: readonly Uint8Array[], pace: Pacer = pacer()): Promise<Uint8Array> {
+  let level = [...updates];
+  while (level.length > 1) {
+    const next: Uint8Array[] = [];
+    for (let start = 0; start < level.length; start += MERGE_GROUP) {
+      const group = level.slice(start, start + MERGE_GROUP);
+      next.push(group.length === 1 ? group[0]! : Y.mergeUpdates(group));
+      await pace();
+    }
+    level = next;
+  }
+  if (level.length === 0) return base;
+  await pace();
+  return Y.mergeUpdates([base, level[0]!]);
+}
+
+/**
  * Lets the page breathe between slices of a long computation: a message
  * comes back as a task of its own, without a timer's clamping (and without
  * depending on timers a test may hold still).

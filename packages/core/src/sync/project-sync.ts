@@ -14,6 +14,7 @@ import {
   docNameOf,
   isRejected,
   merge,
+  mergeOnto,
   pacer,
   readableUpdates,
   squashUpdates,
@@ -103,10 +104,10 @@ function noteHlc(shared: EngineShared, docName: string, hlc: string): void {
   shared.docHlc.set(docName, maxHlc(shared.docHlc.get(docName) ?? null, hlc));
 }
 
-async function advanceBase(shared: EngineShared, docName: string, updates: readonly Uint8Array[]): Promise<void> {
+async function advanceBase(shared: EngineShared, docName: string, updates: readonly Uint8Array[], pace: Pacer): Promise<void> {
   const base = await shared.store.getBase(docName);
   // Without a base yet, the document's whole current state is what is shared.
-  const next = base ? merge([base, ...updates])! : await shared.host.readState(docName);
+  const next = base ? await mergeOnto(base, updates, pace) : await shared.host.readState(docName);
   await shared.store.setBase(docName, next);
 }
 
@@ -193,7 +194,7 @@ async function recordPushed(shared: EngineShared, projectId: string, groups: rea
         ids,
       });
     } else {
-      await advanceBase(shared, docName, [update]);
+      await advanceBase(shared, docName, [update], pace);
       await eachSliced(entries, (entry) => ack.push(entry.id), pace);
     }
   }
@@ -369,6 +370,7 @@ async function applyPage(
   remote: Map<string, RemoteCapture>,
   coverage: Map<string, number>,
 ): Promise<void> {
+  const pace = pacer();
   const applied: string[] = [];
   let highest: string | null = null;
   for (const [docName, doc] of groupPage(shared, projectId, page, coverage)) {
@@ -389,7 +391,7 @@ async function applyPage(
         deviceName: doc.deviceName ?? old?.deviceName ?? null,
       });
     } else {
-      await advanceBase(shared, docName, done);
+      await advanceBase(shared, docName, done, pace);
     }
   }
   if (highest) shared.options.hlc?.receive(highest);

@@ -2,10 +2,12 @@
 // while that account stays signed in, and guards its unsaved writes. The
 // storage package and the workspace itself load on demand: the first bundle
 // holds no replicated-document library.
+import type { StorageAdapter } from '@ombrail/storage';
 import { useQueryClient } from '@tanstack/react-query';
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { pageVisible } from '../browser';
 import { usePlatform } from '../platform/context';
+import type { Platform } from '../platform/types';
 import { useOptionalServices } from '../services';
 import { ME_KEY } from '../session/account';
 import { reportBackgroundError, subscribeWorkspace } from './events';
@@ -38,6 +40,29 @@ export function preloadWorkspace(): void {
   loadWorkspaceModule().catch(() => undefined);
 }
 
+/** A local store opened before the first frame, for the account it was opened for. */
+let early: { platform: Platform; userId: string; storage: Promise<StorageAdapter> } | null = null;
+
+/**
+ * Starts opening an account's local store, and loading the workspace's
+ * modules, while the page builds its first frame: the signed-in frame then
+ * finds them ready or on their way.
+ */
+export function preopenWorkspace(platform: Platform, userId: string): void {
+  preloadWorkspace();
+  early = { platform, userId, storage: platform.openStorage(userId) };
+  early.storage.catch(() => undefined);
+}
+
+/** The store opened ahead for this account, else a new one; one opened for another account is closed. */
+function openStorage(platform: Platform, userId: string): Promise<StorageAdapter> {
+  const ahead = early;
+  early = null;
+  if (ahead && ahead.platform === platform && ahead.userId === userId) return ahead.storage;
+  ahead?.storage.then((storage) => storage.close(), () => undefined);
+  return platform.openStorage(userId);
+}
+
 export function WorkspaceProvider({ userId, workspace: injected, children }: WorkspaceProviderProps) {
   const platform = usePlatform();
   const services = useOptionalServices();
@@ -60,7 +85,7 @@ export function WorkspaceProvider({ userId, workspace: injected, children }: Wor
     let opened: Workspace | null = null;
     setFailure(null);
     (async () => {
-      const [module, storage] = await Promise.all([loadWorkspaceModule(), platform.openStorage(userId)]);
+      const [module, storage] = await Promise.all([loadWorkspaceModule(), openStorage(platform, userId)]);
       if (platform.kind === 'web' && !persistenceAsked) {
         persistenceAsked = true;
         import('@ombrail/storage').then((storagePackage) => storagePackage.requestPersistentStorage()).catch(reportBackgroundError);

@@ -129,7 +129,7 @@ export class SearchManager {
         if (released) return;
         released = true;
         state.refs -= 1;
-        if (state.refs === 0) this.write(projectId, state);
+        if (state.refs === 0) void this.write(projectId, state, false);
         this.schedule();
       },
     };
@@ -144,7 +144,7 @@ export class SearchManager {
   }
 
   async flush(): Promise<void> {
-    for (const [id, state] of this.states) this.write(id, state);
+    for (const [id, state] of this.states) void this.write(id, state);
     await Promise.all([...this.writes]);
   }
 
@@ -245,7 +245,8 @@ export class SearchManager {
     // Projects nobody searches leave memory once their index is written.
     for (const [projectId, state] of [...this.states]) {
       if (state.refs > 0 || hasWork(state) || this.pending.has(projectId)) continue;
-      this.write(projectId, state);
+      // Nobody changes it any more: it can be read a slice at a time.
+      void this.write(projectId, state, false);
       this.states.delete(projectId);
     }
   }
@@ -335,7 +336,7 @@ export class SearchManager {
     state.unsaved = true;
     state.version += 1;
     clearTimeout(state.persistTimer);
-    state.persistTimer = setTimeout(() => this.write(state.id, state, false), SEARCH_PERSIST_MS);
+    state.persistTimer = setTimeout(() => void this.write(state.id, state, false), SEARCH_PERSIST_MS);
     for (const listener of [...state.listeners]) listener();
   }
 
@@ -351,21 +352,51 @@ export class SearchManager {
    * slice at a time, the page going first between slices; a page being hidden
    * or closed writes it at once.
    */
-  private write(projectId: string, state: ProjectState, now = true): void {
+  private write(projectId: string, state: ProjectState, now = true): Promise<void> {
     clearTimeout(state.persistTimer);
     state.persistTimer = undefined;
-    if (!state.unsaved || state.index === null || state.dropped) return;
+    if (!state.unsaved || state.index === null || state.dropped) return Promise.resolve();
     state.unsaved = false;
-    const value = { format: INDEX_FORMAT, stamps: Object.fromEntries(state.index.stamps), index: state.index.index.toObject() };
-    const text = now ? Promise.resolve(JSON.stringify(value)) : stringifyInSlices(value, slicer());
+    const index = state.index.index;
+    // Read with the index's first slice: the stamps and the index change together.
+    const stamps = Object.fromEntries(state.index.stamps);
+    const text = now ? Promise.resolve(JSON.stringify({ format: INDEX_FORMAT, stamps, index: index.toObject() })) : this.textInSlices(index, stamps);
     const write = text
-      .then((json) => (state.dropped ? undefined : this.deps.storage.setSearchIndex(projectId, json)))
+      .then((json) => {
+        if (json === null) return this.writeAgain(projectId, state);
+        return state.dropped ? undefined : this.deps.storage.setSearchIndex(projectId, json);
+      })
       .catch((error: unknown) => {
         state.unsaved = true;
         this.deps.onError(error);
       });
     this.writes.add(write);
     void write.finally(() => this.writes.delete(write));
+    return write;
+  }
+
+  /** The stored text, read and written a slice at a time; null when the index changed meanwhile. */
+  private async textInSlices(index: SearchIndex, stamps: Record<string, string>): Promise<string | null> {
+    const pause = slicer();
+    const text = await index.toJSONInSlices(pause);
+    if (text === null) return null;
+    // The same fields as the text written at once.
+    return `{"format":${INDEX_FORMAT},"stamps":${await stringifyInSlices(stamps, pause)},"index":${text}}`;
+  }
+
+  /** An index that changed while it was being read is written on the next occasion, or at once if the page is going. */
+  private async writeAgain(projectId: string, state: ProjectState): Promise<void> {
+    if (state.dropped) return;
+    state.unsaved = true;
+    if (!pageVisible() || this.closed) return this.write(projectId, state);
+    if (this.states.get(projectId) === state) {
+      // A change since has already set the next write.
+      if (state.persistTimer === undefined) state.persistTimer = setTimeout(() => void this.write(projectId, state, false), SEARCH_PERSIST_MS);
+      return;
+    }
+    // Out of memory, only a vacuum still changes it: tried again soon, and awaited by whoever awaits this write.
+    await whenIdle();
+    return this.write(projectId, state, false);
   }
 
   private search(state: ProjectState, query: string, options: { kinds?: SearchKind[]; limit?: number }): SearchHit[] {

@@ -1,10 +1,10 @@
-import { CONTENT_FIELD, LOCAL_ORIGIN, ProjectStructure } from '@ombrail/core';
+import { CONTENT_FIELD, LOCAL_ORIGIN, ProjectStructure, SearchIndex } from '@ombrail/core';
 import { MemoryStorage, type ProjectRecord } from '@ombrail/storage';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { stamp } from './entries';
 import { GlobalSearch } from './global';
-import { SEARCH_DEBOUNCE_MS, SearchManager } from './manager';
+import { SEARCH_DEBOUNCE_MS, SearchManager, parseStoredIndex } from './manager';
 import { searchRelevance } from './relevance';
 
 function textState(text: string): Uint8Array {
@@ -64,6 +64,20 @@ describe('project search', () => {
     await search.settled();
     expect(JSON.parse((await storage.getSearchIndex('p'))!)).toMatchObject({ format: 2 });
     expect(onError).not.toHaveBeenCalled();
+  });
+
+  it('writes the index again when it changed while being read in slices', async () => {
+    const fixture = project();
+    const { search, storage, onError } = manager(fixture);
+    open.push(search);
+    const sliced = vi.spyOn(SearchIndex.prototype, 'toJSONInSlices').mockResolvedValueOnce(null);
+    search.acquire('p').release();
+    await search.settled();
+    expect(sliced.mock.calls.length).toBeGreaterThanOrEqual(2);
+    const stored = parseStoredIndex(await storage.getSearchIndex('p'));
+    expect(stored?.index.ranked('tempête').length).toBeGreaterThan(0);
+    expect(onError).not.toHaveBeenCalled();
+    sliced.mockRestore();
   });
 
   it.each([

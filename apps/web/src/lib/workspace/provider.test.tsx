@@ -10,7 +10,7 @@ import { webPlatform } from '../platform/web';
 import { emitSyncNotice } from '../local/notices';
 import { registerWorkspaceEvents, workspaceEvents } from '../local/events';
 import { useProject, useProjects, useSaveState, useText } from '../local/hooks';
-import { WorkspaceProvider, useReleaseWorkspace, useWorkspace } from '../local/provider';
+import { WorkspaceProvider, preopenWorkspace, useReleaseWorkspace, useWorkspace } from '../local/provider';
 import { loadDocUpdate } from '../local/stored-docs';
 import { createWorkspace, type Workspace } from './workspace';
 import { wrapperFor } from '../local/providers.fixture';
@@ -178,6 +178,27 @@ describe('WorkspaceProvider', () => {
     view.rerender(<QueryClientProvider client={new QueryClient()}><WorkspaceProvider userId="u2" workspace={b}><Library /></WorkspaceProvider></QueryClientProvider>);
     await waitFor(() => expect(seen.at(-1)).toEqual({ user: 'u2', titles: [] }));
     expect(seen.filter((entry) => entry.user === 'u2').map((entry) => entry.titles?.length ?? 0)).not.toContain(1);
+  });
+
+  it('takes the store opened ahead for its account, and closes one opened for another', async () => {
+    const stores = new Map<string, StorageAdapter>();
+    const platform = platformOver(stores);
+    const opened = vi.spyOn(platform, 'openStorage');
+    function Seen() {
+      return <p>{useWorkspace().storage === stores.get('u1') ? 'ahead' : 'other'}</p>;
+    }
+    preopenWorkspace(platform, 'u1');
+    const view = render(<Shell platform={platform} userId="u1"><Seen /></Shell>);
+    expect(await view.findByText('ahead')).toBeTruthy();
+    expect(opened).toHaveBeenCalledTimes(1);
+    view.unmount();
+
+    preopenWorkspace(platform, 'u1');
+    await waitFor(() => expect(opened).toHaveBeenCalledTimes(2));
+    const close = vi.spyOn(stores.get('u1')!, 'close');
+    const other = render(<Shell platform={platform} userId="u2"><Seen /></Shell>);
+    expect(await other.findByText('other')).toBeTruthy();
+    await waitFor(() => expect(close).toHaveBeenCalled());
   });
 
   it('closes a workspace that finishes opening after the provider left', async () => {
