@@ -1,7 +1,7 @@
-import { cleanup, render } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { act, cleanup, render } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Translate } from './index';
-import { I18nProvider, useFormat, useHasMessage, useLocale, useT } from './react';
+import { I18nProvider, RELATIVE_TIME_REFRESH_MS, useFormat, useHasMessage, useLocale, useRelativeTime, useT } from './react';
 
 const seen: Translate[] = [];
 
@@ -12,7 +12,14 @@ function Probe() {
   return <p>{[useLocale(), t('common.close'), useFormat().number(1234.5), String(has('common.close'))].join('|')}</p>;
 }
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+function When({ at }: { at: number }) {
+  return <p>{useRelativeTime(at)}</p>;
+}
 
 describe('react bindings', () => {
   it('give French without a provider', () => {
@@ -29,5 +36,15 @@ describe('react bindings', () => {
     expect(view.container.textContent).toBe('fr|Fermer|1\u202f234,5|true');
     expect(seen[1]).toBe(seen[0]);
     expect(seen[2]).not.toBe(seen[1]);
+  });
+
+  it('read a relative time again as the clock moves on, with nothing else redrawn', () => {
+    vi.useFakeTimers({ now: new Date(2026, 11, 15, 10, 0) });
+    const view = render(<When at={Date.now()} />);
+    expect(view.container.textContent).toBe('maintenant');
+    act(() => vi.advanceTimersByTime(5 * 60_000));
+    expect(view.container.textContent).toBe('il y a 5 minutes');
+    act(() => vi.advanceTimersByTime(RELATIVE_TIME_REFRESH_MS));
+    expect(view.container.textContent).toBe('il y a 6 minutes');
   });
 });

@@ -1,4 +1,4 @@
-import { createContext, useContext, useMemo, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useMemo, useReducer, type ReactNode } from 'react';
 import type { Locale, Messages } from './catalog';
 import { createFormatter, type Formatter } from './format';
 import { createTranslator, type Translate } from './translator';
@@ -44,3 +44,21 @@ export const useT = (): Translate => useI18n().t;
 export const useLocale = (): Locale => useI18n().locale;
 export const useFormat = (): Formatter => useI18n().format;
 export const useHasMessage = (): ((key: string) => boolean) => useI18n().has;
+
+/** How often a shown relative time is read again: its phrase counts minutes at the finest. */
+export const RELATIVE_TIME_REFRESH_MS = 30_000;
+
+/**
+ * `format.relative` of a time, read again as the clock moves on: a time
+ * shown as "now" while the writer types reads "5 minutes ago" five minutes
+ * later, as the same time shown on another screen does.
+ */
+export function useRelativeTime(value: Date | number): string {
+  const format = useFormat();
+  const [, tick] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    const timer = setInterval(tick, RELATIVE_TIME_REFRESH_MS);
+    return () => clearInterval(timer);
+  }, []);
+  return format.relative(value);
+}
