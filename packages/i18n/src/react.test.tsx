@@ -1,7 +1,7 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Translate } from './index';
-import { I18nProvider, RELATIVE_TIME_REFRESH_MS, useFormat, useHasMessage, useLocale, useRelativeTime, useT } from './react';
+import { I18nProvider, RELATIVE_TIME_REFRESH_MS, nextRelativeChange, useFormat, useHasMessage, useLocale, useRelativeTime, useT } from './react';
 
 const seen: Translate[] = [];
 
@@ -38,13 +38,27 @@ describe('react bindings', () => {
     expect(seen[2]).not.toBe(seen[1]);
   });
 
-  it('read a relative time again as the clock moves on, with nothing else redrawn', () => {
+  it('read a relative time again as soon as it reads differently, with nothing else redrawn', () => {
     vi.useFakeTimers({ now: new Date(2026, 11, 15, 10, 0) });
-    const view = render(<When at={Date.now()} />);
+    const at = Date.now() - 20_000;
+    const view = render(<When at={at} />);
     expect(view.container.textContent).toBe('maintenant');
-    act(() => vi.advanceTimersByTime(5 * 60_000));
+    act(() => vi.advanceTimersByTime(40_000));
+    expect(view.container.textContent).toBe('il y a 1 minute');
+    act(() => vi.advanceTimersByTime(4 * 60_000 + 29_000));
     expect(view.container.textContent).toBe('il y a 5 minutes');
-    act(() => vi.advanceTimersByTime(RELATIVE_TIME_REFRESH_MS));
+    act(() => vi.advanceTimersByTime(1_000));
     expect(view.container.textContent).toBe('il y a 6 minutes');
+  });
+
+  it.each([
+    ['just now', 0, 60_000],
+    ['59 s ago', 59_000, 1_000],
+    ['a minute ago', 60_000, 30_000],
+    ['90 s ago (2 minutes from here)', 90_000, 60_000],
+    ['two hours ago', 7_200_000, RELATIVE_TIME_REFRESH_MS],
+    ['in the future', -5_000, RELATIVE_TIME_REFRESH_MS],
+  ])('next change of a time %s', (_, elapsed, next) => {
+    expect(nextRelativeChange(1_000_000, 1_000_000 + elapsed)).toBe(next);
   });
 });
