@@ -1,4 +1,4 @@
-import { createContext, useContext, useMemo, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 import type { Locale, Messages } from './catalog';
 import { createFormatter, type Formatter } from './format';
 import { createTranslator, type Translate } from './translator';
@@ -44,3 +44,34 @@ export const useT = (): Translate => useI18n().t;
 export const useLocale = (): Locale => useI18n().locale;
 export const useFormat = (): Formatter => useI18n().format;
 export const useHasMessage = (): ((key: string) => boolean) => useI18n().has;
+
+/** Beyond an hour a relative time names the day and the hour: read again each minute. */
+export const RELATIVE_TIME_REFRESH_MS = 60_000;
+
+/**
+ * When `format.relative` of `at` next reads differently: "now" turns into
+ * "1 minute ago" a minute after `at`, and the minutes, rounded, each half
+ * minute after.
+ */
+export function nextRelativeChange(at: number, now: number): number {
+  const elapsed = now - at;
+  if (elapsed < 0 || elapsed >= 3_600_000) return RELATIVE_TIME_REFRESH_MS;
+  if (elapsed < 60_000) return 60_000 - elapsed;
+  return 60_000 - ((elapsed - 30_000) % 60_000);
+}
+
+/**
+ * `format.relative` of a time, read again as the clock moves on: a time
+ * shown as "now" while the writer types reads "5 minutes ago" five minutes
+ * later, as the same time shown on another screen does.
+ */
+export function useRelativeTime(value: Date | number): string {
+  const format = useFormat();
+  const at = typeof value === 'number' ? value : value.getTime();
+  const [now, setNow] = useState(Date.now);
+  useEffect(() => {
+    const timer = setTimeout(() => setNow(Date.now()), nextRelativeChange(at, Date.now()));
+    return () => clearTimeout(timer);
+  }, [at, now]);
+  return format.relative(at);
+}

@@ -1,8 +1,13 @@
 // A burst of typing at 50 characters a second in the real window (run by
-// burst.sh), on the editor page and in focus mode: every key arrives, and
-// how far the screen is behind once the burst ends is printed as
-// "FIGURE <page>_behind_ms <ms>" (a measure, not a check: it depends on the
-// machine's load). Prints "PASS <check>" or "FAIL <check> ..." lines.
+// burst.sh), on the editor page and in focus mode: every key arrives. Figures
+// (measures, not checks: they depend on the machine's load), each page beside
+// a bare editable element typed into the same way in the same window, as
+// "<page>_first" (the program's first burst) and "<page>_then" (after a burst
+// on the other page):
+//   "FIGURE <page>_behind_ms <ms>": the screen behind once the burst ended;
+//   "FIGURE <page>_longest_frame_ms <ms>": the longest gap between two
+//   frames during the burst.
+// Prints "PASS <check>" or "FAIL <check> ..." lines.
 //   node burst.mjs <window test program> <account origin>
 import { spawnSync } from 'node:child_process';
 import { check, drive, journey, journeyArgs, load, newProject, register, start } from './driver.mjs';
@@ -11,6 +16,8 @@ import { windowId } from './frame.mjs';
 const { program, port } = journeyArgs();
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
 // Letters and spaces only: the French typography leaves them as typed.
+/** 50 characters a second. */
+const KEY_MS = 20;
 const BURST = 'la mer montait lentement sur les quais de pierre et le vent du large chassait la neige vers les toits gris de la ville basse';
 
 /** Runs `body` in the page until it answers something other than null (20 s at most). */
@@ -23,9 +30,22 @@ async function until(window, body, what) {
   throw new Error(`no ${what}`);
 }
 
-// Puts the caret at the end of the text and notes the moment the whole burst is in it.
+// The bare element the page's figures stand beside: typed into as the text is.
+const BARE = `
+  let bare = document.getElementById('burst-bare');
+  if (!bare) {
+    bare = document.createElement('div');
+    bare.id = 'burst-bare';
+    bare.contentEditable = 'true';
+    bare.style.cssText = 'position: fixed; inset: 20px; z-index: 10000; background: white; color: black; padding: 16px; font: 18px serif';
+    document.body.append(bare);
+  }
+  return true;`;
+
+// Puts the caret at the end of the text, and from now on notes the frames
+// drawn and the moment one more copy of the burst is in the text.
 const READY = `
-  const text = document.querySelector('.ProseMirror');
+  const text = document.getElementById('burst-bare') ?? document.querySelector('.ProseMirror');
   if (!text) return null;
   text.focus();
   const range = document.createRange();
@@ -34,38 +54,71 @@ const READY = `
   getSelection().removeAllRanges();
   getSelection().addRange(range);
   if (!text.classList.contains('ProseMirror-focused') && document.activeElement !== text) return null;
-  window.__arrived = 0;
+  const at = () => performance.timeOrigin + performance.now();
+  const typed = text.textContent.split(${JSON.stringify(BURST)}).length;
+  const burst = { arrived: 0, longest: 0, frames: true, typed };
+  window.__burst = burst;
   const observer = new MutationObserver(() => {
-    if (!text.textContent.includes(${JSON.stringify(BURST)})) return;
-    window.__arrived = performance.timeOrigin + performance.now();
+    if (text.textContent.split(${JSON.stringify(BURST)}).length === typed) return;
+    burst.arrived = at();
+    burst.frames = false;
     observer.disconnect();
   });
   observer.observe(text, { childList: true, subtree: true, characterData: true });
+  let last = performance.now();
+  const frame = (now) => {
+    burst.longest = Math.max(burst.longest, now - last);
+    last = now;
+    if (burst.frames) requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
   return true;`;
 
+/** Types the burst into what READY chose, checks that every key arrived once, prints the figures as `name`. */
+async function burstInto(window, id, name) {
+  await until(window, READY, `the text of ${name}`);
+  spawnSync('xdotool', ['windowfocus', '--sync', id]);
+  spawnSync('xdotool', ['type', '--delay', String(KEY_MS), BURST]);
+  const ended = Date.now();
+  // Another copy of the burst in the text: every key arrived, in order.
+  const SHOWN = "(document.getElementById('burst-bare') ?? document.querySelector('.ProseMirror')).textContent";
+  const arrivedWhole = await until(
+    window,
+    `return ${SHOWN}.split(${JSON.stringify(BURST)}).length > window.__burst.typed ? true : null;`,
+    `the burst on ${name}`,
+  ).catch(() => false);
+  const text = await window.run(`return ${SHOWN};`);
+  check(`${name}: no key lost in a burst at 50 characters a second`, arrivedWhole, JSON.stringify(text.slice(-BURST.length - 20)));
+  const { arrived, longest } = await window.run('return window.__burst;');
+  const figure = (what, ms) => console.log(`FIGURE ${name}_${what}_ms ${Math.max(0, ms).toFixed(0)}`);
+  figure('behind', arrived - ended);
+  figure('longest_frame', longest);
+}
+
 await journey(port, async () => {
-  const { window } = await start(program);
-  await register(window, fr, 'Ada Lovelace', 'burst@example.test', 'correct horse battery');
-  await newProject(window, fr, 'La Marée');
-  const [, href] = await drive(window, 'route');
-  const scene = /\/p\/[0-9a-z]{26}\/n\/[0-9a-z]{26}/.exec(href)?.[0];
-  const id = windowId();
-  for (const [name, to, route] of [['editor', scene, 'node'], ['focus', `${scene}/focus`, 'focus']]) {
-    await drive(window, 'go', to);
-    await drive(window, 'until', route);
-    await until(window, READY, `the text of ${name}`);
-    spawnSync('xdotool', ['windowfocus', '--sync', id]);
-    spawnSync('xdotool', ['type', '--delay', '20', BURST]);
-    const ended = Date.now();
-    const text = await until(
-      window,
-      `const t = document.querySelector('.ProseMirror').textContent; return t.includes(${JSON.stringify(BURST)}) ? t : null;`,
-      `the burst on ${name}`,
-    ).catch(async () => window.run("return document.querySelector('.ProseMirror').textContent;"));
-    check(`${name}: no key lost in a burst at 50 characters a second`, text.includes(BURST), JSON.stringify(text.slice(-BURST.length - 20)));
-    // Painted with the mutation's frame at the latest: the next frame after it.
-    const arrived = await window.run('return window.__arrived;');
-    console.log(`FIGURE ${name}_behind_ms ${Math.max(0, arrived - ended).toFixed(0)}`);
+  // Each page typed into first in a program of its own (its first burst
+  // meets code the window has not run yet), then the other page in the same
+  // program: "<page>_first" and "<page>_then" figures.
+  for (const first of ['editor', 'focus']) {
+    const { window, landed } = await start(program);
+    // The second program finds the account still signed in.
+    if (landed !== 'home') await register(window, fr, 'Ada Lovelace', 'burst@example.test', 'correct horse battery');
+    await newProject(window, fr, 'La Marée');
+    const [, href] = await drive(window, 'route');
+    const scene = /\/p\/[0-9a-z]{26}\/n\/[0-9a-z]{26}/.exec(href)?.[0];
+    const pages = { editor: [scene, 'node'], focus: [`${scene}/focus`, 'focus'] };
+    const id = windowId();
+    for (const page of first === 'editor' ? ['editor', 'focus'] : ['focus', 'editor']) {
+      const [to, route] = pages[page];
+      await drive(window, 'go', to);
+      await drive(window, 'until', route);
+      await burstInto(window, id, `${page}_${page === first ? 'first' : 'then'}`);
+    }
+    if (first === 'focus') {
+      // The window's own pace: the same keys into a bare editable element over the page.
+      await window.run(BARE);
+      await burstInto(window, id, 'bare');
+    }
+    await window.kill();
   }
-  await window.kill();
 });

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# A typing burst at 50 characters a second on the editor page and in focus
-# mode in the real window (burst.mjs): every key arrives; prints how far the
-# screen was behind once the burst ended.
+# A typing burst at 50 characters a second on the editor page, in focus
+# mode and in a bare editable element in the real window (burst.mjs): every key
+# arrives; prints how far behind the screen was (figures, not checks).
 #   burst.sh <window test program> <account origin>
 source "$(dirname "$0")/journey.sh"
+# A key the typing tool holds down while the machine is busy must not repeat.
+xvfb_options="-ardelay 60000"
 run_journey 300 burst.mjs
 grep -a '^FIGURE ' "$out"
-grep -aq '^\(PASS\|FAIL\) focus: no key lost' "$out" || { echo "FAIL the run did not finish"; status=1; }
+grep -aq '^\(PASS\|FAIL\) bare: no key lost' "$out" || { echo "FAIL the run did not finish"; status=1; }
 end_journey

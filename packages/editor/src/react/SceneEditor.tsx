@@ -1,6 +1,6 @@
 import { CONTENT_FIELD, type CommentsDoc, type PresenceColor, type TextMode, type ThreadKind } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
-import { Alert, FootnoteDialog, ParagraphStyleMenu, SlashMenu, cx, slashOptionId, type EditorCommand } from '@ombrail/ui';
+import { Alert, FloatingLayer, FootnoteDialog, ParagraphStyleMenu, SlashMenu, cx, slashOptionId, type EditorCommand } from '@ombrail/ui';
 import { Editor } from '@tiptap/core';
 import {
   useEffect,
@@ -456,13 +456,16 @@ export function SceneEditor(props: SceneEditorProps) {
           {announcement}
         </div>
       )}
-      <ScenePopovers editor={editor} slash={slash} mention={mention} />
-      {styleMenu && (
-        <div className="om-se-pop" style={{ top: styleMenu.top, left: styleMenu.left }}>
-          <ParagraphStyleMenu value={styleMenu.value} autoFocus onSelect={closeStyleMenu} onClose={() => closeStyleMenu(null)} />
-        </div>
-      )}
-      {footnote && <FootnoteDialog onSubmit={endFootnote} onClose={() => endFootnote(null)} />}
+      {/* Out of the text's scroller, which contains its own layout so that a key lays out the text alone. */}
+      <FloatingLayer anchor={host}>
+        <ScenePopovers editor={editor} slash={slash} mention={mention} />
+        {styleMenu && (
+          <div className="om-se-pop" style={{ top: styleMenu.top, left: styleMenu.left }}>
+            <ParagraphStyleMenu value={styleMenu.value} autoFocus onSelect={closeStyleMenu} onClose={() => closeStyleMenu(null)} />
+          </div>
+        )}
+        {footnote && <FootnoteDialog onSubmit={endFootnote} onClose={() => endFootnote(null)} />}
+      </FloatingLayer>
     </article>
   );
 }

@@ -1,5 +1,6 @@
 import { useT } from '@ombrail/i18n/react';
-import { useEffect, useId, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useId, useLayoutEffect, useState, type MouseEvent, type ReactNode, type RefObject } from 'react';
+import { createPortal } from 'react-dom';
 import { Icon } from '../Icon';
 import type { IconName } from '../icons';
 import type { SyncState } from '../types';
@@ -104,6 +105,19 @@ export interface ModalProps {
   inline?: boolean;
   size?: 'md' | 'lg';
   children?: ReactNode;
+}
+
+/**
+ * Puts what floats over the page (menus, dialogs) at the root of the screen
+ * that `anchor` lies in: a scroller that contains its own layout would
+ * otherwise hold fixed elements inside its box and clip them.
+ */
+export function FloatingLayer({ anchor, children }: { anchor: RefObject<Element | null>; children: ReactNode }) {
+  const [layer, setLayer] = useState<Element | null>(null);
+  useLayoutEffect(() => {
+    setLayer(anchor.current?.closest('.om-root') ?? document.body);
+  }, [anchor]);
+  return layer ? createPortal(children, layer) : null;
 }
 
 export function Modal({ open = true, title, actions, onClose, inline = false, size = 'md', children }: ModalProps) {

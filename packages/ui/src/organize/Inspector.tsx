@@ -1,4 +1,4 @@
-import { useFormat, useT } from '@ombrail/i18n/react';
+import { useFormat, useRelativeTime, useT } from '@ombrail/i18n/react';
 import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { Progress } from '../base/display';
 import { Input, Select, Textarea } from '../forms/fields';
@@ -228,16 +228,20 @@ function MetaFields({
         onChange={controlled ? (list) => report({ keywords: list }) : undefined}
       />
       {metaExtra}
-      {history !== undefined && (
-        <p className="om-inspector-foot om-caption om-muted">
-          {t('ui.inspector.history', {
-            created: format.date(history.created, { day: 'numeric', month: 'short' }),
-            modified: format.relative(history.modified),
-            who: history.by,
-          })}
-        </p>
-      )}
+      {history !== undefined && <HistoryLine history={history} />}
     </div>
+  );
+}
+
+/** The foot line: its relative time follows the clock on its own, without redrawing the fields. */
+function HistoryLine({ history }: { history: InspectorHistory }) {
+  const t = useT();
+  const format = useFormat();
+  const modified = useRelativeTime(history.modified);
+  return (
+    <p className="om-inspector-foot om-caption om-muted">
+      {t('ui.inspector.history', { created: format.date(history.created, { day: 'numeric', month: 'short' }), modified, who: history.by })}
+    </p>
   );
 }
 

@@ -221,6 +221,20 @@ describe('Inspector', () => {
     fireEvent.keyDown(tabs[1]!, { key: 'ArrowRight' });
     expect(screen.getByText('Rien à afficher pour le moment.')).toBeTruthy();
   });
+
+  it('the history line follows the clock: a scene changed now reads five minutes ago five minutes later', () => {
+    vi.useFakeTimers({ now: new Date(2026, 11, 15, 10, 0) });
+    try {
+      const history = { created: new Date(2026, 11, 1, 9, 0).getTime(), modified: Date.now(), by: 'Ada' };
+      const { container } = render(<Inspector scene={{ id: 's' }} history={history} />);
+      const foot = () => container.querySelector('.om-inspector-foot')?.textContent;
+      expect(foot()).toBe('Créée le 1 déc. · modifiée maintenant par Ada');
+      act(() => vi.advanceTimersByTime(5 * 60_000));
+      expect(foot()).toBe('Créée le 1 déc. · modifiée il y a 5 minutes par Ada');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
 
 describe('cards', () => {

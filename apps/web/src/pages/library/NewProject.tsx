@@ -10,6 +10,8 @@ import { useRouteLink } from './links';
 import { COVER_TONES, DEFAULT_TONE, isCoverTone, isProjectType, parseWordGoal, PROJECT_TYPES, TEXT_LANGUAGES } from './model';
 
 const TITLE_ID = 'new-project-title';
+// Side by side, two fields start on one line whatever hint one of them has below.
+const FIELD_PAIR = { gap: 12, alignItems: 'flex-start' } as const;
 const GOAL_ID = 'new-project-goal';
 
 /** `type` comes from the address: anything but a project type opens a novel. */
@@ -99,7 +101,7 @@ export function NewProjectPage({ type: asked }: { type?: string }) {
                 value={subtitle}
                 onChange={(event) => setSubtitle(event.currentTarget.value)}
               />
-              <div className="om-row" style={{ gap: 12 }}>
+              <div className="om-row" style={FIELD_PAIR}>
                 <Select
                   label={t('library.newProjectPage.type')}
                   value={type}
@@ -114,7 +116,7 @@ export function NewProjectPage({ type: asked }: { type?: string }) {
                   onChange={(event) => setLanguage(event.currentTarget.value)}
                 />
               </div>
-              <div className="om-row" style={{ gap: 12 }}>
+              <div className="om-row" style={FIELD_PAIR}>
                 <Input
                   id={GOAL_ID}
                   optional

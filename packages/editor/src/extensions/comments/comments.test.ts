@@ -5,7 +5,7 @@ import * as Y from 'yjs';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { load, makeEditor, paragraph } from '../../../test/editor';
 import { useCommentHighlights } from '../../react';
-import { COMMENTS_REFRESH_DELAY, addThreadOnSelection, decodeAnchor, encodeAnchor, refreshHighlights } from '.';
+import { COMMENTS_REFRESH_DELAY, addThreadOnSelection, commentHighlightsKey, decodeAnchor, encodeAnchor, refreshHighlights } from '.';
 
 const AUTHOR = { id: 'anne', name: 'Anne' };
 
@@ -57,6 +57,25 @@ describe('highlights', () => {
     editor.commands.deleteRange({ from: 3, to: 8 });
     vi.advanceTimersByTime(COMMENTS_REFRESH_DELAY);
     expect(drawn()).toEqual([]);
+  });
+
+  test('typing in a text without open threads rebuilds nothing; the first open thread brings the rebuild back', () => {
+    const rebuilds = () => refreshes.filter(Boolean).length;
+    const refreshes: boolean[] = [];
+    editor.on('transaction', ({ transaction }) => refreshes.push(transaction.getMeta(commentHighlightsKey)?.refresh === true));
+    editor.commands.insertContentAt(1, 'Oui. ');
+    vi.advanceTimersByTime(COMMENTS_REFRESH_DELAY);
+    const resolved = threadOn(4, 12);
+    comments.setResolved(resolved, true);
+    editor.commands.insertContentAt(1, 'Non. ');
+    vi.advanceTimersByTime(COMMENTS_REFRESH_DELAY);
+    expect(rebuilds()).toBe(0);
+
+    const id = threadOn(20, 24);
+    editor.commands.insertContentAt(1, 'Si. ');
+    vi.advanceTimersByTime(COMMENTS_REFRESH_DELAY);
+    expect(rebuilds()).toBe(1);
+    expect(drawn().map(([thread]) => thread)).toEqual([id]);
   });
 
   test('while typing the highlight follows by mapping, before the deferred rebuild', () => {

@@ -153,12 +153,18 @@ export const CommentHighlights = Extension.create<CommentHighlightsOptions>({
         },
         // The binding's relative positions are current only after its update:
         // while typing the mapped highlights stay, and they are rebuilt from
-        // the anchors once the text has been still for a moment.
+        // the anchors once the text has been still for a moment. A text with
+        // nothing drawn and no open thread has nothing to rebuild: the rebuild
+        // is a whole transaction, and each pause in the typing would pay it.
         view: () => {
           let timer: ReturnType<typeof setTimeout> | undefined;
           return {
             update: (view, previous) => {
-              if (view.state.doc === previous.doc || !options.comments()) return;
+              if (view.state.doc === previous.doc) return;
+              const comments = options.comments();
+              if (!comments) return;
+              const drawn = commentHighlightsKey.getState(view.state);
+              if ((drawn === undefined || drawn === DecorationSet.empty) && comments.threads({ resolved: false }).length === 0) return;
               clearTimeout(timer);
               timer = setTimeout(() => refreshHighlights(view), COMMENTS_REFRESH_DELAY);
             },

@@ -8,11 +8,12 @@ import { expandedKey } from '../../../project/frame/ProjectFrame';
 import { mountedEditor } from '../render.fixture';
 import { roleGate } from '../role-gate.fixture';
 
-// Every render of the binder view: ProjectBinder redrawn redraws it.
+// Every render of the binder view and of the inspector: ProjectBinder or NodeInspector redrawn redraws them.
 const binderRenders = vi.hoisted(() => ({ count: 0 }));
+const inspectorRenders = vi.hoisted(() => ({ count: 0 }));
 vi.mock('@ombrail/ui', async (actual) => {
   const { countingRenders } = await import('../render.fixture');
-  return countingRenders(await actual<typeof import('@ombrail/ui')>(), 'Binder', binderRenders);
+  return countingRenders(countingRenders(await actual<typeof import('@ombrail/ui')>(), 'Binder', binderRenders), 'Inspector', inspectorRenders);
 });
 
 // Every render of the scene editor: the writer redrawn redraws it.
@@ -25,7 +26,11 @@ vi.mock('@ombrail/editor', async (actual) => {
 // The role held back while `roleGate.held` says so.
 vi.mock('../../../lib/collab/hooks', async (actual) => (await import('../role-gate.fixture')).withRoleGate(await actual<typeof import('../../../lib/collab/hooks')>()));
 
+const viewport = (width: number, height: number) =>
+  (window as unknown as { happyDOM: { setViewport(size: { width: number; height: number }): void } }).happyDOM.setViewport({ width, height });
+
 afterEach(async () => {
+  viewport(1024, 768);
   roleGate.release();
   vi.useRealTimers();
   await closeWorkspaces();
@@ -167,22 +172,27 @@ describe('EditorPage', () => {
   });
 
   it('moves the book total with the typing, while the binder waits for the scene words at rest', async () => {
+    // A desktop window: the inspector stands beside the text.
+    viewport(1400, 900);
     const workspace = localWorkspace();
     const p = await project(workspace);
     await mountProject(`/p/${p.projectId}/n/${p.scene}`, workspace, editorPage);
-    await screen.findByRole('textbox');
+    await waitFor(() => mountedEditor());
     await waitFor(() => expect(statusBar()).toContain('Book: 40 words'));
+    expect(document.querySelector('.om-app-inspector')).not.toBeNull();
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const rendersBefore = binderRenders.count;
     const editorBefore = editorRenders.count;
+    const inspectorBefore = inspectorRenders.count;
     const editor = mountedEditor();
     for (const char of 'Il était une fois, dans la nuit, trois amis venus.'.slice(0, 50)) {
       act(() => void editor.commands.insertContent(char));
     }
     await waitFor(() => expect(statusBar()).toContain('Book: 50 words'));
-    // Neither the binder nor the text redrawn, and the binder's totals unchanged.
+    // Neither the binder, the text nor the inspector (the scene has no goal) redrawn, and the binder's totals unchanged.
     expect(binderRenders.count).toBe(rendersBefore);
     expect(editorRenders.count).toBe(editorBefore);
+    expect(inspectorRenders.count).toBe(inspectorBefore);
     expect(p.structure.manuscriptWords()).toBe(40);
     await act(async () => void vi.advanceTimersByTime(5_100));
     await waitFor(() => expect(p.structure.manuscriptWords()).toBe(50));

@@ -272,6 +272,8 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
   );
 
   // Kept between redraws that change nothing it shows: its date formatting and fields are not per key.
+  // The live count shows only in the goal gauge: without a goal, typing leaves the fields alone.
+  const inspectorWords = node.wordGoal !== null && node.wordGoal > 0 ? session.counts.scene : node.words;
   const { inspector: inspectorRequest, onTabChange, pane } = comments;
   const inspector = useMemo(
     () =>
@@ -280,7 +282,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
           key={`${nodeId}:${inspectorRequest.counter}`}
           structure={structure}
           node={node}
-          words={session.counts.scene}
+          words={inspectorWords}
           metaExtra={<LinkedEntities projectId={projectId} structure={structure} nodeId={nodeId} onLink={() => editorRef.current?.insertMention()} />}
           notes={<SceneNotes structure={structure} nodeId={nodeId} readOnly={!editable} />}
           tab={inspectorRequest.tab}
@@ -290,7 +292,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
           readOnly={!editable}
         />
       ) : null,
-    [hasInspector, nodeId, inspectorRequest, structure, version, node, session.counts.scene, projectId, editorRef, onTabChange, docId, pane, editable],
+    [hasInspector, nodeId, inspectorRequest, structure, version, node, inspectorWords, projectId, editorRef, onTabChange, docId, pane, editable],
   );
 
   return (

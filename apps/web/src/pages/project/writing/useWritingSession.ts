@@ -1,5 +1,5 @@
 import type { ProjectStructure } from '@ombrail/core';
-import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { useRole } from '../../../lib/collab/hooks';
 import { useWritingToday } from '../../../lib/local/hooks';
 import { useWorkspace } from '../../../lib/local/provider';
@@ -26,7 +26,11 @@ export function useWritingSession(
 ): WritingSession {
   const workspace = useWorkspace();
   const today = useWritingToday();
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  const [, bump] = useReducer((n: number) => n + 1, 0);
+  // What typing changes on screen (counts, today's words) is drawn as a
+  // transition: the screen's redraw yields to the next keys instead of
+  // holding them back.
+  const redraw = useCallback(() => startTransition(bump), []);
   const [shown, setShown] = useState<{ node: string; counts: SceneCounts } | null>(null);
   const [tally, setTally] = useState<WritingTally | null>(null);
   const role = useRole(projectId);
@@ -66,7 +70,7 @@ export function useWritingSession(
   // scene is that scene's count, never the next one's.
   const onCounts = useCallback(
     (counts: SceneCounts) => {
-      setShown({ node: nodeId, counts });
+      startTransition(() => setShown({ node: nodeId, counts }));
       tally?.onCounts(nodeId, counts);
     },
     [tally, nodeId],
