@@ -51,6 +51,34 @@ function browserPolicy(apiBase: string | undefined): Plugin {
   };
 }
 
+/**
+ * The upright faces of the interface's and the manuscript's fonts, fetched
+ * with the page's first requests rather than once the first layout asks for
+ * them: the first frame is then drawn in its own fonts, not drawn again when
+ * they arrive.
+ */
+function preloadFonts(): Plugin {
+  let base = '/';
+  return {
+    name: 'ombrail-preload-fonts',
+    apply: 'build',
+    configResolved(config) {
+      base = config.base;
+    },
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, context) {
+        const fonts = Object.keys(context.bundle ?? {}).filter((name) => /(^|\/)(inter|literata)-latin-wght-normal-[^/]*\.woff2$/.test(name));
+        return fonts.map((name) => ({
+          tag: 'link',
+          attrs: { rel: 'preload', as: 'font', type: 'font/woff2', href: `${base}${name}`, crossorigin: '' },
+          injectTo: 'head' as const,
+        }));
+      },
+    },
+  };
+}
+
 /** The PDF library's script decoders for JPX and JBIG2 images, with their licences. */
 export const PDF_DECODER_FILES = [
   'openjpeg_nowasm_fallback.js',
@@ -98,7 +126,7 @@ export default defineConfig(({ mode }) => {
   if (desktop) desktopServerBase(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL']);
   return {
     ...(windowTest ? { root: 'test/window', envDir: '../..' } : {}),
-    plugins: desktop ? [react(), pdfDecoders()] : [react(), pdfDecoders(), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined)],
+    plugins: desktop ? [react(), pdfDecoders(), preloadFonts()] : [react(), pdfDecoders(), preloadFonts(), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined)],
     base: desktop ? './' : '/app/',
     define: {
       'import.meta.env.VITE_PLATFORM': JSON.stringify(desktop ? 'desktop' : 'web'),

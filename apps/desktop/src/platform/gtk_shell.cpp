@@ -38,6 +38,16 @@ using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
 constexpr const char* MESSAGE_HANDLER = "ombrail";
 
+// A GPU the page could be composited on: Mesa's render nodes, which WebKit
+// draws through even under an X server without GL of its own.
+bool has_gpu() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -152,6 +162,10 @@ class GtkShell final : public Shell {
     webkit_settings_set_enable_developer_extras(settings.get(), options_.developer_tools);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), options_.console_to_stdout);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    // Without a GPU, GL is emulated on the CPU, and compositing the page
+    // through it costs far more than WebKit's own CPU painting (the first
+    // frame of a full screen waited a second for it).
+    if (!has_gpu()) webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                          content.get(), "settings", settings.get(), nullptr));

@@ -1,8 +1,11 @@
 """Asks an X window to close as a window manager's close button does
 (WM_DELETE_WINDOW), which the virtual display has no window manager for.
-   close_window.py <window id>"""
+With --stamp, prints "SENT <epoch ms>" once the request has left, so that a
+benchmark times the close from there and not from this script's own start.
+   close_window.py <window id> [--stamp]"""
 import ctypes
 import sys
+import time
 
 x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -44,3 +47,5 @@ event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
 event.xclient.data[1] = 0  # CurrentTime
 x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
 x11.XFlush(display)
+if "--stamp" in sys.argv[2:]:
+    print(f"SENT {time.time() * 1000:.3f}", flush=True)

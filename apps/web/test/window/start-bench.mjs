@@ -33,6 +33,20 @@ function bareStart() {
   });
 }
 
+/**
+ * Closes the window as its close button does; milliseconds from the request
+ * sent to the process's exit (the window found and the closing script started
+ * before the clock runs).
+ */
+async function closeTimed(window) {
+  const id = windowId();
+  const sent = spawnSync('python3', [join(import.meta.dirname, 'close_window.py'), id, '--stamp'], { encoding: 'utf8' });
+  const at = /SENT ([0-9.]+)/.exec(sent.stdout);
+  if (!at) throw new Error(`close_window.py: ${sent.stdout}${sent.stderr}`);
+  await window.exited;
+  return Date.now() - Number(at[1]);
+}
+
 await journey(port, async (server) => {
   // The account, signed in once: every later launch finds its token in the keyring.
   let { window } = await start(program);
@@ -47,20 +61,12 @@ await journey(port, async (server) => {
     bareViews.push(await bareStart());
     const launched = Date.now();
     ({ window } = await start(program));
-    // The frame (rail and content column) painted, then the library's heading.
-    const [frame, painted] = await window.run(`
-      const painted = async (selector) => {
-        for (let waited = 0; waited < 20000 && !document.querySelector(selector); waited += 5) await new Promise((r) => setTimeout(r, 5));
-        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-        return performance.timeOrigin + performance.now();
-      };
-      return [await painted('.om-app .om-rail'), await painted('.om-app .om-phead h1')];`);
+    // When the frame (rail and content column) and then the library's
+    // heading were painted, as the page itself saw them from its start.
+    const [frame, painted] = await window.run('return [await window.painted.frame, await window.painted.library];');
     frames.push(frame - launched);
     library.push(painted - launched);
-    const closing = Date.now();
-    spawnSync('python3', [join(import.meta.dirname, 'close_window.py'), windowId()]);
-    await window.exited;
-    closes.push(Date.now() - closing);
+    closes.push(await closeTimed(window));
   }
 
   // The server now never answers the sync status: each launch's first cycle
@@ -76,10 +82,7 @@ await journey(port, async (server) => {
       if (server.http.requests.slice(asked).some((request) => request.path.endsWith('/sync/status'))) break;
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
-    const closing = Date.now();
-    spawnSync('python3', [join(import.meta.dirname, 'close_window.py'), windowId()]);
-    await window.exited;
-    stalledCloses.push(Date.now() - closing);
+    stalledCloses.push(await closeTimed(window));
   }
 
   const [shown, yardstick] = [median(library), median(bareViews)];

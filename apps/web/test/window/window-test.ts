@@ -23,6 +23,39 @@ const outcome = <T>(promise: Promise<T>) =>
     (error: { name?: string; code?: string; message?: string }) => ({ error: [error.name, error.code, error.message] }),
   );
 
+/**
+ * The time (epoch ms) of the first frame drawn after an element matching
+ * `selector` appeared: watched from the page's very start, so a driver asking
+ * later still gets the moment the writer saw it. The watch ends after a
+ * minute (NaN): the typing journeys never pay for it.
+ */
+function paintedAt(selector: string): Promise<number> {
+  return new Promise((resolve) => {
+    const seen = () => {
+      if (!document.querySelector(selector)) return false;
+      requestAnimationFrame(() => requestAnimationFrame(() => resolve(now())));
+      return true;
+    };
+    if (seen()) return;
+    const watch = new MutationObserver(() => {
+      if (seen()) stop();
+    });
+    const limit = setTimeout(() => {
+      stop();
+      resolve(Number.NaN);
+    }, 60_000);
+    const stop = () => {
+      watch.disconnect();
+      clearTimeout(limit);
+    };
+    watch.observe(document, { childList: true, subtree: true });
+  });
+}
+
+// The start-up benchmark reads these: the frame (rail and content column), then the library's heading.
+const painted = { frame: paintedAt('.om-app .om-rail'), library: paintedAt('.om-app .om-phead h1') };
+Object.assign(window, { painted });
+
 const routeName = ({ router }: Started) => router.state.matches.at(-1)?.staticData.name ?? null;
 
 /** The next route the router resolves (the current one when it is idle and `settled` is true). */
