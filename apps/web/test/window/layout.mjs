@@ -58,7 +58,14 @@ await journey(port, async () => {
       ['search', 'search'],
       ['share', 'share'],
       ['activity', 'activity'],
-    ].map(([route, path, heading]) => ({ name: route, to: `${project}/${path}`, route, heading })),
+    ].map(([route, path, heading]) => ({
+      name: route,
+      to: `${project}/${path}`,
+      route,
+      heading,
+      // The share dialog opens over the editor page, whose own module may still be on its way.
+      prepare: route === 'share' ? (window) => until(window, "return document.querySelector('.om-rail') && document.querySelector('.om-app-content .ProseMirror') ? true : null;", 'the editor under the dialog') : undefined,
+    })),
     {
       name: 'editor',
       to: scene,
