@@ -42,14 +42,33 @@ function inked(canvas: HTMLCanvasElement): boolean {
   return false;
 }
 
-/** Resolves at the first frame where the viewer shows page `n` drawn at `width` pixels (any width when 0). */
-async function viewerShows(n: number, width = 0): Promise<void> {
+/** Page `n` finished drawing, canvas and text, at `width` pixels (any width when 0): the marks the PDF door leaves. */
+function marked(canvas: HTMLCanvasElement | null, layer: HTMLElement | null, n: number, width: number): boolean {
+  return canvas !== null && layer !== null && canvas.dataset.drawn === String(n) && layer.dataset.drawn === String(n) && (width === 0 || canvas.width === width);
+}
+
+/**
+ * Resolves at the first frame where page `n` is shown drawn. Both sides are
+ * watched alike, by the marks alone, so that neither pays a pixel readback
+ * the other does not; the ink and the page's own text are checked once the
+ * clock has stopped (see `checkShown`).
+ */
+async function shows(side: () => { canvas: HTMLCanvasElement | null; layer: HTMLElement | null }, n: number, width = 0): Promise<void> {
   for (;;) {
     await frame();
-    const canvas = host.querySelector<HTMLCanvasElement>('.om-pdf-page canvas');
-    const text = host.querySelector('.om-pdf-text')?.textContent ?? '';
-    if (canvas && text.includes(`[${n}]`) && (width === 0 || canvas.width === width) && inked(canvas)) return;
+    const { canvas, layer } = side();
+    if (marked(canvas, layer, n, width)) return;
   }
+}
+
+const viewerSide = () => ({ canvas: host.querySelector<HTMLCanvasElement>('.om-pdf-page canvas'), layer: host.querySelector<HTMLElement>('.om-pdf-text') });
+const bareSide = () => ({ canvas: bare?.canvas ?? null, layer: bare?.layer ?? null });
+const sideOf = (kind: Kind) => (kind === 'viewer' ? viewerSide : bareSide);
+
+/** A page called drawn shows ink and names itself in its text: otherwise the figure is void. */
+function checkShown(kind: Kind, n: number): void {
+  const { canvas, layer } = sideOf(kind)();
+  if (!canvas || !inked(canvas) || !(layer?.textContent ?? '').includes(`[${n}]`)) throw new Error(`${kind}: page ${n} marked drawn but not shown`);
 }
 
 function render(scaleKey = 0) {
@@ -60,10 +79,12 @@ function render(scaleKey = 0) {
   );
 }
 
-async function bareDraw(n: number): Promise<void> {
-  const handle = await bare!.doc.page(n);
-  const viewport = handle.viewport(bare!.scale);
-  await Promise.all([handle.render(bare!.canvas, viewport).promise, handle.renderText(bare!.layer, viewport).promise]);
+/** Starts drawing page `n` on the bare side; its end is watched by `shows`, as the viewer's is. */
+function bareDraw(n: number): void {
+  void bare!.doc.page(n).then((handle) => {
+    const viewport = handle.viewport(bare!.scale);
+    return Promise.all([handle.render(bare!.canvas, viewport).promise, handle.renderText(bare!.layer, viewport).promise]);
+  }).catch((error: unknown) => console.error(error));
 }
 
 window.researchBench = {
@@ -78,40 +99,39 @@ window.researchBench = {
     if (kind === 'viewer') {
       root = createRoot(host);
       render();
-      await viewerShows(1);
     } else {
       const canvas = document.createElement('canvas');
       const layer = document.createElement('div');
       host.append(canvas, layer);
       bare = { doc: await loadPdf(url), canvas, layer, scale: 1.25 };
-      await bareDraw(1);
-      await frame();
+      bareDraw(1);
     }
-    return performance.now() - start;
+    await shows(sideOf(kind), 1);
+    const took = performance.now() - start;
+    checkShown(kind, 1);
+    return took;
   },
   async next(kind) {
     const start = performance.now();
     page += 1;
-    if (kind === 'viewer') {
-      host.querySelector<HTMLButtonElement>('button[aria-label="Page suivante"]')!.click();
-      await viewerShows(page);
-    } else {
-      await bareDraw(page);
-      await frame();
-    }
-    return performance.now() - start;
+    if (kind === 'viewer') host.querySelector<HTMLButtonElement>('button[aria-label="Page suivante"]')!.click();
+    else bareDraw(page);
+    await shows(sideOf(kind), page);
+    const took = performance.now() - start;
+    checkShown(kind, page);
+    return took;
   },
   async zoom(kind) {
     const start = performance.now();
-    if (kind === 'viewer') {
-      host.querySelector<HTMLButtonElement>('button[aria-label="Agrandir"]')!.click();
-      await viewerShows(page, Math.floor(PAGE_WIDTH * 1.5 * (window.devicePixelRatio || 1)));
-    } else {
+    if (kind === 'viewer') host.querySelector<HTMLButtonElement>('button[aria-label="Agrandir"]')!.click();
+    else {
       bare!.scale = 1.5;
-      await bareDraw(page);
-      await frame();
+      bareDraw(page);
     }
-    return performance.now() - start;
+    await shows(sideOf(kind), page, Math.floor(PAGE_WIDTH * 1.5 * (window.devicePixelRatio || 1)));
+    const took = performance.now() - start;
+    checkShown(kind, page);
+    return took;
   },
   close() {
     root?.unmount();

@@ -77,6 +77,19 @@ function loadLibrary(): Promise<PdfJs> {
   return library;
 }
 
+/**
+ * Marks an element with the page it finished drawing, so that a page shown in
+ * full is known from outside (tests, benchmarks) without reading its pixels
+ * back; the mark goes as a new drawing starts.
+ */
+function markWhenDone(element: HTMLElement, pageNumber: number, promise: Promise<unknown>): Promise<unknown> {
+  delete element.dataset.drawn;
+  return promise.then((value) => {
+    element.dataset.drawn = String(pageNumber);
+    return value;
+  });
+}
+
 function pageHandle(pdfjs: PdfJs, page: PdfPageProxy): PdfPageHandle {
   return {
     viewport: (scale) => page.getViewport({ scale }) as unknown as PdfViewport,
@@ -91,7 +104,7 @@ function pageHandle(pdfjs: PdfJs, page: PdfPageProxy): PdfPageHandle {
         viewport: viewport as unknown as Parameters<PdfPageProxy['render']>[0]['viewport'],
         ...(ratio !== 1 ? { transform: [ratio, 0, 0, ratio, 0, 0] } : {}),
       });
-      return { promise: task.promise, cancel: () => task.cancel() };
+      return { promise: markWhenDone(canvas, page.pageNumber, task.promise), cancel: () => task.cancel() };
     },
     renderText(container, viewport) {
       container.replaceChildren();
@@ -100,7 +113,7 @@ function pageHandle(pdfjs: PdfJs, page: PdfPageProxy): PdfPageHandle {
         container,
         viewport: viewport as unknown as ConstructorParameters<PdfJs['TextLayer']>[0]['viewport'],
       });
-      return { promise: layer.render(), cancel: () => layer.cancel() };
+      return { promise: markWhenDone(container, page.pageNumber, layer.render()), cancel: () => layer.cancel() };
     },
   };
 }
