@@ -78,11 +78,14 @@ async function highlightCovers(page: Page, words: string) {
  * own verdict, so a failed or stalled import is told apart from a slow viewer.
  */
 async function importFile(page: Page, name: string, buffer: Buffer) {
+  const errors: string[] = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
   await page.locator('input[type="file"]').setInputFiles({ name, mimeType: 'application/pdf', buffer });
   const toasts = page.getByRole('region', { name: fr('research.toasts') });
   const verdict = toasts.getByText(new RegExp(`${fr('research.import.failed')}|${fr('research.import.done', { title: '.*' })}`));
   await verdict.first().waitFor();
-  expect(await toasts.textContent()).not.toContain(fr('research.import.failed'));
+  // A failed import names its cause.
+  expect([await toasts.textContent(), ...errors].join(' | ')).not.toContain(fr('research.import.failed'));
 }
 
 /** A new project's research page, opened. */

@@ -10,7 +10,7 @@ import { address, researchPath } from '../../lib/addresses';
 import { useOnline } from '../../lib/browser';
 import { useAssets, useResearch } from '../../lib/organisation';
 import { usePageTitle } from '../../lib/title';
-import { useProject } from '../../lib/workspace';
+import { reportBackgroundError, useProject } from '../../lib/workspace';
 import { ProjectFrame } from '../../project/frame/ProjectFrame';
 import { ProjectNotFound } from '../../project/frame/ProjectNotFound';
 import { useMediaQuery } from '../../project/frame/stored-state';
@@ -134,7 +134,9 @@ function ResearchScreen({ projectId, sourceId, structure, version, research, res
       const id = research.addSource({ kind: checked.kind, title, assetId });
       open(id);
       toasts.show(t('research.import.done', { title }), 'success');
-    } catch {
+    } catch (error) {
+      // The writer reads the toast; the cause goes where failures are looked into.
+      reportBackgroundError(error);
       toasts.show(t('research.import.failed'), 'danger');
     }
   };
