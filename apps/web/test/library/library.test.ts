@@ -61,6 +61,8 @@ test('a newcomer sees the first-book state; a resend goes out once, the next is 
 
 test('onboarding leads to the novel form; the new book opens at its address, then the library duplicates, bins and restores it', async () => {
   const page = await register('ombres@example.test');
+  // The head's link leads a newcomer to onboarding once the library knows it is empty.
+  await page.getByRole('heading', { name: fr('library.empty.title') }).waitFor();
   await page.locator('.om-phead').getByRole('link', { name: fr('library.newProject') }).click();
   await page.getByRole('heading', { name: fr('library.onboarding.title') }).waitFor();
   await page.getByRole('button', { name: fr('library.onboarding.continue') }).click();

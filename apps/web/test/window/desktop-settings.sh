@@ -19,7 +19,8 @@ openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 
 minisign -G -W -p "$work/update.pub" -s "$work/update.key" > /dev/null
 head -c 3000000 /dev/urandom > "$www/desktop/ombrail.deb"
 minisign -S -s "$work/update.key" -m "$www/desktop/ombrail.deb" -x "$work/ombrail.deb.minisig" -t "ombrail-desktop 99.0.0" > /dev/null
-python3 "$root/apps/desktop/tests/updater/https_server.py" "$www" "$work/tls.crt" "$work/tls.key" > "$work/port" 2> "$work/server.log" &
+# Paced, so the page has time to draw the download's progress between pieces.
+python3 "$root/apps/desktop/tests/updater/https_server.py" "$www" "$work/tls.crt" "$work/tls.key" 0.05 > "$work/port" 2> "$work/server.log" &
 server=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 [ -s "$work/port" ] || { echo "FAIL the update server did not start"; cat "$work/server.log"; exit 1; }
