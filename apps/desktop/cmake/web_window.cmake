@@ -6,44 +6,48 @@ set(OMBRAIL_WINDOW_TEST_PAGE ${CMAKE_CURRENT_SOURCE_DIR}/../web/dist-window-test
 if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   ombrail_asset_table(window_test ${OMBRAIL_WINDOW_TEST_PAGE})
   ombrail_program(ombrail_window_test window_test OMBRAIL_CONSOLE_TO_STDOUT=1 OMBRAIL_EVALUATE_STDIN=1 OMBRAIL_TEST_STANDINS=1)
+  # Every window test's limit: it only stops a hang, for two busy cores where
+  # a journey that takes a minute alone can take five. The scripts end their
+  # own run a minute sooner, so a hang still prints what it saw.
+  set(WINDOW_TEST_TIMEOUT 600)
   # A journey of apps/web/test/window against the local account server: the
   # tests naming its port run one at a time.
-  function(window_journey name script timeout)
+  function(window_journey name script)
     add_test(NAME ${name} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/${script}.sh
                                   $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} RESOURCE_LOCK account_server_port)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${WINDOW_TEST_TIMEOUT} RESOURCE_LOCK account_server_port)
   endfunction()
   add_test(NAME web_window COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/run.sh
                                    $<TARGET_FILE:ombrail_window_test>)
   # Both name the local account server's port: one at a time.
-  set_tests_properties(web_window PROPERTIES TIMEOUT 200 RESOURCE_LOCK account_server_port)
+  set_tests_properties(web_window PROPERTIES TIMEOUT ${WINDOW_TEST_TIMEOUT} RESOURCE_LOCK account_server_port)
   # Starts against the local account server: signed out, signed in, offline, by a link.
-  window_journey(web_window_sessions sessions 200)
+  window_journey(web_window_sessions sessions)
   # Keys typed in a workspace text, the window closed at once, the text there at the next start.
   add_test(NAME web_window_typing COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/typing.sh
                                           $<TARGET_FILE:ombrail_window_test>)
-  set_tests_properties(web_window_typing PROPERTIES TIMEOUT 200)
+  set_tests_properties(web_window_typing PROPERTIES TIMEOUT ${WINDOW_TEST_TIMEOUT})
   # Signing in, driven through the test program's standard input.
-  window_journey(web_window_sign_in sign-in 320)
+  window_journey(web_window_sign_in sign-in)
   # A newcomer's first book, then the account database it leaves read from outside.
-  window_journey(web_window_library library 220)
+  window_journey(web_window_library library)
   # The account, security, writing and sync settings at two window sizes, then a change of language.
-  window_journey(web_window_settings settings 220)
+  window_journey(web_window_settings settings)
   # The desktop settings: a backup folder, back up now, a restore and its restart, the updates, the shortcuts, at two window sizes.
-  window_journey(web_window_desktop_settings desktop-settings 320)
+  window_journey(web_window_desktop_settings desktop-settings)
   # The editor page: real keys, a scene added, the window closed, a restart, a browser device.
-  window_journey(web_window_editor editor 320)
+  window_journey(web_window_editor editor)
   # Focus mode: real keys in a scene, Escape out of full screen and focus, the text there at the next start.
-  window_journey(web_window_focus focus 260)
+  window_journey(web_window_focus focus)
   # The frame of the library and the editor page at two window sizes; screenshots in build/artifacts/window.
-  window_journey(web_window_layout layout 320)
+  window_journey(web_window_layout layout)
   # The research page: PDFs drawn and selected under the program's scheme and policy, a captured page in its frame
   # whose links go to the system's browser.
-  window_journey(web_window_research research 320)
+  window_journey(web_window_research research)
   # A typing burst at 50 characters a second on the editor page and in focus mode: no key lost (and how far behind).
-  window_journey(web_window_burst burst 320)
+  window_journey(web_window_burst burst)
   # An invitation link given to a later launch reaches the running window.
-  window_journey(web_window_invite invite 220)
+  window_journey(web_window_invite invite)
   # `make bench` runs every build/desktop/bench_* program: this one prints the
   # web application's figures in the window under a virtual display.
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_web_window

@@ -58,7 +58,7 @@ function newestFile(folder) {
 }
 
 /** The program started again by itself: the same process, its page drawn anew on the library. */
-const restarted = (window) => window.next(/WINDOW route \["home"/, 60_000);
+const restarted = (window) => window.next(/WINDOW route \["home"/, 120_000);
 
 const backups = mkdtempSync(join(env.HOME ?? tmpdir(), 'sauvegardes-'));
 

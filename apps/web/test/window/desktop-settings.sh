@@ -33,6 +33,6 @@ export OMBRAIL_JOURNEY_UPDATE_CA="$work/tls.crt"
 export OMBRAIL_JOURNEY_UPDATE_KEY="$(base64 -w0 "$work/update.pub")"
 export OMBRAIL_JOURNEY_UPDATE_PACKAGE="$www/desktop/ombrail.deb"
 export OMBRAIL_JOURNEY_INSTALLER="$root/apps/desktop/tests/updater/fake_installer.sh"
-run_journey 300 desktop-settings.mjs
+run_journey desktop-settings.mjs
 grep -aq '^PASS the installed update starts again' "$out" || { echo "FAIL the run did not finish"; status=1; }
 end_journey

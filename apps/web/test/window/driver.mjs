@@ -35,8 +35,12 @@ export function launch(program, link) {
   child.stderr.setEncoding('utf8').on('data', take);
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   let seen = 0;
-  /** The next line (after the last one read) matching `pattern`. */
-  const next = (pattern, ms = 20_000) =>
+  /**
+   * The next line (after the last one read) matching `pattern`. The wait
+   * only guards against a hang: on two cores shared with a build and other
+   * windows, one step of the page can take many seconds.
+   */
+  const next = (pattern, ms = 60_000) =>
     new Promise((resolve, reject) => {
       const timer = setTimeout(() => {
         waiters.splice(waiters.indexOf(look), 1);
@@ -116,7 +120,8 @@ export async function journey(port, body) {
 /** A launch on the driving link; resolves once the page says where it landed. */
 export async function start(program) {
   const window = launch(program, 'ombrail://open/drive');
-  const [, landed] = await window.next(/WINDOW driven "(.*)"/);
+  // A cold start of the program and its web processes on a loaded machine.
+  const [, landed] = await window.next(/WINDOW driven "(.*)"/, 120_000);
   return { window, landed };
 }
 

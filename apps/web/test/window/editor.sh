@@ -3,5 +3,5 @@
 # of its own and under a virtual display.
 #   editor.sh <window test program> <account origin>
 source "$(dirname "$0")/journey.sh"
-run_journey 300 editor.mjs
+run_journey editor.mjs
 end_journey

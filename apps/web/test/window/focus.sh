@@ -3,5 +3,5 @@
 # own and under a virtual display, against the local account server.
 #   focus.sh <window test program> <account origin>
 source "$(dirname "$0")/journey.sh"
-run_journey 240 focus.mjs
+run_journey focus.mjs
 end_journey

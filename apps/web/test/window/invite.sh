@@ -3,6 +3,6 @@
 # (invite.mjs), in a keyring session of its own and under a virtual display.
 #   invite.sh <window test program> <account origin>
 source "$(dirname "$0")/journey.sh"
-run_journey 200 invite.mjs
+run_journey invite.mjs
 grep -aq '^PASS the token leaves the address' "$out" || { echo "FAIL the run did not finish"; status=1; }
 end_journey

@@ -3,6 +3,6 @@
 # session of its own and under a virtual display.
 #   library.sh <window test program> <account origin>
 source "$(dirname "$0")/journey.sh"
-run_journey 200 library.mjs
+run_journey library.mjs
 grep -aq '^PASS the research folders' "$out" || { echo "FAIL the run did not finish"; status=1; }
 end_journey

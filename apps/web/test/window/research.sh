@@ -4,6 +4,6 @@
 # keyring session of its own and under a virtual display.
 #   research.sh <window test program> <account origin>
 source "$(dirname "$0")/journey.sh"
-run_journey 300 research.mjs
+run_journey research.mjs
 grep -aq '^\(PASS\|FAIL\) research-list 1440' "$out" || { echo "FAIL the run did not finish"; status=1; }
 end_journey

@@ -11,7 +11,7 @@ if [ "${2:-}" != "--inside" ]; then
   # A keyring session of its own (its own HOME and XDG folders), a display.
   out="$(mktemp)"
   trap 'rm -f "$out"' EXIT
-  timeout 180 bash "$here/../../../desktop/tests/run_with_keyring.sh" \
+  timeout 540 bash "$here/../../../desktop/tests/run_with_keyring.sh" \
     xvfb-run -a -s "-noreset -screen 0 1600x1000x24" bash "$0" "$program" --inside > "$out" 2>&1
   status=$?
   failures=0
@@ -54,7 +54,7 @@ log="$(mktemp)"
 "$program" ombrail://open/check > "$log" 2>&1 &
 pid=$!
 wait_for() {
-  for _ in $(seq 600); do
+  for _ in $(seq 1200); do
     grep -qF -- "$1" "$log" && return 0
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1

@@ -24,7 +24,7 @@ port="${BASH_REMATCH[1]}"
 if [ "${3:-}" != "--inside" ]; then
   out="$(mktemp)"
   trap 'rm -f "$out"' EXIT
-  timeout 180 bash "$root/apps/desktop/tests/run_with_keyring.sh" \
+  timeout 540 bash "$root/apps/desktop/tests/run_with_keyring.sh" \
     xvfb-run -a -s "-noreset -screen 0 1600x1000x24" bash "$0" "$program" "$origin" --inside > "$out" 2>&1
   status=$?
   failures=0
@@ -62,7 +62,7 @@ start_server() {
   : > "$server_log"
   node "$root/scripts/account-server.mjs" --folder "$state" --port "$port" --log > "$server_log" 2>&1 &
   server=$!
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     grep -q '^listening ' "$server_log" && return 0
     sleep 0.1
   done

@@ -3,6 +3,6 @@
 # a keyring session of its own and under a virtual display.
 #   settings.sh <window test program> <account origin>
 source "$(dirname "$0")/journey.sh"
-run_journey 200 settings.mjs
+run_journey settings.mjs
 grep -aq '^PASS the document follows in English' "$out" || { echo "FAIL the run did not finish"; status=1; }
 end_journey

@@ -6,7 +6,7 @@
 source "$(dirname "$0")/journey.sh"
 tokens="$(mktemp)"
 trap 'rm -f "$out" "$tokens"' EXIT
-OMBRAIL_TOKENS_FILE="$tokens" run_journey 300 sign-in.mjs
+OMBRAIL_TOKENS_FILE="$tokens" run_journey sign-in.mjs
 if [ ! -s "$tokens" ]; then
   echo "FAIL the run did not finish"; status=1
 elif grep -aqFf "$tokens" "$out"; then

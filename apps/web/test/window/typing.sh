@@ -9,7 +9,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 if [ "${2:-}" != "--inside" ]; then
   out="$(mktemp)"
   trap 'rm -f "$out"' EXIT
-  timeout 180 bash "$here/../../../desktop/tests/run_with_keyring.sh" \
+  timeout 540 bash "$here/../../../desktop/tests/run_with_keyring.sh" \
     xvfb-run -a -s "-noreset -screen 0 1600x1000x24" bash "$0" "$program" --inside > "$out" 2>&1
   status=$?
   if grep -a '^READ ' "$out" | grep -qF 'WINDOW text "Il pleuvait sur Brest."' && [ "$status" -eq 0 ]; then
@@ -23,7 +23,7 @@ fi
 log="$(mktemp)"
 "$program" ombrail://open/type > "$log" 2>&1 &
 pid=$!
-for _ in $(seq 600); do
+for _ in $(seq 1200); do
   grep -qF 'WINDOW ready true' "$log" && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
