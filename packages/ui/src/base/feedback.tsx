@@ -114,9 +114,13 @@ export interface ModalProps {
  */
 export function FloatingLayer({ anchor, children }: { anchor: RefObject<Element | null>; children: ReactNode }) {
   const [layer, setLayer] = useState<Element | null>(null);
-  useLayoutEffect(() => {
-    setLayer(anchor.current?.closest('.om-root') ?? document.body);
-  }, [anchor]);
+  const resolve = () => {
+    if (anchor.current !== null) setLayer(anchor.current.closest('.om-root') ?? document.body);
+  };
+  useLayoutEffect(resolve, [anchor]);
+  // An anchor that wraps the layer gets its element only after the layer's
+  // layout effects have run; by the passive effects it is there.
+  useEffect(resolve, [anchor]);
   return layer ? createPortal(children, layer) : null;
 }
 

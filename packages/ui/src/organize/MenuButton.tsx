@@ -1,6 +1,7 @@
 import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
-import { createPortal, flushSync } from 'react-dom';
+import { flushSync } from 'react-dom';
 import { IconButton } from '../base/actions';
+import { FloatingLayer } from '../base/feedback';
 import { Menu, type MenuEntry } from '../base/navigation';
 import type { IconName } from '../icons';
 
@@ -12,7 +13,7 @@ export interface MenuButtonProps {
   size?: 'sm' | 'md';
   /** The button's edge the menu lines up with. */
   align?: 'start' | 'end';
-  /** Renders the menu at the document's top level, for buttons in clipping or covered containers. */
+  /** Renders the menu at the screen's top level, for buttons in clipping or covered containers. */
   portal?: boolean;
 }
 
@@ -136,7 +137,8 @@ export function MenuButton({ icon, label, items, size = 'sm', align = 'start', p
         aria-controls={open ? menuId : undefined}
         onClick={() => setOpen((was) => !was)}
       />
-      {portal && list ? createPortal(list, document.body) : list}
+      {/* The layer stays while closed, so an opening menu is in place in its first frame. */}
+      {portal ? <FloatingLayer anchor={host}>{list}</FloatingLayer> : list}
     </span>
   );
 }
