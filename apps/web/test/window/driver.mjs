@@ -113,6 +113,16 @@ export async function journey(port, body) {
   process.exit(failures === 0 ? 0 : 1);
 }
 
+/** Runs `body` in the page until it answers something other than null (`ms` at most). */
+export async function until(window, body, what, ms = 10_000) {
+  for (let waited = 0; waited < ms; waited += 100) {
+    const value = await window.run(body);
+    if (value !== null) return value;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`no ${what}`);
+}
+
 /** A launch on the driving link; resolves once the page says where it landed. */
 export async function start(program) {
   const window = launch(program, 'ombrail://open/drive');

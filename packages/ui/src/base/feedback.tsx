@@ -107,6 +107,34 @@ export interface ModalProps {
   children?: ReactNode;
 }
 
+/** A box on the screen, in the window's coordinates. */
+export interface ScreenBox {
+  top: number;
+  bottom: number;
+  left: number;
+  right: number;
+}
+
+/**
+ * Where a floating box of `size` sits against `anchor` (a button, the
+ * caret): `gap` under it, against its start or end edge, moved along to stay
+ * whole in the window, and above it when there is no room below.
+ */
+export function floatingPlace(
+  anchor: ScreenBox,
+  size: { width: number; height: number },
+  align: 'start' | 'end' = 'start',
+  gap = 4,
+): { top: number; left: number } {
+  const { clientWidth, clientHeight } = document.documentElement;
+  const wanted = align === 'end' ? anchor.right - size.width : anchor.left;
+  const left = Math.max(gap, Math.min(wanted, clientWidth - size.width - gap));
+  const below = anchor.bottom + gap;
+  const above = anchor.top - gap - size.height;
+  const top = below + size.height <= clientHeight - gap || above < gap ? below : above;
+  return { top, left };
+}
+
 /**
  * Puts what floats over the page (menus, dialogs) at the root of the screen
  * that `anchor` lies in: a scroller that contains its own layout would

@@ -1,7 +1,7 @@
 import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 import { flushSync } from 'react-dom';
 import { IconButton } from '../base/actions';
-import { FloatingLayer } from '../base/feedback';
+import { FloatingLayer, floatingPlace } from '../base/feedback';
 import { Menu, type MenuEntry } from '../base/navigation';
 import type { IconName } from '../icons';
 
@@ -19,22 +19,10 @@ export interface MenuButtonProps {
 
 const GAP = 4;
 
-/**
- * Where a top-level menu sits: fixed, 4 px under the button, against its
- * start or end edge, moved along to stay whole in the window and opened
- * above the button when there is no room below.
- */
+/** Where a top-level menu sits: fixed, against the button, whole in the window. */
 function fixedPlace(button: HTMLElement, align: 'start' | 'end', menu: HTMLElement | null): CSSProperties {
-  const box = button.getBoundingClientRect();
-  const width = menu?.offsetWidth ?? 0;
-  const height = menu?.offsetHeight ?? 0;
-  const { clientWidth, clientHeight } = document.documentElement;
-  const wanted = align === 'end' ? box.right - width : box.left;
-  const left = Math.max(GAP, Math.min(wanted, clientWidth - width - GAP));
-  const below = box.bottom + GAP;
-  const above = box.top - GAP - height;
-  const top = below + height <= clientHeight - GAP || above < GAP ? below : above;
-  return { position: 'fixed', top, left };
+  const size = { width: menu?.offsetWidth ?? 0, height: menu?.offsetHeight ?? 0 };
+  return { position: 'fixed', ...floatingPlace(button.getBoundingClientRect(), size, align, GAP) };
 }
 
 const itemsOf = (menu: HTMLElement | null): HTMLElement[] =>
