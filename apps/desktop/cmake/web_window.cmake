@@ -36,7 +36,7 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   # Focus mode: real keys in a scene, Escape out of full screen and focus, the text there at the next start.
   window_journey(web_window_focus focus 260)
   # The frame of the library and the editor page at two window sizes; screenshots in build/artifacts/window.
-  window_journey(web_window_layout layout 320)
+  window_journey(web_window_layout layout 440)
   # The research page: PDFs drawn and selected under the program's scheme and policy, a captured page in its frame
   # whose links go to the system's browser.
   window_journey(web_window_research research 320)

@@ -35,6 +35,27 @@ async function checkWhole(window, id, name, selector, [width, height]) {
   check(`${at}: nothing covers or cuts it`, m.covered.length === 0, JSON.stringify(m.covered));
 }
 
+/**
+ * Puts the caret at the end of the lowest paragraph wholly in view, where a
+ * list has the least room below; answers the paragraph's index and text.
+ */
+const CARET_LOW = `
+  const s = document.querySelector('.om-editor-scroll');
+  s.scrollTop = s.scrollHeight;
+  const view = s.getBoundingClientRect();
+  const bottom = Math.min(view.bottom, document.documentElement.clientHeight);
+  const all = [...s.querySelectorAll('.ProseMirror p')];
+  const p = all.filter((e) => { const r = e.getBoundingClientRect(); return r.top >= view.top && r.bottom <= bottom; }).pop();
+  if (!p) return null;
+  const walk = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
+  let text = null;
+  while (walk.nextNode()) text = walk.currentNode;
+  if (!text) return null;
+  document.querySelector('.om-app-content .ProseMirror').focus();
+  getSelection().collapse(text, text.length);
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  return [all.indexOf(p), p.textContent];`;
+
 /** Real keys, as the writer presses them, in the program's window. */
 function keys(id, ...names) {
   xdotool('windowfocus', '--sync', id);
@@ -66,34 +87,19 @@ export async function checkFloating(window, { fr, scene, title }) {
     await drive(window, 'go', scene);
     await drive(window, 'until', 'node');
     await until(window, "return document.querySelectorAll('.om-app-content .ProseMirror p').length >= 60 ? true : null;", 'the scene');
-    // The caret at the end of the lowest paragraph wholly in view, where a list has the least room below.
-    await until(
-      window,
-      `const s = document.querySelector('.om-editor-scroll');
-      s.scrollTop = s.scrollHeight;
-      const view = s.getBoundingClientRect();
-      const bottom = Math.min(view.bottom, document.documentElement.clientHeight);
-      const p = [...s.querySelectorAll('.ProseMirror p')].filter((e) => { const r = e.getBoundingClientRect(); return r.top >= view.top && r.bottom <= bottom; }).pop();
-      if (!p) return null;
-      const walk = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
-      let text = null;
-      while (walk.nextNode()) text = walk.currentNode;
-      if (!text) return null;
-      document.querySelector('.om-app-content .ProseMirror').focus();
-      getSelection().collapse(text, text.length);
-      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-      return true;`,
-      'the caret at the end of the lowest paragraph',
-    );
-    keys(id, 'space', 'slash');
-    await checkWhole(window, id, 'slash', slash, size);
-    keys(id, 'Escape');
-    await gone(window, slash, 'the "/" list');
-    keys(id, 'BackSpace', 'BackSpace', 'space', 'at');
-    await checkWhole(window, id, 'mention', mention, size);
-    keys(id, 'Escape');
-    await gone(window, mention, 'the "@" list');
-    keys(id, 'BackSpace', 'BackSpace');
+    for (const [name, key, list] of [
+      ['slash', 'slash', slash],
+      ['mention', 'at', mention],
+    ]) {
+      const [index, text] = await until(window, CARET_LOW, 'the caret at the end of the lowest paragraph');
+      keys(id, 'space', key);
+      await checkWhole(window, id, name, list, size);
+      keys(id, 'Escape');
+      await gone(window, list, name);
+      // The scene as it was, so the next size starts from the same text.
+      keys(id, 'BackSpace', 'BackSpace');
+      await until(window, `return document.querySelectorAll('.om-app-content .ProseMirror p')[${index}].textContent === ${JSON.stringify(text)} ? true : null;`, `the text as it was after the ${name} list`);
+    }
 
     await click('.om-etoolbar .om-etool-select');
     await checkWhole(window, id, 'style', style, size);

@@ -4,6 +4,6 @@
 # display; its screenshots stay in build/artifacts/window.
 #   layout.sh <window test program> <account origin>
 source "$(dirname "$0")/journey.sh"
-run_journey 300 layout.mjs
+run_journey 420 layout.mjs
 grep -aq '^\(PASS\|FAIL\) the cover opens the project' "$out" || { echo "FAIL the run did not finish"; status=1; }
 end_journey
