@@ -29,9 +29,9 @@ export interface SceneState {
   selection: [number, number];
   activeDescendant: string | null;
   options: string[];
-  /** The popover's top left corner and the trigger's bottom left corner, or null. */
-  popover: { top: number; left: number } | null;
-  trigger: { bottom: number; left: number } | null;
+  /** The popover's top left corner and its list's bottom; the trigger's box; or null. */
+  popover: { top: number; left: number; bottom: number } | null;
+  trigger: { top: number; bottom: number; left: number } | null;
   scrollTop: number;
   /** Middle of the caret line minus the middle of the scrolling area. */
   caretOffset: number;
@@ -138,8 +138,8 @@ function state(): SceneState {
     selection: [instance.state.selection.from, instance.state.selection.to],
     activeDescendant: dom.getAttribute('aria-activedescendant'),
     options: [...document.querySelectorAll('[role="option"]')].map((option) => option.id),
-    popover: popRect && { top: popRect.top, left: popRect.left },
-    trigger: triggerRect && { bottom: triggerRect.bottom, left: triggerRect.left },
+    popover: popRect && { top: popRect.top, left: popRect.left, bottom: rect(pop!.firstElementChild)?.bottom ?? popRect.bottom },
+    trigger: triggerRect && { top: triggerRect.top, bottom: triggerRect.bottom, left: triggerRect.left },
     scrollTop: document.getElementById('scroller')!.scrollTop,
     caretOffset: caretOffset(),
     sameEditor: instance === firstEditor,

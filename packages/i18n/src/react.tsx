@@ -61,17 +61,40 @@ export function nextRelativeChange(at: number, now: number): number {
 }
 
 /**
+ * `format.relative` of each of `times`, one line each, read again as the
+ * clock moves on: the screen draws again only when one of them reads
+ * differently. A list that formats its times in a memo names this among the
+ * memo's dependencies.
+ */
+export function useRelativeTimes(times: readonly number[]): string {
+  const format = useFormat();
+  const read = () => times.map((at) => format.relative(at)).join('\n');
+  const [, setRead] = useState(read);
+  const key = times.join(',');
+  useEffect(() => {
+    if (times.length === 0) return;
+    let timer: ReturnType<typeof setTimeout>;
+    const wait = () => {
+      const now = Date.now();
+      let next = RELATIVE_TIME_REFRESH_MS;
+      for (const at of times) next = Math.min(next, nextRelativeChange(at, now));
+      timer = setTimeout(() => {
+        setRead(read());
+        wait();
+      }, next);
+    };
+    wait();
+    return () => clearTimeout(timer);
+    // `key` stands for the times' values: a new array of the same times keeps the clock.
+  }, [key, format]);
+  return read();
+}
+
+/**
  * `format.relative` of a time, read again as the clock moves on: a time
  * shown as "now" while the writer types reads "5 minutes ago" five minutes
  * later, as the same time shown on another screen does.
  */
 export function useRelativeTime(value: Date | number): string {
-  const format = useFormat();
-  const at = typeof value === 'number' ? value : value.getTime();
-  const [now, setNow] = useState(Date.now);
-  useEffect(() => {
-    const timer = setTimeout(() => setNow(Date.now()), nextRelativeChange(at, Date.now()));
-    return () => clearTimeout(timer);
-  }, [at, now]);
-  return format.relative(at);
+  return useRelativeTimes([typeof value === 'number' ? value : value.getTime()]);
 }

@@ -10,7 +10,7 @@
 // Prints "PASS <check>" or "FAIL <check> ..." lines.
 //   node burst.mjs <window test program> <account origin>
 import { spawnSync } from 'node:child_process';
-import { check, drive, journey, journeyArgs, load, newProject, register, start } from './driver.mjs';
+import { check, drive, journey, journeyArgs, load, newProject, register, start, until } from './driver.mjs';
 import { windowId } from './frame.mjs';
 
 const { program, port } = journeyArgs();
@@ -19,16 +19,6 @@ const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
 /** 50 characters a second. */
 const KEY_MS = 20;
 const BURST = 'la mer montait lentement sur les quais de pierre et le vent du large chassait la neige vers les toits gris de la ville basse';
-
-/** Runs `body` in the page until it answers something other than null (20 s at most). */
-async function until(window, body, what) {
-  for (let waited = 0; waited < 20_000; waited += 50) {
-    const value = await window.run(body);
-    if (value !== null) return value;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`no ${what}`);
-}
 
 // The bare element the page's figures stand beside: typed into as the text is.
 const BARE = `

@@ -117,6 +117,20 @@ export async function journey(port, body) {
   process.exit(failures === 0 ? 0 : 1);
 }
 
+/**
+ * Runs `body` in the page until it answers something other than null; the
+ * limit only guards against a hang (see `next`).
+ */
+export async function until(window, body, what, ms = 30_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await window.run(body);
+    if (value !== null) return value;
+    if (Date.now() > end) throw new Error(`no ${what} within ${ms} ms`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 /** A launch on the driving link; resolves once the page says where it landed. */
 export async function start(program) {
   const window = launch(program, 'ombrail://open/drive');

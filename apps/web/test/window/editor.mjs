@@ -11,7 +11,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { build, preview } from 'vite';
-import { check, drive, journey, journeyArgs, load, newProject, register, root, start } from './driver.mjs';
+import { check, drive, journey, journeyArgs, load, newProject, register, root, start, until } from './driver.mjs';
 
 const { program, origin, port } = journeyArgs();
 const here = import.meta.dirname;
@@ -23,16 +23,6 @@ const EMAIL = 'ada@example.test';
 const PASSWORD = 'correct horse battery';
 const FIRST = 'Il pleuvait sur Brest, ce jour-là.';
 const SECOND = 'Le matin revint.';
-
-/** Runs `body` in the page until it answers something other than null (10 s at most). */
-async function until(window, body, what) {
-  for (let waited = 0; waited < 10_000; waited += 100) {
-    const value = await window.run(body);
-    if (value !== null) return value;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`no ${what}`);
-}
 
 const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
 function typeKeys(text) {

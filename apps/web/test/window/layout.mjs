@@ -3,10 +3,12 @@
 // 60-paragraph scene, then the frame check of frame.mjs on the library and
 // on the scene wheeled past its end. Screenshots in build/artifacts/window.
 // Then the desktop's own: the window's icon, and the right-click menu (the
-// editing items in the text, no menu on the library).
+// editing items in the text, no menu on the library); then what floats over
+// the editor and the library, open (floating.mjs).
 //   node layout.mjs <window test program> <account origin>
 import { spawnSync } from 'node:child_process';
-import { check, drive, journey, journeyArgs, load, newProject, register, start } from './driver.mjs';
+import { check, drive, journey, journeyArgs, load, newProject, register, start, until } from './driver.mjs';
+import { checkFloating } from './floating.mjs';
 import { checkFrame, wheelDown, windowId } from './frame.mjs';
 
 const { program, port } = journeyArgs();
@@ -14,16 +16,6 @@ const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
 
 const TITLE = "Les Saisons d'Ombre, ou la longue chronique des marées d'hiver sur le port de Brest";
 const PARAGRAPHS = Array.from({ length: 60 }, (_, i) => `Paragraphe ${i + 1} : la neige tombait sur le port, et les quais se taisaient sous le vent du large.`);
-
-/** Runs `body` in the page until it answers something other than null (10 s at most). */
-async function until(window, body, what) {
-  for (let waited = 0; waited < 10_000; waited += 100) {
-    const value = await window.run(body);
-    if (value !== null) return value;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`no ${what}`);
-}
 
 await journey(port, async () => {
   const { window } = await start(program);
@@ -116,6 +108,9 @@ await journey(port, async () => {
   await drive(window, 'until', 'home');
   const onPage = await rightClick('.om-phead h1');
   check('on the library, no menu', onPage === '', onPage);
+
+  // What floats over the editor and the library, open, at both sizes; it ends on the library's grid.
+  await checkFloating(window, { fr, scene, title: TITLE });
 
   // The list view: one row is a row's height; its cover opens the project.
   const row = await window.run(`

@@ -12,7 +12,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
-import { check, drive, journey, journeyArgs, load, newProject, output, register, start } from './driver.mjs';
+import { check, drive, journey, journeyArgs, load, newProject, output, register, start, until } from './driver.mjs';
 import { checkFrame } from './frame.mjs';
 
 const { program, port } = journeyArgs();
@@ -39,16 +39,6 @@ function jpxPdf() {
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
-}
-
-/** Runs `body` in the page until it answers something other than null (20 s at most). */
-async function until(window, body, what) {
-  for (let waited = 0; waited < 20_000; waited += 100) {
-    const value = await window.run(body);
-    if (value !== null) return value;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`no ${what}`);
 }
 
 /** Chooses a file in the page's hidden file input, as the file picker would. */

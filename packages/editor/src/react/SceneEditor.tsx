@@ -1,6 +1,6 @@
 import { CONTENT_FIELD, type CommentsDoc, type PresenceColor, type TextMode, type ThreadKind } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
-import { Alert, FloatingLayer, FootnoteDialog, ParagraphStyleMenu, SlashMenu, cx, slashOptionId, type EditorCommand } from '@ombrail/ui';
+import { Alert, FloatingLayer, FootnoteDialog, ParagraphStyleMenu, SlashMenu, cx, floatingPlace, slashOptionId, type EditorCommand } from '@ombrail/ui';
 import { Editor } from '@tiptap/core';
 import {
   useEffect,
@@ -11,6 +11,7 @@ import {
   useState,
   useSyncExternalStore,
   type CSSProperties,
+  type ReactNode,
   type Ref,
 } from 'react';
 import type { Awareness } from 'y-protocols/awareness';
@@ -139,22 +140,40 @@ export function preferenceStyle(fontFamily?: string, fontSize?: number, pageWidt
   return style as CSSProperties;
 }
 
-/** Where a menu opens: under the caret, or at the editor's corner when the caret has no layout. */
-function belowCaret(editor: Editor): { top: number; left: number } {
+/** The caret's line on the screen, or null when it has no layout. */
+function caretRect(editor: Editor): Rect | null {
   try {
     const caret = editor.view.coordsAtPos(editor.state.selection.from);
-    if (caret.top !== 0 || caret.bottom !== 0 || caret.left !== 0) return { top: caret.bottom + MENU_GAP, left: caret.left };
+    if (caret.top !== 0 || caret.bottom !== 0 || caret.left !== 0) return { top: caret.top, bottom: caret.bottom, left: caret.left };
   } catch {
     // No layout for this position.
   }
-  const corner = editor.view.dom.getBoundingClientRect();
-  return { top: corner.top, left: corner.left };
+  return null;
 }
 
-function popoverPlace(editor: Editor | null, rect: Rect | null): CSSProperties {
-  if (rect) return { top: rect.bottom + MENU_GAP, left: rect.left };
+/**
+ * A list or menu at the caret: under its line, or above it when the window
+ * has no room below, and moved along to stay whole in the window; at the
+ * editor's corner when the caret has no layout. Measured again at each
+ * drawing, since filtering a list changes its height.
+ */
+function CaretPop({ editor, rect, children }: { editor: Editor | null; rect: Rect | null; children: ReactNode }) {
+  const own = useRef<HTMLDivElement>(null);
   const corner = editor && !editor.isDestroyed ? editor.view.dom.getBoundingClientRect() : null;
-  return { top: corner?.top ?? 0, left: corner?.left ?? 0 };
+  const anchor = rect ?? { top: corner?.top ?? 0, bottom: (corner?.top ?? 0) - MENU_GAP, left: corner?.left ?? 0 };
+  const [place, setPlace] = useState<{ top: number; left: number }>({ top: anchor.bottom + MENU_GAP, left: anchor.left });
+  useLayoutEffect(() => {
+    // The list inside floats on its own: its box is the size to keep whole.
+    const box = (own.current?.firstElementChild ?? own.current)?.getBoundingClientRect();
+    if (!box) return;
+    const next = floatingPlace({ ...anchor, right: anchor.left }, { width: box.width, height: box.height }, 'start', MENU_GAP);
+    if (next.top !== place.top || next.left !== place.left) setPlace(next);
+  });
+  return (
+    <div ref={own} className="om-se-pop" style={place}>
+      {children}
+    </div>
+  );
 }
 
 /**
@@ -231,7 +250,7 @@ export function SceneEditor(props: SceneEditorProps) {
   const [editor, setEditor] = useState<Editor | null>(null);
   const [footnote, setFootnote] = useState(false);
   const footnoteFromSlash = useRef(false);
-  const [styleMenu, setStyleMenu] = useState<{ top: number; left: number; value: ParagraphStyle } | null>(null);
+  const [styleMenu, setStyleMenu] = useState<{ rect: Rect | null; value: ParagraphStyle } | null>(null);
   // The menus' stores live as long as the component.
   const [slash] = useState(() =>
     createSlashController(() => {
@@ -347,7 +366,7 @@ export function SceneEditor(props: SceneEditorProps) {
       const instance = current();
       if (!instance || !can('edit') || command === 'comment' || UNAVAILABLE_COMMANDS.includes(command)) return;
       if (command === 'paragraphStyle') {
-        setStyleMenu({ ...belowCaret(instance), value: currentParagraphStyle(instance) });
+        setStyleMenu({ rect: caretRect(instance), value: currentParagraphStyle(instance) });
       } else if (command === 'footnote') {
         footnoteFromSlash.current = false;
         setFootnote(true);
@@ -460,9 +479,9 @@ export function SceneEditor(props: SceneEditorProps) {
       <FloatingLayer anchor={host}>
         <ScenePopovers editor={editor} slash={slash} mention={mention} />
         {styleMenu && (
-          <div className="om-se-pop" style={{ top: styleMenu.top, left: styleMenu.left }}>
+          <CaretPop editor={editor} rect={styleMenu.rect}>
             <ParagraphStyleMenu value={styleMenu.value} autoFocus onSelect={closeStyleMenu} onClose={() => closeStyleMenu(null)} />
-          </div>
+          </CaretPop>
         )}
         {footnote && <FootnoteDialog onSubmit={endFootnote} onClose={() => endFootnote(null)} />}
       </FloatingLayer>
@@ -500,7 +519,7 @@ function ScenePopovers({ editor, slash, mention }: { editor: Editor | null; slas
   return (
     <>
       {showSlash && (
-        <div className="om-se-pop" style={popoverPlace(editor, slashState.rect)}>
+        <CaretPop editor={editor} rect={slashState.rect}>
           <SlashMenu
             id={slashId}
             items={slashState.items.map((item) => item.id)}
@@ -508,10 +527,10 @@ function ScenePopovers({ editor, slash, mention }: { editor: Editor | null; slas
             onSelect={slash.select}
             onActiveChange={slash.setActive}
           />
-        </div>
+        </CaretPop>
       )}
       {mentionState.open && (
-        <div className="om-se-pop" style={popoverPlace(editor, mentionState.rect)}>
+        <CaretPop editor={editor} rect={mentionState.rect}>
           <MentionMenu
             id={mentionId}
             items={mentionState.items}
@@ -520,7 +539,7 @@ function ScenePopovers({ editor, slash, mention }: { editor: Editor | null; slas
             onSelect={mention.select}
             onActiveChange={mention.setActive}
           />
-        </div>
+        </CaretPop>
       )}
     </>
   );

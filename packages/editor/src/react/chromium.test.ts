@@ -92,6 +92,23 @@ describe('suggestion lists in Chromium', () => {
     expect(chosen.activeDescendant).toBeNull();
   });
 
+  test('near the window\'s bottom the "/" list opens above its trigger, whole in the window', async () => {
+    await page.setViewportSize({ width: 1000, height: 450 });
+    try {
+      const text = 'La pluie tombait sur les toits.';
+      await mount({}, Array.from({ length: 60 }, () => text));
+      await page.evaluate((end) => window.scenePage.setCaret(30, end), text.length);
+      await page.evaluate(() => window.scenePage.placeCaretLine(150));
+      await page.keyboard.type(' /');
+      await expect.poll(async () => (await state()).options.length).toBe(6);
+      const open = await state();
+      expect(open.popover!.bottom).toBeCloseTo(open.trigger!.top - 4, 0);
+      expect(open.popover!.top).toBeGreaterThanOrEqual(4);
+    } finally {
+      await page.setViewportSize({ width: 1000, height: 700 });
+    }
+  });
+
   test('a mouse press on an entity keeps the focus and selection; the click inserts it', async () => {
     await mount({}, ['']);
     await page.keyboard.type('Voir @Mar');

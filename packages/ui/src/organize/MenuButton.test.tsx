@@ -65,6 +65,19 @@ describe('MenuButton', () => {
     }
   });
 
+  it('a top-level menu opens at the root of the screen the button lies in, out of its clipping box', () => {
+    render(
+      <div className="om-root" data-testid="root">
+        <section style={{ overflow: 'hidden' }}>
+          <MenuButton icon="plus" label="Ajouter" portal items={[{ label: 'Scène' }]} />
+        </section>
+      </div>,
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Ajouter' }));
+    expect(screen.getByRole('menu').parentElement).toBe(screen.getByTestId('root'));
+    expect(document.activeElement?.textContent).toBe('Scène');
+  });
+
   it('Escape closes only the menu and gives the focus back to the button', () => {
     const { button, outer } = setup();
     fireEvent.keyDown(document.activeElement!, { key: 'Escape' });

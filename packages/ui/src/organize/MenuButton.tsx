@@ -1,6 +1,7 @@
 import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
-import { createPortal, flushSync } from 'react-dom';
+import { flushSync } from 'react-dom';
 import { IconButton } from '../base/actions';
+import { FloatingLayer, floatingPlace } from '../base/feedback';
 import { Menu, type MenuEntry } from '../base/navigation';
 import type { IconName } from '../icons';
 
@@ -12,28 +13,16 @@ export interface MenuButtonProps {
   size?: 'sm' | 'md';
   /** The button's edge the menu lines up with. */
   align?: 'start' | 'end';
-  /** Renders the menu at the document's top level, for buttons in clipping or covered containers. */
+  /** Renders the menu at the screen's top level, for buttons in clipping or covered containers. */
   portal?: boolean;
 }
 
 const GAP = 4;
 
-/**
- * Where a top-level menu sits: fixed, 4 px under the button, against its
- * start or end edge, moved along to stay whole in the window and opened
- * above the button when there is no room below.
- */
+/** Where a top-level menu sits: fixed, against the button, whole in the window. */
 function fixedPlace(button: HTMLElement, align: 'start' | 'end', menu: HTMLElement | null): CSSProperties {
-  const box = button.getBoundingClientRect();
-  const width = menu?.offsetWidth ?? 0;
-  const height = menu?.offsetHeight ?? 0;
-  const { clientWidth, clientHeight } = document.documentElement;
-  const wanted = align === 'end' ? box.right - width : box.left;
-  const left = Math.max(GAP, Math.min(wanted, clientWidth - width - GAP));
-  const below = box.bottom + GAP;
-  const above = box.top - GAP - height;
-  const top = below + height <= clientHeight - GAP || above < GAP ? below : above;
-  return { position: 'fixed', top, left };
+  const size = { width: menu?.offsetWidth ?? 0, height: menu?.offsetHeight ?? 0 };
+  return { position: 'fixed', ...floatingPlace(button.getBoundingClientRect(), size, align, GAP) };
 }
 
 const itemsOf = (menu: HTMLElement | null): HTMLElement[] =>
@@ -136,7 +125,8 @@ export function MenuButton({ icon, label, items, size = 'sm', align = 'start', p
         aria-controls={open ? menuId : undefined}
         onClick={() => setOpen((was) => !was)}
       />
-      {portal && list ? createPortal(list, document.body) : list}
+      {/* The layer stays while closed, so an opening menu is in place in its first frame. */}
+      {portal ? <FloatingLayer anchor={host}>{list}</FloatingLayer> : list}
     </span>
   );
 }

@@ -158,3 +158,21 @@ test('a shelf drawn in full stays whole when its list changes: a writer scrolled
   observer.disconnect();
   expect(removed).toBe(1);
 });
+
+test('a view chosen while the stored one is still on its way stays', async () => {
+  let arrive = () => {};
+  let asked = false;
+  await mount(async (workspace) => {
+    await newBook(workspace, 'Les Ombres');
+    const read = workspace.storage.getSetting.bind(workspace.storage);
+    vi.spyOn(workspace.storage, 'getSetting').mockImplementation((key) =>
+      key === 'library.view' ? new Promise((resolve) => ((asked = true), (arrive = () => resolve('grid')))) : read(key),
+    );
+  });
+  await screen.findByRole('radio', { name: 'Liste' });
+  expect(asked).toBe(true);
+  await act(async () => fireEvent.click(screen.getByRole('radio', { name: 'Liste' })));
+  await act(async () => arrive());
+  expect(screen.getByRole('radio', { name: 'Liste' }).getAttribute('aria-checked')).toBe('true');
+  expect(document.querySelector('.om-pcard--row')).not.toBeNull();
+});

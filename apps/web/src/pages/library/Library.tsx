@@ -28,12 +28,15 @@ type Notice = { tone: 'success' | 'danger'; text: string };
 function useLibraryView(): [LibraryView, (view: LibraryView) => void] {
   const workspace = useWorkspace();
   const [view, setView] = useState<LibraryView>('grid');
+  // A choice made while the stored one is still on its way is the one that stays.
+  const chosen = useRef(false);
   useEffect(() => {
     let alive = true;
+    chosen.current = false;
     setView('grid');
     workspace.storage.getSetting(VIEW_KEY).then(
       (stored) => {
-        if (alive && (stored === 'grid' || stored === 'list')) setView(stored);
+        if (alive && !chosen.current && (stored === 'grid' || stored === 'list')) setView(stored);
       },
       () => undefined,
     );
@@ -43,6 +46,7 @@ function useLibraryView(): [LibraryView, (view: LibraryView) => void] {
   }, [workspace]);
   const choose = useCallback(
     (next: LibraryView) => {
+      chosen.current = true;
       setView(next);
       workspace.storage.setSetting(VIEW_KEY, next).catch(() => undefined);
     },

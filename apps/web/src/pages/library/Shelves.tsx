@@ -1,4 +1,4 @@
-import { useFormat, useT } from '@ombrail/i18n/react';
+import { useRelativeTime, useT } from '@ombrail/i18n/react';
 import { Alert, Button, EmptyState, ProjectCard, Segmented, Skeleton, Tabs, Tooltip, type IconName, type MenuEntry } from '@ombrail/ui';
 import type { ProjectType } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
@@ -215,10 +215,10 @@ interface ShelfCardProps {
   onAction: OnProjectAction;
 }
 
-/** Memoised: drawn again only when its project, the layout or the language changes. */
+/** Memoised: drawn again only when its project, the layout or the language changes, or its time reads differently. */
 const ShelfCard = memo(function ShelfCard({ project: p, layout, texts, link, userId, onAction }: ShelfCardProps) {
   const t = useT();
-  const format = useFormat();
+  const updated = useRelativeTime(p.updatedAt);
   const collaborators = collaboratorsOf(p, userId);
   const entry = (action: ProjectAction, icon: IconName, danger = false): MenuEntry => ({
     icon,
@@ -247,7 +247,7 @@ const ShelfCard = memo(function ShelfCard({ project: p, layout, texts, link, use
         kind: texts.kinds[isProjectType(p.type) ? p.type : 'blank'],
         words: p.words,
         ...(p.wordGoal !== null ? { goal: p.wordGoal } : {}),
-        updated: format.relative(p.updatedAt),
+        updated,
         tone: isCoverTone(p.coverTone) ? p.coverTone : 'blue',
         status: 'Brouillon',
         sync: 'local',

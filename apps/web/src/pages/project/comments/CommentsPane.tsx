@@ -2,10 +2,10 @@
 // and the form that opens a thread on the text's selection, with member
 // suggestions at an "@" before the caret.
 import { COMMENT_MAX_LENGTH, mentionCandidates, type CommentAuthor, type CommentThread, type CommentsDoc, type MemberBrief, type ThreadKind } from '@ombrail/core';
-import { useFormat, useT } from '@ombrail/i18n/react';
+import { useFormat, useRelativeTimes, useT } from '@ombrail/i18n/react';
 import { Avatar, Badge, Button, CommentsPanel, Segmented, Skeleton, Textarea, type Person } from '@ombrail/ui';
 import { useEffect, useMemo, useRef, useState, type FormEvent, type SyntheticEvent } from 'react';
-import { mentionIds, mentionQuery, threadPeople, toCommentItems, type WhoOf } from './comments-model';
+import { mentionIds, mentionQuery, shownTimes, threadPeople, toCommentItems, type WhoOf } from './comments-model';
 
 export interface CommentsPaneProps {
   /** Undefined while loading. */
@@ -49,7 +49,11 @@ export function CommentsPane({
   const readOnly = onCreate === undefined;
   // The version says when the document changed; the document itself stays the same object.
   const threads = useMemo(() => comments?.threads() ?? [], [comments, version]);
-  const items = useMemo(() => toCommentItems(threads, activeThreadId, (at) => format.relative(at), who), [threads, activeThreadId, format, who]);
+  const clock = useRelativeTimes(useMemo(() => shownTimes(threads), [threads]));
+  const items = useMemo(
+    () => toCommentItems(threads, activeThreadId, (at) => format.relative(at), who),
+    [threads, activeThreadId, format, who, clock],
+  );
   const { people, known } = useMemo(() => {
     const memberIds = new Set(members.map((member) => member.id));
     const others = threadPeople(threads, author).filter((person) => !memberIds.has(person.id));

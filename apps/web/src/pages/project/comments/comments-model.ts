@@ -32,6 +32,11 @@ export function toCommentItems(
   });
 }
 
+/** The times `toCommentItems` shows, so a list can tell when one of them reads differently. */
+export function shownTimes(threads: readonly CommentThread[]): number[] {
+  return threads.flatMap((thread) => (thread.messages.length > 0 ? thread.messages.map((message) => message.createdAt) : [thread.createdAt]));
+}
+
 /** Me, then every author of the threads and their messages: once per id, the last name met kept. */
 export function threadPeople(threads: readonly CommentThread[], me: CommentAuthor): CommentAuthor[] {
   const people = new Map<string, string>();

@@ -1,4 +1,4 @@
-import { useFormat, useT } from '@ombrail/i18n/react';
+import { useFormat, useRelativeTimes, useT } from '@ombrail/i18n/react';
 import type { Version } from '@ombrail/ui';
 import { useMemo } from 'react';
 import type { VersionEntry } from '../../../lib/sync/controller';
@@ -7,6 +7,8 @@ import type { VersionEntry } from '../../../lib/sync/controller';
 export function useVersionItems(entries: readonly VersionEntry[] | undefined): Version[] | undefined {
   const t = useT();
   const format = useFormat();
+  // Changes when a version's time reads differently, so the list says "5 minutes ago" five minutes on.
+  const clock = useRelativeTimes(useMemo(() => entries?.map((entry) => entry.takenAt) ?? [], [entries]));
   return useMemo(
     () =>
       entries?.map((entry) => ({
@@ -18,6 +20,6 @@ export function useVersionItems(entries: readonly VersionEntry[] | undefined): V
         auto: entry.kind === 'auto',
         pending: entry.pending,
       })),
-    [entries, t, format],
+    [entries, t, format, clock],
   );
 }
