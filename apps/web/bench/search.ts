@@ -27,7 +27,8 @@ test('search figures over 1,000,000 words', async () => {
   const { documents, contentQueries, shortQueries, commonQueries } = searchProject();
   const index = new SearchIndex();
   for (const document of documents) index.upsert(document);
-  const stored = JSON.stringify({ format: INDEX_FORMAT, stamps: null, index: index.toObject() });
+  const pieces = (await index.toPiecesInSlices(async () => undefined))!;
+  const stored = [JSON.stringify({ format: INDEX_FORMAT, pieces: pieces.length, stamps: null }), ...pieces];
   const manager = new SearchManager({
     storage: { getSearchIndex: async () => stored, setSearchIndex: async () => undefined },
     readStructure: async () => null,

@@ -1,5 +1,6 @@
 import { bench, describe } from 'vitest';
-import { SearchIndex } from '../src/search/index';
+import MiniSearch from 'minisearch';
+import { SEARCH_OPTIONS, SearchIndex } from '../src/search/index';
 import { searchProject } from './search-project';
 
 const { documents, contentQueries, shortQueries, commonQueries } = searchProject();
@@ -12,36 +13,45 @@ function build(): SearchIndex {
 
 const index = build();
 
-// The stored text of a background write: MiniSearch's own form written in
-// one task (the bare baseline), this index's in one task, and a slice at a
-// time with the page given back after 8 ms as the application does.
+// The stored form of a background write: MiniSearch's own text written in
+// one task (the bare baseline), this index's in one task, and its pieces a
+// slice at a time with the page given back after 8 ms as the application
+// does; then the same for reading it back.
 {
-  const bare: number[] = [];
-  const whole: number[] = [];
-  const longest: number[] = [];
-  const mini = (index as unknown as { mini: { toJSON(): unknown } }).mini;
-  for (let run = 0; run < 3; run += 1) {
+  /** The longest stretch between two given-back pauses of `run`. */
+  const longestTask = async (run: (pause: () => Promise<void>) => Promise<unknown>): Promise<number> => {
     let worst = 0;
     let since = performance.now();
-    await index.toJSONInSlices(async () => {
+    await run(async () => {
       if (performance.now() - since < 8) return;
       worst = Math.max(worst, performance.now() - since);
       await new Promise((resolve) => setTimeout(resolve, 0));
       since = performance.now();
     });
-    longest.push(Math.max(worst, performance.now() - since));
+    return Math.max(worst, performance.now() - since);
+  };
+  const figures = { bareWrite: [] as number[], whole: [] as number[], sliced: [] as number[], bareRead: [] as number[], read: [] as number[] };
+  const mini = (index as unknown as { mini: { toJSON(): unknown } }).mini;
+  let pieces: string[] = [];
+  for (let run = 0; run < 3; run += 1) {
+    figures.sliced.push(await longestTask(async (pause) => (pieces = (await index.toPiecesInSlices(pause))!)));
+    figures.read.push(await longestTask((pause) => SearchIndex.fromPieces(pieces, pause)));
     let start = performance.now();
-    JSON.stringify(mini.toJSON());
-    bare.push(performance.now() - start);
+    const bare = JSON.stringify(mini.toJSON());
+    figures.bareWrite.push(performance.now() - start);
+    start = performance.now();
+    MiniSearch.loadJSON(bare, SEARCH_OPTIONS);
+    figures.bareRead.push(performance.now() - start);
     start = performance.now();
     index.toJSON();
-    whole.push(performance.now() - start);
+    figures.whole.push(performance.now() - start);
   }
-  // Min / median / max: the runs after the first meet the collection of the one-task runs' garbage.
   const spread = (times: number[]) => [...times].sort((a, b) => a - b).map((time) => time.toFixed(0)).join(' / ');
   console.log(
-    `stored index text, ms, min / median / max of 3: baseline MiniSearch's toJSON + JSON.stringify ${spread(bare)} in one task; ` +
-      `toJSON ${spread(whole)} in one task; toJSONInSlices longest task ${spread(longest)}`,
+    `stored index, ms, min / median / max of 3, ${pieces.length} pieces, longest ${(Math.max(...pieces.map((piece) => piece.length)) / 1_048_576).toFixed(1)} M characters:\n` +
+      `  write: baseline MiniSearch's toJSON + JSON.stringify ${spread(figures.bareWrite)} in one task; toJSON ${spread(figures.whole)} in one task; ` +
+      `toPiecesInSlices longest task ${spread(figures.sliced)}\n` +
+      `  read: baseline MiniSearch.loadJSON ${spread(figures.bareRead)} in one task; fromPieces longest task ${spread(figures.read)}`,
   );
 }
 

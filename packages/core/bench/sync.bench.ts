@@ -2,7 +2,9 @@ import { bench, describe } from 'vitest';
 import * as Y from 'yjs';
 import { contentOf, nodeFromJson, readBlocks } from '../src/sync/blocks';
 import { tokenize, wordDiff } from '../src/sync/diff';
-import { merge, mergeOnto, yieldToPage, type Pacer } from '../src/sync/helpers';
+import { createRequire } from 'node:module';
+import { Worker } from 'node:worker_threads';
+import { merge, mergeOnto, yieldToPage, type Pacer, type UpdateMerger } from '../src/sync/helpers';
 import { countWords } from '../src/text/wordcount';
 import { frenchScene, largeBinder } from './fixtures';
 
@@ -82,23 +84,81 @@ async function longestStretch(work: (pace: Pacer) => Promise<unknown> | unknown)
   return Math.max(longest, performance.now() - since);
 }
 
+/**
+ * The page's own longest task while `work` runs, as a page would feel it:
+ * the longest wait of a message posted back to itself over and over. Work
+ * handed to a worker leaves the page free meanwhile.
+ */
+async function longestTask(work: (pace: Pacer) => Promise<unknown> | unknown): Promise<number> {
+  let longest = 0;
+  let running = true;
+  const channel = new MessageChannel();
+  let sent = performance.now();
+  channel.port1.onmessage = () => {
+    longest = Math.max(longest, performance.now() - sent);
+    if (!running) return;
+    sent = performance.now();
+    channel.port2.postMessage(null);
+  };
+  channel.port2.postMessage(null);
+  await yieldToPage();
+  await work(yieldToPage);
+  running = false;
+  longest = Math.max(longest, performance.now() - sent);
+  channel.port1.close();
+  return longest;
+}
+
+/** The base's last merge in a thread of its own, as the application does in a worker. */
+function threadMerger(): { merger: UpdateMerger; stop: () => Promise<number> } {
+  const thread = new Worker(
+    `const { parentPort } = require('node:worker_threads');
+     const Y = require(${JSON.stringify(createRequire(import.meta.url).resolve('yjs'))});
+     parentPort.on('message', ({ id, updates }) => {
+       const merged = Y.mergeUpdates(updates);
+       parentPort.postMessage({ id, merged }, [merged.buffer]);
+     });`,
+    { eval: true },
+  );
+  let next = 0;
+  const waiting = new Map<number, (merged: Uint8Array) => void>();
+  thread.on('message', ({ id, merged }: { id: number; merged: Uint8Array }) => waiting.get(id)?.(merged));
+  return {
+    merger: (updates) =>
+      new Promise((resolve) => {
+        const id = (next += 1);
+        waiting.set(id, resolve);
+        thread.postMessage({ id, updates });
+      }),
+    stop: () => thread.terminate(),
+  };
+}
+
 const runs = 5;
 const stretchRows: string[] = [];
+const away = threadMerger();
+await away.merger([structureBase, confirmed[0]!]);
 for (const count of [1, 2000]) {
   const updates = confirmed.slice(0, count);
   const tail = merge(updates)!;
-  const figures = { base: [] as number[], before: [] as number[], after: [] as number[] };
+  const figures = { base: [] as number[], before: [] as number[], after: [] as number[], away: [] as number[] };
   for (let run = 0; run < runs; run += 1) {
     figures.base.push(await longestStretch(() => Y.mergeUpdates([structureBase, tail])));
     figures.before.push(await longestStretch(() => merge([structureBase, ...updates])));
     figures.after.push(await longestStretch((pace) => mergeOnto(structureBase, updates, pace)));
+    figures.away.push(await longestTask((pace) => mergeOnto(structureBase, updates, pace, away.merger)));
   }
-  const median = (times: number[]) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)]!.toFixed(1);
+  const spread = (times: number[]) => {
+    const sorted = [...times].sort((a, b) => a - b);
+    return [sorted[0]!, sorted[Math.floor(sorted.length / 2)]!, sorted.at(-1)!].map((time) => time.toFixed(1)).join(' / ');
+  };
   stretchRows.push(
-    `  ${count} update(s): longest task, baseline one merge of the base with their merge ${median(figures.base)} ms; ` +
-      `tree with the base ${median(figures.before)} ms; mergeOnto ${median(figures.after)} ms (median of ${runs})`,
+    `  ${count} update(s), longest task, ms, min / median / max of ${runs}: baseline one merge of the base with their merge ${spread(figures.base)}; ` +
+      `tree with the base ${spread(figures.before)}; mergeOnto on the page ${spread(figures.after)}; ` +
+      `mergeOnto, its last merge in a worker thread ${spread(figures.away)}`,
   );
 }
+await away.stop();
 console.log([`Advancing a ${(structureBase.byteLength / 1e6).toFixed(2)} MB structure base`, ...stretchRows].join('\n'));
 
 describe(`advancing a ${(structureBase.byteLength / 1e6).toFixed(2)} MB structure base by 2,000 updates`, () => {

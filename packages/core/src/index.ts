@@ -252,4 +252,4 @@ export {
 export { MENTION_CANDIDATES_MAX, mentionCandidates, newMentions, type MentionNotice } from './sync/mentions';
 export { DEFAULT_POLL_MS, SyncEngine, type TimerKind } from './sync/engine';
 export { ACK_PIECE, COMPACT_MAX_BYTES, COMPACT_MAX_UPDATES, OUTBOX_PAGE, OUTBOX_PAGE_BYTES, PUSH_MAX_BYTES } from './sync/project-sync';
-export { checkUpdates, vectorOf, vectorOfState } from './sync/helpers';
+export { checkUpdates, vectorOf, vectorOfState, type UpdateMerger } from './sync/helpers';

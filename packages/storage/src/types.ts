@@ -140,8 +140,13 @@ export interface StorageAdapter extends SyncStore {
   markAssetUploaded(id: string): Promise<void>;
   deleteAsset(id: string): Promise<void>;
 
-  getSearchIndex(projectId: string): Promise<string | undefined>;
-  setSearchIndex(projectId: string, json: string): Promise<void>;
+  /**
+   * A stored index is a list of texts written together, so that a large one
+   * never travels or is stored as one giant text; one stored as a single
+   * text comes back as a list of one.
+   */
+  getSearchIndex(projectId: string): Promise<string[] | undefined>;
+  setSearchIndex(projectId: string, pieces: readonly string[]): Promise<void>;
   deleteSearchIndex(projectId: string): Promise<void>;
 
   usage(): Promise<number>;

@@ -444,12 +444,12 @@ export function describeStorageContract(name: string, harness: StoreHarness): vo
       expect(await ids()).toEqual(['f1', 'f2']);
     });
 
-    it('keeps search indexes and counts usage, a text by its characters', async () => {
+    it('keeps search indexes in pieces and counts usage, a text by its characters', async () => {
       const store = await open();
       expect(await store.getSearchIndex('p')).toBeUndefined();
       expect(await store.usage()).toBe(0);
-      await store.setSearchIndex('p', 'éééééééééé');
-      expect(await store.getSearchIndex('p')).toBe('éééééééééé');
+      await store.setSearchIndex('p', ['ééé', 'éééé', 'ééé']);
+      expect(await store.getSearchIndex('p')).toEqual(['ééé', 'éééé', 'ééé']);
       expect(await store.usage()).toBe(10);
       const snapshot = setKey('k', 'v');
       await store.appendUpdate('doc:a', sized(7)); // an update and its outbox copy
@@ -460,6 +460,21 @@ export function describeStorageContract(name: string, harness: StoreHarness): vo
       expect(await store.usage()).toBe(10 + 7 + 7 + 3 + 4 + snapshot.byteLength + 5);
       await store.deleteSearchIndex('p');
       expect(await store.getSearchIndex('p')).toBeUndefined();
+    });
+
+    it('replaces a search index whole, however many pieces each write has', async () => {
+      const store = await open();
+      // Pieces of several megabytes in all, written in more than one go where a store splits its writes.
+      const large = Array.from({ length: 5 }, (_, n) => `${n}`.repeat(400_000));
+      await store.setSearchIndex('p', large);
+      await store.setSearchIndex('q', ['autre']);
+      expect(await store.getSearchIndex('p')).toEqual(large);
+      await store.setSearchIndex('p', ['un', 'deux']);
+      expect(await store.getSearchIndex('p')).toEqual(['un', 'deux']);
+      expect(await store.usage()).toBe(2 + 4 + 5);
+      await store.setSearchIndex('p', large.slice(0, 3));
+      expect(await store.getSearchIndex('p')).toEqual(large.slice(0, 3));
+      expect(await store.getSearchIndex('q')).toEqual(['autre']);
     });
 
     it('refuses every operation after close', async () => {

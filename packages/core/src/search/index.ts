@@ -87,6 +87,25 @@ const NORMAL_KEPT_CHARS = 8_000_000;
 /** Terms or documents written between two looks at the clock in a sliced serialisation. */
 const ITEMS_PER_SLICE = 4;
 
+/** Characters of JSON per stored piece: each is parsed, stored and sent on its own. */
+const PIECE_CHARS = 1 << 18;
+
+type PieceSection = 'documentIds' | 'fieldLength' | 'storedFields' | 'index';
+
+function parsePiece(piece: string): unknown {
+  try {
+    return JSON.parse(piece);
+  } catch {
+    fail('invalid_index');
+  }
+}
+
+function numericMap(record: Record<string, unknown>): Map<number, unknown> {
+  const map = new Map<number, unknown>();
+  for (const [key, value] of Object.entries(record)) map.set(Number(key), value);
+  return map;
+}
+
 function stored(result: SearchResult, field: string): string {
   return text(result[field]);
 }
@@ -188,62 +207,133 @@ export class SearchIndex {
   }
 
   /**
-   * The same data as `toJSON`, written a slice at a time with `pause()`
-   * awaited between slices, so that a large index never holds the page for
-   * long. Written straight as text: a copy of the index as objects first
-   * would cost as much again, in memory and collection. Null when the index
-   * changed meanwhile (a write, a search's clean-up, a vacuum): the caller
-   * tries again later.
+   * The stored form as several JSON texts of about `pieceChars` characters
+   * each, written a slice at a time with `pause()` awaited between slices, so
+   * that a large index never holds the page for long, nor needs one giant
+   * text. The first piece holds the counts, every other one a run of one of
+   * the index's collections; `fromPieces` reads them back. Written straight
+   * as text: a copy of the index as objects first would cost as much again,
+   * in memory and collection. Null when the index changed meanwhile (a
+   * write, a search's clean-up, a vacuum): the caller tries again later.
    */
-  async toJSONInSlices(pause: () => Promise<void>): Promise<string | null> {
+  async toPiecesInSlices(pause: () => Promise<void>, pieceChars = PIECE_CHARS): Promise<string[] | null> {
     const state = this.mini as unknown as MiniState;
     const changes = this.changes;
     const dirt = this.mini.dirtCount;
     const unchanged = () => this.changes === changes && this.mini.dirtCount === dirt && !this.mini.isVacuuming;
     if (!unchanged()) return null;
-    const out: string[] = [];
+    const pieces = [
+      JSON.stringify({
+        v: FORMAT,
+        documentCount: state._documentCount,
+        nextId: state._nextId,
+        fieldIds: state._fieldIds,
+        averageFieldLength: state._avgFieldLength,
+        dirtCount: state._dirtCount,
+        serializationVersion: 2,
+      }),
+    ];
     let written = 0;
     // The live maps are walked across pauses: left as soon as anything changed.
-    const next = async (): Promise<boolean> => {
-      written += 1;
-      if (written % ITEMS_PER_SLICE !== 0) return true;
-      await pause();
-      return unchanged();
-    };
-    const object = async (entries: Iterable<[number, unknown]>): Promise<boolean> => {
-      out.push('{');
-      let first = true;
-      for (const [key, value] of entries) {
-        out.push(`${first ? '' : ','}"${key}":${JSON.stringify(value)}`);
-        first = false;
-        if (!(await next())) return false;
+    const section = async (name: PieceSection, entries: Iterable<string>): Promise<boolean> => {
+      const [open, close] = name === 'index' ? ['[', ']'] : ['{', '}'];
+      // Postings parse into many small objects: their pieces are smaller, to be read back as fast.
+      const limit = name === 'index' ? pieceChars / 4 : pieceChars;
+      let parts: string[] = [];
+      let size = 0;
+      const flush = () => {
+        pieces.push(`{"${name}":${open}${parts.join(',')}${close}}`);
+        parts = [];
+        size = 0;
+      };
+      for (const entry of entries) {
+        parts.push(entry);
+        size += entry.length;
+        if (size >= limit) flush();
+        written += 1;
+        if (written % ITEMS_PER_SLICE !== 0) continue;
+        await pause();
+        if (!unchanged()) return false;
       }
-      out.push('}');
+      if (parts.length > 0) flush();
       return true;
     };
-    // The same fields, in the same order, as MiniSearch's own form.
-    out.push(`{"v":${FORMAT},"index":{"documentCount":${state._documentCount},"nextId":${state._nextId},"documentIds":`);
-    if (!(await object(state._documentIds))) return null;
-    out.push(`,"fieldIds":${JSON.stringify(state._fieldIds)},"fieldLength":`);
-    if (!(await object(state._fieldLength))) return null;
-    out.push(`,"averageFieldLength":${JSON.stringify(state._avgFieldLength)},"storedFields":`);
-    if (!(await object(state._storedFields))) return null;
-    out.push(`,"dirtCount":${state._dirtCount},"index":[`);
-    let first = true;
-    for (const [term, fieldIndex] of state._index) {
-      const fields: string[] = [];
-      for (const [fieldId, freqs] of fieldIndex) {
-        const postings: string[] = [];
-        for (const [docId, freq] of freqs) postings.push(`"${docId}":${freq}`);
-        fields.push(`"${fieldId}":{${postings.join(',')}}`);
+    const object = function* (map: Map<number, unknown>): Iterable<string> {
+      for (const [key, value] of map) yield `"${key}":${JSON.stringify(value)}`;
+    };
+    const terms = function* (): Iterable<string> {
+      for (const [term, fieldIndex] of state._index) {
+        const fields: string[] = [];
+        for (const [fieldId, freqs] of fieldIndex) {
+          const postings: string[] = [];
+          for (const [docId, freq] of freqs) postings.push(`"${docId}":${freq}`);
+          fields.push(`"${fieldId}":{${postings.join(',')}}`);
+        }
+        yield `[${JSON.stringify(term)},{${fields.join(',')}}]`;
       }
-      out.push(`${first ? '' : ','}[${JSON.stringify(term)},{${fields.join(',')}}]`);
-      first = false;
-      if (!(await next())) return null;
-    }
-    out.push('],"serializationVersion":2}}');
+    };
+    if (!(await section('documentIds', object(state._documentIds)))) return null;
+    if (!(await section('fieldLength', object(state._fieldLength)))) return null;
+    if (!(await section('storedFields', object(state._storedFields)))) return null;
+    if (!(await section('index', terms()))) return null;
     await pause();
-    return unchanged() ? out.join('') : null;
+    return unchanged() ? pieces : null;
+  }
+
+  /**
+   * Reads back the pieces of `toPiecesInSlices`, one piece parsed per slice
+   * and the index's maps filled a slice at a time. Fails with
+   * `invalid_index` on anything else.
+   */
+  static async fromPieces(pieces: readonly string[], pause: () => Promise<void>): Promise<SearchIndex> {
+    const counts = pieces.length > 0 ? parsePiece(pieces[0]!) : null;
+    if (!isRecord(counts) || counts.v !== FORMAT) fail('invalid_index');
+    const { v: _v, ...shell } = counts;
+    let mini: MiniSearch<SearchDocument>;
+    try {
+      const empty = { documentIds: {}, fieldLength: {}, storedFields: {}, index: [] };
+      mini = MiniSearch.loadJS({ ...shell, ...empty } as unknown as Parameters<typeof MiniSearch.loadJS>[0], SEARCH_OPTIONS);
+    } catch {
+      fail('invalid_index');
+    }
+    const state = mini as unknown as MiniState & {
+      _idToShortId: Map<unknown, number>;
+      _index: { set(term: string, fields: Map<number, Map<number, unknown>>): void };
+    };
+    let read = 0;
+    const next = async () => {
+      read += 1;
+      if (read % ITEMS_PER_SLICE === 0) await pause();
+    };
+    for (const piece of pieces.slice(1)) {
+      await pause();
+      const part = parsePiece(piece);
+      const entries = isRecord(part) ? Object.entries(part) : [];
+      if (entries.length !== 1) fail('invalid_index');
+      const [name, value] = entries[0]!;
+      if (name === 'index') {
+        if (!Array.isArray(value)) fail('invalid_index');
+        for (const entry of value as unknown[]) {
+          if (!Array.isArray(entry) || typeof entry[0] !== 'string' || !isRecord(entry[1])) fail('invalid_index');
+          const fields = new Map<number, Map<number, unknown>>();
+          for (const [fieldId, postings] of Object.entries(entry[1])) {
+            if (!isRecord(postings)) fail('invalid_index');
+            fields.set(Number(fieldId), numericMap(postings));
+          }
+          state._index.set(entry[0], fields);
+          await next();
+        }
+        continue;
+      }
+      if ((name !== 'documentIds' && name !== 'fieldLength' && name !== 'storedFields') || !isRecord(value)) fail('invalid_index');
+      const target = name === 'documentIds' ? state._documentIds : name === 'fieldLength' ? state._fieldLength : state._storedFields;
+      for (const [key, item] of Object.entries(value)) {
+        target.set(Number(key), item as never);
+        if (name === 'documentIds') state._idToShortId.set(item, Number(key));
+        await next();
+      }
+    }
+    return new SearchIndex(mini);
   }
 
   toJSON(): string {

@@ -107,17 +107,32 @@ describe('SearchIndex', () => {
     expect(copy.search('chat')[0]?.snippet).toBe('Un chat noir.');
   });
 
-  it('writes its stored form a slice at a time, as in one piece, and gives up when the index changes meanwhile', async () => {
+  it('writes its stored form in pieces a slice at a time, reads them back whole, and gives up when the index changes meanwhile', async () => {
     const index = built();
     // Enough terms for several slices, and discarded postings left behind.
     for (let i = 0; i < 600; i += 1) index.upsert({ id: `x${i}`, kind: 'note', title: `Mot${i}`, text: `terme${i} commun` });
     index.remove('x3');
     index.upsert({ id: 'x4', kind: 'note', title: 'Autre', text: 'remplacé' });
     let pauses = 0;
-    const sliced = await index.toJSONInSlices(async () => void (pauses += 1));
+    const pieces = await index.toPiecesInSlices(async () => void (pauses += 1), 2_000);
     expect(pauses).toBeGreaterThan(1);
-    expect(JSON.parse(sliced!)).toEqual(JSON.parse(index.toJSON()));
-    expect(SearchIndex.fromJSON(sliced!).search('terme12 commun')).toEqual(index.search('terme12 commun'));
+    expect(pieces!.length).toBeGreaterThan(8);
+    const again = await SearchIndex.fromPieces(pieces!, async () => undefined);
+    // The terms' tree may hold them in another order: compared by term.
+    const whole = (of: SearchIndex) => {
+      const value = JSON.parse(of.toJSON()) as { index: { index: [string, unknown][] } };
+      value.index.index.sort(([a], [b]) => (a < b ? -1 : 1));
+      return value;
+    };
+    expect(whole(again)).toEqual(whole(index));
+    expect(again.search('terme12 commun')).toEqual(index.search('terme12 commun'));
+    expect(again.has('x3')).toBe(false);
+    again.upsert({ id: 'x5', kind: 'note', title: 'Cinq', text: 'nouveau' });
+    expect(again.search('nouveau').map((hit) => hit.id)).toEqual(['x5']);
+    // An empty index is one piece.
+    const empty = (await new SearchIndex().toPiecesInSlices(async () => undefined))!;
+    expect(empty).toHaveLength(1);
+    expect((await SearchIndex.fromPieces(empty, async () => undefined)).search('mot')).toEqual([]);
 
     const changes: [string, () => void][] = [
       ['a write', () => index.upsert({ id: 'x9', kind: 'note', title: 'Neuf', text: '' })],
@@ -130,8 +145,20 @@ describe('SearchIndex', () => {
         if (first) change();
         first = false;
       };
-      expect(await index.toJSONInSlices(pause)).toBeNull();
+      expect(await index.toPiecesInSlices(pause)).toBeNull();
     }
+  });
+
+  it.each([
+    ['no piece', []],
+    ['counts of another version', ['{"v":2}']],
+    ['a piece that is not JSON', ['{"v":1,"serializationVersion":2}', '{']],
+    ['an unknown collection', ['{"v":1,"serializationVersion":2}', '{"other":{}}']],
+    ['two collections in a piece', ['{"v":1,"serializationVersion":2}', '{"documentIds":{},"fieldLength":{}}']],
+    ['a malformed term', ['{"v":1,"serializationVersion":2}', '{"index":[["mot",[]]]}']],
+    ['a foreign serialisation', ['{"v":1,"serializationVersion":9}']],
+  ])('refuses pieces with %s as invalid_index', async (_label, pieces) => {
+    await expect(SearchIndex.fromPieces(pieces, async () => undefined)).rejects.toThrow('invalid_index');
   });
 
   it.each([

@@ -238,6 +238,8 @@ export interface SyncEngineOptions {
   hlc?: Hlc;
   /** Failures that do not stop the cycle. */
   onError?: (error: unknown) => void;
+  /** Where a common base takes in what the server confirmed: a worker, when the page has one. */
+  mergeUpdates?: (updates: Uint8Array[]) => Promise<Uint8Array>;
 }
 
 export type FailureKind = 'network' | 'auth' | 'server';

@@ -126,6 +126,15 @@ describe('updates', () => {
     const advanced = await mergeOnto(base, later, async () => undefined);
     expect(read(advanced)).toEqual(read(merge([base, ...later])!));
     expect(read(advanced)).toEqual(read(Y.encodeStateAsUpdate(writer)));
+    // The last merge, into the base, goes where it is told (a worker), alone.
+    const asked: Uint8Array[][] = [];
+    const away = await mergeOnto(base, later, async () => undefined, async (pair) => {
+      asked.push(pair);
+      return Y.mergeUpdates(pair);
+    });
+    expect(asked).toHaveLength(count === 0 ? 0 : 1);
+    expect(asked[0]?.[0]).toBe(count === 0 ? undefined : base);
+    expect(away).toEqual(count === 0 ? base : advanced);
   });
 
   it('keeps the updates that apply, in order', () => {

@@ -70,43 +70,62 @@ export function groupByDoc(items: readonly OutboxItem[]): PushDoc[] {
 
 const MERGE_GROUP = 16;
 
-/** The merge of the present updates; a single one is answered as it is. */
-export function merge(updates: readonly (Uint8Array | null | undefined)[]): Uint8Array | null {
-  let level = updates.filter((update): update is Uint8Array => update != null);
-  if (level.length === 0) return null;
-  // In a tree of small groups: one merge over thousands of updates takes seconds.
-  while (level.length > 1) {
-    const next: Uint8Array[] = [];
-    for (let start = 0; start < level.length; start += MERGE_GROUP) {
-      const group = level.slice(start, start + MERGE_GROUP);
-      next.push(group.length === 1 ? group[0]! : Y.mergeUpdates(group));
-    }
-    level = next;
-  }
-  return level[0]!;
-}
-
 /**
- * `base` with `updates` merged in, as `merge` answers it, with the page given
- * back as `pace` says. The updates are merged among themselves first, a small
- * group at a time, and reach the base in one last merge: a merge costs what
- * its largest input weighs, so folding the base into every group of a tree
- * would pay for it once per level, all in one task.
+ * Merges `updates` level by level in small groups, stepping once per group:
+ * one merge over thousands of updates takes seconds. Returns the merge, the
+ * single update as it is, or null when there is none.
  */
-export async function mergeOnto(base: Uint8Array, updates: readonly Uint8Array[], pace: Pacer = pacer()): Promise<Uint8Array> {
+function* mergeInGroups(updates: readonly Uint8Array[]): Generator<void, Uint8Array | null> {
   let level = [...updates];
   while (level.length > 1) {
     const next: Uint8Array[] = [];
     for (let start = 0; start < level.length; start += MERGE_GROUP) {
       const group = level.slice(start, start + MERGE_GROUP);
       next.push(group.length === 1 ? group[0]! : Y.mergeUpdates(group));
-      await pace();
+      yield;
     }
     level = next;
   }
-  if (level.length === 0) return base;
-  await pace();
-  return Y.mergeUpdates([base, level[0]!]);
+  return level[0] ?? null;
+}
+
+/** The merge of the present updates; a single one is answered as it is. */
+export function merge(updates: readonly (Uint8Array | null | undefined)[]): Uint8Array | null {
+  const steps = mergeInGroups(updates.filter((update): update is Uint8Array => update != null));
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
+}
+
+/** Merges updates into one, possibly away from the page (a worker). */
+export type UpdateMerger = (updates: Uint8Array[]) => Promise<Uint8Array>;
+
+const mergeHere: UpdateMerger = async (updates) => Y.mergeUpdates(updates);
+
+/**
+ * `base` with `updates` merged in, as `merge` answers it, with the page given
+ * back as `pace` says. The updates are merged among themselves first, a small
+ * group at a time, and reach the base in one last merge, by `last`: a merge
+ * costs what its largest input weighs, so folding the base into every group
+ * of a tree would pay for it once per level, all in one task.
+ */
+export async function mergeOnto(
+  base: Uint8Array,
+  updates: readonly Uint8Array[],
+  pace: Pacer = pacer(),
+  last: UpdateMerger = mergeHere,
+): Promise<Uint8Array> {
+  const steps = mergeInGroups(updates);
+  for (;;) {
+    const step = steps.next();
+    if (step.done) {
+      if (step.value === null) return base;
+      await pace();
+      return last([base, step.value]);
+    }
+    await pace();
+  }
 }
 
 /**

@@ -107,7 +107,7 @@ function noteHlc(shared: EngineShared, docName: string, hlc: string): void {
 async function advanceBase(shared: EngineShared, docName: string, updates: readonly Uint8Array[], pace: Pacer): Promise<void> {
   const base = await shared.store.getBase(docName);
   // Without a base yet, the document's whole current state is what is shared.
-  const next = base ? await mergeOnto(base, updates, pace) : await shared.host.readState(docName);
+  const next = base ? await mergeOnto(base, updates, pace, shared.options.mergeUpdates) : await shared.host.readState(docName);
   await shared.store.setBase(docName, next);
 }
 

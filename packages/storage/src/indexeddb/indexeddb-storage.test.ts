@@ -49,4 +49,23 @@ describe('IndexedDbStorage upgrades', () => {
     expect([seqs['x3'], seqs['x1'], seqs['x2']]).toEqual([-1, -3, -2]);
     await raw.delete();
   });
+
+  it('reads a search index stored as one text by an earlier version, until a write in pieces replaces it', async () => {
+    const name = freshName();
+    const first = new IndexedDbStorage(name);
+    await first.usage();
+    first.close();
+    const raw = new Dexie(name);
+    await raw.open();
+    await raw.table('searchIndexes').put({ projectId: 'p', json: '{"un":1}' });
+    raw.close();
+
+    const store = new IndexedDbStorage(name);
+    expect(await store.getSearchIndex('p')).toEqual(['{"un":1}']);
+    expect(await store.usage()).toBe(8);
+    await store.setSearchIndex('p', ['a', 'bc']);
+    expect(await store.getSearchIndex('p')).toEqual(['a', 'bc']);
+    expect(await store.usage()).toBe(3);
+    await store.destroy();
+  });
 });

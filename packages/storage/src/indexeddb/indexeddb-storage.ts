@@ -70,10 +70,15 @@ interface AssetDataRow {
   id: string;
   data: Uint8Array;
 }
+/** `json` is an index stored as one text by an earlier version; `pieces` the current form. */
 interface SearchIndexRow {
   projectId: string;
-  json: string;
+  json?: string;
+  pieces?: string[];
 }
+
+const piecesOf = (row: SearchIndexRow | undefined): string[] | undefined =>
+  row?.pieces ?? (typeof row?.json === 'string' ? [row.json] : undefined);
 
 export type OmbrailDb = Dexie & {
   docs: EntityTable<DocRow, 'docName'>;
@@ -403,12 +408,12 @@ export class IndexedDbStorage implements StorageAdapter {
     });
   }
 
-  async getSearchIndex(projectId: string): Promise<string | undefined> {
-    return (await this.live.searchIndexes.get(projectId))?.json;
+  async getSearchIndex(projectId: string): Promise<string[] | undefined> {
+    return piecesOf(await this.live.searchIndexes.get(projectId));
   }
 
-  async setSearchIndex(projectId: string, json: string): Promise<void> {
-    await this.live.searchIndexes.put({ projectId, json });
+  async setSearchIndex(projectId: string, pieces: readonly string[]): Promise<void> {
+    await this.live.searchIndexes.put({ projectId, pieces: [...pieces] });
   }
 
   async deleteSearchIndex(projectId: string): Promise<void> {
@@ -424,7 +429,9 @@ export class IndexedDbStorage implements StorageAdapter {
       await outbox.each((row) => (bytes += row.update.byteLength));
       await syncBases.each((row) => (bytes += row.state.byteLength));
       await assetData.each((row) => (bytes += row.data.byteLength));
-      await searchIndexes.each((row) => (bytes += textLength(row.json)));
+      await searchIndexes.each((row) => {
+        for (const piece of piecesOf(row) ?? []) bytes += textLength(piece);
+      });
       return bytes;
     });
   }

@@ -53,7 +53,7 @@ export class MemoryStorage implements StorageAdapter {
   private readonly conflicts = new Map<string, StoredConflict>();
   private readonly assets = new Map<string, AssetRecord>();
   private readonly assetData = new Map<string, Uint8Array>();
-  private readonly searchIndexes = new Map<string, string>();
+  private readonly searchIndexes = new Map<string, readonly string[]>();
   private closed = false;
 
   /** Runs an operation, or rejects once the store is closed. */
@@ -328,13 +328,16 @@ export class MemoryStorage implements StorageAdapter {
     });
   }
 
-  getSearchIndex(projectId: string): Promise<string | undefined> {
-    return this.op(() => this.searchIndexes.get(projectId));
+  getSearchIndex(projectId: string): Promise<string[] | undefined> {
+    return this.op(() => {
+      const pieces = this.searchIndexes.get(projectId);
+      return pieces && [...pieces];
+    });
   }
 
-  setSearchIndex(projectId: string, json: string): Promise<void> {
+  setSearchIndex(projectId: string, pieces: readonly string[]): Promise<void> {
     return this.op(() => {
-      this.searchIndexes.set(projectId, json);
+      this.searchIndexes.set(projectId, [...pieces]);
     });
   }
 
@@ -352,7 +355,7 @@ export class MemoryStorage implements StorageAdapter {
       for (const entry of this.outbox.values()) bytes += entry.update.byteLength;
       for (const state of this.bases.values()) bytes += state.byteLength;
       for (const data of this.assetData.values()) bytes += data.byteLength;
-      for (const json of this.searchIndexes.values()) bytes += textLength(json);
+      for (const pieces of this.searchIndexes.values()) for (const piece of pieces) bytes += textLength(piece);
       return bytes;
     });
   }

@@ -40,6 +40,15 @@ export const MIGRATIONS: readonly (readonly string[])[] = [
   // served only rare reads (the whole outbox, a document forgotten), which
   // walk the table instead.
   ['DROP INDEX IF EXISTS outbox_seq', 'DROP INDEX IF EXISTS outbox_doc'],
+  // A project's search index is stored as several texts, each sent and
+  // written on its own: one text of many megabytes held the page while it
+  // was assembled and sent. The texts of one write share a generation, and
+  // its piece 0, written last with the others gone, makes it the index.
+  // search_indexes keeps the indexes stored as one text until rewritten.
+  [
+    'CREATE TABLE IF NOT EXISTS search_index_pieces (project_id TEXT NOT NULL, generation TEXT NOT NULL, ' +
+      'n INTEGER NOT NULL, count INTEGER NOT NULL, text TEXT NOT NULL, PRIMARY KEY (project_id, generation, n))',
+  ],
 ];
 
 export const SQLITE_SCHEMA_VERSION = MIGRATIONS.length;

@@ -34,7 +34,7 @@ describeStorageContract('SqliteStorage', {
 
 const TABLES = [
   'actions', 'asset_data', 'assets', 'conflicts', 'cursors', 'docs', 'outbox', 'projects',
-  'search_indexes', 'settings', 'sync_bases', 'updates', 'writing_days',
+  'search_index_pieces', 'search_indexes', 'settings', 'sync_bases', 'updates', 'writing_days',
 ];
 const INDEXES = [
   'assets_project_uploaded', 'assets_uploaded', 'conflicts_project', 'outbox_project_seq', 'updates_doc_seq',
@@ -66,7 +66,7 @@ function keysOf(snapshot: Uint8Array | null): string[] {
 }
 
 describe('SqliteStorage schema', () => {
-  it('makes a new database one batch per step: thirteen tables, five indexes, version 2', async () => {
+  it('makes a new database one batch per step: fourteen tables, five indexes, version 3', async () => {
     const name = freshName();
     const driver = recording(hostDriver(host, name));
     const store = new SqliteStorage(driver);
@@ -74,10 +74,11 @@ describe('SqliteStorage schema', () => {
     expect(driver.batches.map((batch) => batch.map((s) => s.sql))).toEqual([
       [...MIGRATIONS[0]!, 'PRAGMA user_version = 1'],
       [...MIGRATIONS[1]!, 'PRAGMA user_version = 2'],
+      [...MIGRATIONS[2]!, 'PRAGMA user_version = 3'],
     ]);
-    expect(await schemaOf(name)).toEqual({ tables: [...TABLES, 'sqlite_sequence'].sort(), indexes: INDEXES, version: 2 });
+    expect(await schemaOf(name)).toEqual({ tables: [...TABLES, 'sqlite_sequence'].sort(), indexes: INDEXES, version: 3 });
 
-    // A second store finds version 2 and sends nothing beyond the version read.
+    // A second store finds version 3 and sends nothing beyond the version read.
     const again = recording(hostDriver(host, name));
     await new SqliteStorage(again).outboxSize();
     expect(again.batches).toEqual([]);
@@ -94,20 +95,20 @@ describe('SqliteStorage schema', () => {
     ]);
     const store = new SqliteStorage(hostDriver(host, name));
     expect(keysOf((await store.loadDoc('doc:a')).snapshot)).toEqual(['kept']);
-    expect(await schemaOf(name)).toMatchObject({ indexes: INDEXES, version: 2 });
+    expect(await schemaOf(name)).toMatchObject({ indexes: INDEXES, version: 3 });
     await store.destroy();
   });
 
   it('refuses a newer database on every operation and leaves its file untouched', async () => {
     const name = freshName();
     const setup = hostDriver(host, name);
-    await setup.batch([{ sql: 'CREATE TABLE later (a)' }, { sql: 'PRAGMA user_version = 3' }]);
+    await setup.batch([{ sql: 'CREATE TABLE later (a)' }, { sql: 'PRAGMA user_version = 4' }]);
     await setup.close();
     const before = readFileSync(host.databaseFile(name));
 
     const driver = recording(hostDriver(host, name));
     const store = new SqliteStorage(driver);
-    const message = 'Base SQLite en version 3, plus récente que ce code (2)';
+    const message = 'Base SQLite en version 4, plus récente que ce code (3)';
     await expect(store.loadDoc('doc:a')).rejects.toThrow(message);
     await expect(store.appendUpdate('doc:a', Uint8Array.of(1))).rejects.toThrow(message);
     await expect(store.setSetting('k', 1)).rejects.toThrow(message);
@@ -116,7 +117,7 @@ describe('SqliteStorage schema', () => {
     store.close();
     await setup.close();
     expect(readFileSync(host.databaseFile(name)).equals(before)).toBe(true);
-    expect(await schemaOf(name)).toEqual({ tables: ['later'], indexes: [], version: 3 });
+    expect(await schemaOf(name)).toEqual({ tables: ['later'], indexes: [], version: 4 });
   });
 
   it('tries a failed migration again at the next operation', async () => {
@@ -131,7 +132,7 @@ describe('SqliteStorage schema', () => {
     const store = new SqliteStorage(driver);
     await expect(store.outboxSize()).rejects.toThrow('disque plein');
     expect(await store.outboxSize()).toBe(0);
-    expect((await schemaOf(name)).version).toBe(2);
+    expect((await schemaOf(name)).version).toBe(3);
     await store.destroy();
   });
 
@@ -161,12 +162,49 @@ describe('SqliteStorage schema', () => {
       { id: 'e1', docName: 'doc:a', projectId: 'p', update: Uint8Array.of(1, 2), hlc: 'h-e1', createdAt: 1_700_000_000_000 },
       { id: 'e3', docName: 'doc:a', projectId: 'p', update: Uint8Array.of(0, 255), hlc: 'h-e3', createdAt: 1_700_000_000_000 },
     ]);
-    expect(await schemaOf(name)).toMatchObject({ indexes: INDEXES, version: 2 });
+    expect(await schemaOf(name)).toMatchObject({ indexes: INDEXES, version: 3 });
     expect((await store.outboxEntries({ maxBytes: 3 })).map((e) => e.id)).toEqual(['e1', 'e2']);
     expect((await store.outboxEntries({ after: 'e2' })).map((e) => e.id)).toEqual(['e3', 'e4']);
     await store.deleteDocs(['doc:b']);
     await store.ackOutbox(['e1']);
     expect((await store.outboxEntries()).map((e) => e.id)).toEqual(['e3', 'e4']);
+    await store.destroy();
+  });
+
+  it('reads a search index stored as one text before the upgrade, and a write in pieces replaces it whole or not at all', async () => {
+    const name = freshName();
+    const setup = hostDriver(host, name);
+    await setup.batch([
+      ...[...MIGRATIONS[0]!, ...MIGRATIONS[1]!].map((sql) => ({ sql })),
+      { sql: 'PRAGMA user_version = 2' },
+      { sql: 'INSERT INTO search_indexes (project_id, json) VALUES (?, ?)', params: ['p', '{"un":1}'] },
+    ]);
+    await setup.close();
+    const driver = recording(hostDriver(host, name));
+    const store = new SqliteStorage(driver);
+    expect(await store.getSearchIndex('p')).toEqual(['{"un":1}']);
+
+    // A write that fails part way leaves the index it was replacing, and none of its own pieces.
+    const large = ['tête', 'a'.repeat(600_000), 'b'.repeat(600_000), 'c'];
+    const inner = driver.batch;
+    let sent = 0;
+    driver.batch = async (statements) => {
+      if (statements.some((statement) => statement.sql.startsWith('INSERT INTO search_index_pieces')) && ++sent === 2) {
+        throw new Error('disque plein');
+      }
+      return inner(statements);
+    };
+    await expect(store.setSearchIndex('p', large)).rejects.toThrow('disque plein');
+    expect(await store.getSearchIndex('p')).toEqual(['{"un":1}']);
+    expect(await store.usage()).toBe(8);
+
+    await store.setSearchIndex('p', large);
+    expect(sent).toBe(4);
+    expect(await store.getSearchIndex('p')).toEqual(large);
+    expect(await store.usage()).toBe(4 + 600_000 + 600_000 + 1);
+    // Pieces gone from under their head count as no index: the caller builds it again.
+    await hostDriver(host, name).batch([{ sql: 'DELETE FROM search_index_pieces WHERE n = 2' }]);
+    expect(await store.getSearchIndex('p')).toBeUndefined();
     await store.destroy();
   });
 

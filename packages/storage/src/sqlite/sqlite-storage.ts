@@ -43,6 +43,9 @@ export const COMPACT_ATTEMPTS = 5;
 // Statements quoted as several texts are joined by a line break and indentation.
 const NL = '\n  ';
 
+/** Characters of search index pieces sent in one command. */
+const SEARCH_BATCH_CHARS = 1 << 20;
+
 const DOC_TABLES = ['docs', 'updates', 'outbox', 'sync_bases'] as const;
 
 const where = (conditions: readonly string[]): string => (conditions.length > 0 ? ` WHERE ${conditions.join(' AND ')}` : '');
@@ -399,19 +402,78 @@ export class SqliteStorage implements StorageAdapter {
     ]);
   }
 
-  async getSearchIndex(projectId: string): Promise<string | undefined> {
-    const rows = await this.db.read('SELECT json FROM search_indexes WHERE project_id = ?', [projectId]);
-    return rows[0] ? readText(rows[0], 'json') : undefined;
+  async getSearchIndex(projectId: string): Promise<string[] | undefined> {
+    // A write finishing meanwhile removes the generation being read: read again once.
+    for (let attempt = 0; attempt < 2; attempt += 1) {
+      const heads = await this.db.read(
+        'SELECT generation, count, text FROM search_index_pieces WHERE project_id = ? AND n = 0',
+        [projectId],
+      );
+      const head = heads[0];
+      if (!head) {
+        const rows = await this.db.read('SELECT json FROM search_indexes WHERE project_id = ?', [projectId]);
+        return rows[0] ? [readText(rows[0], 'json')] : undefined;
+      }
+      const generation = readText(head, 'generation');
+      const count = readNumber(head, 'count');
+      const pieces = [readText(head, 'text')];
+      // One piece per read: each answer stays a few megabytes at most.
+      for (let n = 1; n < count; n += 1) {
+        const rows = await this.db.read(
+          'SELECT text FROM search_index_pieces WHERE project_id = ? AND generation = ? AND n = ?',
+          [projectId, generation, n],
+        );
+        if (!rows[0]) break;
+        pieces.push(readText(rows[0], 'text'));
+      }
+      if (pieces.length === count) return pieces;
+    }
+    return undefined;
   }
 
-  setSearchIndex(projectId: string, json: string): Promise<void> {
-    return this.db.write([
-      { sql: 'INSERT OR REPLACE INTO search_indexes (project_id, json) VALUES (?, ?)', params: [projectId, json] },
-    ]);
+  /**
+   * Written in several transactions of bounded size, so that no command
+   * carries the whole index; the first piece goes last and makes the new
+   * generation the index, removing the others. A write cut short leaves
+   * pieces no head names, removed by the next one.
+   */
+  async setSearchIndex(projectId: string, pieces: readonly string[]): Promise<void> {
+    if (pieces.length === 0) return this.deleteSearchIndex(projectId);
+    const generation = outboxId();
+    const insert = (n: number): SqlStatement => ({
+      sql: 'INSERT INTO search_index_pieces (project_id, generation, n, count, text) VALUES (?, ?, ?, ?, ?)',
+      params: [projectId, generation, n, pieces.length, pieces[n]!],
+    });
+    let batch: SqlStatement[] = [];
+    let size = 0;
+    try {
+      for (let n = 1; n < pieces.length; n += 1) {
+        batch.push(insert(n));
+        size += pieces[n]!.length;
+        if (size < SEARCH_BATCH_CHARS) continue;
+        await this.db.write(batch);
+        batch = [];
+        size = 0;
+      }
+      await this.db.write([
+        ...batch,
+        insert(0),
+        { sql: 'DELETE FROM search_index_pieces WHERE project_id = ? AND generation <> ?', params: [projectId, generation] },
+        { sql: 'DELETE FROM search_indexes WHERE project_id = ?', params: [projectId] },
+      ]);
+    } catch (error) {
+      await this.db
+        .write([{ sql: 'DELETE FROM search_index_pieces WHERE project_id = ? AND generation = ?', params: [projectId, generation] }])
+        .catch(() => undefined);
+      throw error;
+    }
   }
 
   deleteSearchIndex(projectId: string): Promise<void> {
-    return this.db.write([{ sql: 'DELETE FROM search_indexes WHERE project_id = ?', params: [projectId] }]);
+    return this.db.write([
+      { sql: 'DELETE FROM search_indexes WHERE project_id = ?', params: [projectId] },
+      { sql: 'DELETE FROM search_index_pieces WHERE project_id = ?', params: [projectId] },
+    ]);
   }
 
   async usage(): Promise<number> {
@@ -423,6 +485,7 @@ export class SqliteStorage implements StorageAdapter {
       ['state', 'sync_bases'],
       ['data', 'asset_data'],
       ['json', 'search_indexes'],
+      ['text', 'search_index_pieces'],
     ].map(([col, table]) => `(SELECT COALESCE(SUM(length(${col})), 0) FROM ${table})`);
     const rows = await this.db.read(`SELECT ${sums.join(' + ')} AS bytes`);
     return rows[0] ? readNumber(rows[0], 'bytes') : 0;

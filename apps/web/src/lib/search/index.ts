@@ -6,7 +6,7 @@ export {
   SEARCH_DEBOUNCE_MS,
   SEARCH_PERSIST_MS,
   SearchManager,
-  parseStoredIndex,
+  readStoredIndex,
   type DocLease,
   type ProjectIndex,
   type ProjectSearchHandle,

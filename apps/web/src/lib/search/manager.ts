@@ -8,7 +8,9 @@ import { BODY_SUFFIX, readProjectEntries, stamp, textEntry, type TextNode } from
 import { pageVisible, slicer, whenIdle } from '../browser';
 import { stringifyInSlices } from './slices';
 
-export const INDEX_FORMAT = 2;
+export const INDEX_FORMAT = 3;
+/** The earlier form, one text holding the stamps and the whole index: still read, written again in pieces. */
+const ONE_TEXT_FORMAT = 2;
 export const SEARCH_DEBOUNCE_MS = 1500;
 export const SEARCH_PERSIST_MS = 15_000;
 export const PROJECT_SEARCH_LIMIT = 50;
@@ -30,6 +32,10 @@ export interface SearchDeps {
 export interface ProjectIndex {
   index: SearchIndex;
   stamps: Map<string, string>;
+}
+
+interface StoredIndex extends ProjectIndex {
+  format: number;
 }
 
 export interface ProjectSearchHandle {
@@ -63,26 +69,39 @@ const nodeOf = (id: string) => (id.endsWith(BODY_SUFFIX) ? id.slice(0, -BODY_SUF
 
 const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
 
-/** A stored index, or null when it cannot be used (the project is then rebuilt). */
-export function parseStoredIndex(text: string | undefined): ProjectIndex | null {
-  if (!text) return null;
-  let stored: unknown;
+/**
+ * A stored index, or null when it cannot be used (the project is then
+ * rebuilt). Its first piece holds the stamps and the number of pieces after
+ * it, each read in a slice of its own; an index of the previous format,
+ * stored as one text, is read at once.
+ */
+export async function readStoredIndex(
+  pieces: readonly string[] | undefined,
+  pause: () => Promise<void>,
+): Promise<StoredIndex | null> {
+  if (!pieces || pieces.length === 0) return null;
+  let head: unknown;
   try {
-    stored = JSON.parse(text);
+    head = JSON.parse(pieces[0]!);
   } catch {
     return null;
   }
-  if (!isObject(stored) || stored.format !== INDEX_FORMAT || !isObject(stored.index)) return null;
-  if (stored.stamps !== null && !isObject(stored.stamps)) return null;
+  if (!isObject(head) || (head.stamps !== null && !isObject(head.stamps))) return null;
   let index: SearchIndex;
   try {
-    index = SearchIndex.fromObject(stored.index);
+    if (head.format === ONE_TEXT_FORMAT && pieces.length === 1 && isObject(head.index)) {
+      index = SearchIndex.fromObject(head.index);
+    } else if (head.format === INDEX_FORMAT && head.pieces === pieces.length - 1) {
+      index = await SearchIndex.fromPieces(pieces.slice(1), pause);
+    } else {
+      return null;
+    }
   } catch {
     return null;
   }
   const stamps = new Map<string, string>();
-  for (const [id, value] of Object.entries(stored.stamps ?? {})) if (typeof value === 'string') stamps.set(id, value);
-  return { index, stamps };
+  for (const [id, value] of Object.entries(head.stamps ?? {})) if (typeof value === 'string') stamps.set(id, value);
+  return { index, stamps, format: head.format };
 }
 
 function hasWork(state: ProjectState): boolean {
@@ -253,9 +272,11 @@ export class SearchManager {
 
   private async step(projectId: string, state: ProjectState): Promise<void> {
     if (state.index === null) {
-      const stored = parseStoredIndex(await this.deps.storage.getSearchIndex(projectId));
+      const stored = await readStoredIndex(await this.deps.storage.getSearchIndex(projectId), slicer());
       if (stored) {
-        state.index = stored;
+        state.index = { index: stored.index, stamps: stored.stamps };
+        // Written again in pieces at its next write.
+        if (stored.format !== INDEX_FORMAT) state.unsaved = true;
         this.markReady(state);
       } else {
         state.index = { index: new SearchIndex(), stamps: new Map() };
@@ -348,9 +369,9 @@ export class SearchManager {
   }
 
   /**
-   * Stores the project's index. In the background its text is written a
-   * slice at a time, the page going first between slices; a page being hidden
-   * or closed writes it at once.
+   * Stores the project's index as pieces. In the background they are written
+   * a slice at a time, the page going first between slices; a page being
+   * hidden or closed writes them at once.
    */
   private write(projectId: string, state: ProjectState, now = true): Promise<void> {
     clearTimeout(state.persistTimer);
@@ -360,11 +381,12 @@ export class SearchManager {
     const index = state.index.index;
     // Read with the index's first slice: the stamps and the index change together.
     const stamps = Object.fromEntries(state.index.stamps);
-    const text = now ? Promise.resolve(JSON.stringify({ format: INDEX_FORMAT, stamps, index: index.toObject() })) : this.textInSlices(index, stamps);
-    const write = text
-      .then((json) => {
-        if (json === null) return this.writeAgain(projectId, state);
-        return state.dropped ? undefined : this.deps.storage.setSearchIndex(projectId, json);
+    // At once when the page is going: nothing else runs in between.
+    const pieces = this.piecesInSlices(index, stamps, now ? async () => undefined : slicer());
+    const write = pieces
+      .then((written) => {
+        if (written === null) return this.writeAgain(projectId, state);
+        return state.dropped ? undefined : this.deps.storage.setSearchIndex(projectId, written);
       })
       .catch((error: unknown) => {
         state.unsaved = true;
@@ -375,13 +397,16 @@ export class SearchManager {
     return write;
   }
 
-  /** The stored text, read and written a slice at a time; null when the index changed meanwhile. */
-  private async textInSlices(index: SearchIndex, stamps: Record<string, string>): Promise<string | null> {
-    const pause = slicer();
-    const text = await index.toJSONInSlices(pause);
-    if (text === null) return null;
-    // The same fields as the text written at once.
-    return `{"format":${INDEX_FORMAT},"stamps":${await stringifyInSlices(stamps, pause)},"index":${text}}`;
+  /** The stored pieces, read and written a slice at a time; null when the index changed meanwhile. */
+  private async piecesInSlices(
+    index: SearchIndex,
+    stamps: Record<string, string>,
+    pause: () => Promise<void>,
+  ): Promise<string[] | null> {
+    const pieces = await index.toPiecesInSlices(pause);
+    if (pieces === null) return null;
+    const head = `{"format":${INDEX_FORMAT},"pieces":${pieces.length},"stamps":${await stringifyInSlices(stamps, pause)}}`;
+    return [head, ...pieces];
   }
 
   /** An index that changed while it was being read is written on the next occasion, or at once if the page is going. */

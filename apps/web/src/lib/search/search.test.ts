@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { stamp } from './entries';
 import { GlobalSearch } from './global';
-import { SEARCH_DEBOUNCE_MS, SearchManager, parseStoredIndex } from './manager';
+import { INDEX_FORMAT, SEARCH_DEBOUNCE_MS, SearchManager, readStoredIndex } from './manager';
 import { searchRelevance } from './relevance';
 
 function textState(text: string): Uint8Array {
@@ -62,7 +62,8 @@ describe('project search', () => {
     expect(handle.search('   ')).toEqual([]);
     handle.release();
     await search.settled();
-    expect(JSON.parse((await storage.getSearchIndex('p'))!)).toMatchObject({ format: 2 });
+    const pieces = (await storage.getSearchIndex('p'))!;
+    expect(JSON.parse(pieces[0]!)).toMatchObject({ format: INDEX_FORMAT, pieces: pieces.length - 1 });
     expect(onError).not.toHaveBeenCalled();
   });
 
@@ -70,26 +71,29 @@ describe('project search', () => {
     const fixture = project();
     const { search, storage, onError } = manager(fixture);
     open.push(search);
-    const sliced = vi.spyOn(SearchIndex.prototype, 'toJSONInSlices').mockResolvedValueOnce(null);
+    const sliced = vi.spyOn(SearchIndex.prototype, 'toPiecesInSlices').mockResolvedValueOnce(null);
     search.acquire('p').release();
     await search.settled();
     expect(sliced.mock.calls.length).toBeGreaterThanOrEqual(2);
-    const stored = parseStoredIndex(await storage.getSearchIndex('p'));
+    const stored = await readStoredIndex(await storage.getSearchIndex('p'), async () => undefined);
     expect(stored?.index.ranked('tempête').length).toBeGreaterThan(0);
     expect(onError).not.toHaveBeenCalled();
     sliced.mockRestore();
   });
 
   it.each([
-    ['of format 1', (stored: Record<string, unknown>) => ({ ...stored, format: 1 })],
-    ['without stamps', ({ stamps: _stamps, ...stored }: Record<string, unknown>) => stored],
+    ['of format 1', ([head, ...rest]: string[]) => [JSON.stringify({ ...JSON.parse(head!), format: 1 }), ...rest]],
+    ['without stamps', ([head, ...rest]: string[]) => [JSON.stringify({ ...JSON.parse(head!), stamps: undefined }), ...rest]],
+    ['with a piece missing', (pieces: string[]) => pieces.slice(0, -1)],
+    ['with a damaged piece', (pieces: string[]) => [...pieces.slice(0, -1), '{"index":']],
+    ['of one text, damaged', () => ['{"format":2,"stamps":{},"index":{"v":1}}']],
+    ['that is not JSON', () => ['{']],
   ])('rebuilds a stored index %s', async (_label, spoil) => {
     const fixture = project();
     const first = manager(fixture);
     first.search.acquire('p').release();
     await first.search.close();
-    const stored = JSON.parse((await first.storage.getSearchIndex('p'))!) as Record<string, unknown>;
-    await first.storage.setSearchIndex('p', JSON.stringify(spoil(stored)));
+    await first.storage.setSearchIndex('p', spoil((await first.storage.getSearchIndex('p'))!));
 
     const again = manager(fixture, first.storage);
     open.push(again.search);
@@ -98,7 +102,32 @@ describe('project search', () => {
     expect(handle.search('gronde')).toHaveLength(1);
     handle.release();
     await again.search.settled();
-    expect(JSON.parse((await again.storage.getSearchIndex('p'))!)).toMatchObject({ format: 2, stamps: expect.any(Object) });
+    const pieces = (await again.storage.getSearchIndex('p'))!;
+    expect(JSON.parse(pieces[0]!)).toMatchObject({ format: INDEX_FORMAT, stamps: expect.any(Object) });
+  });
+
+  it('reads an index stored as one text by the previous version, then stores it in pieces', async () => {
+    const fixture = project();
+    const first = manager(fixture);
+    first.search.acquire('p').release();
+    await first.search.close();
+    const stored = (await readStoredIndex(await first.storage.getSearchIndex('p'), async () => undefined))!;
+    const stamps = Object.fromEntries(stored.stamps);
+    await first.storage.setSearchIndex('p', [JSON.stringify({ format: 2, stamps, index: stored.index.toObject() })]);
+
+    const again = manager(fixture, first.storage);
+    open.push(again.search);
+    const handle = again.search.acquire('p');
+    await again.search.settled();
+    expect(handle.search('gronde')).toHaveLength(1);
+    // Its entries were kept: checking them against the texts changed none.
+    expect(handle.version()).toBe(1);
+    handle.release();
+    await again.search.settled();
+    const pieces = (await again.storage.getSearchIndex('p'))!;
+    expect(pieces.length).toBeGreaterThan(1);
+    expect(JSON.parse(pieces[0]!)).toMatchObject({ format: INDEX_FORMAT, pieces: pieces.length - 1 });
+    expect((await readStoredIndex(pieces, async () => undefined))?.index.ranked('gronde')).toHaveLength(1);
   });
 
   it('takes up changes after one shared calm of 1500 ms', async () => {

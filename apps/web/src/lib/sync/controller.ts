@@ -33,6 +33,7 @@ import { guardStore } from './guard';
 import { attachLegacyOutbox } from './legacy-outbox';
 import { syncUnavailable } from '../local/errors';
 import { emitSyncNotice } from '../local/notices';
+import { workerMerger } from './merge-worker';
 import { markOrphaned } from './orphans';
 import { CollabPace } from './pace';
 import { TabCoordinator, browserTabEnv, syncLockName, type TabEnv, type TabMessage } from './tabs';
@@ -96,6 +97,9 @@ export interface SyncControllerDeps {
   onHeld?: (projectId: string, docNames: string[]) => void;
   onUnread?: (count: number) => void;
 }
+
+/** One merge worker for the page, started when a base first advances. */
+const pageMerger = workerMerger();
 
 const STRATEGIES: readonly ConflictStrategy[] = ['crdt', 'lww', 'manual'];
 const isStrategy = (value: unknown): value is ConflictStrategy => STRATEGIES.includes(value as ConflictStrategy);
@@ -468,6 +472,7 @@ export class WebSyncController implements SyncController {
       hlc: this.clock ?? undefined,
       onError: this.deps.onError,
       onEvent: (event) => this.onEngineEvent(event),
+      mergeUpdates: pageMerger,
     });
     this.engine = engine;
     this.engineDeviceId = deviceId;
