@@ -61,6 +61,7 @@ export function toOutboxItem(entry: OutboxItem): OutboxItem {
     update: ownBytes(entry.update),
     hlc: entry.hlc,
     createdAt: entry.createdAt,
+    seq: entry.seq,
   };
 }
 

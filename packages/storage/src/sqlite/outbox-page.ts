@@ -126,6 +126,7 @@ export function readOutboxPage(row: SqlRow | undefined, projectId: string | unde
       update: bytes.subarray(offset, offset + size),
       hlc: hlcs[i]!,
       createdAt: times[i]!,
+      seq: seqs[i]!,
     };
     offset += size;
     if (i > 0 && seqs[i]! <= seqs[i - 1]!) ordered = false;
