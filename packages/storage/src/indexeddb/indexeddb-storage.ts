@@ -7,11 +7,11 @@ import {
   compareWritingDays,
   mergeSnapshot,
   outboxId,
+  outboxPage,
   outboxStop,
   ownBytes,
   textLength,
   toAssetRecord,
-  toOutboxItem,
 } from '../shared';
 import type {
   AppendOptions,
@@ -299,7 +299,7 @@ export class IndexedDbStorage implements StorageAdapter {
       // Walk the cursor and stop at the bounds: a large outbox is never loaded whole.
       return inOrder.until(outboxStop(options)).toArray();
     });
-    return entries.map(toOutboxItem);
+    return outboxPage(entries);
   }
 
   async ackOutbox(ids: readonly string[]): Promise<void> {

@@ -6,11 +6,11 @@ import {
   compareWritingDays,
   mergeSnapshot,
   outboxId,
+  outboxPage,
   ownBytes,
   takeBounded,
   textLength,
   toAssetRecord,
-  toOutboxItem,
 } from '../shared';
 import type {
   AppendOptions,
@@ -206,7 +206,7 @@ export class MemoryStorage implements StorageAdapter {
       const { projectId, after } = options;
       if (after !== undefined && !this.outbox.has(after)) return [];
       // "" is a project of its own: the entries attached to none.
-      return takeBounded(this.outboxFrom(after, projectId), options).map(toOutboxItem);
+      return outboxPage(takeBounded(this.outboxFrom(after, projectId), options));
     });
   }
 
