@@ -26,6 +26,7 @@ export {
   outboxStop,
   ownBytes,
   toAssetRecord,
+  toOutboxItem,
 } from './shared';
 export type { SqlDriver, SqlRow, SqlStatement, SqlValue } from './sqlite/driver';
 export { MIGRATIONS, SQLITE_SCHEMA_VERSION, migrate, schemaVersion } from './sqlite/schema';

@@ -67,18 +67,22 @@ export function outboxPage(entries: readonly OutboxItem[]): OutboxItem[] {
   return entries.map((entry) => {
     const size = entry.update.byteLength;
     bytes.set(entry.update, offset);
-    const update = bytes.subarray(offset, offset + size);
     offset += size;
-    return {
-      id: entry.id,
-      docName: entry.docName,
-      projectId: entry.projectId,
-      update,
-      hlc: entry.hlc,
-      createdAt: entry.createdAt,
-      seq: entry.seq,
-    };
+    return toOutboxItem(entry, bytes.subarray(offset - size, offset));
   });
+}
+
+/** A copy of an entry's fields; its update copied too unless a copy is given. */
+export function toOutboxItem(entry: OutboxItem, update = ownBytes(entry.update)): OutboxItem {
+  return {
+    id: entry.id,
+    docName: entry.docName,
+    projectId: entry.projectId,
+    update,
+    hlc: entry.hlc,
+    createdAt: entry.createdAt,
+    seq: entry.seq,
+  };
 }
 
 export function toAssetRecord(record: AssetRecord): AssetRecord {
