@@ -184,6 +184,7 @@ export type {
   DocHost,
   FailureKind,
   OutboxQuery,
+  OutboxRun,
   ProjectSummary,
   PullPage,
   PushDoc,

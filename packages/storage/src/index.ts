@@ -22,6 +22,7 @@ export {
   compareWritingDays,
   mergeSnapshot,
   outboxId,
+  outboxPage,
   outboxStop,
   ownBytes,
   toAssetRecord,

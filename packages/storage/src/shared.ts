@@ -53,14 +53,35 @@ export function takeBounded<T extends { update: Uint8Array }>(entries: Iterable<
   return taken;
 }
 
-export function toOutboxItem(entry: OutboxItem): OutboxItem {
+/**
+ * Copies of a page of outbox entries, their updates packed in one new
+ * buffer: a page of a day's typing is thousands of updates of a few bytes,
+ * and a buffer of its own for each costs far more than the bytes. The page
+ * is read, sent and let go together.
+ */
+export function outboxPage(entries: readonly OutboxItem[]): OutboxItem[] {
+  let total = 0;
+  for (const entry of entries) total += entry.update.byteLength;
+  const bytes = new Uint8Array(total);
+  let offset = 0;
+  return entries.map((entry) => {
+    const size = entry.update.byteLength;
+    bytes.set(entry.update, offset);
+    offset += size;
+    return toOutboxItem(entry, bytes.subarray(offset - size, offset));
+  });
+}
+
+/** A copy of an entry's fields; its update copied too unless a copy is given. */
+export function toOutboxItem(entry: OutboxItem, update = ownBytes(entry.update)): OutboxItem {
   return {
     id: entry.id,
     docName: entry.docName,
     projectId: entry.projectId,
-    update: ownBytes(entry.update),
+    update,
     hlc: entry.hlc,
     createdAt: entry.createdAt,
+    seq: entry.seq,
   };
 }
 

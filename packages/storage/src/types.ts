@@ -69,10 +69,8 @@ export interface AssetRecord {
   createdAt: number;
 }
 
-/** An outbox entry as stored: the item plus the write number of its update. */
-export interface OutboxEntry extends OutboxItem {
-  seq: number;
-}
+/** An outbox entry as stored: the item as the engine reads it. */
+export type OutboxEntry = OutboxItem;
 
 /** The bounds of one outbox read: the engine's query without its project. */
 export type OutboxBounds = Pick<OutboxQuery, 'limit' | 'maxBytes'>;

@@ -2,7 +2,6 @@ import { type ChildProcessWithoutNullStreams, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import type { SqlDriver, SqlRow, SqlStatement, SqlValue } from '../src/sqlite/driver';
 
@@ -43,8 +42,19 @@ export class CommandHost {
     this.child = spawn(binary, [this.dataFolder], { stdio: ['pipe', 'pipe', 'pipe'] });
     let stderr = '';
     this.child.stderr.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
-    createInterface({ input: this.child.stdout }).on('line', (line) => {
-      this.waiting.shift()?.resolve(JSON.parse(line) as Reply);
+    // Lines split by hand: readline rebuilds a long answer (an outbox page)
+    // piece by piece, which costs the page's thread more than the answer itself.
+    let pieces: Buffer[] = [];
+    this.child.stdout.on('data', (chunk: Buffer) => {
+      let start = 0;
+      for (let end = chunk.indexOf(10); end !== -1; end = chunk.indexOf(10, start)) {
+        pieces.push(chunk.subarray(start, end));
+        const line = Buffer.concat(pieces).toString('utf8');
+        pieces = [];
+        start = end + 1;
+        this.waiting.shift()?.resolve(JSON.parse(line) as Reply);
+      }
+      if (start < chunk.length) pieces.push(chunk.subarray(start));
     });
     this.child.on('exit', (code, signal) => {
       this.exited = new Error(`command host ended (${signal ?? code}) ${stderr}`);

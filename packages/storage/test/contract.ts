@@ -101,7 +101,7 @@ export function describeStorageContract(name: string, harness: StoreHarness): vo
       expect(doc.seq).toBeGreaterThan(seqB);
 
       const entries = await store.outboxEntries();
-      expect(entries.map(({ id: _id, createdAt: _at, ...rest }) => rest)).toEqual([
+      expect(entries.map(({ id: _id, createdAt: _at, seq: _seq, ...rest }) => rest)).toEqual([
         { docName: 'doc:a', projectId: '', update: bytes(1, 2, 3), hlc: '' },
         { docName: 'doc:a', projectId: 'p1', update: bytes(4, 5), hlc: 'h1' },
       ]);
@@ -334,6 +334,33 @@ export function describeStorageContract(name: string, harness: StoreHarness): vo
       await store.ackOutbox([a!.id, c!.id, 'inconnu']);
       expect((await store.outboxEntries()).map((e) => e.docName)).toEqual(['doc:b']);
       expect(await store.outboxSize()).toBe(1);
+    });
+
+    it('numbers entries in write order and acknowledges a run of one document by its numbers, nothing else', async () => {
+      const store = await open();
+      const written: [string, string][] = [
+        ['doc:a', 'p'],
+        ['doc:a', 'p'],
+        ['doc:b', 'p'],
+        ['doc:a', 'q'],
+        ['doc:a', 'p'],
+        ['doc:a', 'p'],
+        ['doc:loose', ''],
+      ];
+      for (const [docName, projectId] of written) await store.appendUpdate(docName, bytes(1), { projectId });
+      // Written through another path between them: the numbers still rise.
+      await store.appendUpdate('doc:a', bytes(2), { outbox: false });
+      await store.appendUpdate('doc:a', bytes(3), { projectId: 'p' });
+      const all = await store.outboxEntries();
+      const seqs = all.map((e) => e.seq);
+      expect(seqs.every((seq, i) => i === 0 || seq > seqs[i - 1]!)).toBe(true);
+      // The run spans another document's entry and another project's: both stay.
+      await store.ackOutboxRun({ projectId: 'p', docName: 'doc:a', first: all[1]!.seq, last: all[5]!.seq });
+      await store.ackOutboxRun({ projectId: 'p', docName: 'doc:a', first: all[7]!.seq + 1, last: all[7]!.seq + 50 });
+      await store.ackOutboxRun({ projectId: 'p', docName: 'doc:a', first: all[7]!.seq, last: all[0]!.seq });
+      const left = (await store.outboxEntries()).map((e) => [e.projectId, e.docName, e.seq]);
+      expect(left).toEqual([all[0], all[2], all[3], all[6], all[7]].map((e) => [e!.projectId, e!.docName, e!.seq]));
+      expect(await store.outboxSize('p')).toBe(3);
     });
 
     it('counts one project’s entries and drops a project’s or one document’s unsent', async () => {

@@ -23,14 +23,23 @@ describe('a long offline session', () => {
       return answer;
     };
     // The store fails once half way through acknowledging what the server took.
+    // Entries leave by id or by runs of write numbers: both ways count.
     const storage = new MemoryStorage();
-    const acknowledge = storage.ackOutbox.bind(storage);
+    const byIds = storage.ackOutbox.bind(storage);
+    const byRun = storage.ackOutboxRun.bind(storage);
     let acks = 0;
     let failAck = false;
-    storage.ackOutbox = async (ids) => {
+    const failing = () => {
       acks += 1;
       if (failAck && acks === 2) throw new Error('disque plein');
-      return acknowledge(ids);
+    };
+    storage.ackOutbox = async (ids) => {
+      failing();
+      return byIds(ids);
+    };
+    storage.ackOutboxRun = async (run) => {
+      failing();
+      return byRun(run);
     };
     const a = await device(on, { name: 'Bureau', fetch: lossy, storage });
     const b = await device(on, { name: 'Portable' });

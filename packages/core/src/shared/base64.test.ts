@@ -13,6 +13,13 @@ describe('base64', () => {
     expect(base64ToBytes(bytesToBase64(bytes))).toEqual(bytes);
   });
 
+  it('writes what the platform encoder writes, for every length remainder and every byte value', () => {
+    for (let length = 0; length < 300; length += 1) {
+      const bytes = Uint8Array.from({ length }, (_, i) => (i * 97 + length) % 256);
+      expect(bytesToBase64(bytes)).toBe(Buffer.from(bytes).toString('base64'));
+    }
+  });
+
   it('reads line breaks and missing padding as the clean padded text', () => {
     const clean = [...base64ToBytes('SGVsbG8sIG1vbmRlIQ==')];
     expect(new TextDecoder().decode(new Uint8Array(clean))).toBe('Hello, monde!');

@@ -1,19 +1,38 @@
 // Byte strings travel as standard base64 with padding: on the wire, in
 // stored JSON and in comment anchors.
 
+const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+/** Every 12 bits as their two characters: one lookup and one append per 1.5 bytes. */
+let pairs: string[] | null = null;
+
+function pairTable(): string[] {
+  pairs ??= Array.from({ length: 4096 }, (_, value) => ALPHABET[value >> 6]! + ALPHABET[value & 63]!);
+  return pairs;
+}
+
 export function bytesToBase64(bytes: Uint8Array): string {
   // The engine's own encoder where it has one: one pass, no intermediate text.
   const own = (bytes as Uint8Array & { toBase64?: (this: Uint8Array) => string }).toBase64;
   if (typeof own === 'function') return own.call(bytes);
-  let binary = '';
-  // In slices, so that a large snapshot never overflows the argument list.
-  for (let i = 0; i < bytes.length; i += 0x8000) {
-    binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  // Not through btoa: some engines run it as slow script, and a push of a
+  // day's typing would hold the page for tens of milliseconds.
+  const table = pairTable();
+  const whole = bytes.length - (bytes.length % 3);
+  let text = '';
+  for (let i = 0; i < whole; i += 3) {
+    const group = (bytes[i]! << 16) | (bytes[i + 1]! << 8) | bytes[i + 2]!;
+    text += table[group >> 12]! + table[group & 0xfff]!;
   }
-  return btoa(binary);
+  if (bytes.length - whole === 1) {
+    const group = bytes[whole]! << 16;
+    text += table[group >> 12]! + '==';
+  } else if (bytes.length - whole === 2) {
+    const group = (bytes[whole]! << 16) | (bytes[whole + 1]! << 8);
+    text += table[group >> 12]! + ALPHABET[(group >> 6) & 63]! + '=';
+  }
+  return text;
 }
 
-const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
 const VALUE = new Int16Array(128).fill(-1);
 for (let i = 0; i < ALPHABET.length; i += 1) VALUE[ALPHABET.charCodeAt(i)] = i;
 

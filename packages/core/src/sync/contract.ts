@@ -168,10 +168,24 @@ export interface OutboxQuery {
   after?: string;
 }
 
+/** A document's outbox entries of one project whose write numbers lie from `first` to `last`. */
+export interface OutboxRun {
+  projectId: string;
+  docName: string;
+  first: number;
+  last: number;
+}
+
 /** The local store, as the engine uses it. Reads return independent copies. */
 export interface SyncStore {
   outboxEntries(options?: OutboxQuery): Promise<OutboxItem[]>;
   ackOutbox(ids: readonly string[]): Promise<void>;
+  /**
+   * Removes the run's entries: tens of thousands acknowledged without their
+   * ids. The caller read every entry of the run and the server accepted them
+   * all; an entry of the document written since has a higher write number.
+   */
+  ackOutboxRun(run: OutboxRun): Promise<void>;
   /** The number of outbox entries: all, or one project's ("" counts the unattached ones). */
   outboxSize(projectId?: string): Promise<number>;
   getCursor(projectId: string): Promise<SyncCursor>;

@@ -6,6 +6,7 @@ import { REMOTE_ORIGIN } from '../ids/origins';
 import type {
   DocHost,
   OutboxQuery,
+  OutboxRun,
   ProjectSummary,
   PullPage,
   PushDoc,
@@ -28,8 +29,9 @@ export class MemoryStore implements SyncStore {
   conflicts = new Map<string, StoredConflict>();
   private next = 1;
 
-  add(item: Omit<OutboxItem, 'id' | 'createdAt'>): OutboxItem {
-    const entry = { ...item, id: String(this.next++), createdAt: 0 };
+  add(item: Omit<OutboxItem, 'id' | 'createdAt' | 'seq'>): OutboxItem {
+    const seq = this.next++;
+    const entry = { ...item, id: String(seq), createdAt: 0, seq };
     this.outbox.push(entry);
     return entry;
   }
@@ -43,6 +45,11 @@ export class MemoryStore implements SyncStore {
   }
   async ackOutbox(ids: readonly string[]) {
     this.outbox = this.outbox.filter((item) => !ids.includes(item.id));
+  }
+  async ackOutboxRun(run: OutboxRun) {
+    const inRun = (item: OutboxItem) =>
+      item.projectId === run.projectId && item.docName === run.docName && item.seq >= run.first && item.seq <= run.last;
+    this.outbox = this.outbox.filter((item) => !inRun(item));
   }
   async outboxSize(projectId?: string) {
     return this.outbox.filter((item) => projectId === undefined || item.projectId === projectId).length;

@@ -82,6 +82,7 @@ export class SyncEngine {
       parkedDocs: new Map(),
       noSnapshot: new Map(),
       unreadable: new Map(),
+      outboxRead: new Map(),
     };
   }
 
@@ -470,6 +471,7 @@ export class SyncEngine {
     let hints: Awaited<ReturnType<typeof pullProject>>['hints'] = [];
     if (serverSeq > seq) ({ cursor: seq, hints } = await pullProject(this.shared, projectId, seq, cursor.etag, held, remote));
     const wrote = await settleCaptures(this.shared, projectId, remote);
+    this.shared.outboxRead.delete(projectId);
     if (held) await store.setCursor(projectId, { seq, etag: cursor.etag });
     const own = ownSeqs.get(projectId);
     if (own) for (const ownSeq of own) if (ownSeq <= seq) own.delete(ownSeq);

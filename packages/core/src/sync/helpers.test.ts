@@ -67,15 +67,16 @@ const item = (id: string, docName: string, size: number): OutboxItem => ({
   update: new Uint8Array(size),
   hlc: `h${id}`,
   createdAt: 0,
+  seq: 0,
 });
 
 describe('outbox chunks', () => {
-  it('takes the longest leading run within the limit, and always the first', () => {
+  it('takes the longest leading run within the limit, and always the first', async () => {
     const items = [item('a', 'd', 8), item('b', 'd', 4), item('c', 'd', 1)];
-    expect(takeChunk(items, 10).map((i) => i.id)).toEqual(['a']);
-    expect(takeChunk(items, 13).map((i) => i.id)).toEqual(['a', 'b', 'c']);
-    expect(takeChunk([item('big', 'd', 3 * 1024 * 1024), item('b', 'd', 1)], 2 * 1024 * 1024).map((i) => i.id)).toEqual(['big']);
-    expect(takeChunk([], 10)).toEqual([]);
+    expect((await takeChunk(items, 10)).map((i) => i.id)).toEqual(['a']);
+    expect((await takeChunk(items, 13)).map((i) => i.id)).toEqual(['a', 'b', 'c']);
+    expect((await takeChunk([item('big', 'd', 3 * 1024 * 1024), item('b', 'd', 1)], 2 * 1024 * 1024)).map((i) => i.id)).toEqual(['big']);
+    expect(await takeChunk([], 10)).toEqual([]);
   });
 
   it('groups by document in order of first appearance', () => {

@@ -215,16 +215,17 @@ export async function squashUpdates(updates: readonly Uint8Array[], state: Uint8
   return Y.diffUpdate(state, Y.encodeStateVector(vector));
 }
 
-/** The longest leading run within `maxBytes`; the first item is always taken. */
-export function takeChunk<T extends { update: Uint8Array }>(items: readonly T[], maxBytes: number): T[] {
-  const out: T[] = [];
+/** The longest leading run within `maxBytes`; the first item is always taken. The page is given back as `pace` says. */
+export async function takeChunk<T extends { update: Uint8Array }>(items: readonly T[], maxBytes: number, pace: Pacer = pacer()): Promise<T[]> {
   let total = 0;
-  for (const item of items) {
-    total += item.update.byteLength;
-    if (out.length > 0 && total > maxBytes) break;
-    out.push(item);
+  let end = 0;
+  while (end < items.length) {
+    total += items[end]!.update.byteLength;
+    if (end > 0 && total > maxBytes) break;
+    end += 1;
+    if ((end & 1023) === 0) await pace();
   }
-  return out;
+  return items.slice(0, end);
 }
 
 type Vector = Map<number, number>;

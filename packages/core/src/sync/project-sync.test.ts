@@ -44,6 +44,30 @@ describe('push', () => {
     expect(store.outbox).toEqual([]);
   });
 
+  it.each([
+    { after: 'a clean cycle', clean: true },
+    { after: 'a start with changes pending', clean: false },
+  ])('after $after, removes only what the server took: a refused chunk between taken ones and a write made meanwhile stay', async ({ clean }) => {
+    const { engine, store, transport } = engineFixture();
+    if (clean) await engine.syncNow();
+    const add = (docName: string, size: number) => store.add({ docName, projectId: 'p', update: new Uint8Array(size), hlc: 'h' });
+    // Chunks of 2 MiB: [x1 y1] [x2 x3] [x4 x5]; the server takes the first and the last.
+    add('doc:x', MiB);
+    add('doc:y', 10);
+    for (let i = 0; i < 4; i++) add('doc:x', MiB);
+    let calls = 0;
+    transport.push.mockImplementation(async (_p, docs) => {
+      calls += 1;
+      // A keystroke typed while the last chunk is on its way.
+      if (calls === 3) add('doc:x', 10);
+      const ids = docs.flatMap((doc) => doc.updates.map((update) => update.id));
+      return { seq: calls, previousSeq: calls - 1, accepted: calls === 2 ? {} : Object.fromEntries(ids.map((id) => [id, calls])) };
+    });
+    await engine.syncNow();
+    expect(calls).toBe(3);
+    expect(store.outbox.map((entry) => entry.id)).toEqual(['3', '4', '7']);
+  });
+
   it('moves the cursor without a pull when nobody else wrote, else pulls and skips its own updates', async () => {
     const { engine, store, transport, host } = engineFixture();
     // Nothing pending from an earlier run: this engine starts after a clean cycle.

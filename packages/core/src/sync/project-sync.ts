@@ -30,7 +30,7 @@ export const PUSH_MAX_BYTES = 2 * 1024 * 1024;
 /** Bounds of one outbox read: each page is a short task of its own, whatever the outbox holds. */
 export const OUTBOX_PAGE = 2000;
 export const OUTBOX_PAGE_BYTES = 512 * 1024;
-/** Outbox ids per acknowledgement: a short task for the store, and for the page that sends them. */
+/** Outbox entries per acknowledgement: a short task for the store, and for the page that sends them. */
 export const ACK_PIECE = 10_000;
 export const COMPACT_MAX_UPDATES = 500;
 export const COMPACT_MAX_BYTES = 1024 * 1024;
@@ -40,7 +40,8 @@ export interface LocalCapture {
   projectId: string;
   update: Uint8Array;
   hlc: string;
-  ids: string[];
+  /** The pushed entries it carries, acknowledged after the settlement. */
+  entries: OutboxItem[];
 }
 
 /** What arrived for a captured document during one project's pull. */
@@ -82,6 +83,8 @@ export interface EngineShared {
   noSnapshot: Map<string, string>;
   /** Per document, the lowest sequence number of an update skipped as unreadable: no snapshot may cover it. */
   unreadable: Map<string, number>;
+  /** Per project, the write numbers of each document's entries at the last whole read of its outbox, ascending. */
+  outboxRead: Map<string, Map<string, number[]>>;
 }
 
 function ownSeqsOf(shared: EngineShared, projectId: string): Set<number> {
@@ -173,9 +176,9 @@ function wireDocs(groups: readonly DocGroup[]): PushDoc[] {
   return [...docs.values()];
 }
 
-/** Records pushed entries; answers the ids to acknowledge now. */
-async function recordPushed(shared: EngineShared, projectId: string, groups: readonly DocGroup[], armed: boolean, pace: Pacer): Promise<string[]> {
-  const ack: string[] = [];
+/** Records pushed entries; answers those to acknowledge now. */
+async function recordPushed(shared: EngineShared, projectId: string, groups: readonly DocGroup[], armed: boolean, pace: Pacer): Promise<OutboxItem[]> {
+  const ack: OutboxItem[] = [];
   for (const { docName, entries, update, hlc } of groups) {
     const counter = shared.counters.get(docName) ?? { projectId, count: 0, bytes: 0 };
     counter.count += entries.length;
@@ -185,28 +188,69 @@ async function recordPushed(shared: EngineShared, projectId: string, groups: rea
     const capture = shared.offlineLocal.get(docName);
     if (armed || capture) {
       // After possible offline work the entries wait for the settlement.
-      const ids = capture?.ids ?? [];
-      await eachSliced(entries, (entry) => ids.push(entry.id), pace);
+      const kept = capture?.entries ?? [];
+      await eachSliced(entries, (entry) => kept.push(entry), pace);
       shared.offlineLocal.set(docName, {
         projectId,
         update: merge([capture?.update, update])!,
         hlc: maxHlc(capture?.hlc ?? null, hlc),
-        ids,
+        entries: kept,
       });
     } else {
       await advanceBase(shared, docName, [update], pace);
-      await eachSliced(entries, (entry) => ack.push(entry.id), pace);
+      await eachSliced(entries, (entry) => ack.push(entry), pace);
     }
   }
   return ack;
 }
 
-/** Acknowledges in pieces, each short for the store and the page; a piece gone is gone for good, the rest is only sent again. */
-async function acknowledge(shared: EngineShared, ids: readonly string[], pace: Pacer): Promise<void> {
-  for (let start = 0; start < ids.length; start += ACK_PIECE) {
-    await shared.store.ackOutbox(ids.slice(start, start + ACK_PIECE));
-    await pace();
+/** The position of `seq` in the ascending `seqs`, or -1. */
+function positionOf(seqs: readonly number[], seq: number): number {
+  let low = 0;
+  let high = seqs.length - 1;
+  while (low <= high) {
+    const middle = (low + high) >> 1;
+    const value = seqs[middle]!;
+    if (value === seq) return middle;
+    if (value < seq) low = middle + 1;
+    else high = middle - 1;
   }
+  return -1;
+}
+
+/**
+ * Acknowledges accepted entries in pieces, each short for the store and the
+ * page; a piece gone is gone for good, the rest is only sent again. A run of
+ * a document's entries that follow one another in the last whole read of
+ * the outbox goes by its write numbers: no entry the read did not list lies
+ * between them, and one written since comes after. Any other entry goes by
+ * its id.
+ */
+async function acknowledge(shared: EngineShared, projectId: string, entries: readonly OutboxItem[], pace: Pacer): Promise<void> {
+  const read = shared.outboxRead.get(projectId);
+  const loose: string[] = [];
+  const flush = async () => {
+    await shared.store.ackOutbox(loose.splice(0));
+    await pace();
+  };
+  for (const [docName, mine] of await byDoc(entries, pace)) {
+    const seqs = read?.get(docName) ?? [];
+    let start = 0;
+    while (start < mine.length) {
+      const at = positionOf(seqs, mine[start]!.seq);
+      let end = start + 1;
+      if (at >= 0) while (end < mine.length && end - start < ACK_PIECE && seqs[at + end - start] === mine[end]!.seq) end += 1;
+      if (end - start > 1) {
+        await shared.store.ackOutboxRun({ projectId, docName, first: mine[start]!.seq, last: mine[end - 1]!.seq });
+        await pace();
+      } else {
+        loose.push(mine[start]!.id);
+        if (loose.length >= ACK_PIECE) await flush();
+      }
+      start = end;
+    }
+  }
+  if (loose.length > 0) await flush();
 }
 
 /** Sets aside the document a refusal names, or the chunk's only one; answers whether one was. */
@@ -220,19 +264,33 @@ function park(shared: EngineShared, projectId: string, chunk: readonly OutboxIte
   return true;
 }
 
-/** The project's whole outbox as it stands, read a page at a time. */
-async function readOutbox(store: SyncStore, projectId: string, pace: Pacer): Promise<OutboxItem[]> {
+/**
+ * The project's whole outbox as it stands, read a page at a time, and each
+ * document's write numbers in that read, which acknowledgement relies on.
+ */
+async function readOutbox(shared: EngineShared, projectId: string, pace: Pacer): Promise<OutboxItem[]> {
   const entries: OutboxItem[] = [];
+  const seqs = new Map<string, number[]>();
+  shared.outboxRead.delete(projectId);
   let after: string | undefined;
   for (;;) {
-    const page = await store.outboxEntries({ projectId, limit: OUTBOX_PAGE, maxBytes: OUTBOX_PAGE_BYTES, after });
+    const page = await shared.store.outboxEntries({ projectId, limit: OUTBOX_PAGE, maxBytes: OUTBOX_PAGE_BYTES, after });
     // A page may come short (a large entry, documents held back): only an empty one ends the read.
-    if (page.length === 0) return entries;
-    for (const entry of page) entries.push(entry);
+    if (page.length === 0) break;
+    for (const entry of page) {
+      entries.push(entry);
+      const mine = seqs.get(entry.docName);
+      if (mine) mine.push(entry.seq);
+      else seqs.set(entry.docName, [entry.seq]);
+    }
     after = page.at(-1)!.id;
     // A store that answers at once would otherwise read everything in one task.
     await pace();
   }
+  // Kept only when every document's numbers rise: a store that broke its write order acknowledges by id.
+  for (const mine of seqs.values()) for (let i = 1; i < mine.length; i += 1) if (mine[i]! <= mine[i - 1]!) return entries;
+  shared.outboxRead.set(projectId, seqs);
+  return entries;
 }
 
 /** The entries of `items` that `keep` keeps, in order, the page given back as `pace` says. */
@@ -256,24 +314,31 @@ export async function pushProject(
   armed: boolean,
 ): Promise<{ seq: number; complete: boolean }> {
   const pace = pacer();
-  const entries = await readOutbox(shared.store, projectId, pace);
+  const entries = await readOutbox(shared, projectId, pace);
   // Entries already captured for a divergence were pushed in an earlier cycle.
   const captured = new Set<string>();
   for (const capture of shared.offlineLocal.values()) {
-    if (capture.projectId === projectId) await eachSliced(capture.ids, (id) => captured.add(id), pace);
+    if (capture.projectId === projectId) await eachSliced(capture.entries, (entry) => captured.add(entry.id), pace);
   }
-  let queue = await filterSliced(entries, (entry) => !captured.has(entry.id), pace);
+  let queue = captured.size > 0 ? await filterSliced(entries, (entry) => !captured.has(entry.id), pace) : entries;
   let isolate = false;
   let refused = false;
   let seq = cursorSeq;
   for (;;) {
-    queue = await filterSliced(queue, (entry) => !shared.parkedDocs.has(entry.docName), pace);
+    if (shared.parkedDocs.size > 0) queue = await filterSliced(queue, (entry) => !shared.parkedDocs.has(entry.docName), pace);
     if (queue.length === 0) return { seq, complete: !refused };
-    const first = queue[0]!.docName;
-    const candidates = isolate ? await filterSliced(queue, (entry) => entry.docName === first, pace) : queue;
-    const chunk = takeChunk(candidates, PUSH_MAX_BYTES);
-    const taken = new Set(chunk);
-    queue = await filterSliced(queue, (entry) => !taken.has(entry), pace);
+    let chunk: OutboxItem[];
+    if (isolate) {
+      const first = queue[0]!.docName;
+      chunk = await takeChunk(await filterSliced(queue, (entry) => entry.docName === first, pace), PUSH_MAX_BYTES, pace);
+      // The chunk is the first entries of that document: the others keep their places.
+      let left = chunk.length;
+      queue = await filterSliced(queue, (entry) => entry.docName !== first || --left < 0, pace);
+    } else {
+      // A leading run of the queue: what follows it is the rest.
+      chunk = await takeChunk(queue, PUSH_MAX_BYTES, pace);
+      queue = queue.slice(chunk.length);
+    }
     const groups = await squashChunk(shared, chunk, pace);
     let result;
     try {
@@ -296,7 +361,7 @@ export async function pushProject(
     if (result.previousSeq === seq && !refused) seq = result.seq;
     const summary = shared.projects.get(projectId);
     if (summary && result.seq > summary.seq) shared.projects.set(projectId, { ...summary, seq: result.seq });
-    await acknowledge(shared, await recordPushed(shared, projectId, done, armed, pace), pace);
+    await acknowledge(shared, projectId, await recordPushed(shared, projectId, done, armed, pace), pace);
   }
 }
 
@@ -519,7 +584,7 @@ export async function settleCaptures(shared: EngineShared, projectId: string, re
       const next = base ? merge([base, local.update, received?.update])! : await shared.host.readState(docName);
       await shared.store.setBase(docName, next);
     }
-    await acknowledge(shared, local.ids, pacer());
+    await acknowledge(shared, projectId, local.entries, pacer());
     shared.offlineLocal.delete(docName);
   }
   return wrote;

@@ -33,6 +33,8 @@ export interface OutboxItem {
   update: Uint8Array;
   hlc: string;
   createdAt: number;
+  /** The write number of its update: a later write has a higher one, and none is used twice. */
+  seq: number;
 }
 
 /** One conflicting block left for the author. */

@@ -1,4 +1,4 @@
-import { CodedError, type OutboxItem, type StoredConflict, type SyncAction } from '@ombrail/core';
+import { CodedError, type OutboxItem, type OutboxRun, type StoredConflict, type SyncAction } from '@ombrail/core';
 import { Dexie, type EntityTable, type Table } from 'dexie';
 import {
   byUpdatedAtDesc,
@@ -7,11 +7,11 @@ import {
   compareWritingDays,
   mergeSnapshot,
   outboxId,
+  outboxPage,
   outboxStop,
   ownBytes,
   textLength,
   toAssetRecord,
-  toOutboxItem,
 } from '../shared';
 import type {
   AppendOptions,
@@ -304,12 +304,21 @@ export class IndexedDbStorage implements StorageAdapter {
       // Walk the cursor and stop at the bounds: a large outbox is never loaded whole.
       return inOrder.until(outboxStop(options)).toArray();
     });
-    return entries.map(toOutboxItem);
+    return outboxPage(entries);
   }
 
   async ackOutbox(ids: readonly string[]): Promise<void> {
     if (ids.length === 0) return;
     await this.live.outbox.bulkDelete([...ids]);
+  }
+
+  async ackOutboxRun({ projectId, docName, first, last }: OutboxRun): Promise<void> {
+    if (first > last) return;
+    await this.live.outbox
+      .where('[projectId+seq]')
+      .between([projectId, first], [projectId, last], true, true)
+      .filter((entry) => entry.docName === docName)
+      .delete();
   }
 
   async getCursor(projectId: string): Promise<SyncCursor> {

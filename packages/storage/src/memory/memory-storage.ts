@@ -1,4 +1,4 @@
-import { CodedError, type OutboxItem, type StoredConflict, type SyncAction } from '@ombrail/core';
+import { CodedError, type OutboxItem, type OutboxRun, type StoredConflict, type SyncAction } from '@ombrail/core';
 import {
   byUpdatedAtDesc,
   compareAssets,
@@ -6,11 +6,11 @@ import {
   compareWritingDays,
   mergeSnapshot,
   outboxId,
+  outboxPage,
   ownBytes,
   takeBounded,
   textLength,
   toAssetRecord,
-  toOutboxItem,
 } from '../shared';
 import type {
   AppendOptions,
@@ -87,6 +87,7 @@ export class MemoryStorage implements StorageAdapter {
         update: ownBytes(update),
         hlc: options.hlc ?? '',
         createdAt: Date.now(),
+        seq: this.seq,
       });
     });
   }
@@ -205,7 +206,7 @@ export class MemoryStorage implements StorageAdapter {
       const { projectId, after } = options;
       if (after !== undefined && !this.outbox.has(after)) return [];
       // "" is a project of its own: the entries attached to none.
-      return takeBounded(this.outboxFrom(after, projectId), options).map(toOutboxItem);
+      return outboxPage(takeBounded(this.outboxFrom(after, projectId), options));
     });
   }
 
@@ -224,6 +225,16 @@ export class MemoryStorage implements StorageAdapter {
   ackOutbox(ids: readonly string[]): Promise<void> {
     return this.op(() => {
       for (const id of ids) this.outbox.delete(id);
+    });
+  }
+
+  ackOutboxRun({ projectId, docName, first, last }: OutboxRun): Promise<void> {
+    return this.op(() => {
+      // Kept in write order: nothing past `last` belongs to the run.
+      for (const [id, entry] of this.outbox) {
+        if (entry.seq > last) break;
+        if (entry.seq >= first && entry.projectId === projectId && entry.docName === docName) this.outbox.delete(id);
+      }
     });
   }
 

@@ -117,15 +117,20 @@ export function readOutboxPage(row: SqlRow | undefined, projectId: string | unde
   const entries: OutboxItem[] = new Array(count);
   let offset = 0;
   let ordered = true;
+  // A page is mostly one document's entries: they share one name, and the
+  // copies parsed for each die young instead of living as long as the entries.
+  let docName = '';
   for (let i = 0; i < count; i += 1) {
     const size = sizes[i]!;
+    if (docs[i] !== docName) docName = docs[i]!;
     entries[i] = {
       id: ids[i]!,
-      docName: docs[i]!,
+      docName,
       projectId: projects ? projects[i]! : projectId!,
       update: bytes.subarray(offset, offset + size),
       hlc: hlcs[i]!,
       createdAt: times[i]!,
+      seq: seqs[i]!,
     };
     offset += size;
     if (i > 0 && seqs[i]! <= seqs[i - 1]!) ordered = false;

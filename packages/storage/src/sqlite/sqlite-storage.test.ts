@@ -159,8 +159,8 @@ describe('SqliteStorage schema', () => {
 
     const store = new SqliteStorage(hostDriver(host, name));
     expect(await store.outboxEntries({ projectId: 'p' })).toEqual([
-      { id: 'e1', docName: 'doc:a', projectId: 'p', update: Uint8Array.of(1, 2), hlc: 'h-e1', createdAt: 1_700_000_000_000 },
-      { id: 'e3', docName: 'doc:a', projectId: 'p', update: Uint8Array.of(0, 255), hlc: 'h-e3', createdAt: 1_700_000_000_000 },
+      { id: 'e1', docName: 'doc:a', projectId: 'p', update: Uint8Array.of(1, 2), hlc: 'h-e1', createdAt: 1_700_000_000_000, seq: 1 },
+      { id: 'e3', docName: 'doc:a', projectId: 'p', update: Uint8Array.of(0, 255), hlc: 'h-e3', createdAt: 1_700_000_000_000, seq: 3 },
     ]);
     expect(await schemaOf(name)).toMatchObject({ indexes: INDEXES, version: 3 });
     expect((await store.outboxEntries({ maxBytes: 3 })).map((e) => e.id)).toEqual(['e1', 'e2']);
@@ -294,8 +294,9 @@ describe('SqliteStorage statements', () => {
     await store.outboxEntries({ projectId: '', limit: 2 });
     await store.outboxSize('p');
     await store.ackOutbox([first!.id]);
+    await store.ackOutboxRun({ projectId: 'p', docName: 'doc:1', first: 1, last: 5 });
     const sent = [...driver.selects, ...driver.batches.flat().map((s) => ({ sql: s.sql, params: s.params ?? [] }))];
-    expect(sent.length).toBeGreaterThanOrEqual(5);
+    expect(sent.length).toBeGreaterThanOrEqual(6);
     for (const { sql, params } of sent) {
       // Only reads are explained through db_select: a deletion's plan is that of its selection.
       const read = sql.replace(/^DELETE FROM/, 'SELECT 1 FROM');

@@ -1,4 +1,4 @@
-import { CodedError, type OutboxItem, type StoredConflict, type SyncAction } from '@ombrail/core';
+import { CodedError, type OutboxItem, type OutboxRun, type StoredConflict, type SyncAction } from '@ombrail/core';
 import {
   byUpdatedAtDesc,
   compareAssets,
@@ -276,6 +276,14 @@ export class SqliteStorage implements StorageAdapter {
     await this.db.write(
       chunks(ids).map((piece) => ({ sql: `DELETE FROM outbox WHERE id IN (${placeholders(piece.length)})`, params: piece })),
     );
+  }
+
+  /** One index walk over the project's write numbers; no id travels. */
+  async ackOutboxRun({ projectId, docName, first, last }: OutboxRun): Promise<void> {
+    if (first > last) return;
+    await this.db.write([
+      { sql: 'DELETE FROM outbox WHERE project_id = ? AND seq BETWEEN ? AND ? AND doc_name = ?', params: [projectId, first, last, docName] },
+    ]);
   }
 
   async getCursor(projectId: string): Promise<SyncCursor> {

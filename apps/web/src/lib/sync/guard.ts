@@ -77,6 +77,8 @@ export function guardStore(store: StorageAdapter | SyncStore, options: GuardOpti
       return Math.max(0, total - held);
     },
     ackOutbox: (ids) => store.ackOutbox(ids),
+    // A held document's entries are never read, so never part of a run.
+    ackOutboxRun: (run) => store.ackOutboxRun(run),
     getCursor: (projectId) => store.getCursor(projectId),
     setCursor: (projectId, cursor) => store.setCursor(projectId, cursor),
     getBase: (docName) => store.getBase(docName),
