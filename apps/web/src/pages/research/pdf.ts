@@ -97,15 +97,23 @@ function markWhenDone(element: HTMLElement, pageNumber: number, promise: Promise
 
 type TextContent = Awaited<ReturnType<PdfPageProxy['getTextContent']>>;
 
-/** A page drawn ahead on a canvas of its own, and its text. */
-interface Ahead {
+/**
+ * A page drawn on a canvas of its own, out of the document: the library draws
+ * a page over several frames, and each would repaint what lies around the
+ * shown canvas; the shown canvas changes once, by a copy.
+ */
+interface Offscreen {
+  canvas: HTMLCanvasElement;
+  drawn: Promise<unknown>;
+  cancel(): void;
+}
+
+/** A page drawn ahead at a scale, and its text read. */
+interface Ahead extends Offscreen {
   page: number;
   scale: number;
   ratio: number;
-  canvas: HTMLCanvasElement;
-  drawn: Promise<unknown>;
   text: Promise<TextContent>;
-  cancel(): void;
 }
 
 /** What a drawing cancelled before its end rejects with, as the library's own do. */
@@ -123,42 +131,51 @@ function sizeCanvas(canvas: HTMLCanvasElement, viewport: PdfViewport): { transfo
   return ratio !== 1 ? { transform: [ratio, 0, 0, ratio, 0, 0] } : {};
 }
 
-function draw(page: PdfPageProxy, canvas: HTMLCanvasElement, viewport: PdfViewport): RenderTask {
-  const task = page.render({
-    canvas,
-    viewport: viewport as unknown as Parameters<PdfPageProxy['render']>[0]['viewport'],
-    ...sizeCanvas(canvas, viewport),
+/** Draws the page, once `page` is there, on a canvas of its own. */
+function drawOffscreen(page: Promise<PdfPageProxy>, scale: number): Offscreen {
+  const canvas = document.createElement('canvas');
+  let task: ReturnType<PdfPageProxy['render']> | null = null;
+  let cancelled = false;
+  const drawn = page.then((proxy) => {
+    if (cancelled) throw new DrawingCancelled(`Drawing of page ${proxy.pageNumber} cancelled`);
+    const viewport = proxy.getViewport({ scale });
+    task = proxy.render({ canvas, viewport, ...sizeCanvas(canvas, viewport as unknown as PdfViewport) });
+    return task.promise;
   });
-  return { promise: task.promise, cancel: () => task.cancel() };
+  return {
+    canvas,
+    drawn,
+    cancel() {
+      cancelled = true;
+      task?.cancel();
+    },
+  };
 }
 
 /**
- * Shows the page drawn ahead on `canvas` once it is ready; should the drawing
- * ahead have failed, the page is drawn there after all.
+ * Shows on `canvas` the page drawn off screen once it is ready. A page drawn
+ * ahead (`again`) that failed is drawn once more rather than lost.
  */
-function copyAhead(page: PdfPageProxy, ahead: Ahead, canvas: HTMLCanvasElement, viewport: PdfViewport): RenderTask {
+function copyWhenDrawn(page: PdfPageProxy, off: Offscreen, canvas: HTMLCanvasElement, viewport: PdfViewport, again: boolean): RenderTask {
   let cancelled = false;
-  let direct: RenderTask | null = null;
+  let retry: Offscreen | null = null;
   let stop: (error: Error) => void = () => undefined;
   sizeCanvas(canvas, viewport);
   const stopped = new Promise<never>((_, reject) => (stop = reject));
-  const copied = ahead.drawn.then(
-    () => {
-      if (cancelled) return;
-      canvas.getContext('2d', { alpha: false })?.drawImage(ahead.canvas, 0, 0);
-    },
-    () => {
-      if (cancelled) return undefined;
-      direct = draw(page, canvas, viewport);
-      return direct.promise;
-    },
-  );
+  const copy = (from: Offscreen) => () => {
+    if (!cancelled) canvas.getContext('2d', { alpha: false })?.drawImage(from.canvas, 0, 0);
+  };
+  const copied = off.drawn.then(copy(off), (error: unknown) => {
+    if (cancelled || !again) throw error;
+    retry = drawOffscreen(Promise.resolve(page), viewport.scale);
+    return retry.drawn.then(copy(retry));
+  });
   return {
     promise: Promise.race([copied, stopped]),
     cancel() {
       cancelled = true;
-      ahead.cancel();
-      direct?.cancel();
+      off.cancel();
+      retry?.cancel();
       stop(new DrawingCancelled(`Drawing of page ${page.pageNumber} cancelled`));
     },
   };
@@ -181,7 +198,10 @@ function pageHandle(pdfjs: PdfJs, page: PdfPageProxy, takeAhead: (page: number, 
     render(canvas, viewport) {
       const ahead = takeAhead(page.pageNumber, viewport.scale);
       text = ahead?.text ?? null;
-      const task = ahead !== null ? copyAhead(page, ahead, canvas, viewport) : draw(page, canvas, viewport);
+      const task =
+        ahead !== null
+          ? copyWhenDrawn(page, ahead, canvas, viewport, true)
+          : copyWhenDrawn(page, drawOffscreen(Promise.resolve(page), viewport.scale), canvas, viewport, false);
       return { promise: markWhenDone(canvas, page.pageNumber, task.promise), cancel: () => task.cancel() };
     },
     renderText(container, viewport) {
@@ -222,31 +242,13 @@ export async function loadPdf(url: string): Promise<PdfDocumentHandle> {
       if (ahead !== null && ahead.page === n && ahead.scale === scale && ahead.ratio === (window.devicePixelRatio || 1)) return;
       dropAhead();
       if (!Number.isInteger(n) || n < 1 || n > doc.numPages) return;
-      const canvas = document.createElement('canvas');
       const page = doc.getPage(n);
-      let drawing: RenderTask | null = null;
-      let cancelled = false;
-      const drawn = page.then((proxy) => {
-        if (cancelled) throw new DrawingCancelled(`Drawing of page ${n} cancelled`);
-        drawing = draw(proxy, canvas, proxy.getViewport({ scale }) as unknown as PdfViewport);
-        return drawing.promise;
-      });
       const text = page.then((proxy) => proxy.getTextContent());
+      const off = drawOffscreen(page, scale);
       // Whoever takes the page handles its failures; one never taken fails silently.
-      drawn.catch(() => undefined);
+      off.drawn.catch(() => undefined);
       text.catch(() => undefined);
-      ahead = {
-        page: n,
-        scale,
-        ratio: window.devicePixelRatio || 1,
-        canvas,
-        drawn,
-        text,
-        cancel() {
-          cancelled = true;
-          drawing?.cancel();
-        },
-      };
+      ahead = { ...off, page: n, scale, ratio: window.devicePixelRatio || 1, text };
     },
     destroy() {
       dropAhead();
