@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/large_buffer.h"
 #include "database/base64.h"
 
 #include "support/database_fixture.h"
@@ -65,6 +66,47 @@ TEST_F(Query, LargeBlobsAmongOtherColumns) {
   // Compared whole, shown by its ends: a failure need not print megabytes.
   EXPECT_TRUE(answer == expected) << answer.size() << " characters: " << answer.substr(0, 80) << " … "
                                   << answer.substr(answer.size() - std::min<std::size_t>(answer.size(), 80));
+}
+
+// An answer handed on as the memory of the next: each answer written there is
+// whole and holds nothing of the one before, whatever its size; a small text
+// is never kept, a larger one takes the place of a smaller.
+TEST_F(Query, AnswersWrittenIntoAKeptText) {
+  constexpr std::size_t MIB = 1024 * 1024;
+  // The answer itself, not a copy: its memory is what is handed on.
+  const auto answer_of = [&](const char* sql) {
+    auto rows = select_rows_json(registry, "main", sql, std::nullopt);
+    return rows ? std::move(*rows) : std::string(rows.error().message);
+  };
+  keep_text(std::string(8 * MIB, 'x'));
+  EXPECT_EQ(select("SELECT 1 AS a"), R"([{"a":1}])");
+  keep_text(std::string(64, 'y'));
+  EXPECT_EQ(select("SELECT 'z' AS b"), R"([{"b":"z"}])");
+
+  std::vector<unsigned char> bytes(5 * MIB);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 13 + i / 509);
+  const std::string text = base64_encode(bytes.data(), bytes.size());
+  ASSERT_EQ(run({"CREATE TABLE k(data BLOB)"}), "[0]");
+  ASSERT_EQ(batch(R"x([{"sql":"INSERT INTO k VALUES (?)","params":[{"$b64":")x" + text + R"("}]}])"), "[1]");
+  const std::string expected = R"([{"data":{"$b64":")" + text + R"("}}])";
+  for (int round = 0; round < 3; ++round) {
+    std::string answer = answer_of("SELECT data FROM k");
+    EXPECT_TRUE(answer == expected) << "round " << round << ": " << answer.size() << " characters";
+    keep_text(std::move(answer));
+    // A small answer written in the large memory gives it back, as the host does.
+    std::string small = answer_of("SELECT 2 AS c");
+    EXPECT_EQ(small, R"([{"c":2}])");
+    keep_text(std::move(small));
+  }
+
+  const std::size_t kept = take_kept_text().capacity();
+  EXPECT_GE(kept, expected.size());
+  keep_text(std::string(kept / 2, 'w'));
+  keep_text(std::string(kept + 4 * MIB, 'v'));
+  std::string taken = take_kept_text();
+  EXPECT_TRUE(taken.empty());
+  EXPECT_GE(taken.capacity(), kept + 4 * MIB);
+  EXPECT_LT(take_kept_text().capacity(), 4 * MIB);  // taken once, then nothing is kept
 }
 
 TEST_F(Query, OneStatementOnly) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace ombrail {
 
@@ -13,5 +14,14 @@ namespace ombrail {
 // with huge pages when they are first written. Small buffers, and systems
 // that refuse, are left as they are: it is advice, never a failure.
 void advise_large_buffer(void* data, std::size_t size);
+
+// A text of many megabytes handed on from one answer to the next: a reader
+// that answers large values in turn (the command host) writes each into the
+// memory of the last instead of taking fresh memory, and its first-touch
+// faults, every time. `take_kept_text` gives an empty text with the capacity
+// of the one kept (none kept: a new one); `keep_text` keeps a text given back
+// when it is large and larger than the one kept. Safe from any thread.
+std::string take_kept_text();
+void keep_text(std::string text);
 
 }  // namespace ombrail

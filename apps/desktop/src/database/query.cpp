@@ -1,6 +1,7 @@
 #include "database/query.h"
 
 #include "common/json_text.h"
+#include "common/large_buffer.h"
 #include "database/sql_authorizer.h"
 #include "database/statement.h"
 #include "error/sql_error.h"
@@ -134,7 +135,8 @@ CommandResult<std::string> select_rows_json(DatabaseRegistry& registry, std::str
       members.emplace_back(write_json(nlohmann::json(column)) + ":", index);
     }
   };
-  std::string out = "[";
+  std::string out = take_kept_text();
+  out += '[';
   auto read = read_rows(registry, name, sql, params, keys, [&](sqlite3_stmt* statement) {
     if (out.size() > 1) out += ',';
     out += '{';

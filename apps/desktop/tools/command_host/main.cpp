@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -123,7 +124,10 @@ void answer_request(const ombrail::AppState& state, std::string_view line) {
     write_line(ombrail::CommandAnswer::refusal(ombrail::command_not_found(call->command)));
     return;
   }
-  write_line(ombrail::run_command(*entry, state, call->args));
+  ombrail::CommandAnswer answer = ombrail::run_command(*entry, state, call->args);
+  write_line(answer);
+  // Its text, once written, is the memory of the next large answer.
+  ombrail::keep_text(std::move(answer.json));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 import type { Quote } from '@ombrail/core';
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, IconButton, Skeleton } from '@ombrail/ui';
-import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { START_ZOOM, ZOOM_STEPS, cleanSelection, clampPage, nextZoom, pdfRectToBox, selectionToPdfRects, type PdfSelection, type PdfViewport } from './model';
 import { isCancelled, loadPdf, type PdfDocumentHandle } from './pdf';
 import { ViewerBar } from './ViewerBar';
@@ -40,8 +40,64 @@ export function PdfViewer({ url, title, page: asked, onPageChange, quotes, activ
   const pages = doc?.pages ?? 0;
   const page = clampPage(asked, pages);
 
-  // Each address opens its own document; one that arrives too late is closed at once.
-  useEffect(() => {
+  // The page and scale asked last, for a document that opens in between renders.
+  const wanted = useRef({ asked, scale });
+  wanted.current = { asked, scale };
+  const drawing = useRef<{ doc: PdfDocumentHandle; page: number; scale: number; stop(): void } | null>(null);
+
+  /**
+   * Draws one page at a time: another page or scale cancels the drawing under
+   * way; the same one asked again keeps it.
+   */
+  const show = useCallback((doc: PdfDocumentHandle, page: number, scale: number) => {
+    const under = drawing.current;
+    if (under !== null && under.doc === doc && under.page === page && under.scale === scale) return;
+    under?.stop();
+    let alive = true;
+    const tasks: { cancel(): void }[] = [];
+    drawing.current = {
+      doc,
+      page,
+      scale,
+      stop() {
+        alive = false;
+        for (const task of tasks) task.cancel();
+      },
+    };
+    doc.page(page).then(
+      (handle) => {
+        if (!alive || !canvas.current || !textLayer.current) return;
+        const viewport = handle.viewport(scale);
+        setDrawn({ page, viewport });
+        const painting = handle.render(canvas.current, viewport);
+        const text = handle.renderText(textLayer.current, viewport);
+        tasks.push(painting, text);
+        painting.promise.then(
+          // The page shown comes first; the next is drawn ahead once it is.
+          () => {
+            if (alive && page < doc.pages) doc.prepare(page + 1, scale);
+          },
+          (error: unknown) => {
+            if (alive && !isCancelled(error)) setPageFailed(true);
+          },
+        );
+        // Without its text a page still shows; only selecting in it is lost.
+        text.promise.catch(() => undefined);
+      },
+      () => {
+        if (alive) setPageFailed(true);
+      },
+    );
+  }, []);
+
+  const stopDrawing = useCallback(() => {
+    drawing.current?.stop();
+    drawing.current = null;
+  }, []);
+
+  // Each address opens its own document; one that arrives too late is closed
+  // at once. Its page is drawn as soon as it opens, not a render later.
+  useLayoutEffect(() => {
     let alive = true;
     let opened: PdfDocumentHandle | null = null;
     setPageFailed(false);
@@ -49,6 +105,7 @@ export function PdfViewer({ url, title, page: asked, onPageChange, quotes, activ
       (handle) => {
         if (!alive) return handle.destroy();
         opened = handle;
+        show(handle, clampPage(wanted.current.asked, handle.pages), wanted.current.scale);
         setLoaded({ url, doc: handle });
       },
       () => {
@@ -57,38 +114,16 @@ export function PdfViewer({ url, title, page: asked, onPageChange, quotes, activ
     );
     return () => {
       alive = false;
+      stopDrawing();
       opened?.destroy();
     };
-  }, [url]);
+  }, [url, show, stopDrawing]);
 
-  // One page drawn at a time: a change of page or zoom cancels the drawing under way.
-  useEffect(() => {
-    if (doc === null) return undefined;
-    let alive = true;
-    const tasks: { cancel(): void }[] = [];
-    doc.page(page).then(
-      (handle) => {
-        if (!alive || !canvas.current || !textLayer.current) return;
-        const viewport = handle.viewport(scale);
-        setDrawn({ page, viewport });
-        const drawing = handle.render(canvas.current, viewport);
-        const text = handle.renderText(textLayer.current, viewport);
-        tasks.push(drawing, text);
-        drawing.promise.catch((error: unknown) => {
-          if (alive && !isCancelled(error)) setPageFailed(true);
-        });
-        // Without its text a page still shows; only selecting in it is lost.
-        text.promise.catch(() => undefined);
-      },
-      () => {
-        if (alive) setPageFailed(true);
-      },
-    );
-    return () => {
-      alive = false;
-      for (const task of tasks) task.cancel();
-    };
-  }, [doc, page, scale]);
+  // A change of page or zoom draws before the screen is painted again.
+  useLayoutEffect(() => {
+    if (doc === null) stopDrawing();
+    else show(doc, page, scale);
+  }, [doc, page, scale, show, stopDrawing]);
 
   const viewport = drawn?.page === page ? drawn.viewport : null;
 
@@ -154,10 +189,13 @@ export function PdfViewer({ url, title, page: asked, onPageChange, quotes, activ
             : [],
         );
 
+  // The page box keeps the last drawn page's size while the next is fetched,
+  // so that nothing around it moves in between.
+  const sized = drawn?.viewport;
   const pageStyle = {
-    width: viewport?.width,
-    height: viewport?.height,
-    '--total-scale-factor': viewport?.scale,
+    width: sized?.width,
+    height: sized?.height,
+    '--total-scale-factor': sized?.scale,
   } as CSSProperties;
 
   return (
