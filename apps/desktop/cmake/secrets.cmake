@@ -22,4 +22,4 @@ add_test(NAME keyring.unreachable
                  DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/ombrail-no-bus
                  $<TARGET_FILE:ombrail_keyring_tests> --gtest_filter=NoSecretService.*)
 set_tests_properties(keyring.unlocked keyring.locked keyring.without_collection keyring.unreachable
-                     PROPERTIES FAIL_REGULAR_EXPRESSION "S3CR3T;\\[  SKIPPED \\]" TIMEOUT 60)
+                     PROPERTIES FAIL_REGULAR_EXPRESSION "S3CR3T;\\[  SKIPPED \\]" TIMEOUT ${OMBRAIL_TEST_TIMEOUT})

@@ -109,6 +109,7 @@ pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 target_link_libraries(ombrail_tests PRIVATE ombrail_shell ombrail_assets_smoke PkgConfig::GLIB)
 add_test(NAME shell_smoke COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/smoke/run_smoke.sh
          $<TARGET_FILE:ombrail_smoke>)
+set_tests_properties(shell_smoke PROPERTIES TIMEOUT ${OMBRAIL_TEST_TIMEOUT})
 
 # `make bench` runs every build/desktop/bench_* program: this one prints the
 # shell's figures under a virtual display.

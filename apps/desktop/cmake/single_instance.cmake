@@ -12,4 +12,4 @@ ombrail_asset_table(instance ${CMAKE_CURRENT_SOURCE_DIR}/tests/instance/page)
 ombrail_program(ombrail_instance_test instance OMBRAIL_CONSOLE_TO_STDOUT=1)
 add_test(NAME single_instance.deep_links
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/instance/run_instance_test.sh $<TARGET_FILE:ombrail_instance_test>)
-set_tests_properties(single_instance.deep_links PROPERTIES TIMEOUT 120)
+set_tests_properties(single_instance.deep_links PROPERTIES TIMEOUT ${OMBRAIL_TEST_TIMEOUT})

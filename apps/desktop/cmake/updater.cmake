@@ -15,4 +15,4 @@ target_link_libraries(ombrail_updater_tests PRIVATE ombrail_shell ombrail_assets
 target_include_directories(ombrail_updater_tests PRIVATE tests)
 add_test(NAME updater.loopback
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/updater/run_updater_test.sh $<TARGET_FILE:ombrail_updater_tests>)
-set_tests_properties(updater.loopback PROPERTIES TIMEOUT 120 FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+set_tests_properties(updater.loopback PROPERTIES TIMEOUT ${OMBRAIL_TEST_TIMEOUT} FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

@@ -6,27 +6,25 @@ set(OMBRAIL_WINDOW_TEST_PAGE ${CMAKE_CURRENT_SOURCE_DIR}/../web/dist-window-test
 if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   ombrail_asset_table(window_test ${OMBRAIL_WINDOW_TEST_PAGE})
   ombrail_program(ombrail_window_test window_test OMBRAIL_CONSOLE_TO_STDOUT=1 OMBRAIL_EVALUATE_STDIN=1 OMBRAIL_TEST_STANDINS=1)
-  # Every window test's limit: it only stops a hang, for two busy cores where
-  # a journey that takes a minute alone can take five. The scripts end their
-  # own run a minute sooner, so a hang still prints what it saw.
-  set(WINDOW_TEST_TIMEOUT 600)
+  # The scripts end their own run a minute before ctest's limit, so a hang
+  # still prints what it saw.
   # A journey of apps/web/test/window against the local account server: the
   # tests naming its port run one at a time.
   function(window_journey name script)
     add_test(NAME ${name} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/${script}.sh
                                   $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${WINDOW_TEST_TIMEOUT} RESOURCE_LOCK account_server_port)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${OMBRAIL_TEST_TIMEOUT} RESOURCE_LOCK account_server_port)
   endfunction()
   add_test(NAME web_window COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/run.sh
                                    $<TARGET_FILE:ombrail_window_test>)
   # Both name the local account server's port: one at a time.
-  set_tests_properties(web_window PROPERTIES TIMEOUT ${WINDOW_TEST_TIMEOUT} RESOURCE_LOCK account_server_port)
+  set_tests_properties(web_window PROPERTIES TIMEOUT ${OMBRAIL_TEST_TIMEOUT} RESOURCE_LOCK account_server_port)
   # Starts against the local account server: signed out, signed in, offline, by a link.
   window_journey(web_window_sessions sessions)
   # Keys typed in a workspace text, the window closed at once, the text there at the next start.
   add_test(NAME web_window_typing COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/typing.sh
                                           $<TARGET_FILE:ombrail_window_test>)
-  set_tests_properties(web_window_typing PROPERTIES TIMEOUT ${WINDOW_TEST_TIMEOUT})
+  set_tests_properties(web_window_typing PROPERTIES TIMEOUT ${OMBRAIL_TEST_TIMEOUT})
   # Signing in, driven through the test program's standard input.
   window_journey(web_window_sign_in sign-in)
   # A newcomer's first book, then the account database it leaves read from outside.

@@ -12,4 +12,4 @@ ombrail_program(ombrail_facilities_test facilities OMBRAIL_CONSOLE_TO_STDOUT=1 O
 add_test(NAME window.facilities
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/facilities/run_facilities_test.sh
                  $<TARGET_FILE:ombrail_facilities_test>)
-set_tests_properties(window.facilities PROPERTIES TIMEOUT 150)
+set_tests_properties(window.facilities PROPERTIES TIMEOUT ${OMBRAIL_TEST_TIMEOUT})

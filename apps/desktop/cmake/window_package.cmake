@@ -24,4 +24,4 @@ set(CPACK_STRIP_FILES ON)
 include(CPack)
 
 add_test(NAME package.deb COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/package_test.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(package.deb PROPERTIES TIMEOUT 120)
+set_tests_properties(package.deb PROPERTIES TIMEOUT ${OMBRAIL_TEST_TIMEOUT})

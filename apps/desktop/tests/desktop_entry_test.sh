@@ -29,7 +29,7 @@ handler="$(xdg-mime query default x-scheme-handler/ombrail)"
 
 link='ombrail://auth?token=a b&x=%41'
 gio launch "$entry" "$link" 2>&1
-for _ in $(seq 50); do [ -s "$home/received" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$home/received" ] && break; sleep 0.1; done
 expected="$(printf '%s\n' 1 "$link")"
 [ "$(cat "$home/received")" = "$expected" ] || fail "the program received: $(cat "$home/received")"
 

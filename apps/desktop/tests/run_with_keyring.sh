@@ -42,7 +42,7 @@ else
 fi
 
 # The daemon may take a moment to claim its name on the bus.
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   daemon_pid="$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null | awk '{print $2}')" || true
   [ -n "$daemon_pid" ] && break

@@ -107,7 +107,12 @@ describe('a server killed during pushes', () => {
         }
       };
       const streams = Array.from({ length: IN_FLIGHT }, stream);
-      await enough;
+      // A stream that fails (a refused push) or every stream ending before the
+      // kill ends the round at once with its cause, rather than waiting forever.
+      const ended = Promise.all(streams).then(() => {
+        throw new Error(`every push stream ended after ${answeredThisRound} of ${killAfter} answers, before the kill`);
+      });
+      await Promise.race([enough, ended]);
       await killed(child);
       await Promise.all(streams);
 

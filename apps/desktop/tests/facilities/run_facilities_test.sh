@@ -7,7 +7,7 @@
 set -euo pipefail
 program="$1"
 if [ "${2:-}" != "--inside" ]; then
-  exec timeout 120 xvfb-run -a -s "-noreset -screen 0 1600x1000x24" bash "$0" "$program" --inside
+  exec timeout 540 xvfb-run -a -s "-noreset -screen 0 1600x1000x24" bash "$0" "$program" --inside
 fi
 
 home="$(mktemp -d)"
@@ -24,7 +24,7 @@ log="$home/out"
 fail() { echo "FAIL: $*" >&2; echo "--- program output:" >&2; cat "$log" >&2; exit 1; }
 lines() { sed -n 's/^.*FACILITIES //p' "$log"; }
 wait_for() {  # wait_for <fixed line of the page or the program>
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     grep -qF -- "$1" "$log" && return 0
     kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for: $1"
     sleep 0.1

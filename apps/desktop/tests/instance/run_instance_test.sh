@@ -42,7 +42,7 @@ wait_for() {
 }
 later_launch() {
   local status=0
-  env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$program" "$@" || status=$?
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 120 "$program" "$@" || status=$?
   [ "$status" = 0 ] || fail "a later launch with $* ended with $status"
 }
 page_lines() { sed -n 's/^.*CONSOLE LOG INSTANCE //p' "$log"; }

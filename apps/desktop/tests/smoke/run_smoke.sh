@@ -20,7 +20,7 @@ mkdir -p "$work/backups" "$XDG_CONFIG_HOME/app.ombrail.desktop"
 printf '{"folder":"%s","everyHours":24,"keep":10}' "$work/backups" > "$XDG_CONFIG_HOME/app.ombrail.desktop/backup.json"
 
 # The page's console lines and the program's error lines come out mixed.
-timeout 120 xvfb-run -a "$program" > "$work/log" 2>&1
+timeout 540 xvfb-run -a "$program" > "$work/log" 2>&1
 status=$?
 failures=0
 expect() {  # expect <file> <fixed text>

@@ -18,7 +18,7 @@ trap 'rm -f "$out"' EXIT
 # run_journey <script.mjs>: its output kept in $out, its PASS and FAIL lines
 # printed, its exit status in $status; $xvfb_options adds options of the
 # virtual display. The limit only stops a hang: ctest's own (web_window.cmake)
-# is a minute longer, so a journey that hangs still prints what it saw. The
+# is a minute longer (OMBRAIL_TEST_TIMEOUT), so a journey that hangs still prints what it saw. The
 # virtual display never resets when its last window closes (as a desktop
 # session's does not): a program starting again right after (a restart, a
 # second launch) would otherwise meet a display that refuses it for a moment.
