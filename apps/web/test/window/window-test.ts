@@ -52,8 +52,11 @@ function paintedAt(selector: string): Promise<number> {
   });
 }
 
-// The start-up benchmark reads these: the frame (rail and content column), then the library's heading.
-const painted = { frame: paintedAt('.om-app .om-rail'), library: paintedAt('.om-app .om-phead h1') };
+// The start-up benchmark reads these: the frame (the rail), then the library
+// itself: its shelves drawn from the local store (a first card, or the empty
+// shelf's invitation), not a heading that may come before them.
+const LIBRARY_DRAWN = '.om-app [role="tabpanel"] :is(.om-pcard, .om-empty)';
+const painted = { frame: paintedAt('.om-app .om-rail'), library: paintedAt(LIBRARY_DRAWN) };
 Object.assign(window, { painted });
 
 const routeName = ({ router }: Started) => router.state.matches.at(-1)?.staticData.name ?? null;
