@@ -1,7 +1,7 @@
 import '@ombrail/tokens/tokens.css';
 import '@ombrail/ui/ombrail.css';
 import { createApiClient, type ApiClient, type User } from '@ombrail/api-client';
-import { DEFAULT_LOCALE, loadMessages, negotiateLocale } from '@ombrail/i18n';
+import { DEFAULT_LOCALE, createTranslator, loadMessages, negotiateLocale } from '@ombrail/i18n';
 import { createHashHistory, type RouterHistory } from '@tanstack/react-router';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
@@ -117,6 +117,10 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
       platform.openExternal(url).catch(() => platform.notices?.emit('external-failed'));
     });
     await Promise.all([texts, accountTexts]);
+    // The window's menu bar is in place before the first frame: arriving
+    // later, it would move the drawn page down. The bridge, once loaded,
+    // installs it again with its commands.
+    await platform.menu?.install(createTranslator(store.get()).t, () => undefined).catch(() => undefined);
     createRoot(root).render(
       <StrictMode>
         <App services={services} locale={store} queryClient={context.queryClient} router={context.router} platform={platform} />
