@@ -117,10 +117,14 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
       platform.openExternal(url).catch(() => platform.notices?.emit('external-failed'));
     });
     await Promise.all([texts, accountTexts]);
-    // The window's menu bar is in place before the first frame: arriving
-    // later, it would move the drawn page down. The bridge, once loaded,
-    // installs it again with its commands.
-    await platform.menu?.install(createTranslator(store.get()).t, () => undefined).catch(() => undefined);
+    // The window's menu bar, arriving after the first frame, would move the
+    // drawn page down: the page is built meanwhile, and shown once the bar is
+    // in place. The bridge, once loaded, installs the bar again with its commands.
+    const menu = platform.menu?.install(createTranslator(store.get()).t, () => undefined);
+    if (menu) {
+      root.style.visibility = 'hidden';
+      void menu.catch(() => undefined).then(() => root.style.removeProperty('visibility'));
+    }
     createRoot(root).render(
       <StrictMode>
         <App services={services} locale={store} queryClient={context.queryClient} router={context.router} platform={platform} />

@@ -32,7 +32,9 @@ const outcome = <T>(promise: Promise<T>) =>
 function paintedAt(selector: string): Promise<number> {
   return new Promise((resolve) => {
     const seen = () => {
-      if (!document.querySelector(selector)) return false;
+      // Built but not yet shown (the page waits for the window's menu bar) is not painted.
+      const found = document.querySelector(selector);
+      if (!found || getComputedStyle(found).visibility !== 'visible') return false;
       requestAnimationFrame(() => requestAnimationFrame(() => resolve(now())));
       return true;
     };
@@ -48,7 +50,7 @@ function paintedAt(selector: string): Promise<number> {
       watch.disconnect();
       clearTimeout(limit);
     };
-    watch.observe(document, { childList: true, subtree: true });
+    watch.observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ['style'] });
   });
 }
 
