@@ -2,7 +2,7 @@ import react from '@vitejs/plugin-react';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
-import { defineConfig, loadEnv, type Plugin } from 'vite';
+import { defaultClientConditions, defineConfig, loadEnv, type Plugin } from 'vite';
 
 const LOOPBACK = new Set(['127.0.0.1', 'localhost', '[::1]']);
 
@@ -128,6 +128,9 @@ export default defineConfig(({ mode }) => {
     ...(windowTest ? { root: 'test/window', envDir: '../..' } : {}),
     plugins: desktop ? [react(), pdfDecoders(), preloadFonts()] : [react(), pdfDecoders(), preloadFonts(), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined)],
     base: desktop ? './' : '/app/',
+    // The interface's texts, one language per file: the page fetches the
+    // writer's language only (@ombrail/i18n's `#catalogues`).
+    resolve: { conditions: ['ombrail-catalogues-on-demand', ...defaultClientConditions] },
     define: {
       'import.meta.env.VITE_PLATFORM': JSON.stringify(desktop ? 'desktop' : 'web'),
       'import.meta.env.VITE_APP_VERSION': JSON.stringify(process.env['VITE_APP_VERSION'] ?? ''),

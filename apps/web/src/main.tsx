@@ -1,7 +1,7 @@
 import '@ombrail/tokens/tokens.css';
 import '@ombrail/ui/ombrail.css';
 import { createApiClient, type ApiClient, type User } from '@ombrail/api-client';
-import { DEFAULT_LOCALE, negotiateLocale } from '@ombrail/i18n';
+import { DEFAULT_LOCALE, createTranslator, loadMessages, negotiateLocale } from '@ombrail/i18n';
 import { createHashHistory, type RouterHistory } from '@tanstack/react-router';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
@@ -69,7 +69,12 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
   let locale: LocaleStore | undefined;
   try {
     applyTheme(readTheme(localStore()));
-    locale = createLocaleStore(negotiateLocale(navigator.languages));
+    const language = negotiateLocale(navigator.languages);
+    // The first screen's texts come beside the platform and the account.
+    const texts = loadMessages(language);
+    texts.catch(() => undefined);
+    let accountTexts: Promise<unknown> = Promise.resolve();
+    locale = createLocaleStore(language);
     const store = locale;
     let platform: Platform = webPlatform;
     let api: ApiClient;
@@ -89,8 +94,13 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     // server rather than send a signed-out visitor home and back.
     if ((IS_DESKTOP ? await signedIn : opensSignedIn(context.router)) && openLastUser(context.queryClient, api)) {
       const last = context.queryClient.getQueryData<User | null>(ME_KEY);
-      // Its local store opens meanwhile, beside the account look-up and the first render.
-      if (last) preopenWorkspace(platform, last.id);
+      if (last) {
+        // Its local store opens meanwhile, beside the account look-up and the first render.
+        preopenWorkspace(platform, last.id);
+        // The frame is drawn in the account's language from the first frame on.
+        const own = last.locale;
+        if (own !== language) accountTexts = loadMessages(own).then(() => store.set(own), () => undefined);
+      }
     }
     // The first route's guards (the account look-up) start now and run while
     // the page renders; the router's own first load then finds them under way.
@@ -106,6 +116,15 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
       }
       platform.openExternal(url).catch(() => platform.notices?.emit('external-failed'));
     });
+    await Promise.all([texts, accountTexts]);
+    // The window's menu bar, arriving after the first frame, would move the
+    // drawn page down: the page is built meanwhile, and shown once the bar is
+    // in place. The bridge, once loaded, installs the bar again with its commands.
+    const menu = platform.menu?.install(createTranslator(store.get()).t, () => undefined);
+    if (menu) {
+      root.style.visibility = 'hidden';
+      void menu.catch(() => undefined).then(() => root.style.removeProperty('visibility'));
+    }
     createRoot(root).render(
       <StrictMode>
         <App services={services} locale={store} queryClient={context.queryClient} router={context.router} platform={platform} />

@@ -1,9 +1,10 @@
 // @vitest-environment node
 import { IntlMessageFormat } from 'intl-messageformat';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import namedKeys from '../test/data/named-keys.json';
-import { APP_NAME, LOCALES, createTranslator, flatten, getMessages } from './index';
-import { UI_FILES } from './locales/files';
+import { APP_NAME, LOCALES, createCatalogues, createTranslator, flatten, getMessages, type CatalogueFiles } from './index';
+import { CATALOGUES } from './locales/all';
+import { CATALOGUES as ON_DEMAND } from './locales/on-demand';
 
 describe('catalogue', () => {
   const fr = getMessages('fr');
@@ -28,7 +29,7 @@ describe('catalogue', () => {
 
   it('joins the interface files into `ui` without losing a key', () => {
     for (const locale of LOCALES) {
-      const perFile = UI_FILES[locale].reduce((sum, file) => sum + Object.keys(flatten(file)).length, 0);
+      const perFile = CATALOGUES.ready[locale]!.ui.reduce((sum, file) => sum + Object.keys(flatten(file)).length, 0);
       const ui = Object.keys(getMessages(locale)).filter((key) => key.startsWith('ui.'));
       expect(ui.length).toBe(perFile);
     }
@@ -58,6 +59,43 @@ describe('catalogue', () => {
   it('is built once per locale and frozen', () => {
     expect(getMessages('fr')).toBe(fr);
     expect(Object.isFrozen(fr)).toBe(true);
+  });
+});
+
+describe('catalogues fetched on demand', () => {
+  const files = (text: string): CatalogueFiles => ({ namespaces: { app: { title: text } }, ui: [{ ok: 'OK' }] });
+
+  it('answers no language before it is fetched, then the fetched one at once', async () => {
+    const catalogues = createCatalogues({ ready: { fr: files('Titre') }, load: async () => files('Title') });
+    expect(catalogues.has('fr')).toBe(true);
+    expect(catalogues.has('en')).toBe(false);
+    expect(() => catalogues.get('en')).toThrow('catalogue_not_loaded');
+    expect(await catalogues.load('en')).toEqual({ 'app.title': 'Title', 'ui.ok': 'OK' });
+    expect(catalogues.has('en')).toBe(true);
+    expect(catalogues.get('en')).toBe(await catalogues.load('en'));
+  });
+
+  it('fetches a language once however many ask meanwhile, and again after a failed fetch', async () => {
+    let fail = true;
+    const load = vi.fn(async () => {
+      if (fail) throw new Error('offline');
+      return files('Title');
+    });
+    const catalogues = createCatalogues({ ready: {}, load });
+    const [first, second] = [catalogues.load('en'), catalogues.load('en')];
+    await expect(first).rejects.toThrow('offline');
+    await expect(second).rejects.toThrow('offline');
+    expect(load).toHaveBeenCalledTimes(1);
+    expect(catalogues.has('en')).toBe(false);
+    fail = false;
+    expect((await catalogues.load('en'))['app.title']).toBe('Title');
+    expect(load).toHaveBeenCalledTimes(2);
+  });
+
+  it("holds nothing at first in the application's build, and fetches each language whole", async () => {
+    expect(ON_DEMAND.ready).toEqual({});
+    const catalogues = createCatalogues(ON_DEMAND);
+    for (const locale of LOCALES) expect(await catalogues.load(locale)).toEqual(getMessages(locale));
   });
 });
 

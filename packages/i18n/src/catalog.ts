@@ -1,4 +1,5 @@
-import { NAMESPACE_FILES, UI_FILES } from './locales/files';
+import { CATALOGUES } from '#catalogues';
+import type { CatalogueFiles, CatalogueSource } from './locales/types';
 
 export type Locale = 'fr' | 'en';
 
@@ -31,24 +32,70 @@ export function flatten(tree: MessageTree, prefix = ''): Record<string, string> 
   return out;
 }
 
-/** The namespaces of a locale, `ui` being the shallow union of its files. */
-function catalogueTree(locale: Locale): MessageTree {
+/** A language's namespaces, `ui` being the shallow union of its files. */
+function catalogueTree(files: CatalogueFiles): MessageTree {
   const ui: Record<string, string | MessageTree> = {};
-  for (const file of UI_FILES[locale]) Object.assign(ui, file);
-  return { ...(NAMESPACE_FILES[locale] as Record<string, MessageTree>), ui };
+  for (const file of files.ui) Object.assign(ui, file);
+  return { ...files.namespaces, ui };
 }
 
-const cache = new Map<Locale, Messages>();
-
-/** The flattened catalogue of a locale, built on first use and kept for the page's life. */
-export function getMessages(locale: Locale): Messages {
-  let messages = cache.get(locale);
-  if (messages === undefined) {
-    messages = Object.freeze(flatten(catalogueTree(locale)));
-    cache.set(locale, messages);
-  }
-  return messages;
+export interface Catalogues {
+  /** Whether `get` answers the language at once. */
+  has(locale: Locale): boolean;
+  /** The flattened catalogue, built on first use and kept; throws "catalogue_not_loaded" for a language not yet loaded. */
+  get(locale: Locale): Messages;
+  /** The catalogue once at hand: one fetch however many ask meanwhile; a failed fetch is tried again at the next call. */
+  load(locale: Locale): Promise<Messages>;
 }
+
+export function createCatalogues(source: CatalogueSource): Catalogues {
+  const built = new Map<Locale, Messages>();
+  const fetched = new Map<Locale, CatalogueFiles>();
+  const loading = new Map<Locale, Promise<Messages>>();
+  const filesOf = (locale: Locale) => fetched.get(locale) ?? source.ready[locale];
+  const has = (locale: Locale) => built.has(locale) || filesOf(locale) !== undefined;
+  const get = (locale: Locale): Messages => {
+    let messages = built.get(locale);
+    if (messages === undefined) {
+      const files = filesOf(locale);
+      if (files === undefined) throw new Error('catalogue_not_loaded');
+      messages = Object.freeze(flatten(catalogueTree(files)));
+      built.set(locale, messages);
+    }
+    return messages;
+  };
+  const load = (locale: Locale): Promise<Messages> => {
+    if (has(locale)) return Promise.resolve().then(() => get(locale));
+    let pending = loading.get(locale);
+    if (pending === undefined) {
+      pending = source.load(locale).then(
+        (files) => {
+          loading.delete(locale);
+          fetched.set(locale, files);
+          return get(locale);
+        },
+        (error: unknown) => {
+          loading.delete(locale);
+          throw error;
+        },
+      );
+      loading.set(locale, pending);
+    }
+    return pending;
+  };
+  return { has, get, load };
+}
+
+const catalogues = createCatalogues(CATALOGUES);
+
+/** The flattened catalogue of a locale, kept for the page's life; the language must be at hand (see `loadMessages`). */
+export const getMessages = (locale: Locale): Messages => catalogues.get(locale);
+
+/** Whether a language's catalogue is at hand, so that a translator for it can be made at once. */
+export const hasMessages = (locale: Locale): boolean => catalogues.has(locale);
+
+/** Fetches a language's catalogue when it is not at hand (the application's build keeps each language apart). */
+export const loadMessages = (locale: Locale): Promise<Messages> => catalogues.load(locale);
 
 /**
  * Picks the interface language from the browser's preferred tags: the first

@@ -1,5 +1,5 @@
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
-import type { Locale, Messages } from './catalog';
+import { DEFAULT_LOCALE, LOCALES, hasMessages, type Locale, type Messages } from './catalog';
 import { createFormatter, type Formatter } from './format';
 import { createTranslator, type Translate } from './translator';
 
@@ -30,13 +30,14 @@ export function I18nProvider({ locale, messages, onMissing, children }: I18nProv
   return <I18nContext.Provider value={value}>{children}</I18nContext.Provider>;
 }
 
-// Components shown outside any provider (isolated previews) share one French set.
+// Components shown outside any provider (isolated previews) share one set:
+// French, or the language at hand where the build fetches languages apart.
 let standalone: I18nValue | undefined;
 
 function useI18n(): I18nValue {
   const value = useContext(I18nContext);
   if (value !== null) return value;
-  standalone ??= makeValue('fr');
+  standalone ??= makeValue(LOCALES.find(hasMessages) ?? DEFAULT_LOCALE);
   return standalone;
 }
 

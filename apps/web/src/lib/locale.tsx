@@ -1,6 +1,7 @@
-import { isLocale, type Locale } from '@ombrail/i18n';
+import { hasMessages, isLocale, loadMessages, type Locale } from '@ombrail/i18n';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { createContext, useContext, useEffect, useSyncExternalStore, type ReactNode } from 'react';
+import { reportBackgroundError } from './local/events';
 import { useCurrentUser } from './session';
 
 export interface LocaleStore {
@@ -9,16 +10,44 @@ export interface LocaleStore {
   subscribe(listener: () => void): () => void;
 }
 
-/** The interface language; the server client reads it for each request. */
-export function createLocaleStore(initial: Locale): LocaleStore {
+/** How the store gets a language's texts: the application's build fetches each language apart. */
+export interface LocaleCatalogues {
+  has(locale: Locale): boolean;
+  load(locale: Locale): Promise<unknown>;
+}
+
+const CATALOGUES: LocaleCatalogues = { has: hasMessages, load: loadMessages };
+
+/**
+ * The interface language; the server client reads it for each request. A
+ * language whose texts are not at hand yet is switched to once they are:
+ * until then the screen stays whole in the current one, never showing keys.
+ * The last language asked for wins; a failed fetch keeps the current one.
+ */
+export function createLocaleStore(initial: Locale, catalogues: LocaleCatalogues = CATALOGUES): LocaleStore {
   let current = initial;
+  let wanted = initial;
   const listeners = new Set<() => void>();
+  const switchTo = (locale: Locale) => {
+    current = locale;
+    for (const listener of [...listeners]) listener();
+  };
   return {
     get: () => current,
     set(locale) {
-      if (locale === current || !isLocale(locale)) return;
-      current = locale;
-      for (const listener of [...listeners]) listener();
+      if (!isLocale(locale) || locale === wanted) return;
+      wanted = locale;
+      if (locale === current) return;
+      if (catalogues.has(locale)) return switchTo(locale);
+      catalogues.load(locale).then(
+        () => {
+          if (wanted === locale) switchTo(locale);
+        },
+        (error: unknown) => {
+          if (wanted === locale) wanted = current;
+          reportBackgroundError(error);
+        },
+      );
     },
     subscribe(listener) {
       listeners.add(listener);

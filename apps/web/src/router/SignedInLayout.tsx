@@ -1,4 +1,4 @@
-import { Outlet } from '@tanstack/react-router';
+import { Outlet, useRouterState } from '@tanstack/react-router';
 import { CommandPalette } from '../components/CommandPalette';
 import { SyncToasts } from '../components/SyncToasts';
 import { useUser } from '../lib/session';
@@ -6,13 +6,25 @@ import { WorkspaceProvider } from '../lib/local/provider';
 
 /**
  * The frame of every signed-in page. The local workspace is keyed by the
- * account, so switching accounts builds a new one; the command palette keeps
- * the daily reminder running.
+ * account, so switching accounts builds a new one; while it opens, the page's
+ * own frame shows when its route has one (the library's). The command
+ * palette keeps the daily reminder running.
  */
 export function SignedInLayout() {
   const user = useUser();
+  const Frame = useRouterState({ select: (state) => state.matches.at(-1)?.staticData.frame });
   return (
-    <WorkspaceProvider key={user.id} userId={user.id}>
+    <WorkspaceProvider
+      key={user.id}
+      userId={user.id}
+      opening={
+        Frame && (
+          <div className="om-frame" data-account={user.id}>
+            <Frame />
+          </div>
+        )
+      }
+    >
       <div className="om-frame" data-account={user.id}>
         <Outlet />
         <CommandPalette />

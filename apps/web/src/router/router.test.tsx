@@ -1,9 +1,10 @@
 import { ApiError, type ApiClient, type User } from '@ombrail/api-client';
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { createMemoryHistory } from '@tanstack/react-router';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { App, createAppContext } from '../App';
 import { createLocaleStore } from '../lib/locale';
+import { webPlatform, type Platform } from '../lib/platform';
 import { browserServices } from '../lib/services';
 import { LAST_USER_KEY, rememberLastUser, useLogout, type LogoutOptions } from '../lib/session';
 import { opensSignedIn } from './router';
@@ -56,19 +57,24 @@ const SIGN_IN = 'Welcome back to the studio';
 const down = () => Promise.reject(new ApiError({ status: 0, code: 'network_error' }));
 const nobody = () => Promise.reject(new ApiError({ status: 401, code: 'unauthenticated' }));
 
-function start(path: string, api: Partial<ApiClient>) {
+function start(path: string, api: Partial<ApiClient>, platform: Platform = webPlatform) {
   const client = api as ApiClient;
   const history = createMemoryHistory({ initialEntries: [`/app${path}`] });
   const context = createAppContext(client, history);
   render(
-    <App services={browserServices(client, [])} locale={createLocaleStore('en')} queryClient={context.queryClient} router={context.router} />,
+    <App services={browserServices(client, [])} locale={createLocaleStore('en')} queryClient={context.queryClient} router={context.router} platform={platform} />,
   );
   return context;
 }
 
 /** The page the router landed on, with its props. */
 async function landed(): Promise<{ page: string; props: Record<string, string> }> {
-  const main = await screen.findByRole('main');
+  // The library's frame, shown while its page loads, is not where the route lands.
+  const main = await waitFor(() => {
+    const found = screen.getByRole('main');
+    if (found.querySelector('[inert]')) throw new Error('still the frame of the page');
+    return found;
+  });
   const props: Record<string, string> = {};
   for (const dd of main.querySelectorAll('dd')) props[dd.previousElementSibling!.textContent!] = dd.textContent!;
   // The sign-in page is no placeholder: its link to registration carries the return path.
@@ -101,6 +107,22 @@ describe('guards and routes', () => {
   ])('%s lands on %s', async (path, me, page, props) => {
     start(path, { me: me as ApiClient['me'] });
     expect(await landed()).toEqual({ page, props });
+  });
+
+  test('while the local store opens, the library shows in its own layout with nothing to act on yet', async () => {
+    const opening = new Promise<never>(() => undefined);
+    start('/', { me: () => Promise.resolve(user) }, { ...webPlatform, openStorage: () => opening });
+    const column = await waitFor(() => {
+      const found = document.querySelector('.om-app .om-wrap');
+      if (!found) throw new Error('no page column yet');
+      return found;
+    });
+    expect(screen.getByRole('navigation', { name: 'Main navigation' })).toBeTruthy();
+    expect(column.querySelector('h1')?.textContent).toBe('Library');
+    expect([column.hasAttribute('inert'), column.getAttribute('aria-hidden')]).toEqual([true, 'true']);
+    expect(screen.getAllByRole('status').map((status) => status.textContent)).toContain('Loading…');
+    expect(column.querySelectorAll('a[href]')).toHaveLength(0);
+    expect(document.querySelector('[data-page="LibraryPage"]')).toBeNull();
   });
 
   test.each([

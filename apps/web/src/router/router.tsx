@@ -27,6 +27,7 @@ import { MagicLinkSentPage } from '../pages/auth/MagicLinkSent';
 import { RegisterPage } from '../pages/auth/Register';
 import { ResetPasswordPage } from '../pages/auth/ResetPassword';
 import { TwoFactorPage } from '../pages/auth/TwoFactor';
+import { LibraryFrame } from '../pages/library/LibraryFrame';
 
 export interface RouterContext {
   api: ApiClient;
@@ -202,9 +203,13 @@ const authedRoute = createRoute({
 const homeRoute = createRoute({
   getParentRoute: () => authedRoute,
   path: '/',
-  staticData: { name: 'home' },
+  staticData: { name: 'home', frame: LibraryFrame },
   validateSearch: optional((search: Search) => ({ email_verified: only(search['email_verified'], ['1', '0'] as const) })),
   component: onDemand(() => import('../pages/library/Library'), 'LibraryPage', (_, search) => ({ emailVerified: search['email_verified'] as '1' | '0' | undefined })),
+  // The start's usual page: its frame shows at once while its module loads, and gives way as soon as it is there.
+  pendingComponent: LibraryFrame,
+  pendingMs: 0,
+  pendingMinMs: 0,
 });
 
 const onboardingRoute = createRoute({
@@ -391,6 +396,8 @@ declare module '@tanstack/react-router' {
   interface StaticDataRouteOption {
     /** The route's name, as the route table calls it. */
     name?: string;
+    /** What the page shows while the account's local store opens: its own layout, nothing to act on yet. */
+    frame?: ComponentType;
   }
   interface HistoryState {
     /** The editor takes the focus on arrival (a scene just created). */

@@ -123,10 +123,26 @@ test('a change of language re-renders the page in the other language once the se
   const { page } = await registered('lang@example.test');
   await page.goto(`${s.origin}/app/settings/account`);
   await page.getByRole('heading', { level: 1, name: fr('ui.settingsLayout.sections.account') }).waitFor();
+  // The English texts arrive on demand: until they do, the page stays in French, never showing a key.
+  await page.evaluate(() => {
+    const shown: string[] = [];
+    Object.assign(window, { keysShown: shown });
+    const isKey = (text: string) => /^[a-z]+(\.[a-zA-Z0-9]+){2,}$/.test(text.trim());
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        const nodes = change.type === 'characterData' ? [change.target] : [...change.addedNodes];
+        for (const node of nodes) {
+          const texts = node instanceof Element ? [...node.querySelectorAll('*')].map((e) => e.textContent ?? '').concat(node.textContent ?? '') : [node.textContent ?? ''];
+          shown.push(...texts.filter(isKey));
+        }
+      }
+    }).observe(document.body, { childList: true, characterData: true, subtree: true });
+  });
   await page.getByLabel(fr('settings.account.language')).selectOption('en');
   await page.getByRole('button', { name: fr('settings.account.save') }).click();
   await page.getByRole('heading', { level: 1, name: en('ui.settingsLayout.sections.account') }).waitFor();
   await page.getByText(en('settings.account.saved')).waitFor();
+  expect(await page.evaluate(() => (window as unknown as { keysShown: string[] }).keysShown)).toEqual([]);
   expect(await page.title()).toBe(`${en('ui.settingsLayout.sections.account')} — Ombrail`);
   expect(await page.getByRole('navigation', { name: en('ui.settingsLayout.label') }).getByRole('link').allTextContents()).toEqual(
     ['account', 'prefs', 'sync', 'security'].map((id) => en(`ui.settingsLayout.sections.${id}`)),

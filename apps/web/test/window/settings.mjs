@@ -64,6 +64,21 @@ await journey(port, async () => {
 
   await drive(window, 'go', '/settings/account');
   await drive(window, 'until', 'account');
+  // The other language's texts arrive on demand: until they do, the page
+  // stays in French, never showing a catalogue key in their place.
+  await window.run(`
+    window.keysShown = [];
+    const isKey = (text) => /^[a-z]+(\\.[a-zA-Z0-9]+){2,}$/.test(text.trim());
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        const nodes = change.type === 'characterData' ? [change.target] : [...change.addedNodes];
+        for (const node of nodes) {
+          const texts = node.nodeType === Node.TEXT_NODE ? [node.data] : [...(node.querySelectorAll?.('*') ?? [])].map((e) => e.textContent).concat(node.textContent ?? '');
+          window.keysShown.push(...texts.filter(isKey));
+        }
+      }
+    }).observe(document.body, { childList: true, characterData: true, subtree: true });
+    return true;`);
   await window.run(`
     const select = [...document.querySelectorAll('label')].find((l) => l.textContent.trim() === ${JSON.stringify(fr('settings.account.language'))});
     const control = document.getElementById(select.htmlFor);
@@ -73,6 +88,8 @@ await journey(port, async () => {
   await drive(window, 'click', fr('settings.account.save'));
   check('the page turns to English once saved', await shows(window, en('settings.account.saved')));
   const lang = await window.run('return [document.documentElement.lang, document.title];');
+  const keys = await window.run('return window.keysShown;');
+  check('no catalogue key shown while the English texts arrived', keys.length === 0, JSON.stringify(keys.slice(0, 5)));
   check('the document follows in English', lang[0] === 'en' && lang[1].startsWith(en('ui.settingsLayout.sections.account')), JSON.stringify(lang));
   // The bridge is frozen: the page cannot read the bar back. The picture shows it (File, Edit, View, Help).
   shoot('english');

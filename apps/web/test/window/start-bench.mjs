@@ -61,8 +61,8 @@ await journey(port, async (server) => {
     bareViews.push(await bareStart());
     const launched = Date.now();
     ({ window } = await start(program));
-    // When the frame (rail and content column) and then the library's
-    // heading were painted, as the page itself saw them from its start.
+    // When the frame (the rail) and then the library's shelves were
+    // painted, as the page itself saw them from its start.
     const [frame, painted] = await window.run('return [await window.painted.frame, await window.painted.library];');
     frames.push(frame - launched);
     library.push(painted - launched);
@@ -77,7 +77,7 @@ await journey(port, async (server) => {
     ({ window } = await start(program));
     const asked = server.http.requests.length;
     await window.run(`
-      for (let waited = 0; waited < 20000 && !document.querySelector('.om-app .om-phead h1'); waited += 5) await new Promise((r) => setTimeout(r, 5));`);
+      for (let waited = 0; waited < 20000 && !document.querySelector('.om-app [role="tabpanel"] :is(.om-pcard, .om-empty)'); waited += 5) await new Promise((r) => setTimeout(r, 5));`);
     for (let waited = 0; waited < 20000; waited += 20) {
       if (server.http.requests.slice(asked).some((request) => request.path.endsWith('/sync/status'))) break;
       await new Promise((resolve) => setTimeout(resolve, 20));

@@ -32,7 +32,9 @@ const outcome = <T>(promise: Promise<T>) =>
 function paintedAt(selector: string): Promise<number> {
   return new Promise((resolve) => {
     const seen = () => {
-      if (!document.querySelector(selector)) return false;
+      // Built but not yet shown (the page waits for the window's menu bar) is not painted.
+      const found = document.querySelector(selector);
+      if (!found || getComputedStyle(found).visibility !== 'visible') return false;
       requestAnimationFrame(() => requestAnimationFrame(() => resolve(now())));
       return true;
     };
@@ -48,12 +50,15 @@ function paintedAt(selector: string): Promise<number> {
       watch.disconnect();
       clearTimeout(limit);
     };
-    watch.observe(document, { childList: true, subtree: true });
+    watch.observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ['style'] });
   });
 }
 
-// The start-up benchmark reads these: the frame (rail and content column), then the library's heading.
-const painted = { frame: paintedAt('.om-app .om-rail'), library: paintedAt('.om-app .om-phead h1') };
+// The start-up benchmark reads these: the frame (the rail), then the library
+// itself: its shelves drawn from the local store (a first card, or the empty
+// shelf's invitation), not a heading that may come before them.
+const LIBRARY_DRAWN = '.om-app [role="tabpanel"] :is(.om-pcard, .om-empty)';
+const painted = { frame: paintedAt('.om-app .om-rail'), library: paintedAt(LIBRARY_DRAWN) };
 Object.assign(window, { painted });
 
 const routeName = ({ router }: Started) => router.state.matches.at(-1)?.staticData.name ?? null;

@@ -25,6 +25,8 @@ export interface WorkspaceProviderProps {
   userId: string;
   /** Shown at once and never closed here: it belongs to whoever made it. */
   workspace?: Workspace;
+  /** Shown in place of the children while the workspace opens. */
+  opening?: ReactNode;
   children?: ReactNode;
 }
 
@@ -63,7 +65,7 @@ function openStorage(platform: Platform, userId: string): Promise<StorageAdapter
   return platform.openStorage(userId);
 }
 
-export function WorkspaceProvider({ userId, workspace: injected, children }: WorkspaceProviderProps) {
+export function WorkspaceProvider({ userId, workspace: injected, opening = null, children }: WorkspaceProviderProps) {
   const platform = usePlatform();
   const services = useOptionalServices();
   const queryClient = useQueryClient();
@@ -142,7 +144,7 @@ export function WorkspaceProvider({ userId, workspace: injected, children }: Wor
 
   useWriteGuards(workspace, platform.onCloseRequested);
 
-  if (!workspace) return null;
+  if (!workspace) return opening;
   return (
     <WorkspaceContext.Provider value={workspace}>
       <ReleaseContext.Provider value={release}>{children}</ReleaseContext.Provider>

@@ -2,10 +2,12 @@ import type { ApiClient, User } from '@ombrail/api-client';
 import { MemoryStorage, type ProjectRecord } from '@ombrail/storage';
 import { ProjectCard } from '@ombrail/ui';
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
+import type { ReactElement } from 'react';
 import { afterEach, expect, test, vi } from 'vitest';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
 import { mountInLayout } from '../../project/pages.fixture';
 import { LibraryPage } from './Library';
+import { LibraryFrame } from './LibraryFrame';
 import { screenful } from './Shelves';
 
 // Counts the cards drawn, to show that a search draws none again.
@@ -175,4 +177,19 @@ test('a view chosen while the stored one is still on its way stays', async () =>
   await act(async () => arrive());
   expect(screen.getByRole('radio', { name: 'Liste' }).getAttribute('aria-checked')).toBe('true');
   expect(document.querySelector('.om-pcard--row')).not.toBeNull();
+});
+
+test("the library's frame draws the page head as the page does, so the page arriving moves nothing", async () => {
+  // Tags and classes, all the way down: what decides the boxes' sizes.
+  const shape = (e: Element): string => `${e.tagName.toLowerCase()}.${[...e.classList].sort().join('.')}(${[...e.children].map(shape).join(',')})`;
+  const drawn = async (page: () => ReactElement) => {
+    await mountInLayout(page, createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0 }), 'fr', { user: { ...user, email_verified: false }, api: {} as ApiClient });
+    const column = document.querySelector('.om-app .om-wrap')!;
+    const found = { head: shape(column.querySelector('.om-phead')!), notice: column.querySelector('.om-phead + *')?.textContent };
+    cleanup();
+    return found;
+  };
+  const frame = await drawn(() => <LibraryFrame />);
+  expect(frame.notice).toContain('Vérifiez votre adresse e-mail');
+  expect(frame).toEqual(await drawn(() => <LibraryPage />));
 });

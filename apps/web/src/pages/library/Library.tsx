@@ -1,6 +1,6 @@
 import { useT } from '@ombrail/i18n/react';
 import type { ProjectRecord } from '@ombrail/storage';
-import { Alert, Button, Modal, PageHead, SearchField, Tooltip } from '@ombrail/ui';
+import { Alert, Button, Modal, SearchField, Tooltip } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
@@ -17,7 +17,7 @@ import { EmailNotices } from './EmailNotices';
 import { LibraryStats } from './LibraryStats';
 import { useRouteLink } from './links';
 import { projectPath, resumeCandidate, summarize, type LibraryView, type ProjectAction } from './model';
-import { LibraryShell } from './LibraryShell';
+import { LibraryLayout, SUB_LINE } from './LibraryFrame';
 import { LibraryShelves } from './Shelves';
 
 const VIEW_KEY = 'library.view';
@@ -183,7 +183,7 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const newProjectHref = newProjectLink.href;
 
   return (
-    <LibraryShell
+    <LibraryLayout
       banner={<ConnectivityBanner unreachable={unreachable} {...(pending !== undefined ? { pending } : {})} />}
       mobileTop={
         <div className="om-row">
@@ -192,39 +192,39 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
           <NotificationBell compact />
         </div>
       }
-    >
-      <div className="om-wrap">
-        <PageHead
-          title={t('library.title')}
-          {...(summary ? { sub: t('library.sub', { count: summary.count, words: summary.words }) } : {})}
-          actions={
-            <>
-              <LibrarySearch onSearch={setQuery} />
-              <span className="om-hide-sm">
-                <NotificationBell />
-              </span>
-              <span className="om-hide-sm">
-                <Tooltip label={t('library.soon')}>
-                  <Button variant="secondary" icon="upload" disabled>
-                    {t('library.import')}
-                  </Button>
-                </Tooltip>
-              </span>
-              <Button as="a" icon="plus" href={newProjectHref} onClick={newProjectLink.onClick}>
-                {t('library.newProject')}
+      sub={summary ? t('library.sub', { count: summary.count, words: summary.words }) : SUB_LINE}
+      actions={
+        <>
+          <LibrarySearch onSearch={setQuery} />
+          <span className="om-hide-sm">
+            <NotificationBell />
+          </span>
+          <span className="om-hide-sm">
+            <Tooltip label={t('library.soon')}>
+              <Button variant="secondary" icon="upload" disabled>
+                {t('library.import')}
               </Button>
-              {accountMenu}
-            </>
-          }
-        />
-        <EmailNotices {...(emailVerified !== undefined ? { emailVerified } : {})} />
-        <FormAlert {...(logoutErrors.message !== undefined ? { message: logoutErrors.message } : {})} />
-        {notice && (
-          <Alert tone={notice.tone} onClose={() => setNotice(null)}>
-            {notice.text}
-          </Alert>
-        )}
-        {projects !== undefined && <LibraryStats today={today} resume={resume} />}
+            </Tooltip>
+          </span>
+          <Button as="a" icon="plus" href={newProjectHref} onClick={newProjectLink.onClick}>
+            {t('library.newProject')}
+          </Button>
+          {accountMenu}
+        </>
+      }
+      notices={
+        <>
+          <EmailNotices {...(emailVerified !== undefined ? { emailVerified } : {})} />
+          <FormAlert {...(logoutErrors.message !== undefined ? { message: logoutErrors.message } : {})} />
+          {notice && (
+            <Alert tone={notice.tone} onClose={() => setNotice(null)}>
+              {notice.text}
+            </Alert>
+          )}
+          {projects !== undefined && <LibraryStats today={today} resume={resume} />}
+        </>
+      }
+      shelves={
         <LibraryShelves
           projects={projects}
           summary={summary}
@@ -234,7 +234,8 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
           view={view}
           onView={setView}
         />
-      </div>
+      }
+    >
       <Modal
         open={toTrash !== null}
         title={t('library.confirmTrash.title', { title: toTrash?.title ?? '' })}
@@ -253,6 +254,6 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
         {t('library.confirmTrash.text')}
       </Modal>
       <LogoutDialog open={loggingOut} onClose={() => setLoggingOut(false)} logout={logout} />
-    </LibraryShell>
+    </LibraryLayout>
   );
 }

@@ -1,18 +1,18 @@
 import { useRelativeTime, useT } from '@ombrail/i18n/react';
-import { Alert, Button, EmptyState, ProjectCard, Segmented, Skeleton, Tabs, Tooltip, type IconName, type MenuEntry } from '@ombrail/ui';
+import { Alert, Button, EmptyState, ProjectCard, Tooltip, type IconName, type MenuEntry } from '@ombrail/ui';
 import type { ProjectType } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 import { memo, startTransition, useEffect, useMemo, useState } from 'react';
 import { useWorkspace } from '../../lib/workspace';
 import { ActionMenu } from './ActionMenu';
 import { useRouteLink, type RouteLink } from './links';
+import { ShelvesLayout, ShelvesLoading } from './ShelvesLayout';
 import {
   collaboratorsOf,
   inTab,
   isCoverTone,
   isProjectType,
   isShared,
-  LIBRARY_TABS,
   matchesQuery,
   PROJECT_ACTIONS,
   PROJECT_TYPES,
@@ -57,20 +57,10 @@ export const LibraryShelves = memo(function LibraryShelves({ projects, summary, 
   const inThisTab = useMemo(() => projects?.filter((p) => inTab(p, tab)), [projects, tab]);
   const shown = useMemo(() => (q === '' ? undefined : new Set(inThisTab?.filter((p) => matchesQuery(p, q)))), [inThisTab, q]);
   const shownCount = shown?.size ?? inThisTab?.length;
-  const tabName = t(`library.tabs.${tab}`);
 
   let body;
   if (inThisTab === undefined || shownCount === undefined) {
-    body = (
-      <div className="om-lib-grid" aria-busy="true">
-        <span className="om-sr" role="status">
-          {t('common.loading')}
-        </span>
-        {[0, 1, 2].map((i) => (
-          <Skeleton key={i} height={240} radius={8} />
-        ))}
-      </div>
-    );
+    body = <ShelvesLoading />;
   } else if (summary?.count === 0 && (tab === 'all' || tab === 'mine') && q === '') {
     body = (
       <EmptyState
@@ -110,30 +100,9 @@ export const LibraryShelves = memo(function LibraryShelves({ projects, summary, 
   }
 
   return (
-    <section>
-      <div className="om-row" style={{ justifyContent: 'space-between', gap: 12, flexWrap: 'wrap' }}>
-        <Tabs
-          label={t('library.tabs.label')}
-          value={tab}
-          onChange={(id) => setTab(id as LibraryTab)}
-          items={LIBRARY_TABS.map((id) => ({ id, label: t(`library.tabs.${id}`), count: countOf(id) }))}
-        />
-        <Segmented
-          size="sm"
-          label={t('library.view.label')}
-          value={view}
-          onChange={(id) => onView(id as LibraryView)}
-          items={[
-            { id: 'grid', icon: 'layout-grid', title: t('library.view.grid') },
-            { id: 'list', icon: 'layout-list', title: t('library.view.list') },
-          ]}
-        />
-      </div>
-      <div role="tabpanel" aria-label={tabName}>
-        <h2 className="om-sr">{tabName}</h2>
-        {body}
-      </div>
-    </section>
+    <ShelvesLayout tab={tab} onTab={setTab} countOf={countOf} view={view} onView={onView}>
+      {body}
+    </ShelvesLayout>
   );
 });
 

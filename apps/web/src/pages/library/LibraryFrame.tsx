@@ -1,0 +1,120 @@
+// The library's layout, and the frame it shows while its page and the
+// account's local store load. Both are in the first bundle: a signed-in start
+// draws the frame from its first frame on, before any server answer and
+// before the stored projects are read.
+import { useT } from '@ombrail/i18n/react';
+import { Button, MenuButton, NotificationBell as BellButton, PageHead, SearchField, Tooltip } from '@ombrail/ui';
+import { useSearch } from '@tanstack/react-router';
+import type { ReactNode } from 'react';
+import { ConnectivityBanner } from '../../components/ConnectivityBanner';
+import { isOfflineUser, useUser } from '../../lib/session';
+import { EmailNotices } from './EmailNotices';
+import { LibraryShell } from './LibraryShell';
+import { ShelvesLayout, ShelvesLoading } from './ShelvesLayout';
+
+export interface LibraryLayoutProps {
+  banner: ReactNode;
+  mobileTop: ReactNode;
+  sub?: string | undefined;
+  actions: ReactNode;
+  /** Between the heading and the shelves: notices, the day's figures. */
+  notices: ReactNode;
+  shelves: ReactNode;
+  /** Nothing in the page column to act on yet: it is told as loading, and kept from the keyboard and the pointer. */
+  busy?: boolean;
+  /** Dialogs, outside the page column. */
+  children?: ReactNode;
+}
+
+/** The library page's layout: one for the page and its frame, so that the page arriving moves nothing. */
+export function LibraryLayout({ banner, mobileTop, sub, actions, notices, shelves, busy = false, children }: LibraryLayoutProps) {
+  const t = useT();
+  return (
+    <LibraryShell banner={banner} mobileTop={mobileTop}>
+      {busy && (
+        <span className="om-sr" role="status">
+          {t('common.loading')}
+        </span>
+      )}
+      <div className="om-wrap" {...(busy ? { inert: true, 'aria-hidden': true } : {})}>
+        <PageHead title={t('library.title')} {...(sub !== undefined ? { sub } : {})} actions={actions} />
+        {notices}
+        {shelves}
+      </div>
+      {children}
+    </LibraryShell>
+  );
+}
+
+const nothing = () => undefined;
+
+/** The line under the heading before the projects are counted: kept, so that their count moves nothing. */
+export const SUB_LINE = '\u00a0';
+
+/** The bell as the page draws it (components/NotificationBell), its count not yet read. */
+function FrameBell({ size }: { size: 'sm' | 'md' }) {
+  return (
+    <div className="om-bell-wrap" style={{ position: 'relative', display: 'inline-block' }}>
+      <BellButton size={size} />
+    </div>
+  );
+}
+
+/** The page head's actions as the page draws them, none of them working yet. */
+function FrameActions() {
+  const t = useT();
+  return (
+    <>
+      <SearchField size="sm" kbd={null} placeholder={t('library.searchPlaceholder')} value="" disabled />
+      <span className="om-hide-sm">
+        <FrameBell size="sm" />
+      </span>
+      <span className="om-hide-sm">
+        <Tooltip label={t('library.soon')}>
+          <Button variant="secondary" icon="upload" disabled>
+            {t('library.import')}
+          </Button>
+        </Tooltip>
+      </span>
+      {/* A link without an address: nothing to follow yet. */}
+      <Button as="a" icon="plus">
+        {t('library.newProject')}
+      </Button>
+      <span style={{ display: 'inline-flex' }}>
+        <MenuButton icon="user-round" label={t('library.account')} items={[]} align="end" />
+      </span>
+    </>
+  );
+}
+
+/**
+ * The library while its page and the account's local store load: the shell,
+ * the heading, the notices about the account and the shelves still loading,
+ * in the page's own layout.
+ */
+export function LibraryFrame() {
+  const t = useT();
+  const search = useSearch({ strict: false }) as { email_verified?: '1' | '0' };
+  const unreachable = isOfflineUser(useUser());
+  return (
+    <LibraryLayout
+      busy
+      sub={SUB_LINE}
+      banner={<ConnectivityBanner unreachable={unreachable} />}
+      mobileTop={
+        <div className="om-row" inert aria-hidden>
+          <Button variant="ghost" icon="search" aria-label={t('library.search')} disabled />
+          <Button variant="ghost" icon="plus" aria-label={t('library.newProject')} disabled />
+          <FrameBell size="md" />
+        </div>
+      }
+      actions={<FrameActions />}
+      notices={<EmailNotices {...(search.email_verified !== undefined ? { emailVerified: search.email_verified } : {})} />}
+      shelves={
+        <ShelvesLayout tab="all" onTab={nothing} countOf={nothing} view="grid" onView={nothing}>
+          <ShelvesLoading />
+        </ShelvesLayout>
+      }
+    />
+  );
+}
