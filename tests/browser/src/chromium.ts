@@ -18,9 +18,12 @@ export const CHROMIUM_FLAGS = [
   '--disable-sync',
 ] as const;
 
+/** The longest a page's step (a click, a locator's wait) is waited for. */
+const WAIT_MS = 60_000;
+
 export interface ChromiumSession {
   browser: Browser;
-  /** A fresh context with its own empty profile data. */
+  /** A fresh context with its own empty profile data and the waits above. */
   newContext(options?: Parameters<Browser['newContext']>[0]): Promise<BrowserContext>;
   close(): Promise<void>;
 }
@@ -38,7 +41,15 @@ export async function launchChromium(options: Pick<LaunchOptions, 'args'> = {}):
   });
   return {
     browser,
-    newContext: (contextOptions) => browser.newContext(contextOptions),
+    newContext: async (contextOptions) => {
+      const context = await browser.newContext(contextOptions);
+      // Waits only guard against hangs: on two cores shared with builds and
+      // other browsers, a page's first load through a Vite server that
+      // compiles its modules on demand can take far longer than alone.
+      context.setDefaultTimeout(WAIT_MS);
+      context.setDefaultNavigationTimeout(2 * WAIT_MS);
+      return context;
+    },
     close: () => browser.close(),
   };
 }

@@ -126,7 +126,6 @@ test('a JPEG 2000 page draws through the script decoder under a policy that forb
     await route.fulfill({ response, body: html });
   });
   // Hang guards for a busy machine: the build's first PDF page may take a while there.
-  context.setDefaultTimeout(60_000);
   const page = await open(context, s.origin, '/register');
   const refused: string[] = [];
   page.on('console', (message) => {
@@ -150,7 +149,6 @@ test('a JPEG 2000 page draws through the script decoder under a policy that forb
 
 test('a PDF passage becomes a quotation on its page; a captured page runs nothing and loads nothing; a trashed source comes back', async () => {
   const context = await s.chromium.newContext({ locale: 'fr-FR', viewport: { width: 1440, height: 900 } });
-  context.setDefaultTimeout(60_000);
   const page = await open(context, s.origin, '/register');
   const violations: string[] = [];
   page.on('console', (message) => {
