@@ -61,6 +61,11 @@ const LIBRARY_DRAWN = '.om-app [role="tabpanel"] :is(.om-pcard, .om-empty)';
 const painted = { frame: paintedAt('.om-app .om-rail'), library: paintedAt(LIBRARY_DRAWN) };
 Object.assign(window, { painted });
 
+/** How long a driven step waits for the page: a guard against hangs, for a loaded machine. */
+const PAGE_WAIT_MS = 30_000;
+/** Not inside an inert part of the page (the frame shown while the library loads). */
+const live = (element: Element) => element.closest('[inert]') === null;
+
 const routeName = ({ router }: Started) => router.state.matches.at(-1)?.staticData.name ?? null;
 
 /** The next route the router resolves (the current one when it is idle and `settled` is true). */
@@ -161,7 +166,7 @@ function driver(started: Started) {
     /** Resolves with the route once it is `name`, after its frame is drawn. */
     until: (name: string) =>
       new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error(`not ${name}: ${routeName(started)}`)), 15_000);
+        const timer = setTimeout(() => reject(new Error(`not ${name}: ${routeName(started)}`)), PAGE_WAIT_MS);
         const check = () => {
           if (started.router.state.status !== 'idle' || routeName(started) !== name) return;
           clearTimeout(timer);
@@ -179,10 +184,14 @@ function driver(started: Started) {
     tick(label: string, checked: boolean) {
       if (control(label).checked !== checked) control(label).click();
     },
-    /** Clicks the button once it is shown (after 10 s, fails): signed-in screens wait for the account's workspace. */
+    /**
+     * Clicks the button once it is shown and live (after 30 s, fails): signed-in
+     * screens wait for the account's workspace, and the frame drawn meanwhile
+     * is inert, as it is to a person's pointer.
+     */
     async click(text: string) {
-      const find = () => [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === text);
-      for (let waited = 0; waited < 10_000 && !find(); waited += 50) await new Promise((r) => setTimeout(r, 50));
+      const find = () => [...document.querySelectorAll('button')].find((b) => live(b) && b.textContent?.trim() === text);
+      for (let waited = 0; waited < PAGE_WAIT_MS && !find(); waited += 50) await new Promise((r) => setTimeout(r, 50));
       const button = find();
       if (!button) throw new Error(`no button ${text}`);
       button.click();
@@ -190,23 +199,24 @@ function driver(started: Started) {
     /** Signs out as a person does: the account menu, its sign-out entry, then the dialog's confirmation once enabled. */
     async signOut(account: string, logout: string) {
       const wait = async <T>(find: () => T | null | undefined, what: string): Promise<T> => {
-        for (let waited = 0; waited < 10_000; waited += 50) {
+        for (let waited = 0; waited < PAGE_WAIT_MS; waited += 50) {
           const found = find();
           if (found) return found;
           await new Promise((r) => setTimeout(r, 50));
         }
         throw new Error(`no ${what}`);
       };
-      (await wait(() => document.querySelector<HTMLButtonElement>(`button[aria-label="${CSS.escape(account)}"]`), account)).click();
+      const accountButton = () => [...document.querySelectorAll<HTMLButtonElement>(`button[aria-label="${CSS.escape(account)}"]`)].find(live);
+      (await wait(accountButton, account)).click();
       const entries = () => [...document.querySelectorAll<HTMLElement>('[role="menuitem"]')];
       (await wait(() => entries().find((e) => e.textContent?.trim() === logout), logout)).click();
       const confirm = () => [...document.querySelectorAll<HTMLButtonElement>('dialog button, [role="dialog"] button')].at(-1);
       (await wait(() => (confirm()?.disabled === false ? confirm() : null), 'sign-out confirmation')).click();
     },
-    /** The page's text once it shows `expected` (or after 10 s). */
+    /** The page's text once it shows `expected` (or after 30 s). */
     async settled(expected: string) {
       const text = () => document.querySelector('main')?.textContent ?? '';
-      for (let waited = 0; waited < 10_000 && !text().includes(expected); waited += 100) await new Promise((r) => setTimeout(r, 100));
+      for (let waited = 0; waited < PAGE_WAIT_MS && !text().includes(expected); waited += 100) await new Promise((r) => setTimeout(r, 100));
       return text();
     },
     /** Pastes a code into the code boxes, as from the clipboard. */
