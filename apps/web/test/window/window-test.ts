@@ -66,6 +66,19 @@ const PAGE_WAIT_MS = 30_000;
 /** Not inside an inert part of the page (the frame shown while the library loads). */
 const live = (element: Element) => element.closest('[inert]') === null;
 
+/** Once no look-up of the account is under way. */
+function lookUpEnded(queryClient: Started['queryClient']): Promise<void> {
+  const ended = () => queryClient.isFetching({ queryKey: ME_KEY }) === 0;
+  return new Promise((resolve) => {
+    if (ended()) return resolve();
+    const stop = queryClient.getQueryCache().subscribe(() => {
+      if (!ended()) return;
+      stop();
+      resolve();
+    });
+  });
+}
+
 const routeName = ({ router }: Started) => router.state.matches.at(-1)?.staticData.name ?? null;
 
 /** The next route the router resolves (the current one when it is idle and `settled` is true). */
@@ -263,6 +276,9 @@ async function main(): Promise<void> {
       await new Promise((resolve) => requestAnimationFrame(resolve));
       console.log(`BENCH landed_epoch_ms ${now().toFixed(3)}`);
       report('landed', landed);
+      // A signed-in start lands on the last confirmed account at once: whether
+      // it is open offline is known once the account look-up has ended.
+      await lookUpEnded(queryClient);
       report('offline', isOfflineUser(queryClient.getQueryData(ME_KEY)));
     } else {
       await resolved(started, true);
