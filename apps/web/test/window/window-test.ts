@@ -124,6 +124,9 @@ async function checks(started: Started): Promise<void> {
   // No account server answers this run and no account was ever confirmed:
   // the library's route shows the offline screen.
   const landed = await resolved(started, true);
+  // The frame may land before the account look-up has failed and the offline screen shows.
+  await lookUpEnded(started.queryClient);
+  await new Promise((resolve) => setTimeout(resolve, 0));
   await new Promise((resolve) => requestAnimationFrame(resolve));
   report('rendered', [landed, document.querySelector('.om-error h1')?.textContent ?? null]);
 
