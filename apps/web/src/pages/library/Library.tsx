@@ -1,6 +1,6 @@
 import { useT } from '@ombrail/i18n/react';
 import type { ProjectRecord } from '@ombrail/storage';
-import { Alert, Button, Modal, SearchField, Tooltip } from '@ombrail/ui';
+import { Alert, Button, Modal, SearchField } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
@@ -17,7 +17,7 @@ import { EmailNotices } from './EmailNotices';
 import { LibraryStats } from './LibraryStats';
 import { useRouteLink } from './links';
 import { projectPath, resumeCandidate, summarize, type LibraryView, type ProjectAction } from './model';
-import { LibraryLayout, SUB_LINE } from './LibraryFrame';
+import { LibraryHeadActions, LibraryLayout, SUB_LINE } from './LibraryFrame';
 import { LibraryShelves } from './Shelves';
 
 const VIEW_KEY = 'library.view';
@@ -180,7 +180,6 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   );
 
   const focusSearch = () => document.getElementById('library-search')?.focus();
-  const newProjectHref = newProjectLink.href;
 
   return (
     <LibraryLayout
@@ -194,23 +193,12 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
       }
       sub={summary ? t('library.sub', { count: summary.count, words: summary.words }) : SUB_LINE}
       actions={
-        <>
-          <LibrarySearch onSearch={setQuery} />
-          <span className="om-hide-sm">
-            <NotificationBell />
-          </span>
-          <span className="om-hide-sm">
-            <Tooltip label={t('library.soon')}>
-              <Button variant="secondary" icon="upload" disabled>
-                {t('library.import')}
-              </Button>
-            </Tooltip>
-          </span>
-          <Button as="a" icon="plus" href={newProjectHref} onClick={newProjectLink.onClick}>
-            {t('library.newProject')}
-          </Button>
-          {accountMenu}
-        </>
+        <LibraryHeadActions
+          search={<LibrarySearch onSearch={setQuery} />}
+          bell={<NotificationBell />}
+          newProject={newProjectLink}
+          account={accountMenu}
+        />
       }
       notices={
         <>

@@ -7,6 +7,7 @@ import { Button, MenuButton, NotificationBell as BellButton, PageHead, SearchFie
 import { useSearch } from '@tanstack/react-router';
 import type { ReactNode } from 'react';
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
+import type { RouteLink } from '../../lib/navigation';
 import { isOfflineUser, useUser } from '../../lib/session';
 import { EmailNotices } from './EmailNotices';
 import { LibraryShell } from './LibraryShell';
@@ -60,15 +61,21 @@ function FrameBell({ size }: { size: 'sm' | 'md' }) {
   );
 }
 
-/** The page head's actions as the page draws them, none of them working yet. */
-function FrameActions() {
+export interface LibraryHeadActionsProps {
+  search: ReactNode;
+  bell: ReactNode;
+  /** The new-project link's address and click; none while nothing can be followed. */
+  newProject?: RouteLink | undefined;
+  account: ReactNode;
+}
+
+/** The page head's actions in their order, the page and its frame each giving the live or idle parts. */
+export function LibraryHeadActions({ search, bell, newProject, account }: LibraryHeadActionsProps) {
   const t = useT();
   return (
     <>
-      <SearchField size="sm" kbd={null} placeholder={t('library.searchPlaceholder')} value="" disabled />
-      <span className="om-hide-sm">
-        <FrameBell size="sm" />
-      </span>
+      {search}
+      <span className="om-hide-sm">{bell}</span>
       <span className="om-hide-sm">
         <Tooltip label={t('library.soon')}>
           <Button variant="secondary" icon="upload" disabled>
@@ -76,14 +83,27 @@ function FrameActions() {
           </Button>
         </Tooltip>
       </span>
-      {/* A link without an address: nothing to follow yet. */}
-      <Button as="a" icon="plus">
+      <Button as="a" icon="plus" {...(newProject ?? {})}>
         {t('library.newProject')}
       </Button>
-      <span style={{ display: 'inline-flex' }}>
-        <MenuButton icon="user-round" label={t('library.account')} items={[]} align="end" />
-      </span>
+      {account}
     </>
+  );
+}
+
+/** The page head's actions as the page draws them, none of them working yet. */
+function FrameActions() {
+  const t = useT();
+  return (
+    <LibraryHeadActions
+      search={<SearchField size="sm" kbd={null} placeholder={t('library.searchPlaceholder')} value="" disabled />}
+      bell={<FrameBell size="sm" />}
+      account={
+        <span style={{ display: 'inline-flex' }}>
+          <MenuButton icon="user-round" label={t('library.account')} items={[]} align="end" />
+        </span>
+      }
+    />
   );
 }
 
