@@ -165,6 +165,33 @@ describe('the upload queue', () => {
     await service.settled();
     expect(most).toBe(1);
   });
+
+  it('sends a new file once when a flush queued before its own send takes it first', async () => {
+    const ids = new Set<string>();
+    let release = () => {};
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const { service, storage, goOnline } = setup({
+      online: false,
+      api: {
+        async uploadAsset(_p, input) {
+          if (input.name === 'a.png') await gate;
+          // The server keeps ids: a second send of one is refused for good.
+          if (ids.has(input.id)) throw failure(409, 'id_conflict');
+          ids.add(input.id);
+          return { id: input.id, name: input.name, mime: '', size: 1 };
+        },
+      },
+    });
+    await pending(service, goOnline, ['a.png']);
+    const first = service.flushQueue();
+    const second = service.flushQueue();
+    const upload = service.upload('p', file(new Uint8Array([2])), 'pdf');
+    release();
+    await Promise.all([first, second]);
+    const id = await upload;
+    expect(await storage.getAsset(id)).toMatchObject({ uploaded: true });
+    expect(ids.size).toBe(2);
+  });
 });
 
 const page: WireWebCapture = {

@@ -62,7 +62,7 @@ export class AssetsService {
     await this.deps.storage.putAsset(card);
     if (!this.reachable) return card.id;
     try {
-      await this.inChain(() => this.send(card));
+      await this.inChain(() => this.sendPending(card.id));
     } catch (error) {
       if (refusedForGood(error)) {
         await this.deps.storage.deleteAsset(card.id);
@@ -81,14 +81,12 @@ export class AssetsService {
       const rejected = new Set(await this.rejectedIds());
       const pending = (await storage.listAssets({ pendingUpload: true })).filter((card) => !rejected.has(card.id));
       for (const listed of pending) {
-        const card = await storage.getAsset(listed.id);
-        if (!card || !card.data || card.uploaded) continue;
         try {
-          await this.send(card);
+          await this.sendPending(listed.id);
         } catch (error) {
           if (isNetworkError(error)) return;
           if (refusedForGood(error)) {
-            rejected.add(card.id);
+            rejected.add(listed.id);
             await storage.setSetting(REJECTED_ASSETS_KEY, [...rejected]);
           }
           if (!notKnownYet(error)) this.deps.onError(error);
@@ -178,9 +176,15 @@ export class AssetsService {
     return run;
   }
 
-  private async send(card: AssetRecord): Promise<void> {
-    const { api } = this.deps;
-    if (!card.data || !api) return;
+  /**
+   * Sends a stored file unless it has gone or was sent meanwhile: a flush
+   * queued before an upload's own send may have taken the new file already.
+   * The id sent twice would be refused for good, and the file dropped.
+   */
+  private async sendPending(id: string): Promise<void> {
+    const { api, storage } = this.deps;
+    const card = await storage.getAsset(id);
+    if (!card || !card.data || card.uploaded || !api) return;
     const file = new Blob([card.data as Uint8Array<ArrayBuffer>], { type: card.mime || FALLBACK_MIME });
     await api.uploadAsset(card.projectId, { id: card.id, kind: card.kind, file, name: card.name });
     await this.deps.storage.markAssetUploaded(card.id);
