@@ -168,7 +168,10 @@ describe('SharePage', () => {
     await waitFor(() => expect(within(resolved!).getByRole('button', { name: 'Reopen' }).hasAttribute('disabled')).toBe(false));
     act(() => fireEvent.click(within(resolved!).getByRole('button', { name: 'Reopen' })));
     await waitFor(() => expect(api.updatePublicComment.mock.calls).toEqual([['c1', 'resolved'], ['c2', 'open']]));
-    act(() => fireEvent.click(within(resolved!).getByRole('button', { name: 'Delete the comment by Max' })));
+    const remove = () => within(resolved!).getByRole('button', { name: 'Delete the comment by Max' });
+    // The reopening holds the list until its answer is drawn.
+    await waitFor(() => expect(remove().hasAttribute('disabled')).toBe(false));
+    act(() => fireEvent.click(remove()));
     await waitFor(() => expect(api.deletePublicComment).toHaveBeenCalledWith('c2'));
     expect(await within(shown).findByText('Comment deleted.')).toBeTruthy();
   });
