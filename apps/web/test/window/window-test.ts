@@ -12,7 +12,7 @@
 // "WINDOW route [<name>, <address>]". The window then closes itself.
 import { followDeepLink } from '../../src/components/actions';
 import { startApp, type Started } from '../../src/main';
-import { isOfflineUser, ME_KEY } from '../../src/lib/session';
+import { isOfflineUser, LAST_USER_KEY, ME_KEY } from '../../src/lib/session';
 import { call, createIpcDriver, type DeepLink, type Platform } from '../../src/lib/platform';
 
 const now = () => performance.timeOrigin + performance.now();
@@ -283,6 +283,14 @@ async function main(): Promise<void> {
       // it is open offline is known once the account look-up has ended.
       await lookUpEnded(queryClient);
       report('offline', isOfflineUser(queryClient.getQueryData(ME_KEY)));
+      // What the start had to go on, for a run that lands otherwise than expected.
+      const lookUp = queryClient.getQueryState(ME_KEY);
+      report('account', {
+        status: lookUp?.status ?? null,
+        error: lookUp?.error ? String(lookUp.error) : null,
+        user: queryClient.getQueryData(ME_KEY) ? 'known' : 'none',
+        lastUserStored: localStorage.getItem(LAST_USER_KEY) !== null,
+      });
     } else {
       await resolved(started, true);
       const next = resolved(started, false);
