@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,26 @@ TEST(SqlValueToJson, WrittenForms) {
     std::string appended = "[";
     append_sql_value_json(appended, c.value);
     EXPECT_EQ(appended, "[" + c.json);
+  }
+}
+
+TEST(SqlValueToJson, TextWrittenInPlaceAsTheJsonLibraryWritesIt) {
+  // Every byte alone and between letters, then escapes, multi-byte and
+  // ill-formed sequences side by side: the text written in place must be
+  // the very text the JSON value gives (the page parses both).
+  std::vector<std::string> texts;
+  for (int byte = 0; byte < 256; ++byte) {
+    texts.emplace_back(1, static_cast<char>(byte));
+    texts.push_back("a" + std::string(1, static_cast<char>(byte)) + "b");
+  }
+  texts.push_back(std::string("\"\\\b\f\n\r\t\x01\x1F\x7F") + std::string(1, '\0') + "é 日本 😀");
+  texts.push_back("ok \xE2\x82 then \xF0\x9F\x98\x80 \xED\xA0\x80 \"end\\");
+  texts.push_back(std::string(70000, 'x') + "\n" + std::string(70000, 'y'));
+  for (const auto& text : texts) {
+    std::string appended = "[";
+    append_text_json(appended, text);
+    EXPECT_EQ(appended, "[" + sql_value_to_json(SqlValue{text}).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+        << testing::PrintToString(text.substr(0, 40));
   }
 }
 

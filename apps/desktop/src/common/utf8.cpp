@@ -59,6 +59,11 @@ bool is_white_space(char32_t c) {
 bool is_valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // Most text is ASCII: it needs no decoding.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     char32_t code_point;
     bool ok;
     i += decode(text, i, code_point, ok);

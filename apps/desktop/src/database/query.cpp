@@ -145,10 +145,14 @@ CommandResult<std::string> select_rows_json(DatabaseRegistry& registry, std::str
       if (!first) out += ',';
       first = false;
       out += key;
-      // A BLOB's base64 is written from SQLite's own copy of the value.
-      if (sqlite3_column_type(statement, index) == SQLITE_BLOB) {
+      // Texts and BLOBs are written from SQLite's own copy of the value.
+      const int type = sqlite3_column_type(statement, index);
+      if (type == SQLITE_BLOB) {
         const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, index));
         append_blob_json(out, bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+      } else if (type == SQLITE_TEXT) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+        append_text_json(out, std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))));
       } else {
         append_sql_value_json(out, column_value(statement, index));
       }

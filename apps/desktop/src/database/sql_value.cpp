@@ -140,9 +140,59 @@ void append_blob_json(std::string& out, const unsigned char* bytes, std::size_t 
   out += R"("})";
 }
 
+namespace {
+
+// Valid UTF-8 as a JSON string: runs that need no escape are copied whole,
+// with the escapes the JSON library writes (its short forms, else \u00XX).
+void append_escaped(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + 2);
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        constexpr char HEX[] = "0123456789abcdef";
+        out += "\\u00";
+        out += HEX[c >> 4];
+        out += HEX[c & 0x0F];
+      }
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+  out += '"';
+}
+
+}  // namespace
+
+void append_text_json(std::string& out, std::string_view text) {
+  // A large text read for the page (an outbox page, an index piece) is
+  // written once, in place: a JSON value built for it copied it several
+  // times and cost more than the query itself.
+  if (is_valid_utf8(text)) {
+    append_escaped(out, text);
+  } else {
+    append_escaped(out, replace_invalid_utf8(text));
+  }
+}
+
 void append_sql_value_json(std::string& out, const SqlValue& value) {
   if (const auto* blob = std::get_if<Blob>(&value)) {
     append_blob_json(out, blob->bytes.data(), blob->bytes.size());
+    return;
+  }
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    append_text_json(out, *text);
     return;
   }
   out += sql_value_to_json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

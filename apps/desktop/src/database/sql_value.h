@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -57,6 +58,9 @@ nlohmann::json sql_value_to_json(const SqlValue& value);
 // The same, appended to `out` as compact JSON text; a BLOB's base64 is
 // written straight into the text, with no JSON value built for it.
 void append_sql_value_json(std::string& out, const SqlValue& value);
+
+// A TEXT value's form (ill-formed UTF-8 replaced), appended from bytes held elsewhere.
+void append_text_json(std::string& out, std::string_view text);
 
 // A BLOB's form, {"$b64": "<padded base64>"}, appended from bytes held elsewhere.
 void append_blob_json(std::string& out, const unsigned char* bytes, std::size_t size);
