@@ -4,7 +4,7 @@ import { ProjectStructure } from '@ombrail/core';
 import type { Page } from 'playwright-core';
 import { expect, test } from 'vitest';
 import * as Y from 'yjs';
-import { en, fr, inLibrary, open, register as fillRegistration, useStage } from '../sign-in/harness';
+import { deviceRows, en, fr, inLibrary, open, register as fillRegistration, useStage } from '../sign-in/harness';
 
 const s = useStage(120_000);
 
@@ -151,6 +151,10 @@ test('the list view survives a reload', async () => {
   const list = page.getByRole('radio', { name: fr('library.view.list') });
   await list.click();
   expect(await list.getAttribute('aria-checked')).toBe('true');
+  // The choice is written to the device's store after the click; a reload
+  // closes the store's connection and drops a write still on its way.
+  const stored = async () => (await deviceRows<{ key: string; value: unknown }>(page, 'settings')).find((row) => row.key === 'library.view')?.value;
+  await expect.poll(stored).toBe('list');
   await page.reload();
   await inLibrary(page);
   await expect.poll(() => list.getAttribute('aria-checked')).toBe('true');

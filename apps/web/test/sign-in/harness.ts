@@ -181,6 +181,34 @@ export function pasteCode(page: Page, text: string): Promise<void> {
 }
 
 /** An id in an address (project, node). */
+/** Every row of one table of the device's stores (the `ombrail-*` databases), read straight from the browser. */
+export function deviceRows<T = Record<string, unknown>>(page: Page, store: string): Promise<T[]> {
+  return page.evaluate(async (store) => {
+    const rows: unknown[] = [];
+    for (const { name } of await indexedDB.databases()) {
+      if (!name?.startsWith('ombrail-')) continue;
+      const db = await new Promise<IDBDatabase>((resolve, reject) => {
+        const request = indexedDB.open(name);
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      try {
+        if (!db.objectStoreNames.contains(store)) continue;
+        rows.push(
+          ...(await new Promise<unknown[]>((resolve, reject) => {
+            const request = db.transaction(store, 'readonly').objectStore(store).getAll();
+            request.onsuccess = () => resolve(request.result);
+            request.onerror = () => reject(request.error);
+          })),
+        );
+      } finally {
+        db.close();
+      }
+    }
+    return rows;
+  }, store) as Promise<T[]>;
+}
+
 export const ID = '[0-9a-z]{26}';
 /** How long a change may take to reach the server and come back. */
 export const SYNC = { timeout: 45_000 };

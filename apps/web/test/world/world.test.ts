@@ -7,7 +7,7 @@
 // two window sizes a writer uses.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, fr, open, register, screenshotFits, useStage } from '../sign-in/harness';
+import { ID, deviceRows, fr, open, register, screenshotFits, useStage } from '../sign-in/harness';
 
 const s = useStage();
 const fitsTheWindow = (page: Page, name: string) => screenshotFits(page, 'world', name);
@@ -43,29 +43,14 @@ test('a sheet created from a template tab is found without its accents; the list
 });
 
 /** Stored rows per text document (`doc:*`) across the device's tables, read straight from the browser's store. */
-function textRows(page: Page): Promise<Record<string, number>> {
-  return page.evaluate(async () => {
-    const counts: Record<string, number> = {};
-    for (const { name } of await indexedDB.databases()) {
-      if (!name?.startsWith('ombrail-')) continue;
-      const db = await new Promise<IDBDatabase>((resolve, reject) => {
-        const request = indexedDB.open(name);
-        request.onsuccess = () => resolve(request.result);
-        request.onerror = () => reject(request.error);
-      });
-      for (const store of ['docs', 'updates', 'outbox']) {
-        if (!db.objectStoreNames.contains(store)) continue;
-        const rows = await new Promise<{ docName?: string }[]>((resolve, reject) => {
-          const request = db.transaction(store, 'readonly').objectStore(store).getAll();
-          request.onsuccess = () => resolve(request.result as { docName?: string }[]);
-          request.onerror = () => reject(request.error);
-        });
-        for (const { docName } of rows) if (docName?.startsWith('doc:')) counts[docName] = (counts[docName] ?? 0) + 1;
-      }
-      db.close();
+async function textRows(page: Page): Promise<Record<string, number>> {
+  const counts: Record<string, number> = {};
+  for (const store of ['docs', 'updates', 'outbox']) {
+    for (const { docName } of await deviceRows<{ docName?: string }>(page, store)) {
+      if (docName?.startsWith('doc:')) counts[docName] = (counts[docName] ?? 0) + 1;
     }
-    return counts;
-  });
+  }
+  return counts;
 }
 
 test('on a sheet: a refused portrait, choices kept, a template kept for a trashed sheet, delete for ever erasing the text', async () => {
