@@ -72,13 +72,24 @@ async function burstInto(window, id, name) {
   const ended = Date.now();
   // Another copy of the burst in the text: every key arrived, in order.
   const SHOWN = "(document.getElementById('burst-bare') ?? document.querySelector('.ProseMirror')).textContent";
+  // How late the screen may be is a figure, not a check: a busy machine can hold
+  // keys back for many seconds. The wait is the launch's hang guard, and a text
+  // that still ends short after it is read again, so a key lost (the text no
+  // longer moves) and a key still coming (it moved) are told apart.
   const arrivedWhole = await until(
     window,
     `return ${SHOWN}.split(${JSON.stringify(BURST)}).length > window.__burst.typed ? true : null;`,
     `the burst on ${name}`,
+    120_000,
   ).catch(() => false);
   const text = await window.run(`return ${SHOWN};`);
-  check(`${name}: no key lost in a burst at 50 characters a second`, arrivedWhole, JSON.stringify(text.slice(-BURST.length - 20)));
+  let seen = JSON.stringify(text.slice(-BURST.length - 20));
+  if (!arrivedWhole) {
+    await new Promise((resolve) => setTimeout(resolve, 5_000));
+    const again = await window.run(`return ${SHOWN};`);
+    seen += again === text ? ' (unchanged 5 s later: lost)' : ` (still moving 5 s later: ${JSON.stringify(again.slice(-40))})`;
+  }
+  check(`${name}: no key lost in a burst at 50 characters a second`, arrivedWhole, seen);
   const { arrived, longest } = await window.run('return window.__burst;');
   const figure = (what, ms) => console.log(`FIGURE ${name}_${what}_ms ${Math.max(0, ms).toFixed(0)}`);
   figure('behind', arrived - ended);

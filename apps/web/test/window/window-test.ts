@@ -63,6 +63,17 @@ Object.assign(window, { painted });
 
 /** How long a driven step waits for the page: a guard against hangs, for a loaded machine. */
 const PAGE_WAIT_MS = 30_000;
+/** What `find` finds once it finds it, polled for at most PAGE_WAIT_MS (then null). */
+async function waitFor<T>(find: () => T | null | undefined): Promise<T | null> {
+  const end = Date.now() + PAGE_WAIT_MS;
+  for (;;) {
+    const found = find();
+    if (found) return found;
+    if (Date.now() > end) return null;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 /** Not inside an inert part of the page (the frame shown while the library loads). */
 const live = (element: Element) => element.closest('[inert]') === null;
 
@@ -170,9 +181,13 @@ async function checks(started: Started): Promise<void> {
 
 /** What a test sends through the program's standard input calls: the page as a person uses it. */
 function driver(started: Started) {
-  const control = (label: string) => {
-    const named = [...document.querySelectorAll('label')].find((l) => l.textContent?.trim() === label);
-    const control = named ? (named.htmlFor ? document.getElementById(named.htmlFor) : named.querySelector('input')) : null;
+  /** The field labelled `label` once it is shown (a route's page can still be loading when the route is). */
+  const control = async (label: string) => {
+    const find = () => {
+      const named = [...document.querySelectorAll('label')].find((l) => live(l) && l.textContent?.trim() === label);
+      return named ? (named.htmlFor ? document.getElementById(named.htmlFor) : named.querySelector('input')) : null;
+    };
+    const control = await waitFor(find);
     if (!control) throw new Error(`no field ${label}`);
     return control as HTMLInputElement;
   };
@@ -192,13 +207,14 @@ function driver(started: Started) {
         const stop = started.router.subscribe('onResolved', check);
         check();
       }),
-    fill(label: string, value: string) {
-      const input = control(label);
+    async fill(label: string, value: string) {
+      const input = await control(label);
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, value);
       input.dispatchEvent(new Event('input', { bubbles: true }));
     },
-    tick(label: string, checked: boolean) {
-      if (control(label).checked !== checked) control(label).click();
+    async tick(label: string, checked: boolean) {
+      const box = await control(label);
+      if (box.checked !== checked) box.click();
     },
     /**
      * Clicks the button once it is shown and live (after 30 s, fails): signed-in
@@ -207,20 +223,16 @@ function driver(started: Started) {
      */
     async click(text: string) {
       const find = () => [...document.querySelectorAll('button')].find((b) => live(b) && b.textContent?.trim() === text);
-      for (let waited = 0; waited < PAGE_WAIT_MS && !find(); waited += 50) await new Promise((r) => setTimeout(r, 50));
-      const button = find();
+      const button = await waitFor(find);
       if (!button) throw new Error(`no button ${text}`);
       button.click();
     },
     /** Signs out as a person does: the account menu, its sign-out entry, then the dialog's confirmation once enabled. */
     async signOut(account: string, logout: string) {
       const wait = async <T>(find: () => T | null | undefined, what: string): Promise<T> => {
-        for (let waited = 0; waited < PAGE_WAIT_MS; waited += 50) {
-          const found = find();
-          if (found) return found;
-          await new Promise((r) => setTimeout(r, 50));
-        }
-        throw new Error(`no ${what}`);
+        const found = await waitFor(find);
+        if (!found) throw new Error(`no ${what}`);
+        return found;
       };
       const accountButton = () => [...document.querySelectorAll<HTMLButtonElement>(`button[aria-label="${CSS.escape(account)}"]`)].find(live);
       (await wait(accountButton, account)).click();
@@ -232,7 +244,7 @@ function driver(started: Started) {
     /** The page's text once it shows `expected` (or after 30 s). */
     async settled(expected: string) {
       const text = () => document.querySelector('main')?.textContent ?? '';
-      for (let waited = 0; waited < PAGE_WAIT_MS && !text().includes(expected); waited += 100) await new Promise((r) => setTimeout(r, 100));
+      await waitFor(() => text().includes(expected));
       return text();
     },
     /** Pastes a code into the code boxes, as from the clipboard. */
