@@ -11,8 +11,8 @@ import { fatalText, renderFatal } from './lib/fatal';
 import { createLocaleStore, type LocaleStore } from './lib/locale';
 import { IS_DESKTOP, webPlatform, type Platform } from './lib/platform';
 import { browserServices, parseProviders } from './lib/services';
-import { ME_KEY, createTokenStore, desktopDevice, openLastUser, withDeviceAuth } from './lib/session';
-import { preopenWorkspace } from './lib/local/provider';
+import { ME_KEY, createTokenStore, desktopDevice, openLastUser, readLastUser, withDeviceAuth } from './lib/session';
+import { preloadWorkspace, preopenWorkspace } from './lib/local/provider';
 import { applyTheme, readTheme } from './lib/theme';
 import { opensSignedIn } from './router';
 
@@ -73,6 +73,9 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     // The first screen's texts come beside the platform and the account.
     const texts = loadMessages(language);
     texts.catch(() => undefined);
+    // A last confirmed account most likely opens signed in: the workspace's
+    // code loads while the platform, the keyring and the texts answer.
+    if (readLastUser()) preloadWorkspace();
     let accountTexts: Promise<unknown> = Promise.resolve();
     locale = createLocaleStore(language);
     const store = locale;

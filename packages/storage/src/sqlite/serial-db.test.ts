@@ -59,4 +59,27 @@ describe('SerialDb', () => {
     expect(log).toEqual(['PRAGMA user_version', 'queued', 'close', 'destroy']);
     await expect(db.read('late')).rejects.toThrow(/^SqliteStorage supprimé$/);
   });
+
+  it('checks the schema ahead of the first operation when prepared, and again at that operation after a failed check', async () => {
+    const log: string[] = [];
+    const db = new SerialDb(loggingDriver(log));
+    db.prepare();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(log).toEqual(['PRAGMA user_version']);
+    await db.read('first');
+    expect(log).toEqual(['PRAGMA user_version', 'first']);
+
+    const failing: string[] = [];
+    const driver = loggingDriver(failing);
+    let refuse = true;
+    const flaky = new SerialDb({
+      ...driver,
+      select: (sql, params) => (sql === 'PRAGMA user_version' && refuse ? Promise.reject(new Error('occupée')) : driver.select(sql, params)),
+    });
+    flaky.prepare();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    refuse = false;
+    await flaky.read('first');
+    expect(failing).toEqual(['PRAGMA user_version', 'first']);
+  });
 });

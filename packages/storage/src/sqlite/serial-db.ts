@@ -34,6 +34,15 @@ export class SerialDb {
     return this.queue(() => this.ensureSchema().then(() => task(this.driver)));
   }
 
+  /**
+   * Opens the database and checks its schema now, ahead of the first
+   * operation, which then does not wait for them. A failure here is met
+   * again, and reported, by that operation.
+   */
+  prepare(): void {
+    if (this.state === 'open') this.queue(() => this.ensureSchema()).catch(ignore);
+  }
+
   read(sql: string, params?: SqlValue[]): Promise<SqlRow[]> {
     return this.run((driver) => driver.select(sql, params));
   }

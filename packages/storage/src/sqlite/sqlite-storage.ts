@@ -62,6 +62,11 @@ export class SqliteStorage implements StorageAdapter {
     this.db = new SerialDb(driver);
   }
 
+  /** Opens the database and checks its schema ahead of the first read (see `SerialDb.prepare`). */
+  prepare(): void {
+    this.db.prepare();
+  }
+
   loadDoc(docName: string): Promise<StoredDoc> {
     return this.db.run(async (driver) => {
       const docs = await driver.select('SELECT snapshot FROM docs WHERE doc_name = ?', [docName]);

@@ -39,6 +39,8 @@ export async function createDesktopPlatform(publicOrigin: string): Promise<Platf
       // needed for the first frame.
       const { SqliteStorage } = await import('@ombrail/storage');
       const store = new SqliteStorage(driver);
+      // The database opens while the workspace's code loads, not at its first read.
+      store.prepare();
       openedDatabase = name;
       return store;
     },

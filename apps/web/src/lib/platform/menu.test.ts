@@ -56,4 +56,12 @@ test('the bar is built from the menu with translated labels, and a click reaches
   bridge.emit('menu', { id: 'help' });
   expect([commands, again]).toEqual([['open-settings'], ['help']]);
   expect(bridge.callsOf('plugin:resources|close').map((c) => c.args)).toEqual([{ rid: 1 }]);
+
+  // The same labels again (the page's commands, after the first frame): the
+  // window keeps its bar, and the clicks go to the new commands.
+  const later: MenuCommand[] = [];
+  await nativeMenu.install((key) => key, (command) => later.push(command));
+  bridge.emit('menu', { id: 'search' });
+  expect([again, later]).toEqual([['help'], ['search']]);
+  expect([bridge.callsOf('plugin:menu|new').length, bridge.callsOf('plugin:menu|set_as_app_menu').length]).toEqual([2, 2]);
 });

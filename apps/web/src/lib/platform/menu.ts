@@ -119,25 +119,51 @@ const resourceId = (answer: unknown): number => {
   return rid;
 };
 
-let stopListening: (() => Promise<void>) | null = null;
-let installedBar: number | null = null;
+/** Where the bar's clicks go: the last install's handler, through one listener for the page's life. */
+let onMenuCommand: (command: MenuCommand) => void = () => undefined;
+let listening: Promise<unknown> | null = null;
+/** The bar the window shows (its description and resource), once set. */
+let installed: { text: string; done: Promise<number> } | null = null;
+
+function listenOnce(): Promise<unknown> {
+  listening ??= listen<MenuEventPayload | null>('menu', (payload) => {
+    const id = payload?.id;
+    if (typeof id === 'string' && menuCommands.has(id)) onMenuCommand(id as MenuCommand);
+  }).catch((error: unknown) => {
+    listening = null;
+    throw error;
+  });
+  return listening;
+}
 
 /**
  * The native menu bar built from `MENU`, with translated labels. Installing
- * again (after a change of language) replaces the bar and its listener.
+ * again with other labels (a change of language) replaces the bar; with the
+ * same labels (the page's commands arriving after the first frame) it only
+ * changes where the clicks go, so the window does not build its bar twice.
  */
 export const nativeMenu: NativeMenu = {
   async install(labels, onCommand) {
-    const bar = resourceId(await call('plugin:menu|new', barDescription(labels)));
-    const previous = stopListening;
-    stopListening = await listen<MenuEventPayload | null>('menu', (payload) => {
-      const id = payload?.id;
-      if (typeof id === 'string' && menuCommands.has(id)) onCommand(id as MenuCommand);
+    onMenuCommand = onCommand;
+    const description = barDescription(labels);
+    const text = JSON.stringify(description);
+    if (installed?.text === text) {
+      await installed.done;
+      return;
+    }
+    const previous = installed;
+    const done = (async () => {
+      const [bar] = await Promise.all([call('plugin:menu|new', description).then(resourceId), listenOnce()]);
+      // A bar still being set up is replaced only once it is set.
+      const replaced = await previous?.done.catch(() => null);
+      await call('plugin:menu|set_as_app_menu', { rid: bar });
+      if (replaced != null) await call('plugin:resources|close', { rid: replaced }).catch(() => undefined);
+      return bar;
+    })();
+    installed = { text, done };
+    done.catch(() => {
+      if (installed?.done === done) installed = previous;
     });
-    await previous?.().catch(() => undefined);
-    await call('plugin:menu|set_as_app_menu', { rid: bar });
-    const replaced = installedBar;
-    installedBar = bar;
-    if (replaced !== null) await call('plugin:resources|close', { rid: replaced }).catch(() => undefined);
+    await done;
   },
 };
