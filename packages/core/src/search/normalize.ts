@@ -132,10 +132,17 @@ export function normalizeWithMap(text: string): NormalizedText {
   return { text: out, start, end };
 }
 
+/**
+ * One buffer for the units of every text up to its size: a buffer of its own
+ * for every excerpt's slice would ask the collector to run far more often,
+ * and a collection holds the page longer the larger the index.
+ */
+const shared = new Uint16Array(1 << 16);
+
 /** The text of `normalizeWithMap`, without the map (the hot path of excerpts, hence written out). */
 export function normalizeText(text: string): string {
   const length = text.length;
-  let units: Uint16Array = new Uint16Array(length + 16);
+  let units: Uint16Array = length + 16 <= shared.length ? shared : new Uint16Array(length + 16);
   let n = 0;
   for (let i = 0; i < length; ) {
     const unit = text.charCodeAt(i);
