@@ -162,6 +162,27 @@ export function normalizeText(text: string): string {
   return unitsToString(units, n);
 }
 
+/**
+ * The text of `normalizeWithMap` when each unit of the text gives one unit in
+ * its place, as in most texts, accents included: the map is then the
+ * identity and never built. Null otherwise.
+ */
+export function normalizeInPlace(text: string): string | null {
+  const length = text.length;
+  const units = length <= shared.length ? shared : new Uint16Array(length);
+  for (let i = 0; i < length; i++) {
+    const unit = text.charCodeAt(i);
+    if (kinds[unit] === ONE) {
+      units[i] = single[unit] as number;
+      continue;
+    }
+    const normal = slowNormal(text, i);
+    if (normal.length !== 1 || slowWidth !== 1) return null;
+    units[i] = normal.charCodeAt(0);
+  }
+  return unitsToString(units, length);
+}
+
 function grow(units: Uint16Array): Uint16Array {
   const grown = new Uint16Array(units.length * 2);
   grown.set(units);

@@ -1,4 +1,4 @@
-import { normalizeTerm, normalizeText, normalizeWithMap, writtenOffset } from './normalize';
+import { normalizeInPlace, normalizeTerm, normalizeText, normalizeWithMap, writtenOffset } from './normalize';
 
 export const SNIPPET_LENGTH = 160;
 const CONTEXT_BEFORE = 50;
@@ -185,13 +185,16 @@ export function buildSnippet(text: string, terms: readonly string[], slices?: No
   const snippet = lead + blanked(window) + (end < length ? ELLIPSIS : '');
   const highlights: [number, number][] = [];
   if (wanted.length > 0) {
-    const map = normalizeWithMap(window);
-    const found = occurrences(map.text, wanted).sort((a, b) => a[0] - b[0] || b[1] - a[1]);
+    // Most windows normalise unit for unit: their map is the identity.
+    const inPlace = normalizeInPlace(window);
+    const map = inPlace === null ? normalizeWithMap(window) : null;
+    const found = occurrences(inPlace ?? map!.text, wanted).sort((a, b) => a[0] - b[0] || b[1] - a[1]);
     let keptEnd = -1;
     for (const [s, e] of found) {
       if (s < keptEnd) continue;
       keptEnd = e;
-      highlights.push([lead.length + (map.start[s] as number), lead.length + (map.end[e - 1] as number)]);
+      const [from, to] = map ? [map.start[s] as number, map.end[e - 1] as number] : [s, e];
+      highlights.push([lead.length + from, lead.length + to]);
     }
   }
   return { snippet, highlights };
