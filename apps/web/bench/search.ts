@@ -3,25 +3,40 @@
 // excerpts, and the counts by kind), beside a bare MiniSearch index with the
 // same options answering the same query; content words, three letters, and a
 // very common word added. Rounds in turn, each giving one p95 of 200 queries
-// per side. Figures are printed, never asserted, with the table's rows.
+// per side; each query is asked of both sides in turn, the first side
+// alternating, so that a busy machine weighs on both alike. Figures are
+// printed, never asserted, with the table's rows.
 import MiniSearch from 'minisearch';
 import { SearchIndex } from '@ombrail/core';
 import { test } from 'vitest';
 import { searchProject } from '../../../packages/core/bench/search-project';
 import { SEARCH_OPTIONS } from '../../../packages/core/src/search/index';
 import { INDEX_FORMAT, SearchManager } from '../src/lib/search';
+import { LIMIT } from '../src/pages/search/search-model';
 import { printRow, quantile } from './rows';
 
 const ROUNDS = 3;
-/** As many hits as the search page shows. */
-const SHOWN = 50;
 
-const timed = (queries: readonly string[], ask: (query: string) => void) =>
-  queries.map((query) => {
-    const start = performance.now();
-    ask(query);
-    return performance.now() - start;
+function timed(ask: (query: string) => void, query: string): number {
+  const start = performance.now();
+  ask(query);
+  return performance.now() - start;
+}
+
+/** Each query's time on both sides, asked one after the other, the first side alternating. */
+function paired(queries: readonly string[], ours: (query: string) => void, base: (query: string) => void) {
+  const times = { ours: [] as number[], base: [] as number[] };
+  queries.forEach((query, i) => {
+    if (i % 2 === 0) {
+      times.ours.push(timed(ours, query));
+      times.base.push(timed(base, query));
+    } else {
+      times.base.push(timed(base, query));
+      times.ours.push(timed(ours, query));
+    }
   });
+  return times;
+}
 
 test('search figures over 1,000,000 words', async () => {
   const { documents, contentQueries, shortQueries, commonQueries } = searchProject();
@@ -52,11 +67,15 @@ test('search figures over 1,000,000 words', async () => {
   const lines: string[] = [];
   for (let round = 0; round < ROUNDS; round += 1) {
     for (const [row, label, queries] of sets) {
-      const ours = timed(queries, (query) => {
-        handle.search(query, { limit: SHOWN });
-        handle.count(query);
-      });
-      const base = timed(queries, (query) => void bare.search(query));
+      // As the search page asks, for every kind at once.
+      const { ours, base } = paired(
+        queries,
+        (query) => {
+          handle.search(query, { limit: LIMIT });
+          handle.count(query);
+        },
+        (query) => void bare.search(query),
+      );
       printRow(row, 'ours', [quantile(ours, 0.95)]);
       printRow(row, 'base', [quantile(base, 0.95)]);
       lines.push(`  round ${round + 1}, ${label.padEnd(26)} p95 ${quantile(ours, 0.95).toFixed(2).padStart(7)} ms   bare MiniSearch ${quantile(base, 0.95).toFixed(2).padStart(7)} ms`);

@@ -1,6 +1,6 @@
 import MiniSearch, { type Options, type SearchResult } from 'minisearch';
 import { normalizeTerm } from './normalize';
-import { buildSnippet, type NormalSlices } from './snippet';
+import { buildSnippet, type NormalSlices, type Snippet } from './snippet';
 import { fail } from '../shared/errors';
 import { isRecord, text } from '../shared/readers';
 
@@ -81,6 +81,18 @@ interface MiniState {
   _dirtCount: number;
 }
 
+/**
+ * What the excerpts of one text keep: the normalised slices read so far, and
+ * the last excerpt with the terms it was made for (a query typed a letter
+ * further, or seen through another kind, mostly asks for the same again).
+ */
+interface TextExcerpts {
+  slices: NormalSlices;
+  chars: number;
+  terms: string;
+  excerpt: Snippet | null;
+}
+
 /** Characters of normalised text kept for excerpts; past it, the kept slices start again from nothing. */
 const NORMAL_KEPT_CHARS = 8_000_000;
 
@@ -116,8 +128,8 @@ export class SearchIndex {
   private last: { query: string; matches: readonly SearchMatch[] } | null = null;
   /** Counts every change of the index's own state, a search's clean-up of discarded postings included. */
   private changes = 0;
-  /** Per document, the normalised slices its excerpts read: the same texts come back as a query is typed. */
-  private normal = new Map<string, NormalSlices>();
+  /** Per document, what its excerpts read and made: the same texts come back as a query is typed. */
+  private normal = new Map<string, TextExcerpts>();
   private normalChars = 0;
 
   constructor(mini?: MiniSearch<SearchDocument>) {
@@ -173,15 +185,22 @@ export class SearchIndex {
 
   /** A match with its excerpt. */
   hit(match: SearchMatch): SearchHit {
-    let slices = this.normal.get(match.id);
-    if (!slices) this.normal.set(match.id, (slices = []));
-    const before = slices.reduce((sum, slice) => sum + slice.length, 0);
-    const { snippet, highlights } = buildSnippet(match.text, match.terms, slices);
-    this.normalChars += slices.reduce((sum, slice) => sum + slice.length, 0) - before;
-    if (this.normalChars > NORMAL_KEPT_CHARS) {
-      this.normal = new Map();
-      this.normalChars = 0;
+    let kept = this.normal.get(match.id);
+    if (!kept) this.normal.set(match.id, (kept = { slices: [], chars: 0, terms: '', excerpt: null }));
+    const terms = JSON.stringify(match.terms);
+    if (kept.excerpt === null || kept.terms !== terms) {
+      kept.excerpt = buildSnippet(match.text, match.terms, kept.slices);
+      kept.terms = terms;
+      let chars = 0;
+      for (const slice of kept.slices) if (slice !== undefined) chars += slice.length;
+      this.normalChars += chars - kept.chars;
+      kept.chars = chars;
+      if (this.normalChars > NORMAL_KEPT_CHARS) {
+        this.normal = new Map();
+        this.normalChars = 0;
+      }
     }
+    const { snippet, highlights } = kept.excerpt;
     return { id: match.id, kind: match.kind, title: match.title, score: match.score, snippet, highlights };
   }
 

@@ -132,10 +132,17 @@ export function normalizeWithMap(text: string): NormalizedText {
   return { text: out, start, end };
 }
 
+/**
+ * One buffer for the units of every text up to its size: a buffer of its own
+ * for every excerpt's slice would ask the collector to run far more often,
+ * and a collection holds the page longer the larger the index.
+ */
+const shared = new Uint16Array(1 << 16);
+
 /** The text of `normalizeWithMap`, without the map (the hot path of excerpts, hence written out). */
 export function normalizeText(text: string): string {
   const length = text.length;
-  let units: Uint16Array = new Uint16Array(length + 16);
+  let units: Uint16Array = length + 16 <= shared.length ? shared : new Uint16Array(length + 16);
   let n = 0;
   for (let i = 0; i < length; ) {
     const unit = text.charCodeAt(i);
@@ -153,6 +160,27 @@ export function normalizeText(text: string): string {
     i += slowWidth;
   }
   return unitsToString(units, n);
+}
+
+/**
+ * The text of `normalizeWithMap` when each unit of the text gives one unit in
+ * its place, as in most texts, accents included: the map is then the
+ * identity and never built. Null otherwise.
+ */
+export function normalizeInPlace(text: string): string | null {
+  const length = text.length;
+  const units = length <= shared.length ? shared : new Uint16Array(length);
+  for (let i = 0; i < length; i++) {
+    const unit = text.charCodeAt(i);
+    if (kinds[unit] === ONE) {
+      units[i] = single[unit] as number;
+      continue;
+    }
+    const normal = slowNormal(text, i);
+    if (normal.length !== 1 || slowWidth !== 1) return null;
+    units[i] = normal.charCodeAt(0);
+  }
+  return unitsToString(units, length);
 }
 
 function grow(units: Uint16Array): Uint16Array {

@@ -51,6 +51,17 @@ describe('buildSnippet', () => {
     expect(marked(across, ['chateau'])).toContain('[château]');
   });
 
+  it('frames the earliest hit of several terms, whatever their order', () => {
+    // Words longer than the slack: an excerpt starts exactly 50 characters before its hit.
+    const long = `${'w'.repeat(80)} `.repeat(30);
+    const text = `${long}Été x ${long}`;
+    const orders = [['ete', 'lointain', 'x'], ['x', 'lointain', 'ete'], ['lointain', 'x', 'ete']];
+    const [first, ...others] = orders.map((terms) => buildSnippet(text, terms));
+    for (const other of others) expect(other).toEqual(first);
+    expect(first!.snippet.indexOf('Été')).toBe(1 + 50);
+    expect(marked(text, orders[0]!)).toContain('[Été] [x]');
+  });
+
   it('gives the same excerpts from slices an earlier excerpt normalised', () => {
     const text = `${'a '.repeat(2014)}axxete ${'b '.repeat(3000)}Été ${'c '.repeat(3000)}château fin`;
     const slices: string[] = [];
