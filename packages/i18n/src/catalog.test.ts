@@ -27,6 +27,28 @@ describe('catalogue', () => {
     }
   });
 
+  it('translates every message as the compiled message does, with and without values', () => {
+    const values = { app: APP_NAME, count: 2, n: 3, name: 'Léa', title: 'L’Écume', words: 1200, date: 'lundi' };
+    for (const locale of LOCALES) {
+      const { t } = createTranslator(locale);
+      for (const [key, text] of Object.entries(getMessages(locale))) {
+        const compiled = new IntlMessageFormat(text, locale);
+        const expected = (given: Record<string, unknown>) => {
+          try {
+            const out = compiled.format<string>({ app: APP_NAME, ...given });
+            return Array.isArray(out) ? out.join('') : String(out);
+          } catch {
+            return null; // a message that needs a value the table lacks
+          }
+        };
+        const plain = expected({});
+        if (plain !== null) expect(t(key), `${locale} ${key}`).toBe(plain);
+        const full = expected(values);
+        if (full !== null) expect(t(key, values), `${locale} ${key}`).toBe(full);
+      }
+    }
+  });
+
   it('joins the interface files into `ui` without losing a key', () => {
     for (const locale of LOCALES) {
       const perFile = CATALOGUES.ready[locale]!.ui.reduce((sum, file) => sum + Object.keys(flatten(file)).length, 0);

@@ -17,6 +17,17 @@ describe('negotiateLocale', () => {
 });
 
 describe('createTranslator', () => {
+  it.each([
+    ["L'œuvre d'une vie", "L'œuvre d'une vie"],
+    ["aujourd''hui", "aujourd'hui"],
+    ["'{name}' reste tel quel", '{name} reste tel quel'],
+    ['Chapitre # 3', 'Chapitre # 3'],
+    ['Bonjour {name}', 'Bonjour Léa'],
+  ])('reads %j as the message format does', (text, shown) => {
+    const { t } = createTranslator('fr', { messages: { m: text } });
+    expect([t('m', { name: 'Léa' }), t('m', { name: 'Léa' })]).toEqual([shown, shown]);
+  });
+
   it('answers a missing key with the key and reports it once', () => {
     const onMissing = vi.fn();
     const { t } = createTranslator('en', { onMissing });

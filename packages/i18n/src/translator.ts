@@ -20,6 +20,15 @@ export interface TranslatorOptions {
   messages?: Messages | undefined;
 }
 
+/**
+ * A text with no argument, tag, plural sign or doubled apostrophe reads as
+ * written: it needs no compiling, which resolves the locale afresh for each
+ * text and cost a first screen of dozens of texts tens of milliseconds.
+ */
+function isPlain(text: string): boolean {
+  return !/[{}<>#|]/.test(text) && !text.includes("''");
+}
+
 function warnMissing(key: string, locale: Locale): void {
   console.warn(`[i18n] clé absente (${locale}) : ${key}`);
 }
@@ -28,7 +37,7 @@ export function createTranslator(locale: Locale, options: TranslatorOptions = {}
   const messages = options.messages ?? getMessages(locale);
   const onMissing = options.onMissing ?? warnMissing;
   // Compiled once per key for this translator's life, never at each rendering.
-  const compiled = new Map<string, IntlMessageFormat>();
+  const compiled = new Map<string, IntlMessageFormat | string>();
 
   const has = (key: string): boolean => Object.hasOwn(messages, key);
 
@@ -39,9 +48,11 @@ export function createTranslator(locale: Locale, options: TranslatorOptions = {}
     }
     let format = compiled.get(key);
     if (format === undefined) {
-      format = new IntlMessageFormat(messages[key] as string, locale);
+      const text = messages[key] as string;
+      format = isPlain(text) ? text : new IntlMessageFormat(text, locale);
       compiled.set(key, format);
     }
+    if (typeof format === 'string') return format;
     // `app` is always known, so a text naming the product works even when the
     // caller did not pass it; a caller's own value still wins.
     const out = format.format<string>({ app: APP_NAME, ...values });
