@@ -4,7 +4,7 @@ import type { Node as PmNode } from '@tiptap/pm/model';
 import { NodeSelection, Plugin, PluginKey } from '@tiptap/pm/state';
 import { Suggestion, type SuggestionOptions } from '@tiptap/suggestion';
 import { stripAtomMarks } from './atom-marks';
-import { TRIGGER_PREFIXES, triggerAllowed } from './trigger';
+import { TRIGGER_PREFIXES, findTriggerMatch, triggerAllowed } from './trigger';
 
 export const MENTION_NAME = 'entityMention';
 
@@ -170,6 +170,7 @@ export const EntityMentions = Extension.create<EntityMentionsOptions>({
 
     const shared: Omit<SuggestionOptions<MentionItem, MentionItem>, 'editor'> = {
       allowedPrefixes: TRIGGER_PREFIXES,
+      findSuggestionMatch: findTriggerMatch,
       allow: ({ state, range }) => triggerAllowed(state, range.from) && options.isEnabled(),
       items: ({ query }) => (options.isEnabled() ? options.search(query.replace(/\]+$/, '').trim()) : []),
       command: ({ editor, range, props }) => {

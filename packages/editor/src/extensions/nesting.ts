@@ -121,8 +121,15 @@ export function guardNesting(doc: Y.Doc, fragment: Y.XmlFragment, limit = NESTIN
   flattenFragment(fragment, limit);
   // The walk stops at the first level that may hold blocks past the limit,
   // so it costs little more than a look at the text's blocks.
+  // Only a change to an element's children can deepen the tree: a change to
+  // text alone (every key) is not walked.
   const onTransaction = (transaction: Y.Transaction) => {
-    if (transaction.changed.size > 0) flattenFragment(fragment, limit);
+    for (const type of transaction.changed.keys()) {
+      if (!(type instanceof Y.XmlText)) {
+        flattenFragment(fragment, limit);
+        return;
+      }
+    }
   };
   doc.on('beforeObserverCalls', onTransaction);
   return () => doc.off('beforeObserverCalls', onTransaction);

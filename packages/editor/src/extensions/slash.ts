@@ -2,7 +2,7 @@ import type { SlashCommandId } from '@ombrail/ui';
 import { Extension, type Editor, type Range } from '@tiptap/core';
 import { PluginKey } from '@tiptap/pm/state';
 import { Suggestion, type SuggestionOptions } from '@tiptap/suggestion';
-import { TRIGGER_PREFIXES, triggerAllowed } from './trigger';
+import { TRIGGER_PREFIXES, findTriggerMatch, triggerAllowed } from './trigger';
 
 /** The blocks offered after "/": the menu's own identifiers. */
 export type SlashItemId = SlashCommandId;
@@ -80,6 +80,7 @@ export const SlashCommand = Extension.create<SlashCommandOptions>({
         char: '/',
         allowSpaces: false,
         allowedPrefixes: TRIGGER_PREFIXES,
+        findSuggestionMatch: findTriggerMatch,
         allow: ({ state, range }) => {
           if (!triggerAllowed(state, range.from)) return false;
           // "/" at the start of a paragraph only when nothing follows the query.

@@ -1,11 +1,13 @@
 import type { Editor } from '@tiptap/core';
 import { NodeSelection } from '@tiptap/pm/state';
-import type { SuggestionProps } from '@tiptap/suggestion';
+import { Schema } from '@tiptap/pm/model';
+import { findSuggestionMatch, type SuggestionProps } from '@tiptap/suggestion';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { blocks, makeEditor, paragraph, press, type } from '../../test/editor';
 import { filterSlashItems, mentionIds, startMention, type MentionItem, type SlashItem, type SlashSelection } from '..';
 import { mentionAtKey, mentionBracketKey } from './entity-mention';
 import { slashKey } from './slash';
+import { TRIGGER_PREFIXES, findTriggerMatch } from './trigger';
 
 const JEAN = '01hzy3k5m6n7p8q9r0s1t2v3w4';
 const MARIE = '01hzy3k5m6n7p8q9r0s1t2v3w5';
@@ -218,5 +220,38 @@ describe('entity mentions', () => {
     expect(opened.mock.calls).toEqual([[JEAN]]);
     type(editor, ' @J');
     expect(mentionAtKey.getState(editor.state)).toBeUndefined();
+  });
+});
+
+describe('the trigger match', () => {
+  const schema = new Schema({ nodes: { doc: { content: 'paragraph+' }, paragraph: { content: 'text*', marks: '_' }, text: {} }, marks: { b: {} } });
+  const same = (doc: ReturnType<typeof schema.node>, char: string, allowSpaces: boolean) => {
+    for (let pos = 1; pos < doc.content.size; pos += 1) {
+      const config = { char, allowSpaces, allowToIncludeChar: false, allowedPrefixes: TRIGGER_PREFIXES, startOfLine: false, $position: doc.resolve(pos) };
+      expect(findTriggerMatch(config), `${char} at ${pos}`).toEqual(findSuggestionMatch(config));
+    }
+  };
+  // The quick answer must be the suggestion utility's own, trigger found or not.
+  test.each([
+    ['/', false, 'le mot /tit'],
+    ['/', false, 'et/ou puis rien'],
+    ['/', false, 'a /b c'],
+    ['/', false, '/'],
+    ['/', false, 'aucun déclencheur ici'],
+    ['@', false, 'voir @Jea'],
+    ['@', false, 'mail@exemple.fr'],
+    ['@', false, 'x @a\u00a0'],
+    ['[[', true, 'vers [[Marie Cu'],
+    ['[[', true, 'vers [[Marie]] et la suite'],
+    ['[[', true, 'un [ seul'],
+  ])('%s (spaces %s) in %j', (char, allowSpaces, text) => {
+    same(schema.node('doc', null, [schema.node('paragraph', null, [schema.text(text)])]), char, allowSpaces);
+  });
+
+  test('over runs of text with different marks', () => {
+    const bold = [schema.mark('b')];
+    const runs = [schema.text('voir /a'), schema.text('@Je', bold), schema.text('an [[Ma'), schema.text('rie', bold)];
+    const doc = schema.node('doc', null, [schema.node('paragraph', null, runs)]);
+    for (const [char, spaces] of [['/', false], ['@', false], ['[[', true]] as const) same(doc, char, spaces);
   });
 });

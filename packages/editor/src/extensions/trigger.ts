@@ -1,4 +1,5 @@
 import type { EditorState } from '@tiptap/pm/state';
+import { findSuggestionMatch } from '@tiptap/suggestion';
 
 /** Characters after which a "/", "@" or "[[" starts a suggestion. */
 export const TRIGGER_PREFIXES = [' ', '\u00a0', '\u202f'];
@@ -19,4 +20,28 @@ export function triggerAllowed(state: EditorState, from: number): boolean {
   if (!before.isText) return true;
   const last = before.text!.slice(-1);
   return TRIGGER_PREFIXES.includes(last);
+}
+
+type MatchConfig = Parameters<typeof findSuggestionMatch>[0];
+
+/**
+ * The suggestion utility's match, answered at once when the text before the
+ * caret cannot hold one: it runs its patterns over the whole text node (a
+ * paragraph of prose, often) at every key. With no trigger in that text, or
+ * (spaces not allowed) a space after its last trigger, no match can reach the
+ * caret.
+ */
+export function findTriggerMatch(config: MatchConfig): ReturnType<typeof findSuggestionMatch> {
+  // The text node before the caret, read whole rather than cut at the caret.
+  const { $position: $pos, char } = config;
+  const index = $pos.index();
+  const node = $pos.textOffset > 0 ? $pos.parent.child(index) : index > 0 ? $pos.parent.child(index - 1) : null;
+  if (!node?.isText) return null;
+  const text = node.text!;
+  const end = $pos.textOffset > 0 ? $pos.textOffset : text.length;
+  const at = text.lastIndexOf(char, end - char.length);
+  if (at === -1) return null;
+  const spaces = config.allowSpaces && !config.allowToIncludeChar;
+  if (!spaces && /\s/.test(text.slice(at + char.length, end))) return null;
+  return findSuggestionMatch(config);
 }

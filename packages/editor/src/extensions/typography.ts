@@ -1,6 +1,6 @@
 import { Extension, getTextContentFromNodes } from '@tiptap/core';
 import { applyTypography, typographyRules, type TypographyRule } from '@ombrail/core';
-import { Fragment, Slice, type Mark, type Node as PmNode } from '@tiptap/pm/model';
+import { Fragment, Slice, type Mark, type Node as PmNode, type ResolvedPos } from '@tiptap/pm/model';
 import { EditorState, Plugin, PluginKey, type TextSelection, type Transaction } from '@tiptap/pm/state';
 import { Transform } from '@tiptap/pm/transform';
 import type { EditorView } from '@tiptap/pm/view';
@@ -66,6 +66,18 @@ const typographyInputKey = new PluginKey<AppliedEdit | null>('ombrailTypographyI
 const inCode = (marks: readonly Mark[]) => marks.some((mark) => mark.type.name === 'code');
 
 /**
+ * The marks of the inline node before the caret, else after it: those of
+ * `nodeBefore` / `nodeAfter`, read without cutting a paragraph's text node
+ * in two at every key.
+ */
+function marksAround($pos: ResolvedPos): readonly Mark[] {
+  const { parent, textOffset } = $pos;
+  const index = $pos.index();
+  const node = textOffset > 0 ? parent.child(index) : index > 0 ? parent.child(index - 1) : index < parent.childCount ? parent.child(index) : null;
+  return node?.marks ?? [];
+}
+
+/**
  * Applies the first matching rule to the text typed between `from` and `to`
  * (an empty `text`: to what a composition left before the caret). The typed
  * text and its replacement go out as one transaction: one redraw and one
@@ -78,7 +90,7 @@ function typeWithTypography(view: EditorView, rules: readonly TypographyRule[], 
   const { state } = view;
   if (view.composing) return false;
   const $from = state.doc.resolve(from);
-  if ($from.parent.type.whitespace === 'pre' || inCode(($from.nodeBefore ?? $from.nodeAfter)?.marks ?? [])) return false;
+  if ($from.parent.type.whitespace === 'pre' || inCode(marksAround($from))) return false;
   const before = getTextContentFromNodes($from) + text;
   const edit = typographyEdit(rules, before);
   if (!edit) return false;

@@ -291,6 +291,9 @@ export function SceneEditor(props: SceneEditorProps) {
         editable: RIGHTS[values.current.mode].editable,
         autofocus: autoFocusRef.current ? 'end' : false,
         enableContentCheck: true,
+        // Nothing here listens to the editor's deletion events; their
+        // extension would map every change's ranges a task after each key.
+        enableCoreExtensions: { delete: false },
         // The binding keeps what this schema cannot show and the editor turns
         // read-only; nothing is lost and nothing is thrown.
         onContentError: () => setTrouble({ doc, kind: 'unknownContent' }),

@@ -1,4 +1,6 @@
 import type { Editor } from '@tiptap/core';
+import { Mark } from '@tiptap/pm/model';
+import type { EditorState } from '@tiptap/pm/state';
 import { TOGGLE_COMMANDS, type EditorCommand } from '@ombrail/ui';
 import { isParagraphStyle, type ParagraphStyle } from '../extensions/paragraph-style';
 
@@ -53,4 +55,26 @@ export function currentParagraphStyle(editor: Editor): ParagraphStyle {
 
 export function sameCommands(a: readonly EditorCommand[], b: readonly EditorCommand[]): boolean {
   return a.length === b.length && a.every((command, index) => command === b[index]);
+}
+
+/**
+ * Whether the toolbar's state at `next` is the one at `previous` without
+ * asking each command: both carets, carrying the same marks, in blocks of
+ * the same kinds and attributes. At a caret a command's node is active only
+ * as one of the blocks around it, so a key typed inside a paragraph (a new
+ * document, the same context) costs no look at the commands.
+ */
+export function sameToolbarContext(previous: EditorState, next: EditorState): boolean {
+  const a = previous.selection;
+  const b = next.selection;
+  if (!a.empty || !b.empty) return false;
+  const $a = a.$from;
+  const $b = b.$from;
+  if ($a.depth !== $b.depth) return false;
+  if (!Mark.sameSet(previous.storedMarks ?? $a.marks(), next.storedMarks ?? $b.marks())) return false;
+  for (let depth = 0; depth <= $a.depth; depth += 1) {
+    const block = $a.node(depth);
+    if (!$b.node(depth).hasMarkup(block.type, block.attrs, block.marks)) return false;
+  }
+  return true;
 }

@@ -4,6 +4,7 @@ import { afterEach, describe, expect, test } from 'vitest';
 import { load, makeEditor, type } from '../../test/editor';
 import { textWithoutDeletions } from '../extensions/track-changes';
 import { BLOCK_SEPARATOR, createWordCounter } from './hooks';
+import { activeCommands, currentParagraphStyle, sameToolbarContext } from './commands';
 
 const ENTITY = '01hzy3k5m6n7p8q9r0s1t2v3w4';
 const text = (value: string, marks?: JSONContent['marks']): JSONContent => ({ type: 'text', text: value, ...(marks ? { marks } : {}) });
@@ -55,5 +56,47 @@ describe('createWordCounter', () => {
     editor.commands.setTextSelection({ from: 1, to: editor.state.doc.content.size - 1 });
     editor.commands.deleteSelection();
     expect(count(editor.state.doc)).toBe(wholeCount(editor));
+  });
+});
+
+describe('sameToolbarContext', () => {
+  const bold = (value: string) => text(value, [{ type: 'bold' }]);
+  const content: JSONContent[] = [
+    para(text('un '), bold('gras'), text(' fin')),
+    { type: 'heading', attrs: { level: 2 }, content: [text('Titre')] },
+    { type: 'bulletList', content: [{ type: 'listItem', content: [para(text('point'))] }] },
+    { type: 'blockquote', content: [para(text('cité'))] },
+    { type: 'paragraph', attrs: { style: 'centered' }, content: [text('centré')] },
+  ];
+
+  test('never says the same where the toolbar would show otherwise, and says it while typing inside a run', () => {
+    editor = makeEditor({ typography: false });
+    load(editor, { type: 'doc', content });
+    const shown = () => [activeCommands(editor!).join(), currentParagraphStyle(editor!)].join('|');
+    let same = 0;
+    // Every caret position in turn, then a letter typed there: both moves are checked.
+    // Each letter typed moves the rest one place on.
+    const size = editor.state.doc.content.size;
+    for (let step = 1; step < size; step += 1) {
+      const pos = step * 2 - 1;
+      const before = editor.state;
+      const expected = shown();
+      if (!editor.commands.setTextSelection(pos)) continue;
+      if (sameToolbarContext(before, editor.state)) {
+        same += 1;
+        expect(shown(), `moved to ${pos}`).toBe(expected);
+      }
+      const placed = editor.state;
+      const there = shown();
+      type(editor, 'x');
+      if (sameToolbarContext(placed, editor.state)) {
+        same += 1;
+        expect(shown(), `typed at ${pos}`).toBe(there);
+      }
+    }
+    expect(same).toBeGreaterThan(20);
+    // A selection is always looked at afresh.
+    editor.commands.setTextSelection({ from: 2, to: 4 });
+    expect(sameToolbarContext(editor.state, editor.state)).toBe(false);
   });
 });

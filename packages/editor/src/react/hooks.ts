@@ -3,12 +3,12 @@ import type { EditorCommand } from '@ombrail/ui';
 import { getTextSerializersFromSchema, type Editor } from '@tiptap/core';
 import { ySyncPluginKey } from '@tiptap/y-tiptap';
 import type { Node as PmNode } from '@tiptap/pm/model';
-import type { Transaction } from '@tiptap/pm/state';
+import type { EditorState, Transaction } from '@tiptap/pm/state';
 import { useEffect, useRef } from 'react';
 import { mentionIds } from '../extensions/entity-mention';
 import type { ParagraphStyle } from '../extensions/paragraph-style';
 import { docTextWithoutDeletions, type TextSerializers } from '../extensions/track-changes';
-import { activeCommands, currentParagraphStyle, sameCommands } from './commands';
+import { activeCommands, currentParagraphStyle, sameCommands, sameToolbarContext } from './commands';
 import { COUNTS_INTERVAL, LOCAL_EDIT_INTERVAL, MENTIONS_INTERVAL, createThrottle, type Throttle } from './timing';
 
 /** Blocks of a scene's text are separated by a blank line. */
@@ -168,9 +168,14 @@ export function useToolbarState(
     let active: EditorCommand[] = [];
     let style: ParagraphStyle = 'normal';
     let frame: number | undefined;
+    let computedAt: EditorState | null = null;
     const compute = () => {
       frame = undefined;
       if (editor.isDestroyed) return;
+      const at = editor.state;
+      const same = computedAt !== null && sameToolbarContext(computedAt, at);
+      computedAt = at;
+      if (same) return;
       const nextActive = activeCommands(editor);
       const nextStyle = currentParagraphStyle(editor);
       if (!sameCommands(active, nextActive)) {

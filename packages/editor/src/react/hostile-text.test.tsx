@@ -65,6 +65,24 @@ describe('deeply nested text', () => {
     expect(stored).toContain('>fin<');
   });
 
+  it('nested into a list already shown: flattened as well', () => {
+    const doc = new Y.Doc();
+    deepList(doc, 2);
+    const view = render(<SceneEditor doc={doc} language="fr" />);
+    const editor = mounted(view.container);
+    const remote = new Y.Doc();
+    Y.applyUpdate(remote, Y.encodeStateAsUpdate(doc));
+    const item = (remote.getXmlFragment(CONTENT_FIELD).get(0) as Y.XmlElement).get(0) as Y.XmlElement;
+    const inner = new Y.Doc();
+    deepList(inner, 600);
+    const lists = inner.getXmlFragment(CONTENT_FIELD).toArray().map((list) => (list as Y.XmlElement).clone());
+    remote.transact(() => item.insert(item.length, lists), REMOTE_ORIGIN);
+    Y.applyUpdate(doc, Y.encodeStateAsUpdate(remote), REMOTE_ORIGIN);
+
+    expect(words(editor)).toHaveLength(602);
+    expect(fragmentDepth(doc.getXmlFragment(CONTENT_FIELD))).toBeLessThanOrEqual(NESTING_LIMIT * 2 + 2);
+  });
+
   it.each(DEPTHS)('loaded at depth %i: the scene opens with every word', (depth) => {
     const doc = new Y.Doc();
     deepList(doc, depth);

@@ -5,7 +5,7 @@
 import { ySyncPluginKey } from '@tiptap/y-tiptap';
 import type { Mark, MarkType, Node as PmNode, Slice } from '@tiptap/pm/model';
 import { TextSelection, type EditorState, type Transaction } from '@tiptap/pm/state';
-import { Mapping, ReplaceStep, type StepMap } from '@tiptap/pm/transform';
+import { AddMarkStep, Mapping, ReplaceStep, type StepMap } from '@tiptap/pm/transform';
 import type { RevisionAuthor } from '../options';
 import { DELETION, INSERTION, trackChangesKey, type RevisionAttrs } from './marks';
 
@@ -280,6 +280,25 @@ export interface TrackerSettings {
 
 const isFromBinding = (tr: Transaction) => tr.getMeta(ySyncPluginKey) !== undefined;
 
+/**
+ * Whether a transaction can bring struck text in: text inserted with the
+ * deletion mark, or the mark added. With tracking off that alone is stripped,
+ * so a key that brings none costs no look at the steps' ranges.
+ */
+function bringsDeletion(tr: Transaction, types: RevisionTypes): boolean {
+  const struck = (node: PmNode) => node.marks.some((mark) => mark.type === types.deletion);
+  return tr.steps.some((step) => {
+    if (step instanceof AddMarkStep) return step.mark.type === types.deletion;
+    if (!(step instanceof ReplaceStep)) return false;
+    let found = false;
+    step.slice.content.descendants((node) => {
+      if (!found && struck(node)) found = true;
+      return !found;
+    });
+    return found;
+  });
+}
+
 /** The tracker's answer to one batch: the appended transaction, or null. */
 export function trackBatch(
   transactions: readonly Transaction[],
@@ -291,8 +310,8 @@ export function trackBatch(
   if (!types) return null;
   const local = (tr: Transaction) => tr.docChanged && !isFromBinding(tr) && !tr.getMeta(trackChangesKey);
   let result: Transaction | null = null;
-  if (transactions.some(local)) {
-    const author = settings.enabled ? settings.author : null;
+  const author = settings.enabled ? settings.author : null;
+  if (transactions.some((tr) => local(tr) && (author !== null || bringsDeletion(tr, types)))) {
     const operations = operationsOf(transactions, local, oldState, types, author);
     const caretMarks = !settings.composing;
     result = author
