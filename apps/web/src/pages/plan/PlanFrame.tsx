@@ -58,7 +58,7 @@ export function PlanFrame({ projectId, structure, version, tab, plan, sub, annou
   const filtersId = useId();
   const root = structure.roots().manuscript;
   const editable = useCanEditStructure(projectId);
-  const actions = useBinderActions(projectId, structure, root, version, editable);
+  const actions = useBinderActions(projectId, structure, root, editable);
   const title = useMemo(() => structure.meta().title, [structure, version]);
   const count = activeCount(plan.filter);
   const tabLabel = t(`plan.tabs.${tab}`);

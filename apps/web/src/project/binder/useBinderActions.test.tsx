@@ -16,7 +16,7 @@ async function actionsFor(current: FixtureName | '' | 'unknown', f: BinderFixtur
   function Probe() {
     const [version, setVersion] = useState(0);
     useEffect(() => f.structure.observe(() => setVersion((v) => v + 1)), []);
-    held.actions = useBinderActions('project1', f.structure, currentId, version, editable);
+    held.actions = useBinderActions('project1', f.structure, currentId, editable);
     return null;
   }
   const { router } = await renderInRouter(() => <Probe />);

@@ -9,6 +9,7 @@ import type { IconName, MenuEntry } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { useCallback, useMemo, useState } from 'react';
 import { addableAt, canMoveTo, canRestore, inTrash, insertionPoint, type AddableType } from '../frame/model';
+import { useStructureValue } from '../frame/structure-hooks';
 
 export interface BinderActions {
   projectId: string;
@@ -40,23 +41,27 @@ export const ADD_ICONS: Readonly<Record<AddableType, IconName>> = {
   note: 'sticky-note',
 };
 
+/** What the menus offer for `currentId`: the types addable at its insertion point and what may be done to it. */
+function menuState(structure: ProjectStructure, currentId: string, editable: boolean): string {
+  if (!editable) return '';
+  const current = currentId ? structure.node(currentId) : undefined;
+  const state = !current || current.parentId === null ? 'none' : canRestore(structure, current.id) ? 'restore' : inTrash(structure, current.id) ? 'trashed' : 'live';
+  return `${addableAt(structure, insertionPoint(structure, currentId)).join(',')} ${state}`;
+}
+
 /**
  * The binder's actions for `currentId` ('' for none). The object changes with
- * the structure's counter, the announcement and the item being renamed, never
- * on a keystroke in a text, so a memoised binder stays still while one types.
- * `editable` is the role's right to change the structure (useCanEditStructure).
+ * what the menus offer, the announcement and the item being renamed, never
+ * on a keystroke in a text nor on a change elsewhere in the tree, so a
+ * memoised binder or screen stays still meanwhile. `editable` is the role's
+ * right to change the structure (useCanEditStructure).
  */
-export function useBinderActions(
-  projectId: string,
-  structure: ProjectStructure,
-  currentId: string,
-  version: number,
-  editable: boolean,
-): BinderActions {
+export function useBinderActions(projectId: string, structure: ProjectStructure, currentId: string, editable: boolean): BinderActions {
   const t = useT();
   const router = useRouter();
   const [announcement, setAnnouncement] = useState('');
   const [renaming, setRenaming] = useState<string | null>(null);
+  const menus = useStructureValue(structure, (read) => menuState(read, currentId, editable));
 
   const open = useCallback(
     (nodeId: string, focusEditor = false) => {
@@ -139,6 +144,6 @@ export function useBinderActions(
       canMove: (id, to) => editable && canMoveTo(structure, id, to),
       canRename,
     };
-    // `version` is the structure's change counter: the menus follow every change of the tree.
-  }, [t, open, projectId, editable, structure, currentId, version, announcement, renaming]);
+    // The menus are read from the structure at each change of what they offer.
+  }, [t, open, projectId, editable, structure, currentId, menus, announcement, renaming]);
 }
