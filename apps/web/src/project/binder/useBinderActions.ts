@@ -7,17 +7,23 @@ import type { NodePosition, ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import type { IconName, MenuEntry } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
-import { useCallback, useMemo, useState } from 'react';
+import { useCallback, useMemo, useState, useSyncExternalStore } from 'react';
 import { addableAt, canMoveTo, canRestore, inTrash, insertionPoint, type AddableType } from '../frame/model';
 import { useStructureValue } from '../frame/structure-hooks';
+
+/** What the binder shows of the actions' course. */
+export interface BinderFeedback {
+  /** Last message for screen readers; '' after a successful rename or move. */
+  announcement: string;
+  renaming: string | null;
+}
 
 export interface BinderActions {
   projectId: string;
   /** Whether the role changes the structure; without it every change below is refused and no menu offers one. */
   editable: boolean;
-  /** Last message for screen readers; '' after a successful rename or move. */
-  announcement: string;
-  renaming: string | null;
+  /** Followed by the binder alone (useBinderFeedback): a message or a rename leaves the actions and the screen holding them as they are. */
+  feedback: { read: () => BinderFeedback; subscribe: (changed: () => void) => () => void };
   setRenaming: (id: string | null) => void;
   addItems: MenuEntry[];
   nodeItems: MenuEntry[];
@@ -41,6 +47,29 @@ export const ADD_ICONS: Readonly<Record<AddableType, IconName>> = {
   note: 'sticky-note',
 };
 
+function createFeedback() {
+  let value: BinderFeedback = { announcement: '', renaming: null };
+  const listeners = new Set<() => void>();
+  return {
+    read: () => value,
+    subscribe: (changed: () => void) => {
+      listeners.add(changed);
+      return () => void listeners.delete(changed);
+    },
+    set: (patch: Partial<BinderFeedback>) => {
+      const next = { ...value, ...patch };
+      if (next.announcement === value.announcement && next.renaming === value.renaming) return;
+      value = next;
+      for (const changed of [...listeners]) changed();
+    },
+  };
+}
+
+/** The actions' last message and the item being renamed, redrawing the caller when they change. */
+export function useBinderFeedback(actions: BinderActions): BinderFeedback {
+  return useSyncExternalStore(actions.feedback.subscribe, actions.feedback.read);
+}
+
 /** What the menus offer for `currentId`: the types addable at its insertion point and what may be done to it. */
 function menuState(structure: ProjectStructure, currentId: string, editable: boolean): string {
   if (!editable) return '';
@@ -59,8 +88,9 @@ function menuState(structure: ProjectStructure, currentId: string, editable: boo
 export function useBinderActions(projectId: string, structure: ProjectStructure, currentId: string, editable: boolean): BinderActions {
   const t = useT();
   const router = useRouter();
-  const [announcement, setAnnouncement] = useState('');
-  const [renaming, setRenaming] = useState<string | null>(null);
+  const [feedback] = useState(createFeedback);
+  const setAnnouncement = useCallback((announcement: string) => feedback.set({ announcement }), [feedback]);
+  const setRenaming = useCallback((renaming: string | null) => feedback.set({ renaming }), [feedback]);
   const menus = useStructureValue(structure, (read) => menuState(read, currentId, editable));
 
   const open = useCallback(
@@ -129,8 +159,7 @@ export function useBinderActions(projectId: string, structure: ProjectStructure,
     return {
       projectId,
       editable,
-      announcement,
-      renaming,
+      feedback: { read: feedback.read, subscribe: feedback.subscribe },
       setRenaming,
       addItems,
       nodeItems,
@@ -145,5 +174,5 @@ export function useBinderActions(projectId: string, structure: ProjectStructure,
       canRename,
     };
     // The menus are read from the structure at each change of what they offer.
-  }, [t, open, projectId, editable, structure, currentId, menus, announcement, renaming]);
+  }, [t, open, projectId, editable, structure, currentId, menus, feedback, setAnnouncement, setRenaming]);
 }
