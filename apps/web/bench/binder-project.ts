@@ -2,9 +2,20 @@
 import { ProjectStructure, type NodeType } from '@ombrail/core';
 import * as Y from 'yjs';
 
+export interface BigProject {
+  structure: ProjectStructure;
+  /** Every branch: the roots, parts, chapters and folders. */
+  containers: string[];
+  scenes: string[];
+}
+
 /** 10 parts × 10 chapters × 18 scenes in the manuscript, 9 folders × 9 notes in research: 2,000 nodes with the roots. */
-export function bigProject(): { structure: ProjectStructure; containers: string[]; scenes: string[] } {
-  const structure = ProjectStructure.create(new Y.Doc(), { title: 'Banc', type: 'blank', language: 'fr' }, 1);
+export function bigProject(): BigProject {
+  return fillBigProject(ProjectStructure.create(new Y.Doc(), { title: 'Banc', type: 'blank', language: 'fr' }, 1));
+}
+
+/** The same 2,000 nodes added to an empty project's structure. */
+export function fillBigProject(structure: ProjectStructure): BigProject {
   const { manuscript, research, trash } = structure.roots();
   const containers = [manuscript, research, trash];
   const scenes: string[] = [];
@@ -29,4 +40,3 @@ export function bigProject(): { structure: ProjectStructure; containers: string[
   }
   return { structure, containers, scenes };
 }
-

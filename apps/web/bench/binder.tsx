@@ -73,7 +73,7 @@ test('binder figures on a 2,000-node project', async () => {
   function Page() {
     const [version, setVersion] = useState(0);
     useEffect(() => structure.observe(() => setVersion((v) => v + 1)), []);
-    const actions = useBinderActions('p', structure, scenes[0]!, version, true);
+    const actions = useBinderActions('p', structure, scenes[0]!, true);
     return (
       <Profiler id="binder" onRender={onRender}>
         <ProjectBinder structure={structure} version={version} currentId={scenes[0]!} actions={actions} expanded={containers} onExpandedChange={() => undefined} />

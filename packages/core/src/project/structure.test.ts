@@ -337,6 +337,8 @@ describe('the view kept across changes', () => {
   // [change, its effect, whether it needs the strays]
   const cases: Array<[string, (f: Fixture) => void, boolean?]> = [
     ['a rename', (f) => f.structure.updateNode(f.id('Scène 1'), { title: 'Aube' })],
+    ['a point of view', (f) => f.structure.updateNode(f.id('Scène 2'), { pov: 'Anna' })],
+    ['a point of view from another device', (f) => f.remote(() => f.map('Scène 1').set('pov', 'Ben'))],
     ['the words of a manuscript scene', (f) => f.structure.setWords(f.id('Scène 2'), 250)],
     ['the words of a trashed scene', (f) => f.structure.setWords(f.id('Jetée'), 80)],
     ['the words of an orphan shown under the manuscript', (f) => f.structure.setWords('orphan', 75), true],
@@ -402,6 +404,7 @@ describe('the view kept across changes', () => {
     it.each(cases.filter(([, , needsStrays]) => strays || needsStrays !== true))('%s', (_name, change) => {
       const f = fixture(strays);
       f.structure.sharedTree();
+      f.structure.knownPovs();
       change(f);
       const all = new Map<string, BinderNodeData>();
       f.doc.getMap('nodes').forEach((value, key) => {
@@ -412,8 +415,28 @@ describe('the view kept across changes', () => {
       expect(f.structure.sharedTree()).toEqual(fresh.tree());
       expect(f.structure.tree()).toEqual(fresh.tree());
       expect(f.structure.manuscriptWords()).toBe(fresh.manuscriptWords());
+      expect(f.structure.knownPovs()).toEqual(fresh.knownPovs());
       fresh.dispose();
     });
+  });
+
+  it('answers the same points of view until a scene’s point of view or place changes', () => {
+    const f = fixture();
+    f.structure.updateNode(f.id('Scène 2'), { pov: ' Anna ' });
+    f.structure.updateNode(f.id('Jetée'), { pov: 'Jetée' });
+    const first = f.structure.knownPovs();
+    expect(first).toEqual(['Anna']);
+    f.structure.updateNode(f.id('Scène 2'), { title: 'Nuit' });
+    f.structure.setWords(f.id('Scène 1'), 300);
+    expect(f.structure.knownPovs()).toBe(first);
+
+    f.structure.updateNode(f.id('Scène 1'), { pov: 'Ben' });
+    expect(f.structure.knownPovs()).toEqual(['Ben', 'Anna']);
+    f.structure.moveNode(f.id('Nuit'), { parentId: f.id('Chapitre 1'), beforeId: f.id('Scène 1') });
+    expect(f.structure.knownPovs()).toEqual(['Anna', 'Ben']);
+    f.structure.trashNode(f.id('Nuit'));
+    f.structure.restoreNode(f.id('Jetée'));
+    expect(f.structure.knownPovs()).toEqual(['Ben', 'Jetée']);
   });
 
   it('keeps the shared nodes of the branches a change left alone', () => {

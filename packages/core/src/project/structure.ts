@@ -124,6 +124,8 @@ export class ProjectStructure extends MapModel {
   /** The shared tree of `shown`, and the nodes it was built from. */
   private shown: { index: TreeIndex; roots: SharedTreeNode[] } | null = null;
   private built = new Map<string, BuiltTreeNode>();
+  /** The points of view of `knownPovs`, until a scene's point of view, place or kind changes. */
+  private povs: readonly string[] | null = null;
 
   constructor(doc: Y.Doc) {
     super(doc, [doc.getMap('meta'), doc.getMap('nodes')]);
@@ -179,6 +181,7 @@ export class ProjectStructure extends MapModel {
     this.replaced = false;
     this.shown = null;
     this.built = new Map();
+    this.povs = null;
   }
 
   // Re-reads only the nodes the transaction touched; the next read patches
@@ -203,6 +206,7 @@ export class ProjectStructure extends MapModel {
       if (after !== undefined) copies.set(id, after);
       else copies.delete(id);
       if (before === undefined || after === undefined || !samePlace(before, after)) this.replaced = true;
+      if (before === undefined || after === undefined || !samePlace(before, after) || before.pov !== after.pov || before.type !== after.type) this.povs = null;
       this.stale.add(id);
     }
   }
@@ -348,6 +352,24 @@ export class ProjectStructure extends MapModel {
   scenesInOrder(): BinderNodeData[] {
     const index = this.index();
     return index.scenes.map((id) => copy(index.nodes.get(id)!));
+  }
+
+  /**
+   * The points of view already used in the manuscript, in order of first
+   * appearance. The same list is answered until a scene's point of view,
+   * place or kind changes: a rename or a count leaves it as it is.
+   */
+  knownPovs(): readonly string[] {
+    const index = this.index();
+    if (this.povs === null) {
+      const seen = new Set<string>();
+      for (const id of index.scenes) {
+        const pov = index.nodes.get(id)!.pov.trim();
+        if (pov !== '') seen.add(pov);
+      }
+      this.povs = [...seen];
+    }
+    return this.povs;
   }
 
   /** From the root down to the direct parent; empty for a root or an unknown node. */

@@ -16,6 +16,8 @@ import {
   type ReadEdition,
 } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
+
+type RecordedRole = NonNullable<ProjectRecord['role']>;
 import { useInfiniteQuery, useMutation, useQuery, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { useApi } from '../services';
@@ -62,9 +64,15 @@ function useServiceValue<T>(read: (service: CollabService | undefined) => T): T 
   return useSyncExternalStore(subscribe, () => read(service));
 }
 
-function useProjectRecord(projectId: string): { record: ProjectRecord | null | undefined; id: string } {
+/**
+ * What `pick` takes of the project's record on this device: undefined while
+ * it is read, null without a record. The record is read again at every change
+ * of the library (each edit of the project touches it); an answer equal to
+ * the previous one redraws nothing. `pick` must keep its identity.
+ */
+function useProjectRecord<T>(projectId: string, pick: (record: ProjectRecord) => T): T | null | undefined {
   const workspace = useWorkspace();
-  const [state, setState] = useState<{ id: string; record: ProjectRecord | null } | null>(null);
+  const [state, setState] = useState<{ id: string; value: T | null } | null>(null);
   useEffect(() => {
     let live = true;
     const storage = workspace.storage as Partial<typeof workspace.storage>;
@@ -72,7 +80,11 @@ function useProjectRecord(projectId: string): { record: ProjectRecord | null | u
       if (typeof storage.getProject !== 'function') return;
       storage.getProject(projectId).then(
         (record) => {
-          if (live) setState({ id: projectId, record: record ?? null });
+          if (!live) return;
+          const value = record ? pick(record) : null;
+          setState((previous) =>
+            previous !== null && previous.id === projectId && JSON.stringify(previous.value) === JSON.stringify(value) ? previous : { id: projectId, value },
+          );
         },
         (error: unknown) => reportBackgroundError(error),
       );
@@ -83,17 +95,19 @@ function useProjectRecord(projectId: string): { record: ProjectRecord | null | u
       live = false;
       unsubscribe();
     };
-  }, [workspace, projectId]);
-  return { record: state?.id === projectId ? state.record : undefined, id: projectId };
+  }, [workspace, projectId, pick]);
+  return state?.id === projectId ? state.value : undefined;
 }
 
+const roleOf = (record: ProjectRecord): RecordedRole => record.role ?? 'owner';
+const membersOf = (record: ProjectRecord) => record.members ?? [];
+
 export function useRole(projectId: string): RoleView {
-  const { record } = useProjectRecord(projectId);
+  const role = useProjectRecord(projectId, roleOf);
   return useMemo(() => {
-    if (!record) return LOADING_ROLE;
-    const role = record.role ?? 'owner';
+    if (!role) return LOADING_ROLE;
     return { role, can: (action) => can(role, action), textMode: textModeFor(role), loading: false };
-  }, [record]);
+  }, [role]);
 }
 
 export function useMembers(projectId: string): MembersApi {
@@ -353,12 +367,12 @@ export function usePublicRead(token: string): PublicReadView {
 
 export function useAuthors(projectId: string): AuthorsView {
   const api = useApi();
-  const { record } = useProjectRecord(projectId);
+  const recorded = useProjectRecord(projectId, membersOf);
   const members = useQuery({ queryKey: COLLAB_KEYS.members(projectId), staleTime: STALE_MS, queryFn: async () => (await api.listMembers(projectId)).map(memberFromWire) });
   const ledger = useServiceValue((service) => service?.authors(projectId));
   return useMemo(() => {
     const map = new Map<string, MemberBrief>();
-    for (const member of record?.members ?? []) map.set(member.id, { ...member, color: member.color as PresenceColor });
+    for (const member of recorded ?? []) map.set(member.id, { ...member, color: member.color as PresenceColor });
     for (const member of members.data ?? []) map.set(member.user_id, briefOf(member));
     const verdict = (findingId: string): string | null => {
       const finding = ledger?.ledger.get(findingId);
@@ -370,7 +384,7 @@ export function useAuthors(projectId: string): AuthorsView {
       display: (declared, itemId) => displayAuthor(declared, ledger?.ledger.get(itemId), map),
       violation: (id) => verdict(threadStateId(id)) ?? verdict(reviewFindingId(id)),
     };
-  }, [record, members.data, ledger]);
+  }, [recorded, members.data, ledger]);
 }
 
 export function useUnsentChanges(projectId: string): UnsentChanges {

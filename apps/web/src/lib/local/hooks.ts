@@ -87,6 +87,13 @@ export function useSaveState(): SaveState {
   return useSyncExternalStore(subscribe, () => workspace.saveState());
 }
 
+/** Whether the last save failed: a save that goes well changes nothing on screen. */
+export function useSaveFailed(): boolean {
+  const workspace = useWorkspace();
+  const subscribe = useCallback((changed: () => void) => subscribeWorkspace(workspace, 'save', changed), [workspace]);
+  return useSyncExternalStore(subscribe, () => workspace.saveState().error != null);
+}
+
 export interface ProjectState {
   /** Undefined while loading, null when the project does not exist on this device. */
   structure: ProjectStructure | null | undefined;

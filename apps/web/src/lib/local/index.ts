@@ -15,4 +15,4 @@ export * from './writing';
 export { byRecent, isLocalOrigin, recordFrom, splitDocName } from './records';
 export * from './services';
 export { WorkspaceProvider, preloadWorkspace, useOptionalWorkspace, useReleaseWorkspace, useWorkspace, type ReleaseWorkspace, type WorkspaceProviderProps } from './provider';
-export { usePreferences, useProject, useProjects, useSaveState, useText, useWritingToday, type ProjectState, type ProjectsState } from './hooks';
+export { usePreferences, useProject, useProjects, useSaveFailed, useSaveState, useText, useWritingToday, type ProjectState, type ProjectsState } from './hooks';

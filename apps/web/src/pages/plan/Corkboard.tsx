@@ -34,7 +34,7 @@ function CorkboardScreen({ projectId, structure, version }: ScreenProps) {
   const [selection, setSelection] = useState<string[]>([]);
   const [said, setSaid] = useState<string | undefined>(undefined);
   const editable = useCanEditStructure(projectId);
-  const actions = useBinderActions(projectId, structure, structure.roots().manuscript, version, editable);
+  const actions = useBinderActions(projectId, structure, structure.roots().manuscript, editable);
 
   const move = (ids: string[], target: CardMove) => {
     try {

@@ -32,7 +32,7 @@ function OutlinerScreen({ projectId, structure, version }: ScreenProps) {
   const [picking, setPicking] = useState(false);
   const [said, setSaid] = useState<string | undefined>(undefined);
   const editable = useCanEditStructure(projectId);
-  const actions = useBinderActions(projectId, structure, structure.roots().manuscript, version, editable);
+  const actions = useBinderActions(projectId, structure, structure.roots().manuscript, editable);
 
   const rows = useMemo(() => toOutline(outlineRows(structure, filter, columns), untitled), [structure, version, filter, columns, untitled]);
   const labels = useMemo(() => projectLabels(t), [t]);

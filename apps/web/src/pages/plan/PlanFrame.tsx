@@ -12,7 +12,7 @@ import { insertionPoint } from '../../project/frame/model';
 import { ProjectFrame } from '../../project/frame/ProjectFrame';
 import { ProjectNotFound } from '../../project/frame/ProjectNotFound';
 import { useStoredState } from '../../project/frame/stored-state';
-import { useBinderActions } from '../../project/binder/useBinderActions';
+import { useBinderActions, useBinderFeedback } from '../../project/binder/useBinderActions';
 import { activeCount } from './filters';
 import { FILTERS_OPEN_KEY, type PlanTab } from './model';
 import { PlanFilters } from './PlanFilters';
@@ -58,7 +58,8 @@ export function PlanFrame({ projectId, structure, version, tab, plan, sub, annou
   const filtersId = useId();
   const root = structure.roots().manuscript;
   const editable = useCanEditStructure(projectId);
-  const actions = useBinderActions(projectId, structure, root, version, editable);
+  const actions = useBinderActions(projectId, structure, root, editable);
+  const feedback = useBinderFeedback(actions);
   const title = useMemo(() => structure.meta().title, [structure, version]);
   const count = activeCount(plan.filter);
   const tabLabel = t(`plan.tabs.${tab}`);
@@ -120,7 +121,7 @@ export function PlanFrame({ projectId, structure, version, tab, plan, sub, annou
         {open && <PlanFilters id={filtersId} projectId={projectId} structure={structure} version={version} plan={plan} />}
         <div className="om-plan-view">{children}</div>
         <p className="om-sr" role="status" aria-live="polite">
-          {announcement ?? actions.announcement}
+          {announcement ?? feedback.announcement}
         </p>
       </div>
     </ProjectFrame>

@@ -32,7 +32,7 @@ function TimelineScreen({ projectId, structure, version }: ScreenProps) {
   const untitled = t('project.untitled.scene');
   const language = useMemo(() => structure.meta().language, [structure, version]);
   const editable = useCanEditStructure(projectId);
-  const actions = useBinderActions(projectId, structure, structure.roots().manuscript, version, editable);
+  const actions = useBinderActions(projectId, structure, structure.roots().manuscript, editable);
 
   const labels = useMemo<TimelineLabels>(() => {
     // Midnight UTC of the calendar date, shown in UTC: the label never shifts by a day.

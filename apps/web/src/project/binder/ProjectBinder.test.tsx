@@ -20,7 +20,7 @@ async function mount(pickCurrent: (id: Record<FixtureName, string>) => string, o
     const [version, setVersion] = useState(0);
     const [open, setOpen] = useState(expanded);
     useEffect(() => f.structure.observe(() => setVersion((v) => v + 1)), []);
-    const actions = useBinderActions('project1', f.structure, current, version, true);
+    const actions = useBinderActions('project1', f.structure, current, true);
     const onExpandedChange = (next: string[]) => {
       changes.push(next);
       setOpen(next);

@@ -9,7 +9,7 @@ import { Binder, MenuButton, type BinderMove, type MenuEntry } from '@ombrail/ui
 import { memo, useCallback, useMemo, useState } from 'react';
 import { toBinderTree, type BinderTreeMemo } from '../frame/model';
 import { useMergeEntry } from '../scene-ops/useMergeEntry';
-import type { BinderActions } from './useBinderActions';
+import { useBinderFeedback, type BinderActions } from './useBinderActions';
 
 export interface ProjectBinderProps {
   structure: ProjectStructure;
@@ -99,6 +99,7 @@ export const ProjectBinder = memo(function ProjectBinder({
     [onPick, actions],
   );
   const editable = actions.editable;
+  const { renaming, announcement } = useBinderFeedback(actions);
   const merge = useMergeEntry(actions.projectId, structure, version, picked, onMerged);
   const mergeItems = editable ? merge.items : [];
   const nodeMenu: MenuEntry[] =
@@ -121,13 +122,13 @@ export const ProjectBinder = memo(function ProjectBinder({
         actions={menu}
         onRename={editable ? actions.rename : undefined}
         canRename={actions.canRename}
-        renaming={editable ? actions.renaming : null}
+        renaming={editable ? renaming : null}
         onRenamingChange={actions.setRenaming}
         onMove={editable ? onMove : undefined}
         canMove={canMove}
         onMoveMany={editable ? onMoveMany : undefined}
         onDelete={editable ? onDelete : undefined}
-        announcement={[actions.announcement, merge.message].filter((text) => text !== '').join(' ')}
+        announcement={[announcement, merge.message].filter((text) => text !== '').join(' ')}
         selection={picked}
         onSelectionChange={onPick}
       />

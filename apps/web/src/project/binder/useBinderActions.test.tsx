@@ -16,7 +16,7 @@ async function actionsFor(current: FixtureName | '' | 'unknown', f: BinderFixtur
   function Probe() {
     const [version, setVersion] = useState(0);
     useEffect(() => f.structure.observe(() => setVersion((v) => v + 1)), []);
-    held.actions = useBinderActions('project1', f.structure, currentId, version, editable);
+    held.actions = useBinderActions('project1', f.structure, currentId, editable);
     return null;
   }
   const { router } = await renderInRouter(() => <Probe />);
@@ -46,7 +46,7 @@ describe('the add menu', () => {
     const created = after[at(after.map((node) => node.id))]!;
     expect(before).not.toContain(f.name(created.id));
     expect(created).toMatchObject({ type: 'scene', title: 'Untitled' });
-    expect(get().announcement).toBe('Item added: Scene.');
+    expect(get().feedback.read().announcement).toBe('Item added: Scene.');
     // The new item opens with the caret in its text.
     expect(router.state.location.pathname).toBe(`/p/project1/n/${created.id}`);
     expect(router.state.location.state).toMatchObject({ focusEditor: true });
@@ -58,7 +58,7 @@ describe('the add menu', () => {
     act(() => void get().create('note'));
     expect(f.structure.children(f.id.folder).slice(-3).map((node) => node.title)).toEqual(['New chapter', 'New part', 'New folder']);
     expect(f.structure.children(f.id.research).at(-1)?.title).toBe('Untitled note');
-    expect(get().announcement).toBe('Item added: Note.');
+    expect(get().feedback.read().announcement).toBe('Item added: Note.');
   });
 });
 
@@ -82,21 +82,21 @@ describe('the node menu', () => {
     const rename = pick(get().nodeItems, 'Rename');
     expect(rename).toMatchObject({ kbd: 'F2' });
     act(() => rename.onSelect!());
-    expect(get().renaming).toBe(f.id.scene1);
+    expect(get().feedback.read().renaming).toBe(f.id.scene1);
     const trash = pick(get().nodeItems, 'Move to trash');
     expect(trash).toMatchObject({ kbd: 'Del', danger: true });
     act(() => trash.onSelect!());
-    expect(get().announcement).toBe('“Arrival” moved to the trash.');
+    expect(get().feedback.read().announcement).toBe('“Arrival” moved to the trash.');
     expect(labels(get().nodeItems)).toEqual(['Restore']);
     act(() => pick(get().nodeItems, 'Restore').onSelect!());
-    expect(get().announcement).toBe('“Arrival” restored.');
+    expect(get().feedback.read().announcement).toBe('“Arrival” restored.');
     expect(f.structure.node(f.id.scene1)?.parentId).toBe(f.id.chapter1);
   });
 
   it('says an empty title as the untitled text', async () => {
     const { get } = await actionsFor('scene3');
     act(() => pick(get().nodeItems, 'Move to trash').onSelect!());
-    expect(get().announcement).toBe('“Untitled” moved to the trash.');
+    expect(get().feedback.read().announcement).toBe('“Untitled” moved to the trash.');
   });
 });
 
@@ -126,12 +126,12 @@ describe('moves and renames', () => {
   it('clears the announcement after a successful rename or move', async () => {
     const { f, get } = await actionsFor('scene1');
     act(() => get().rename('nope', 'x'));
-    expect(get().announcement).toBe('This action isn’t possible here.');
+    expect(get().feedback.read().announcement).toBe('This action isn’t possible here.');
     act(() => get().move(f.id.scene1, { parentId: f.id.chapter2 }));
-    expect(get().announcement).toBe('');
+    expect(get().feedback.read().announcement).toBe('');
     act(() => get().moveMany([f.id.scene2, f.id.scene3], { parentId: f.id.chapter2, beforeId: f.id.scene1 }));
     act(() => get().rename(f.id.scene1, 'Arrivée'));
-    expect(get().announcement).toBe('');
+    expect(get().feedback.read().announcement).toBe('');
     expect(childNames(f, 'chapter2')).toEqual(['scene2', 'scene3', 'scene1']);
     expect(f.structure.node(f.id.scene1)?.title).toBe('Arrivée');
   });
@@ -156,7 +156,7 @@ describe('a refused structure change', () => {
     const tree = JSON.stringify(f.structure.tree());
     let answer: unknown;
     act(() => void (answer = run(get(), f.id)));
-    expect(get().announcement).toBe('This action isn’t possible here.');
+    expect(get().feedback.read().announcement).toBe('This action isn’t possible here.');
     expect(Y.encodeStateVector(f.doc)).toEqual(before);
     expect(JSON.stringify(f.structure.tree())).toBe(tree);
     expect(answer ?? null).toBeNull();
@@ -180,7 +180,7 @@ describe('a role that does not edit the structure', () => {
     expect([get().canRename(f.id.scene1), get().canMove(f.id.scene1, { parentId: f.id.chapter2 })]).toEqual([false, false]);
     const before = Y.encodeStateVector(f.doc);
     act(() => void run(get(), f.id));
-    expect(get().announcement).toBe('This action isn’t possible here.');
+    expect(get().feedback.read().announcement).toBe('This action isn’t possible here.');
     expect(Y.encodeStateVector(f.doc)).toEqual(before);
   });
 });

@@ -7,16 +7,23 @@ import type { NodePosition, ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import type { IconName, MenuEntry } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
-import { useCallback, useMemo, useState } from 'react';
+import { useCallback, useMemo, useState, useSyncExternalStore } from 'react';
 import { addableAt, canMoveTo, canRestore, inTrash, insertionPoint, type AddableType } from '../frame/model';
+import { useStructureValue } from '../frame/structure-hooks';
+
+/** What the binder shows of the actions' course. */
+export interface BinderFeedback {
+  /** Last message for screen readers; '' after a successful rename or move. */
+  announcement: string;
+  renaming: string | null;
+}
 
 export interface BinderActions {
   projectId: string;
   /** Whether the role changes the structure; without it every change below is refused and no menu offers one. */
   editable: boolean;
-  /** Last message for screen readers; '' after a successful rename or move. */
-  announcement: string;
-  renaming: string | null;
+  /** Followed by the binder alone (useBinderFeedback): a message or a rename leaves the actions and the screen holding them as they are. */
+  feedback: { read: () => BinderFeedback; subscribe: (changed: () => void) => () => void };
   setRenaming: (id: string | null) => void;
   addItems: MenuEntry[];
   nodeItems: MenuEntry[];
@@ -40,23 +47,51 @@ export const ADD_ICONS: Readonly<Record<AddableType, IconName>> = {
   note: 'sticky-note',
 };
 
+function createFeedback() {
+  let value: BinderFeedback = { announcement: '', renaming: null };
+  const listeners = new Set<() => void>();
+  return {
+    read: () => value,
+    subscribe: (changed: () => void) => {
+      listeners.add(changed);
+      return () => void listeners.delete(changed);
+    },
+    set: (patch: Partial<BinderFeedback>) => {
+      const next = { ...value, ...patch };
+      if (next.announcement === value.announcement && next.renaming === value.renaming) return;
+      value = next;
+      for (const changed of [...listeners]) changed();
+    },
+  };
+}
+
+/** The actions' last message and the item being renamed, redrawing the caller when they change. */
+export function useBinderFeedback(actions: BinderActions): BinderFeedback {
+  return useSyncExternalStore(actions.feedback.subscribe, actions.feedback.read);
+}
+
+/** What the menus offer for `currentId`: the types addable at its insertion point and what may be done to it. */
+function menuState(structure: ProjectStructure, currentId: string, editable: boolean): string {
+  if (!editable) return '';
+  const current = currentId ? structure.node(currentId) : undefined;
+  const state = !current || current.parentId === null ? 'none' : canRestore(structure, current.id) ? 'restore' : inTrash(structure, current.id) ? 'trashed' : 'live';
+  return `${addableAt(structure, insertionPoint(structure, currentId)).join(',')} ${state}`;
+}
+
 /**
  * The binder's actions for `currentId` ('' for none). The object changes with
- * the structure's counter, the announcement and the item being renamed, never
- * on a keystroke in a text, so a memoised binder stays still while one types.
- * `editable` is the role's right to change the structure (useCanEditStructure).
+ * what the menus offer, the announcement and the item being renamed, never
+ * on a keystroke in a text nor on a change elsewhere in the tree, so a
+ * memoised binder or screen stays still meanwhile. `editable` is the role's
+ * right to change the structure (useCanEditStructure).
  */
-export function useBinderActions(
-  projectId: string,
-  structure: ProjectStructure,
-  currentId: string,
-  version: number,
-  editable: boolean,
-): BinderActions {
+export function useBinderActions(projectId: string, structure: ProjectStructure, currentId: string, editable: boolean): BinderActions {
   const t = useT();
   const router = useRouter();
-  const [announcement, setAnnouncement] = useState('');
-  const [renaming, setRenaming] = useState<string | null>(null);
+  const [feedback] = useState(createFeedback);
+  const setAnnouncement = useCallback((announcement: string) => feedback.set({ announcement }), [feedback]);
+  const setRenaming = useCallback((renaming: string | null) => feedback.set({ renaming }), [feedback]);
+  const menus = useStructureValue(structure, (read) => menuState(read, currentId, editable));
 
   const open = useCallback(
     (nodeId: string, focusEditor = false) => {
@@ -124,8 +159,7 @@ export function useBinderActions(
     return {
       projectId,
       editable,
-      announcement,
-      renaming,
+      feedback: { read: feedback.read, subscribe: feedback.subscribe },
       setRenaming,
       addItems,
       nodeItems,
@@ -139,6 +173,6 @@ export function useBinderActions(
       canMove: (id, to) => editable && canMoveTo(structure, id, to),
       canRename,
     };
-    // `version` is the structure's change counter: the menus follow every change of the tree.
-  }, [t, open, projectId, editable, structure, currentId, version, announcement, renaming]);
+    // The menus are read from the structure at each change of what they offer.
+  }, [t, open, projectId, editable, structure, currentId, menus, feedback, setAnnouncement, setRenaming]);
 }

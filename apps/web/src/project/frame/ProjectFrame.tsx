@@ -136,7 +136,7 @@ export function ProjectFrame({
   const sync = useDisplaySync(projectId);
   const display = useBinderDisplay(projectId, structure);
   const editable = useCanEditStructure(projectId);
-  const ownActions = useBinderActions(projectId, structure, nodeId ?? '', version, editable);
+  const ownActions = useBinderActions(projectId, structure, nodeId ?? '', editable);
   const tabs = useTabNavigation(projectId);
   const rail = useProjectRail(projectId, current);
 

@@ -134,14 +134,9 @@ export function chapterOf(structure: ProjectStructure, id: string): BinderNodeDa
     .find((node) => node.type === 'chapter' || node.type === 'part');
 }
 
-/** The points of view already used in the manuscript, in order of first appearance. */
-export function knownPovs(structure: ProjectStructure): string[] {
-  const seen = new Set<string>();
-  for (const scene of structure.scenesInOrder()) {
-    const pov = scene.pov.trim();
-    if (pov !== '') seen.add(pov);
-  }
-  return [...seen];
+/** The points of view already used in the manuscript, in order of first appearance (the same list while they stay the same). */
+export function knownPovs(structure: ProjectStructure): readonly string[] {
+  return structure.knownPovs();
 }
 
 /** The node to open on arriving in a project. */

@@ -36,7 +36,7 @@ async function mount(pick: (ids: { scenes: string[]; research: string }) => stri
     const [version, setVersion] = useState(0);
     const [selection, setSelection] = useState(initial);
     useEffect(() => structure.observe(() => setVersion((v) => v + 1)), []);
-    const actions = useBinderActions(projectId, structure, '', version, true);
+    const actions = useBinderActions(projectId, structure, '', true);
     return (
       <ProjectBinder
         structure={structure}

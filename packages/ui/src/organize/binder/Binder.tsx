@@ -298,6 +298,12 @@ export function Binder({
     if (!afterMove && index !== undefined) (list.current?.children[index] as HTMLElement | undefined)?.focus();
   };
 
+  /** Focus once the next render is committed: the field or row in the way is gone by then, and the page is laid out once. */
+  const focusRowAfterRender = (id: string) => {
+    setFocused(id);
+    pendingFocus.current = { id, until: null };
+  };
+
   // ----- expansion, choice, selection -----
 
   const toggle = (id: string, open: boolean) => {
@@ -394,10 +400,10 @@ export function Binder({
   };
 
   // Rows keep one callback for their whole life; it reads the binder's latest props.
-  const latest = useRef({ tree, onRename, onRenamingChange, t, focusRow });
-  latest.current = { tree, onRename, onRenamingChange, t, focusRow };
+  const latest = useRef({ tree, onRename, onRenamingChange, t, focusRowAfterRender });
+  latest.current = { tree, onRename, onRenamingChange, t, focusRowAfterRender };
   const onRenameDone = useCallback((id: string, value: string | null) => {
-    const { tree: nodes, onRename: report, onRenamingChange: change, t: translate, focusRow: refocus } = latest.current;
+    const { tree: nodes, onRename: report, onRenamingChange: change, t: translate, focusRowAfterRender: refocus } = latest.current;
     // Enter and Escape give the focus back to the row; leaving the field for
     // another control leaves the focus where the writer put it.
     const fromKeyboard = list.current?.contains(document.activeElement) === true;

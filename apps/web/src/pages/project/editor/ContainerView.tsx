@@ -7,6 +7,7 @@ import { Button, EmptyState, Icon, Input, StatusDot, Textarea, type IconName } f
 import { Link } from '@tanstack/react-router';
 import { branchWords, canRestore, findTreeNode, inTrash, isTextNode, textChildType } from '../../../project/frame/model';
 import type { BinderActions } from '../../../project/binder/useBinderActions';
+import { useStructureVersion } from '../../../project/frame/structure-hooks';
 
 export const NODE_ICONS: Readonly<Record<NodeType, IconName>> = {
   manuscript: 'book-open',
@@ -28,6 +29,8 @@ export interface ContainerViewProps {
 
 export function ContainerView({ projectId, structure, node, actions }: ContainerViewProps) {
   const t = useT();
+  // Its contents follow every change of the tree; the page around it does not.
+  useStructureVersion(structure);
   const untitled = t('project.untitled.scene');
   const branch = findTreeNode(structure.tree(), node.id);
   const children = branch?.children ?? [];

@@ -1,6 +1,8 @@
 // The editor page: the binder, the open text (or the container view), the
 // status bar and the banners above the text. Typing redraws the status bar
-// and the counts only: the binder and the writer receive stable props.
+// and the counts only: the binder and the writer receive stable props. A
+// change of the structure redraws the binder, and the rest of the screen only
+// when something it shows changed.
 import { isId, type BinderNodeData, type ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import {
@@ -29,14 +31,14 @@ import { usePageTitle } from '../../../lib/title';
 import { usePreferences, useProject } from '../../../lib/local/hooks';
 import { useWorkspace } from '../../../lib/local/provider';
 import { useConflicts } from '../../../lib/sync';
-import { ConflictNotice, conflictNodeId, conflictedNodeIds } from '../conflicts';
+import { ConflictNotice, conflictNodeId } from '../conflicts';
 import { CommentsButton } from '../comments/CommentsPane';
 import { ContainerView } from './ContainerView';
+import { EditorBinder } from './EditorBinder';
 import { ModeNotice, TypingNote, UnsentNotice } from '../writing/EditorCollab';
 import { LinkedEntities, NodeInspector, SceneNotes } from '../inspector';
 import { InspectorVersions } from '../versions/InspectorVersions';
 import { addableAt, canRestore, chapterOf, inTrash, insertionPoint, isTextNode, visibleAncestors } from '../../../project/frame/model';
-import { ProjectBinder } from '../../../project/binder/ProjectBinder';
 import { activityPath, focusPath, nodePath, reviewPath, versionsPath } from '../../../lib/addresses';
 import { useBinderDisplay, useCrumbs, useProjectRail, type Crumb } from '../../../project/frame/ProjectFrame';
 import { ProjectNotFound } from '../../../project/frame/ProjectNotFound';
@@ -47,6 +49,7 @@ import { SceneWriter } from '../writing/SceneWriter';
 import { useMediaQuery } from '../../../project/frame/stored-state';
 import { useSceneComments } from '../comments/useSceneComments';
 import { useBinderActions, type BinderActions } from '../../../project/binder/useBinderActions';
+import { sameItems, sameNodeData, useStructureValue } from '../../../project/frame/structure-hooks';
 import { useDisplaySync } from '../../../project/frame/useDisplaySync';
 import { useSceneWiring } from '../writing/useSceneWiring';
 import { useWritingSession } from '../writing/useWritingSession';
@@ -62,25 +65,33 @@ export function EditorPage({ projectId, nodeId, pageTitle }: { projectId: string
 function EditorLoader({ projectId, nodeId, pageTitle }: { projectId: string; nodeId: string; pageTitle?: string | undefined }) {
   const t = useT();
   const { structure, version, awaitingSync } = useProject(projectId);
-  // A copy per structure change: the screen below redraws only when something it shows changed.
-  const node = useMemo(() => structure?.node(nodeId), [structure, version, nodeId]);
+  // The same copy while the node's fields stay the same: a change elsewhere in the tree leaves the screen below alone.
+  const kept = useRef<BinderNodeData | undefined>(undefined);
+  const node = useMemo(() => {
+    const now = structure?.node(nodeId);
+    if (now === undefined || kept.current === undefined || !sameNodeData(kept.current, now)) kept.current = now;
+    return kept.current;
+  }, [structure, version, nodeId]);
   if (structure === undefined) return <PendingScreen label={awaitingSync ? t('project.opening.shared') : undefined} />;
   if (structure === null) return <ProjectNotFound />;
   if (!node) return <ProjectNotFound projectId={projectId} />;
-  return <EditorScreen projectId={projectId} structure={structure} version={version} node={node} pageTitle={pageTitle} />;
+  return <EditorScreen projectId={projectId} structure={structure} node={node} pageTitle={pageTitle} />;
 }
 
 interface EditorScreenProps {
   projectId: string;
   structure: ProjectStructure;
-  version: number;
   node: BinderNodeData;
   pageTitle?: string | undefined;
 }
 
+const sameMeta = (a: { title: string; language: string }, b: { title: string; language: string }) => a.title === b.title && a.language === b.language;
+const sameCrumbs = (a: readonly { id: string; title: string }[], b: readonly { id: string; title: string }[]) =>
+  a.length === b.length && a.every((up, index) => up.id === b[index]!.id && up.title === b[index]!.title);
+
 type Panel = 'binder' | 'inspector' | null;
 
-const EditorScreen = memo(function EditorScreen({ projectId, structure, version, node, pageTitle }: EditorScreenProps) {
+const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pageTitle }: EditorScreenProps) {
   const t = useT();
   const router = useRouter();
   const href = useHref();
@@ -95,20 +106,20 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
   const focusEditor = useRouterState({ select: (state) => (state.location.state as { focusEditor?: unknown } | undefined)?.focusEditor === true });
   const display = useBinderDisplay(projectId, structure);
   const editable = useCanEditStructure(projectId);
-  const actions = useBinderActions(projectId, structure, nodeId, version, editable);
+  const actions = useBinderActions(projectId, structure, nodeId, editable);
   const session = useWritingSession(projectId, nodeId, structure);
   const docId = isTextNode(node) ? node.docId : null;
   const text = docId !== null;
-  const trashed = inTrash(structure, nodeId);
+  const trashed = useStructureValue(structure, (read) => inTrash(read, nodeId));
   const { collab, writer } = useSceneWiring(projectId, structure, nodeId, docId, { trashed, onLocalEdit: session.onLocalEdit });
   const unsent = useUnsentChanges(projectId);
   const { role } = collab;
   const [panel, setPanel] = useState<Panel>(null);
   const conflicts = useConflicts(projectId);
-  const binderConflicts = useMemo(() => conflictedNodeIds(structure, conflicts ?? []), [structure, version, conflicts]);
-  const nodeConflicts = useMemo(
-    () => (conflicts ?? []).filter((conflict) => conflictNodeId(structure, conflict) === nodeId),
-    [structure, version, conflicts, nodeId],
+  const nodeConflicts = useStructureValue(
+    structure,
+    (read) => (conflicts ?? []).filter((conflict) => conflictNodeId(read, conflict) === nodeId),
+    sameItems,
   );
   const sceneOps = useSceneOps();
   // Split results, for screen readers.
@@ -119,9 +130,9 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
 
   const untitled = t('project.untitled.scene');
   const title = node.title.trim() || untitled;
-  const meta = useMemo(() => structure.meta(), [structure, version]);
-  const chapter = useMemo(() => chapterOf(structure, nodeId), [structure, version, nodeId]);
-  const chapterTitle = chapter ? chapter.title.trim() || untitled : undefined;
+  const meta = useStructureValue(structure, (read) => read.meta(), sameMeta);
+  const chapter = useStructureValue(structure, (read) => chapterOf(read, nodeId)?.title);
+  const chapterTitle = chapter !== undefined ? chapter.trim() || untitled : undefined;
   usePageTitle(pageTitle ?? t('project.editor.pageTitle', { title, project: meta.title }));
   // On a tablet or narrower the comments come into view in the inspector's sheet.
   const comments = useSceneComments(projectId, docId, {
@@ -155,9 +166,10 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
   }, [structure, nodeId, setExpanded]);
 
   // ----- the text -----
-  const inManuscript = node.type === 'scene' && structure.ancestors(nodeId)[0]?.type === 'manuscript';
+  const inManuscript = useStructureValue(structure, (read) => node.type === 'scene' && read.ancestors(nodeId)[0]?.type === 'manuscript');
+  const manuscriptWords = useStructureValue(structure, (read) => read.manuscriptWords());
   // The structure receives a scene's words at rest; the total follows the typing.
-  const bookTotal = structure.manuscriptWords() + (inManuscript ? session.counts.scene - node.words : 0);
+  const bookTotal = manuscriptWords + (inManuscript ? session.counts.scene - node.words : 0);
   const today = (session.today?.words ?? 0) + session.pending;
   const goal = session.today?.goal ?? prefs.dailyGoal ?? undefined;
 
@@ -203,12 +215,10 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
   }, [text, trashed, showComments, projectId, nodeId, splittable, split, editable, actions, t, go, focusAddress, newScene, openShare, role]);
 
   // ----- frame -----
+  const ancestors = useStructureValue(structure, (read) => visibleAncestors(read, nodeId).map(({ id, title: named }) => ({ id, title: named })), sameCrumbs);
   const crumbs = useMemo<Crumb[]>(
-    () => [
-      ...visibleAncestors(structure, nodeId).map((up) => ({ label: up.title.trim() || untitled, path: nodePath(projectId, up.id) })),
-      { label: title },
-    ],
-    [structure, version, nodeId, untitled, projectId, title],
+    () => [...ancestors.map((up) => ({ label: up.title.trim() || untitled, path: nodePath(projectId, up.id) })), { label: title }],
+    [ancestors, untitled, projectId, title],
   );
   const trail = useCrumbs(projectId, meta.title, crumbs);
   const rail = useProjectRail(projectId, 'write', false);
@@ -228,17 +238,16 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
   // The frame's pieces are kept while only the counts change: a count report redraws the status bar.
   const binder = useMemo(
     () => (
-      <ProjectBinder
+      <EditorBinder
         structure={structure}
-        version={version}
-        currentId={nodeId}
+        nodeId={nodeId}
         actions={actions}
         expanded={display.expanded}
         onExpandedChange={display.setExpanded}
-        conflicts={binderConflicts}
+        conflicts={conflicts}
       />
     ),
-    [structure, version, nodeId, actions, display.expanded, display.setExpanded, binderConflicts],
+    [structure, nodeId, actions, display.expanded, display.setExpanded, conflicts],
   );
   const hasInspector = text && !trashed;
   const shellUser = useMemo(() => ({ name: user.name }), [user.name]);
@@ -292,7 +301,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
           readOnly={!editable}
         />
       ) : null,
-    [hasInspector, nodeId, inspectorRequest, structure, version, node, inspectorWords, projectId, editorRef, onTabChange, docId, pane, editable],
+    [hasInspector, nodeId, inspectorRequest, structure, node, inspectorWords, projectId, editorRef, onTabChange, docId, pane, editable],
   );
 
   return (
@@ -385,16 +394,15 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
           }
         >
           <div className="om-mbinder">
-            <ProjectBinder
+            <EditorBinder
               structure={structure}
-              version={version}
-              currentId={nodeId}
+              nodeId={nodeId}
               actions={actions}
               expanded={display.expanded}
               onExpandedChange={display.setExpanded}
               header={false}
               onSelected={closePanel}
-              conflicts={binderConflicts}
+              conflicts={conflicts}
             />
           </div>
         </Sheet>
@@ -415,7 +423,8 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, version,
 /** A trashed item: restored from here when it lies directly in the trash, else with its folder. */
 function TrashNotice({ structure, nodeId, actions }: { structure: ProjectStructure; nodeId: string; actions: BinderActions }) {
   const t = useT();
-  if (!canRestore(structure, nodeId)) {
+  const restorable = useStructureValue(structure, (read) => canRestore(read, nodeId));
+  if (!restorable) {
     return (
       <Alert tone="warning" icon="trash-2">
         {t('project.editor.inTrashParent')}

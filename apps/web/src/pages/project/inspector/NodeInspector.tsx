@@ -8,6 +8,7 @@ import { useCallback, useMemo, type ReactNode } from 'react';
 import { useUser } from '../../../lib/session';
 import { reportBackgroundError } from '../../../lib/workspace';
 import { LABEL_INDEXES, knownPovs } from '../../../project/frame/model';
+import { sameItems, useStructureValue } from '../../../project/frame/structure-hooks';
 import { toNodePatch } from './inspector-model';
 
 export interface NodeInspectorProps {
@@ -32,8 +33,8 @@ export function NodeInspector({ structure, node, words, versions, tab, onTabChan
     () => LABEL_INDEXES.map((n) => ({ id: n, name: t(`project.labels.${n}`), token: `label-${n}` })),
     [t],
   );
-  // Read over every node: again only when the structure gave a new copy of this node, as any change of it does.
-  const povs = useMemo(() => knownPovs(structure), [structure, node]);
+  // Followed through every change of the structure; an unchanged list redraws nothing.
+  const povs = useStructureValue(structure, knownPovs, sameItems);
   const onChange = useCallback(
     (patch: InspectorPatch) => {
       if (readOnly) return;
