@@ -3,7 +3,6 @@ import { useT } from '@ombrail/i18n/react';
 import { Button, Checkbox, OutlineTable, type OutlinePatch } from '@ombrail/ui';
 import { useMemo, useState } from 'react';
 import { useProject } from '../../lib/workspace';
-import { knownPovs } from '../../project/frame/model';
 import { useStoredState } from '../../project/frame/stored-state';
 import { useBinderActions } from '../../project/binder/useBinderActions';
 import { COLUMNS_KEY, CONFIGURABLE_COLUMNS, DEFAULT_COLUMNS, projectLabels, sanitizeColumns, toOutline } from './model';
@@ -36,7 +35,7 @@ function OutlinerScreen({ projectId, structure, version }: ScreenProps) {
 
   const rows = useMemo(() => toOutline(outlineRows(structure, filter, columns), untitled), [structure, version, filter, columns, untitled]);
   const labels = useMemo(() => projectLabels(t), [t]);
-  const povs = useMemo(() => knownPovs(structure), [structure, version]);
+  const povs = useMemo(() => structure.knownPovs(), [structure, version]);
   const scenes = rows.filter((row) => row.kind === 'scene');
   const words = scenes.reduce((sum, row) => sum + row.words, 0);
 

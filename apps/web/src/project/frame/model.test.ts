@@ -14,7 +14,6 @@ import {
   insertionPoint,
   isContainerType,
   isTextNode,
-  knownPovs,
   landingNode,
   mergeableScenes,
   textChildType,
@@ -144,7 +143,7 @@ describe('reading helpers', () => {
   });
 
   it('lists points of view trimmed, once, in reading order', () => {
-    expect(knownPovs(structure)).toEqual(['Anna', 'Ben']);
+    expect(structure.knownPovs()).toEqual(['Anna', 'Ben']);
   });
 
   it.each<[string | null, FixtureName]>([

@@ -134,11 +134,6 @@ export function chapterOf(structure: ProjectStructure, id: string): BinderNodeDa
     .find((node) => node.type === 'chapter' || node.type === 'part');
 }
 
-/** The points of view already used in the manuscript, in order of first appearance (the same list while they stay the same). */
-export function knownPovs(structure: ProjectStructure): readonly string[] {
-  return structure.knownPovs();
-}
-
 /** The node to open on arriving in a project. */
 export function landingNode(structure: ProjectStructure, lastNodeId: string | null | undefined): string {
   if (lastNodeId && structure.node(lastNodeId) && !inTrash(structure, lastNodeId)) return lastNodeId;

@@ -7,9 +7,11 @@ import { Inspector, type InspectorPatch, type InspectorTab, type ProjectLabel } 
 import { useCallback, useMemo, type ReactNode } from 'react';
 import { useUser } from '../../../lib/session';
 import { reportBackgroundError } from '../../../lib/workspace';
-import { LABEL_INDEXES, knownPovs } from '../../../project/frame/model';
-import { sameItems, useStructureValue } from '../../../project/frame/structure-hooks';
+import { LABEL_INDEXES } from '../../../project/frame/model';
+import { useStructureValue } from '../../../project/frame/structure-hooks';
 import { toNodePatch } from './inspector-model';
+
+const readPovs = (structure: ProjectStructure) => structure.knownPovs();
 
 export interface NodeInspectorProps {
   structure: ProjectStructure;
@@ -33,8 +35,8 @@ export function NodeInspector({ structure, node, words, versions, tab, onTabChan
     () => LABEL_INDEXES.map((n) => ({ id: n, name: t(`project.labels.${n}`), token: `label-${n}` })),
     [t],
   );
-  // Followed through every change of the structure; an unchanged list redraws nothing.
-  const povs = useStructureValue(structure, knownPovs, sameItems);
+  // Followed through every change of the structure; the structure answers the same list while it holds.
+  const povs = useStructureValue(structure, readPovs);
   const onChange = useCallback(
     (patch: InspectorPatch) => {
       if (readOnly) return;
