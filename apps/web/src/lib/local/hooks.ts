@@ -17,10 +17,16 @@ interface Loaded<T> {
   value: T;
 }
 
-/** Read at mount and at every event of the topic; only the newest read started is kept. */
-function useLoaded<T>(topic: WorkspaceTopic, read: (workspace: Workspace) => Promise<T>): [T | undefined, () => Promise<void>] {
+/**
+ * Read at mount and at every event of the topic; only the newest read started
+ * is kept. `known` gives the value already read, if any, for the first frame.
+ */
+function useLoaded<T>(topic: WorkspaceTopic, read: (workspace: Workspace) => Promise<T>, known?: (workspace: Workspace) => T | undefined): [T | undefined, () => Promise<void>] {
   const workspace = useWorkspace();
-  const [loaded, setLoaded] = useState<Loaded<T> | null>(null);
+  const [loaded, setLoaded] = useState<Loaded<T> | null>(() => {
+    const value = known?.(workspace);
+    return value === undefined ? null : { workspace, value };
+  });
   const [failure, setFailure] = useState<{ error: unknown } | null>(null);
   const ticket = useRef(0);
   const reader = useRef(read);
@@ -31,7 +37,8 @@ function useLoaded<T>(topic: WorkspaceTopic, read: (workspace: Workspace) => Pro
     const mine = ++ticket.current;
     return reader.current(workspace).then(
       (value) => {
-        if (ticket.current === mine) setLoaded({ workspace, value });
+        // The value already shown (read before the first frame) draws nothing again.
+        if (ticket.current === mine) setLoaded((shown) => (shown?.workspace === workspace && shown.value === value ? shown : { workspace, value }));
       },
       (error: unknown) => {
         if (ticket.current === mine) setFailure({ error });
@@ -58,7 +65,7 @@ export interface ProjectsState {
 }
 
 export function useProjects(): ProjectsState {
-  const [projects, reload] = useLoaded('projects', (workspace) => workspace.listProjects());
+  const [projects, reload] = useLoaded('projects', (workspace) => workspace.listProjects(), (workspace) => workspace.knownProjects());
   return { projects, reload };
 }
 

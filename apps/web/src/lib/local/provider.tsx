@@ -93,11 +93,15 @@ export function WorkspaceProvider({ userId, workspace: injected, opening = null,
         import('@ombrail/storage').then((storagePackage) => storagePackage.requestPersistentStorage()).catch(reportBackgroundError);
       }
       const sync = syncSetup.current;
-      return module.createWorkspace(userId, storage, {
+      const workspace = module.createWorkspace(userId, storage, {
         ...(sync ? { sync } : {}),
         organisation: module.createOrganisation,
         collab: module.createCollabService,
       });
+      // Its first read is the project list: the library then draws its shelves in its first frame.
+      // A failure is the library's own read to report.
+      await workspace.listProjects().catch(() => undefined);
+      return workspace;
     })().then(
       (workspace) => {
         if (!current) {

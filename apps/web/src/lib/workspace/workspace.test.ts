@@ -100,6 +100,52 @@ describe('workspace projects', () => {
   });
 });
 
+describe('the project list read at the start', () => {
+  /** A store holding two projects, whose list answers only when `answer` is called. */
+  async function heldStore() {
+    const storage = new MemoryStorage();
+    const ids: string[] = [];
+    for (const [title, time] of [['Ancien', 1], ['Récent', 2]] as const) {
+      const doc = new Y.Doc();
+      const structure = ProjectStructure.create(doc, { title, type: 'novel', language: 'fr' }, time);
+      ids.push(structure.meta().id);
+      await writeNewDoc(storage, `project:${structure.meta().id}`, doc);
+      await storage.putProject(recordFrom(structure.meta().id, structure, undefined, time));
+    }
+    const list = storage.listProjects.bind(storage);
+    let answer = () => {};
+    const held = new Promise<void>((resolve) => (answer = resolve));
+    const asked = vi.spyOn(storage, 'listProjects').mockImplementation(async () => {
+      await held;
+      return list();
+    });
+    return { storage, ids, asked, answer };
+  }
+
+  it('is read once for the start\'s readers, and is what the first frame draws from', async () => {
+    const { storage, asked, answer } = await heldStore();
+    const { ws } = workspace(storage);
+    expect(ws.knownProjects()).toBeUndefined();
+    answer();
+    const listed = await ws.listProjects();
+    expect(listed.map((record) => record.title)).toEqual(['Récent', 'Ancien']);
+    expect(ws.knownProjects()).toBe(listed);
+    await new Promise((resolve) => setTimeout(resolve, 0)); // the first purge reads the list too
+    await ws.flush();
+    expect(asked).toHaveBeenCalledTimes(1);
+  });
+
+  it('is dropped by a change to the records made before it arrives', async () => {
+    const { storage, ids, answer } = await heldStore();
+    const { ws } = workspace(storage);
+    await ws.trashProject(ids[0]!);
+    answer();
+    const listed = await ws.listProjects();
+    expect(listed.find((record) => record.id === ids[0])?.trashedAt).not.toBeNull();
+    expect(ws.knownProjects()).toBeUndefined();
+  });
+});
+
 describe('trash purge', () => {
   it.each([
     ['30 days and 1 ms ago', TRASH_RETENTION_MS + 1, true],

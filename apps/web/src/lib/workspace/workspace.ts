@@ -54,6 +54,8 @@ export interface Workspace {
   userId: string;
   storage: StorageAdapter;
   listProjects(): Promise<ProjectRecord[]>;
+  /** The list `listProjects` answers next, when it is already read and nothing changed since: a screen's first frame draws from it. */
+  knownProjects(): ProjectRecord[] | undefined;
   createProject(input: NewProject): Promise<string>;
   setArchived(projectId: string, archived: boolean): Promise<void>;
   trashProject(projectId: string): Promise<void>;
@@ -135,6 +137,12 @@ interface OpenStructure {
 
 type Origin = 'local' | 'remote';
 
+/** The project list read at a workspace's start, and its answer once there. */
+interface FirstList {
+  read: Promise<ProjectRecord[]>;
+  value?: ProjectRecord[];
+}
+
 async function settleAll(work: readonly Promise<unknown>[]): Promise<void> {
   const failure = (await Promise.allSettled(work)).find((result) => result.status === 'rejected');
   if (failure) throw (failure as PromiseRejectedResult).reason;
@@ -162,6 +170,27 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
   let organisation: OrganisationRuntime | null = null;
   let collab: CollabRuntime | null = null;
 
+  // The project list, asked of the store before anything else the workspace
+  // reads at its start: the library's first frame draws from it, and the
+  // start's own readers share it. A change to the records drops it; later
+  // readers go to the store.
+  const readSorted = () => storage.listProjects().then((list) => list.sort(byRecent));
+  const first: FirstList = { read: readSorted() };
+  let firstList: FirstList | null = first;
+  first.read.then(
+    (list) => {
+      first.value = list;
+    },
+    () => {
+      if (firstList === first) firstList = null;
+    },
+  );
+  const recordsChanging = () => {
+    firstList = null;
+  };
+  events.subscribe('projects', recordsChanging);
+  const readRecords = () => firstList?.read ?? readSorted();
+
   // Built below; the functions handed out here run only after construction.
   let controller: WebSyncController;
   const actions = new SyncActions(storage, now, syncing ? () => controller.kick() : undefined);
@@ -170,6 +199,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
 
   /** `revive`: the server's own summary of the project, the one writer that may bring a removed project back. */
   function mutateRecord(id: string, change: RecordChange, origin: Origin = 'local', revive = false): Promise<ProjectRecord | undefined> {
+    recordsChanging();
     const run = records(async () => {
       if (removed.has(id) && !revive) return undefined;
       const previous = await storage.getProject(id);
@@ -397,6 +427,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
       if (!current || current.trashedAt === null || current.trashedAt > now() - TRASH_RETENTION_MS) return undefined;
       // Data before the record: an interrupted purge leaves a record to purge again, never data nothing refers to.
       await deleteProjectData(projectId, docIds);
+      recordsChanging();
       await storage.deleteProject(projectId);
       return current;
     });
@@ -412,7 +443,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
 
   async function purgeExpired(): Promise<void> {
     const limit = now() - TRASH_RETENTION_MS;
-    for (const record of await storage.listProjects()) {
+    for (const record of await readRecords()) {
       if (record.trashedAt === null || record.trashedAt > limit) continue;
       await purgeProject(record.id).catch(onError);
     }
@@ -463,6 +494,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     const docIds = new Set(await storedDocIds(projectId));
     for (const [docId, owner] of docProjects) if (owner === projectId) docIds.add(docId);
     await settleAll([structures.evict(projectId), ...[...docIds].flatMap((docId) => [texts.evict(docId), comments.evict(docId)])]);
+    recordsChanging();
     await records(() => storage.deleteProject(projectId));
     strategies.delete(projectId);
     roles.delete(projectId);
@@ -526,7 +558,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
 
   async function loadRecords(): Promise<void> {
     try {
-      for (const record of await storage.listProjects()) {
+      for (const record of await readRecords()) {
         strategies.set(record.id, record.conflictStrategy ?? null);
         roles.set(record.id, record.role ?? 'owner');
       }
@@ -642,9 +674,8 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
   const workspace: Workspace = {
     userId,
     storage,
-    async listProjects() {
-      return (await storage.listProjects()).sort(byRecent);
-    },
+    listProjects: readRecords,
+    knownProjects: () => firstList?.value,
 
     async createProject(input) {
       const doc = new Y.Doc();

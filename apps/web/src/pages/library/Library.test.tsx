@@ -25,8 +25,8 @@ afterEach(async () => {
   for (const workspace of made.splice(0)) await workspace.close().catch(() => undefined);
 });
 
-async function mount(setup: (workspace: Workspace) => Promise<void>, wrap?: (workspace: Workspace) => Workspace) {
-  const real = createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0 });
+async function mount(setup: (workspace: Workspace) => Promise<void>, wrap?: (workspace: Workspace) => Workspace, storage = new MemoryStorage()) {
+  const real = createWorkspace('u1', storage, { releaseGraceMs: 0 });
   made.push(real);
   await setup(real);
   const workspace = wrap ? wrap(real) : real;
@@ -36,6 +36,21 @@ async function mount(setup: (workspace: Workspace) => Promise<void>, wrap?: (wor
 
 const newBook = (workspace: Workspace, title: string) =>
   workspace.createProject({ title, subtitle: '', type: 'novel', language: 'fr', wordGoal: null, deadline: null, coverTone: 'blue' });
+
+test('a list read before the page draws the shelves in its first frame', async () => {
+  const storage = new MemoryStorage();
+  const earlier = createWorkspace('u1', storage, { releaseGraceMs: 0 });
+  made.push(earlier);
+  await newBook(earlier, 'Les Ombres');
+  await earlier.flush();
+  // The store's list never answers the page itself: only the list read at the start can draw the card.
+  await mount(
+    (workspace) => workspace.listProjects().then(() => undefined),
+    (workspace) => ({ ...workspace, listProjects: () => new Promise<never>(() => {}) }),
+    storage,
+  );
+  expect(screen.getByRole('heading', { name: 'Les Ombres' })).toBeTruthy();
+});
 
 const tab = (name: RegExp) => act(async () => fireEvent.click(screen.getByRole('tab', { name })));
 
