@@ -42,20 +42,20 @@ export interface Started extends AppContext {
 }
 
 async function desktopClient(locale: LocaleStore): Promise<{ platform: Platform; api: ApiClient; signedIn: Promise<boolean> }> {
-  const { createDesktopPlatform } = await import('./lib/platform/desktop');
-  const platform = await createDesktopPlatform(publicOriginOf(API_BASE));
-  const secrets = platform.secrets;
-  if (!secrets) throw new Error('secret store missing');
-  const onPersistFailure = () => platform.notices?.emit('session-not-saved');
-  const tokens = createTokenStore(secrets, onPersistFailure);
+  const { createDesktopPlatform, keychain } = await import('./lib/platform/desktop');
+  let notices: Platform['notices'];
+  const onPersistFailure = () => notices?.emit('session-not-saved');
+  const tokens = createTokenStore(keychain, onPersistFailure);
   // The first route's account look-up needs the token: read the keyring
-  // while the first render runs rather than after it (a failed read answers
-  // null and is tried again at the next request).
+  // while the platform's own first call and the first render run (a failed
+  // read answers null and is tried again at the next request).
   const token = tokens.get().catch(() => null);
+  const platform = await createDesktopPlatform(publicOriginOf(API_BASE));
+  notices = platform.notices;
   const client = createApiClient({ baseUrl: API_BASE, locale: locale.get, auth: { kind: 'token', getToken: tokens.get } });
   const os = platform.os === 'web' ? 'windows' : platform.os;
   const api = withDeviceAuth(client, {
-    secrets,
+    secrets: keychain,
     tokens,
     device: () => desktopDevice(os, platform.appVersion, locale.get()),
     onPersistFailure,

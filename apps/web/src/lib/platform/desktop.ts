@@ -11,6 +11,9 @@ import { createIpcDriver } from './sql-driver';
 import type { DesktopOs, Platform } from './types';
 import { createUpdater } from './updater';
 
+/** The keyring, read by the start beside the platform's own first call. */
+export { keychain };
+
 const DESKTOP_OSES: readonly string[] = ['windows', 'macos', 'linux'];
 
 /**
