@@ -633,6 +633,8 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     onUnauthenticated: options.sync?.onUnauthenticated,
     onRemoteDocs: (docNames) => reloadFromStorage(docNames).catch(onError),
     onRemoteProjects: () => {
+      // Written elsewhere (another tab): the list read at the start is out of date.
+      recordsChanging();
       loadRecords()
         .catch(onError)
         .then(() => events.emit('projects'));
