@@ -13,7 +13,7 @@
 import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { check, drive, root } from './driver.mjs';
+import { check, drive, root, until } from './driver.mjs';
 
 export const SIZES = [
   [1440, 900],
@@ -103,6 +103,8 @@ export async function checkFrame(window, screens, { sizes = SIZES, minGap = 16 }
     for (const screen of screens) {
       await drive(window, 'go', screen.to);
       await drive(window, 'until', screen.route);
+      // The route resolves before a page loaded on demand is drawn: until then the whole window is its loading screen.
+      await until(window, "return document.querySelector('.om-app .om-rail') ? true : null;", `${screen.name}'s frame`);
       if (screen.prepare) await screen.prepare(window, id);
       // Two frames: the layout after the last change is painted.
       await window.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;');
