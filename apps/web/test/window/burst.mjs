@@ -6,7 +6,7 @@
 // on the other page):
 //   "FIGURE <page>_rate_cps <n>": the pace the keys were sent at;
 //   "FIGURE <page>_behind_ms <ms>": the screen behind once the burst ended
-//   (from the last key's release to the frame showing the whole burst);
+//   (from the last key going down to the frame showing the whole burst);
 //   "FIGURE <page>_longest_frame_ms <ms>": the longest gap between two
 //   frames during the burst.
 // Prints "PASS <check>" or "FAIL <check> ..." lines.
@@ -78,7 +78,7 @@ async function burstInto(window, id, name, shown) {
   spawnSync('xdotool', ['windowfocus', '--sync', id]);
   const sent = spawnSync('python3', [join(import.meta.dirname, 'keys.py'), String(RATE), BURST], { encoding: 'utf8' });
   if (sent.status !== 0) throw new Error(`keys.py: ${sent.stderr}`);
-  const { rate, ended } = JSON.parse(sent.stdout);
+  const { rate, last } = JSON.parse(sent.stdout);
   // Another copy of the burst in the text: every key arrived, in order.
   const SHOWN = "(document.getElementById('burst-bare') ?? document.querySelector('.ProseMirror')).textContent";
   // How late the screen may be is a figure, not a check: a busy machine can hold
@@ -102,9 +102,9 @@ async function burstInto(window, id, name, shown) {
   if (!arrivedWhole) return;
   // The frame showing the whole burst runs after the text changed.
   const { arrived, longest } = await until(window, 'return window.__burst.arrived ? window.__burst : null;', `the frame after ${name}`);
-  console.log(`FIGURE ${name}_rate_cps ${rate}`);
+  console.log(`FIGURE ${name}_rate_cps ${rate.toFixed(1)}`);
   const figure = (what, ms) => console.log(`FIGURE ${name}_${what}_ms ${Math.max(0, ms).toFixed(0)}`);
-  figure('behind', arrived - ended);
+  figure('behind', arrived - last);
   figure('longest_frame', longest);
 }
 

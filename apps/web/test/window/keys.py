@@ -9,7 +9,7 @@ writer's) before the program starts, since a layout change reaches every
 program on the display.
 
 Prints one line of JSON: the keys sent, the achieved rate and the wall-clock
-moment (ms since the epoch) the last key was released.
+moment (ms since the epoch) the last key went down.
   keys.py <characters per second> <text>
 """
 import ctypes
@@ -82,6 +82,7 @@ def type_text(display, rate, text):
         key(code, True)
         x11.XSync(display, 0)
         sent.append(time.monotonic())
+        last = time.time() * 1000
         # Released halfway to the next key, as fingers lift before the next key goes down.
         delay = start + (index + 0.5) * interval - time.monotonic()
         if delay > 0:
@@ -90,13 +91,12 @@ def type_text(display, rate, text):
         if level in holding:
             key(holding[level], False)
         x11.XSync(display, 0)
-    ended = time.time() * 1000
     seconds = sent[-1] - sent[0]
     print(json.dumps({
         'keys': len(sent),
         'seconds': round(seconds, 3),
         'rate': round((len(sent) - 1) / seconds, 1) if seconds > 0 else None,
-        'ended': ended,
+        'last': last,
     }))
 
 
