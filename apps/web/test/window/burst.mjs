@@ -1,9 +1,10 @@
 // A burst of typing at 50 characters a second in the real window (run by
 // burst.sh), on the editor page and in focus mode: every key arrives. Figures
 // (measures, not checks: they depend on the machine's load), each page beside
-// a bare editable element typed into the same way in the same window, as
-// "<page>_first" (the program's first burst) and "<page>_then" (after a burst
-// on the other page):
+// a bare editor ("bare_editor": the page's editor library and collaboration
+// binding alone) and a bare editable element ("bare") typed into the same way
+// in the same window, as "<page>_first" (the program's first burst) and
+// "<page>_then" (after a burst on the other page):
 //   "FIGURE <page>_rate_cps <n>": the pace the keys were sent at;
 //   "FIGURE <page>_behind_ms <ms>": the screen behind once the burst ended
 //   (from the last key going down to the frame showing the whole burst);
@@ -26,22 +27,53 @@ const RATE = 50;
 const BURST = "La marée montait lentement sur les quais de pierre et le vent d'ouest chassait la neige vers les toits gris de l'église où l'été était déjà loin";
 const SHOWN_BY_PAGE = applyTypography(BURST, 'fr');
 
-// The bare element the page's figures stand beside: typed into as the text is.
+// What the bursts are typed into, as expressions run in the page: the
+// page's text, and over it the yardsticks of the same window.
+const TARGETS = {
+  page: "document.querySelector('.ProseMirror')",
+  bare: "document.getElementById('burst-bare')",
+  bareEditor: "document.querySelector('#burst-bare-editor .ProseMirror')",
+};
+const OVER_PAGE = 'position: fixed; inset: 20px; z-index: 10000; background: white; color: black; padding: 16px; font: 18px serif';
+
+// A bare editable element: the window's own typing.
 const BARE = `
   let bare = document.getElementById('burst-bare');
   if (!bare) {
     bare = document.createElement('div');
     bare.id = 'burst-bare';
     bare.contentEditable = 'true';
-    bare.style.cssText = 'position: fixed; inset: 20px; z-index: 10000; background: white; color: black; padding: 16px; font: 18px serif';
+    bare.style.cssText = '${OVER_PAGE}';
     document.body.append(bare);
   }
   return true;`;
 
+// A bare editor of the same editor library and collaboration binding the
+// page runs, on a document of its own: only the document, paragraph and text
+// nodes, none of the page's own extensions. Made from the page's editor,
+// which the bundle exposes on its element, so it is the same code.
+const BARE_EDITOR = `
+  if (document.getElementById('burst-bare-editor')) return true;
+  const page = document.querySelector('.ProseMirror')?.editor;
+  if (!page) return null;
+  const pick = (name) => page.extensionManager.extensions.find((extension) => extension.name === name);
+  const collaboration = pick('collaboration');
+  const synced = page.view.state.plugins.map((plugin) => plugin.getState?.(page.view.state)).find((state) => state?.doc?.getXmlFragment);
+  const host = document.createElement('div');
+  host.id = 'burst-bare-editor';
+  host.style.cssText = '${OVER_PAGE}';
+  document.body.append(host);
+  const Collaboration = collaboration.parent ?? collaboration;
+  new page.constructor({
+    element: host,
+    extensions: [pick('doc'), pick('paragraph'), pick('text'), Collaboration.configure({ document: new synced.doc.constructor(), field: collaboration.options.field })],
+  });
+  return true;`;
+
 // Puts the caret at the end of the text, and from now on notes the frames
 // drawn and the frame that first shows one more copy of the burst.
-const ready = (shown) => `
-  const text = document.getElementById('burst-bare') ?? document.querySelector('.ProseMirror');
+const ready = (target, shown) => `
+  const text = ${target};
   if (!text) return null;
   text.focus();
   const range = document.createRange();
@@ -72,15 +104,15 @@ const ready = (shown) => `
   requestAnimationFrame(frame);
   return true;`;
 
-/** Types the burst into what `ready` chose, checks that every key arrived once as `shown`, prints the figures as `name`. */
-async function burstInto(window, id, name, shown) {
-  await until(window, ready(shown), `the text of ${name}`);
+/** Types the burst into `target`, checks that every key arrived once as `shown`, prints the figures as `name`. */
+async function burstInto(window, id, name, target, shown) {
+  await until(window, ready(target, shown), `the text of ${name}`);
   spawnSync('xdotool', ['windowfocus', '--sync', id]);
   const sent = spawnSync('python3', [join(import.meta.dirname, 'keys.py'), String(RATE), BURST], { encoding: 'utf8' });
   if (sent.status !== 0) throw new Error(`keys.py: ${sent.stderr}`);
   const { rate, last } = JSON.parse(sent.stdout);
   // Another copy of the burst in the text: every key arrived, in order.
-  const SHOWN = "(document.getElementById('burst-bare') ?? document.querySelector('.ProseMirror')).textContent";
+  const SHOWN = `${target}.textContent`;
   // How late the screen may be is a figure, not a check: a busy machine can hold
   // keys back for many seconds. The wait is the launch's hang guard, and a text
   // that still ends short after it is read again, so a key lost (the text no
@@ -129,12 +161,16 @@ await journey(port, async () => {
       const [to, route] = pages[page];
       await drive(window, 'go', to);
       await drive(window, 'until', route);
-      await burstInto(window, id, `${page}_${page === first ? 'first' : 'then'}`, SHOWN_BY_PAGE);
+      await burstInto(window, id, `${page}_${page === first ? 'first' : 'then'}`, TARGETS.page, SHOWN_BY_PAGE);
     }
     if (first === 'focus') {
-      // The window's own pace: the same keys into a bare editable element over the page.
+      // The yardsticks, over the page: the same keys into a bare editor
+      // (the editor library and its collaboration binding alone) and into
+      // a bare editable element (the window's own pace).
+      await until(window, BARE_EDITOR, 'the bare editor');
+      await burstInto(window, id, 'bare_editor', TARGETS.bareEditor, BURST);
       await window.run(BARE);
-      await burstInto(window, id, 'bare', BURST);
+      await burstInto(window, id, 'bare', TARGETS.bare, BURST);
     }
     await window.kill();
   }
