@@ -1,41 +1,79 @@
 // A burst of typing at 50 characters a second in the real window (run by
 // burst.sh), on the editor page and in focus mode: every key arrives. Figures
 // (measures, not checks: they depend on the machine's load), each page beside
-// a bare editable element typed into the same way in the same window, as
-// "<page>_first" (the program's first burst) and "<page>_then" (after a burst
-// on the other page):
-//   "FIGURE <page>_behind_ms <ms>": the screen behind once the burst ended;
+// a bare editor ("bare_editor": the page's editor library and collaboration
+// binding alone) and a bare editable element ("bare") typed into the same way
+// in the same window, as "<page>_first" (the program's first burst) and
+// "<page>_then" (after a burst on the other page):
+//   "FIGURE <page>_rate_cps <n>": the pace the keys were sent at;
+//   "FIGURE <page>_behind_ms <ms>": the screen behind once the burst ended
+//   (from the last key going down to the frame showing the whole burst);
 //   "FIGURE <page>_longest_frame_ms <ms>": the longest gap between two
 //   frames during the burst.
 // Prints "PASS <check>" or "FAIL <check> ..." lines.
 //   node burst.mjs <window test program> <account origin>
 import { spawnSync } from 'node:child_process';
+import { join } from 'node:path';
 import { check, drive, journey, journeyArgs, load, newProject, register, start, until } from './driver.mjs';
 import { windowId } from './frame.mjs';
 
 const { program, port } = journeyArgs();
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
-// Letters and spaces only: the French typography leaves them as typed.
-/** 50 characters a second. */
-const KEY_MS = 20;
-const BURST = 'la mer montait lentement sur les quais de pierre et le vent du large chassait la neige vers les toits gris de la ville basse';
+const { applyTypography } = await load('packages/core/src/index.ts');
+/** Characters a second, sent by one process at their scheduled moments (keys.py). */
+const RATE = 50;
+// Accents and apostrophes, typed on a French keyboard: the page turns each
+// apostrophe into a typographic one as it is typed, the bare element does not.
+const BURST = "La marée montait lentement sur les quais de pierre et le vent d'ouest chassait la neige vers les toits gris de l'église où l'été était déjà loin";
+const SHOWN_BY_PAGE = applyTypography(BURST, 'fr');
 
-// The bare element the page's figures stand beside: typed into as the text is.
+// What the bursts are typed into, as expressions run in the page: the
+// page's text, and over it the yardsticks of the same window.
+const TARGETS = {
+  page: "document.querySelector('.ProseMirror')",
+  bare: "document.getElementById('burst-bare')",
+  bareEditor: "document.querySelector('#burst-bare-editor .ProseMirror')",
+};
+const OVER_PAGE = 'position: fixed; inset: 20px; z-index: 10000; background: white; color: black; padding: 16px; font: 18px serif';
+
+// A bare editable element: the window's own typing.
 const BARE = `
   let bare = document.getElementById('burst-bare');
   if (!bare) {
     bare = document.createElement('div');
     bare.id = 'burst-bare';
     bare.contentEditable = 'true';
-    bare.style.cssText = 'position: fixed; inset: 20px; z-index: 10000; background: white; color: black; padding: 16px; font: 18px serif';
+    bare.style.cssText = '${OVER_PAGE}';
     document.body.append(bare);
   }
   return true;`;
 
+// A bare editor of the same editor library and collaboration binding the
+// page runs, on a document of its own: only the document, paragraph and text
+// nodes, none of the page's own extensions. Made from the page's editor,
+// which the bundle exposes on its element, so it is the same code.
+const BARE_EDITOR = `
+  if (document.getElementById('burst-bare-editor')) return true;
+  const page = document.querySelector('.ProseMirror')?.editor;
+  if (!page) return null;
+  const pick = (name) => page.extensionManager.extensions.find((extension) => extension.name === name);
+  const collaboration = pick('collaboration');
+  const synced = page.view.state.plugins.map((plugin) => plugin.getState?.(page.view.state)).find((state) => state?.doc?.getXmlFragment);
+  const host = document.createElement('div');
+  host.id = 'burst-bare-editor';
+  host.style.cssText = '${OVER_PAGE}';
+  document.body.append(host);
+  const Collaboration = collaboration.parent ?? collaboration;
+  new page.constructor({
+    element: host,
+    extensions: [pick('doc'), pick('paragraph'), pick('text'), Collaboration.configure({ document: new synced.doc.constructor(), field: collaboration.options.field })],
+  });
+  return true;`;
+
 // Puts the caret at the end of the text, and from now on notes the frames
-// drawn and the moment one more copy of the burst is in the text.
-const READY = `
-  const text = document.getElementById('burst-bare') ?? document.querySelector('.ProseMirror');
+// drawn and the frame that first shows one more copy of the burst.
+const ready = (target, shown) => `
+  const text = ${target};
   if (!text) return null;
   text.focus();
   const range = document.createRange();
@@ -45,14 +83,16 @@ const READY = `
   getSelection().addRange(range);
   if (!text.classList.contains('ProseMirror-focused') && document.activeElement !== text) return null;
   const at = () => performance.timeOrigin + performance.now();
-  const typed = text.textContent.split(${JSON.stringify(BURST)}).length;
+  const typed = text.textContent.split(${JSON.stringify(shown)}).length;
   const burst = { arrived: 0, longest: 0, frames: true, typed };
   window.__burst = burst;
   const observer = new MutationObserver(() => {
-    if (text.textContent.split(${JSON.stringify(BURST)}).length === typed) return;
-    burst.arrived = at();
-    burst.frames = false;
+    if (text.textContent.split(${JSON.stringify(shown)}).length === typed) return;
     observer.disconnect();
+    requestAnimationFrame(() => {
+      burst.arrived = at();
+      burst.frames = false;
+    });
   });
   observer.observe(text, { childList: true, subtree: true, characterData: true });
   let last = performance.now();
@@ -64,37 +104,45 @@ const READY = `
   requestAnimationFrame(frame);
   return true;`;
 
-/** Types the burst into what READY chose, checks that every key arrived once, prints the figures as `name`. */
-async function burstInto(window, id, name) {
-  await until(window, READY, `the text of ${name}`);
+/** Types the burst into `target`, checks that every key arrived once as `shown`, prints the figures as `name`. */
+async function burstInto(window, id, name, target, shown) {
+  await until(window, ready(target, shown), `the text of ${name}`);
   spawnSync('xdotool', ['windowfocus', '--sync', id]);
-  spawnSync('xdotool', ['type', '--delay', String(KEY_MS), BURST]);
-  const ended = Date.now();
+  const sent = spawnSync('python3', [join(import.meta.dirname, 'keys.py'), String(RATE), BURST], { encoding: 'utf8' });
+  if (sent.status !== 0) throw new Error(`keys.py: ${sent.stderr}`);
+  const { rate, last } = JSON.parse(sent.stdout);
   // Another copy of the burst in the text: every key arrived, in order.
-  const SHOWN = "(document.getElementById('burst-bare') ?? document.querySelector('.ProseMirror')).textContent";
+  const SHOWN = `${target}.textContent`;
   // How late the screen may be is a figure, not a check: a busy machine can hold
   // keys back for many seconds. The wait is the launch's hang guard, and a text
   // that still ends short after it is read again, so a key lost (the text no
   // longer moves) and a key still coming (it moved) are told apart.
   const arrivedWhole = await until(
     window,
-    `return ${SHOWN}.split(${JSON.stringify(BURST)}).length > window.__burst.typed ? true : null;`,
+    `return ${SHOWN}.split(${JSON.stringify(shown)}).length > window.__burst.typed ? true : null;`,
     `the burst on ${name}`,
     120_000,
   ).catch(() => false);
   const text = await window.run(`return ${SHOWN};`);
-  let seen = JSON.stringify(text.slice(-BURST.length - 20));
+  let seen = JSON.stringify(text.slice(-shown.length - 20));
   if (!arrivedWhole) {
     await new Promise((resolve) => setTimeout(resolve, 5_000));
     const again = await window.run(`return ${SHOWN};`);
     seen += again === text ? ' (unchanged 5 s later: lost)' : ` (still moving 5 s later: ${JSON.stringify(again.slice(-40))})`;
   }
-  check(`${name}: no key lost in a burst at 50 characters a second`, arrivedWhole, seen);
-  const { arrived, longest } = await window.run('return window.__burst;');
+  check(`${name}: no key lost in a burst at ${RATE} characters a second`, arrivedWhole, seen);
+  if (!arrivedWhole) return;
+  // The frame showing the whole burst runs after the text changed.
+  const { arrived, longest } = await until(window, 'return window.__burst.arrived ? window.__burst : null;', `the frame after ${name}`);
+  console.log(`FIGURE ${name}_rate_cps ${rate.toFixed(1)}`);
   const figure = (what, ms) => console.log(`FIGURE ${name}_${what}_ms ${Math.max(0, ms).toFixed(0)}`);
-  figure('behind', arrived - ended);
+  figure('behind', arrived - last);
   figure('longest_frame', longest);
 }
+
+// A French writer's keyboard, set before any program opens on the display.
+const layout = spawnSync('setxkbmap', ['fr']);
+if (layout.status !== 0) throw new Error(`setxkbmap: ${layout.stderr}`);
 
 await journey(port, async () => {
   // Each page typed into first in a program of its own (its first burst
@@ -113,12 +161,16 @@ await journey(port, async () => {
       const [to, route] = pages[page];
       await drive(window, 'go', to);
       await drive(window, 'until', route);
-      await burstInto(window, id, `${page}_${page === first ? 'first' : 'then'}`);
+      await burstInto(window, id, `${page}_${page === first ? 'first' : 'then'}`, TARGETS.page, SHOWN_BY_PAGE);
     }
     if (first === 'focus') {
-      // The window's own pace: the same keys into a bare editable element over the page.
+      // The yardsticks, over the page: the same keys into a bare editor
+      // (the editor library and its collaboration binding alone) and into
+      // a bare editable element (the window's own pace).
+      await until(window, BARE_EDITOR, 'the bare editor');
+      await burstInto(window, id, 'bare_editor', TARGETS.bareEditor, BURST);
       await window.run(BARE);
-      await burstInto(window, id, 'bare');
+      await burstInto(window, id, 'bare', TARGETS.bare, BURST);
     }
     await window.kill();
   }
