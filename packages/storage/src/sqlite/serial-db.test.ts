@@ -82,4 +82,43 @@ describe('SerialDb', () => {
     await flaky.read('first');
     expect(failing).toEqual(['PRAGMA user_version', 'first']);
   });
+
+  it('sends writes waiting their turn one after another as one batch, in call order, never past another operation', async () => {
+    const batches: string[][] = [];
+    const log: string[] = [];
+    const driver = loggingDriver(log);
+    const db = new SerialDb({ ...driver, batch: (statements) => (batches.push(statements.map((s) => s.sql)), driver.batch(statements)) });
+    let open!: () => void;
+    const gate = new Promise<void>((resolve) => (open = resolve));
+    const busy = db.run(() => gate);
+    const done = [db.write([{ sql: 'a1' }, { sql: 'a2' }]), db.write([{ sql: 'b' }]), db.read('read'), db.write([{ sql: 'c' }]), db.write([{ sql: 'd' }])];
+    open();
+    await busy;
+    await Promise.all(done);
+    expect(batches).toEqual([['a1', 'a2', 'b'], ['c', 'd']]);
+    expect(log).toEqual(['PRAGMA user_version', 'a1', 'a2', 'b', 'read', 'c', 'd']);
+  });
+
+  it('gives each write of a failed group its own answer, storing the others', async () => {
+    const stored: string[] = [];
+    const db = new SerialDb({
+      ...loggingDriver([]),
+      // As the native batch: all or nothing.
+      batch: async (statements) => {
+        if (statements.some((s) => s.sql === 'bad')) throw new Error('contrainte');
+        stored.push(...statements.map((s) => s.sql));
+        return statements.map(() => 1);
+      },
+    });
+    let open!: () => void;
+    const gate = new Promise<void>((resolve) => (open = resolve));
+    const busy = db.run(() => gate);
+    const answers = [db.write([{ sql: 'first' }]), db.write([{ sql: 'bad' }]), db.write([{ sql: 'last' }])].map((write) =>
+      write.then(() => 'stored', (error: Error) => error.message),
+    );
+    open();
+    await busy;
+    expect(await Promise.all(answers)).toEqual(['stored', 'contrainte', 'stored']);
+    expect(stored).toEqual(['first', 'last']);
+  });
 });
