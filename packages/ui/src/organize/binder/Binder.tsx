@@ -213,9 +213,9 @@ function Gap({ rows, rowHeight }: { rows: number; rowHeight: number }) {
   return rows > 0 ? <li role="none" aria-hidden="true" className="om-bgap" style={{ height: rows * rowHeight }} /> : null;
 }
 
-// A large binder draws its first rows at once and the others right after,
-// in an interruptible render, so the column shows without waiting for rows
-// far below the fold.
+// A large binder whose rows have no height yet (not laid out, or hidden)
+// draws its first rows at once and the others right after, in an
+// interruptible render; once laid out it draws the rows in view.
 const FIRST_ROWS = 120;
 const NONE: readonly string[] = [];
 
