@@ -42,7 +42,8 @@ export function useRowWindow(list: RefObject<HTMLElement | null>, count: number)
     if (ul === null || total <= WINDOW_FROM) return setWindow(null);
     const row = ul.querySelector<HTMLElement>('[role="treeitem"]');
     const rowHeight = row?.offsetHeight ?? 0;
-    if (rowHeight <= 0) return setWindow(null);
+    // Hidden (no height): the rows drawn stay as they are until the binder shows again.
+    if (rowHeight <= 0) return;
     const scroller = scrollParent(ul);
     const view = scroller?.getBoundingClientRect() ?? { top: 0, bottom: window.innerHeight };
     const rowsTop = ul.getBoundingClientRect().top + (parseFloat(getComputedStyle(ul).paddingTop) || 0);
