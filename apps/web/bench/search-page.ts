@@ -4,7 +4,9 @@
 // until the frame after its results are shown, for content words, three
 // letters, and a very common word added; beside a bare MiniSearch index with
 // the same options answering the same query in the same page. Rounds in
-// turn, each giving one p95 per kind; goal: painted p95 under 50 ms.
+// turn, each giving one p95 per kind; goal: painted p95 under 50 ms. A key
+// typed into a bare input until its frame is drawn is printed beside them:
+// the browser's own floor under the same load.
 import { test } from 'vitest';
 import { withBuiltPage } from './built-page';
 import { printRow, quantile } from './rows';
@@ -33,7 +35,11 @@ test('search page figures over 1,000,000 words in Chromium', async () => {
       // A key on the layout is pressed; any other letter comes as typed text, as an input method gives it.
       await page.keyboard.type(query.slice(-1));
       const { ms, hits } = await page.evaluate(() => window.searchBench.drawn());
-      return { ms, base, hits };
+      // The browser's floor under the same load: a key into a bare input until the frame showing it.
+      await page.evaluate(() => window.searchBench.armEcho());
+      await page.keyboard.type('a');
+      const echo = (await page.evaluate(() => window.searchBench.drawn())).ms;
+      return { ms, base, hits, echo };
     };
 
     const sets = [
@@ -46,18 +52,21 @@ test('search page figures over 1,000,000 words in Chromium', async () => {
       for (const [row, label, queries] of sets) {
         const ours: number[] = [];
         const base: number[] = [];
+        const echo: number[] = [];
         let hits = 0;
         for (const query of queries.slice(round * PER_ROUND, (round + 1) * PER_ROUND)) {
           const timed = await one(query);
           ours.push(timed.ms);
           base.push(timed.base);
+          echo.push(timed.echo);
           hits += timed.hits;
         }
         printRow(row, 'ours', [quantile(ours, 0.95)]);
         printRow(row, 'base', [quantile(base, 0.95)]);
         out.push(
           `  round ${round + 1}, ${label.padEnd(26)} key → drawn median ${quantile(ours, 0.5).toFixed(1).padStart(6)} ms, p95 ${quantile(ours, 0.95).toFixed(1).padStart(6)} ms` +
-            `   bare MiniSearch p95 ${quantile(base, 0.95).toFixed(2).padStart(6)} ms   (${(hits / ours.length).toFixed(0)} hits listed on average; goal p95 < 50 ms)`,
+            `   bare MiniSearch p95 ${quantile(base, 0.95).toFixed(2).padStart(6)} ms   bare input key → drawn p95 ${quantile(echo, 0.95).toFixed(1).padStart(6)} ms` +
+            `   (${(hits / ours.length).toFixed(0)} hits listed on average; goal p95 < 50 ms)`,
         );
       }
     }

@@ -35,6 +35,7 @@ declare global {
       arm(query: string): void;
       drawn(): Promise<{ ms: number; hits: number }>;
       bareSearch(query: string): number;
+      armEcho(): void;
     };
   }
 }
@@ -168,23 +169,38 @@ let armed: Promise<{ ms: number; hits: number }> | null = null;
 
 /**
  * Waits for the next key (its keydown, or its text input when the key is
- * typed as text alone) and, from the moment the browser took it, until the
- * frame after the results for `query` are shown.
+ * typed as text alone) and, from the moment the browser took it, until
+ * `shown` holds and the next frame is drawn.
  */
-function arm(query: string): void {
+function timeNextKey(shown: Promise<void>, hits: () => number): Promise<{ ms: number; hits: number }> {
   let start = Number.NaN;
   const taken = (event: Event) => {
     if (Number.isNaN(start)) start = event.timeStamp;
   };
   addEventListener('keydown', taken, true);
   addEventListener('beforeinput', taken, true);
-  armed = until(settledOn(query.trim()), `the results for ${query}`)
+  return shown
     .then(painted)
-    .then(() => ({ ms: performance.now() - start, hits: hitCount() }))
+    .then(() => ({ ms: performance.now() - start, hits: hits() }))
     .finally(() => {
       removeEventListener('keydown', taken, true);
       removeEventListener('beforeinput', taken, true);
     });
+}
+
+/** The next key, until the frame after the results for `query` are shown. */
+function arm(query: string): void {
+  armed = timeNextKey(until(settledOn(query.trim()), `the results for ${query}`), hitCount);
+}
+
+/** A bare input beside the page: the next key typed into it, until the frame that shows it (the browser's own floor). */
+const bareInput = document.createElement('input');
+bareInput.setAttribute('aria-label', 'bare');
+document.body.append(bareInput);
+function armEcho(): void {
+  bareInput.value = '';
+  bareInput.focus();
+  armed = timeNextKey(new Promise((resolve) => bareInput.addEventListener('input', () => resolve(), { once: true })), () => 0);
 }
 
 function drawn(): Promise<{ ms: number; hits: number }> {
@@ -199,4 +215,4 @@ function bareSearch(query: string): number {
   return performance.now() - begin;
 }
 
-window.searchBench = { prepare, hold, arm, drawn, bareSearch };
+window.searchBench = { prepare, hold, arm, drawn, bareSearch, armEcho };
