@@ -8,7 +8,7 @@ export default defineConfig({
     include: [
       'bench/workspace.ts', 'bench/devices.ts', 'bench/organisation.ts', 'bench/collab.ts',
       'bench/binder.tsx', 'bench/editor-page.ts', 'bench/focus.ts', 'bench/scene-ops.ts', 'bench/review.ts', 'bench/getting-around.ts', 'bench/public-read.ts',
-      'bench/research.ts', 'bench/search.ts', 'bench/plan.ts',
+      'bench/research.ts', 'bench/search.ts', 'bench/search-page.ts', 'bench/plan.ts',
     ],
     fileParallelism: false,
     testTimeout: 600_000,

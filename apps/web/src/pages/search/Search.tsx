@@ -14,7 +14,7 @@ import { useProject } from '../../lib/workspace';
 import { ProjectFrame } from '../../project/frame/ProjectFrame';
 import { ProjectNotFound } from '../../project/frame/ProjectNotFound';
 import { Snippet } from './Snippet';
-import { LIMIT, URL_DELAY, hitPath, hitTarget, type HitTarget } from './search-model';
+import { LIMIT, URL_DELAY, hitTarget, targetPath, type HitTarget } from './search-model';
 
 const KINDS: readonly SearchKind[] = ['scene', 'note', 'entity', 'source', 'quote'];
 const KIND_ICONS: Record<SearchKind, IconName> = { scene: 'file-text', note: 'sticky-note', entity: 'user-round', source: 'book-marked', quote: 'quote' };
@@ -174,13 +174,16 @@ const Results = memo(function Results({ projectId, hits, research }: ResultsProp
     event.preventDefault();
     void router.navigate(target);
   };
+  // The quotations are read once for the whole list, not twice for each hit that is one.
+  const listed = research?.quotes();
+  const quotes = listed && { quotes: () => listed };
   return (
     <ol className="om-stack" aria-label={t('search.results')} style={{ gap: 2, listStyle: 'none', padding: 0, margin: 0 }}>
       {hits.map((hit) => {
-        const target = hitTarget(projectId, hit, research);
+        const target = hitTarget(projectId, hit, quotes);
         return (
           <li key={`${hit.kind}:${hit.id}`}>
-            <a className="om-source" href={href(hitPath(projectId, hit, research))} onClick={open(target)}>
+            <a className="om-source" href={href(targetPath(target))} onClick={open(target)}>
               <span className="om-source-ico">
                 <Icon name={KIND_ICONS[hit.kind]} size={18} />
               </span>

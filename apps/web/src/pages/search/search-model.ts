@@ -13,8 +13,11 @@ export type HitTarget =
   | { to: '/p/$projectId/research/$sourceId'; params: { projectId: string; sourceId: string } }
   | { to: '/p/$projectId/research'; params: { projectId: string } };
 
+/** What placing a quotation needs of the research model: its visible quotations. */
+export type QuoteList = Pick<ProjectResearch, 'quotes'>;
+
 /** A quotation opens its source; one no longer among the visible quotations opens the research page. */
-export function hitTarget(projectId: string, hit: Pick<SearchHit, 'id' | 'kind'>, research?: ProjectResearch | null): HitTarget {
+export function hitTarget(projectId: string, hit: Pick<SearchHit, 'id' | 'kind'>, research?: QuoteList | null): HitTarget {
   switch (hit.kind) {
     case 'scene':
     case 'note':
@@ -31,8 +34,12 @@ export function hitTarget(projectId: string, hit: Pick<SearchHit, 'id' | 'kind'>
 }
 
 /** The path of a hit, each id encoded as one address segment. */
-export function hitPath(projectId: string, hit: Pick<SearchHit, 'id' | 'kind'>, research?: ProjectResearch | null): string {
-  const { to, params } = hitTarget(projectId, hit, research);
+export function hitPath(projectId: string, hit: Pick<SearchHit, 'id' | 'kind'>, research?: QuoteList | null): string {
+  return targetPath(hitTarget(projectId, hit, research));
+}
+
+/** The path of a target, each id encoded as one address segment. */
+export function targetPath({ to, params }: HitTarget): string {
   return to.replace(/\$(\w+)/g, (_, name: string) => encodeURIComponent((params as Record<string, string>)[name] ?? ''));
 }
 
