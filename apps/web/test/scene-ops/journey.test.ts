@@ -153,13 +153,15 @@ test('two devices settle their offline changes by hand, then a split and a merge
   // A receives both: the merged text, the others in the trash.
   await a.goto(scenePath);
   await expect.poll(() => paragraphs(a), SYNC).toEqual(merged);
-  // The two merged scenes wait in the trash.
+  // The two merged scenes wait in the trash (the structure may arrive after the text).
   await row(a, 'Corbeille').locator('.om-bnode-twist').click();
-  await row(a, fr('plan.split.title', { title: 'Scène 1' })).waitFor();
-  const titles = await a.locator('.om-app-binder [role="treeitem"] .om-bnode-title').allTextContents();
-  const trash = titles.indexOf('Corbeille');
-  expect(titles.slice(trash + 1)).toEqual(expect.arrayContaining([fr('plan.split.title', { title: 'Scène 1' }), fr('project.untitled.scene')]));
-  expect(titles.slice(0, trash)).not.toContain(fr('plan.split.title', { title: 'Scène 1' }));
+  const split = fr('plan.split.title', { title: 'Scène 1' });
+  const placed = async () => {
+    const titles = await a.locator('.om-app-binder [role="treeitem"] .om-bnode-title').allTextContents();
+    const trash = titles.indexOf('Corbeille');
+    return { manuscript: titles.slice(0, trash).includes(split), trash: titles.slice(trash + 1) };
+  };
+  await expect.poll(placed, SYNC).toEqual({ manuscript: false, trash: expect.arrayContaining([split, fr('project.untitled.scene')]) });
   await contextA.close();
   await contextB.close();
 }, 300_000);
