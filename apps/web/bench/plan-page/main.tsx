@@ -21,6 +21,7 @@ import { OutlinerPage } from '../../src/pages/plan/Outliner';
 import { TimelinePage } from '../../src/pages/plan/Timeline';
 import { EntitiesPage } from '../../src/pages/world/Entities';
 import { Landed, projectRouter } from '../../src/project/project-router.fixture';
+import { until } from '../page-wait';
 import { painted } from '../typing';
 
 export type View = 'cork' | 'outline' | 'timeline' | 'entities';
@@ -58,24 +59,6 @@ const navigate = async (path: string) => {
   at = path;
   await go(path);
 };
-
-/** Resolves once `done` holds, checked after every change of the page; a hang guard names what never came. */
-function until(done: () => boolean, what: string): Promise<void> {
-  if (done()) return Promise.resolve();
-  return new Promise((resolve, reject) => {
-    const guard = setTimeout(() => {
-      observer.disconnect();
-      reject(new Error(`never came: ${what}`));
-    }, 60_000);
-    const observer = new MutationObserver(() => {
-      if (!done()) return;
-      observer.disconnect();
-      clearTimeout(guard);
-      resolve();
-    });
-    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
-  });
-}
 
 async function prepare() {
   const start = performance.now();

@@ -19,6 +19,7 @@ import { createOrganisation, organisationOf } from '../../src/lib/organisation';
 import { createWorkspace, type Workspace } from '../../src/lib/workspace';
 import { SearchPage } from '../../src/pages/search/Search';
 import { projectRouter } from '../../src/project/project-router.fixture';
+import { until } from '../page-wait';
 import { painted } from '../typing';
 
 export interface Queries {
@@ -44,24 +45,6 @@ const host = document.getElementById('root')!;
 let workspace: Workspace;
 let projectId = '';
 let bare: MiniSearch | null = null;
-
-/** Resolves once `done` holds, checked after every change of the page; a hang guard names what never came. */
-function until(done: () => boolean, what: string): Promise<void> {
-  if (done()) return Promise.resolve();
-  return new Promise((resolve, reject) => {
-    const guard = setTimeout(() => {
-      observer.disconnect();
-      reject(new Error(`never came: ${what}`));
-    }, 120_000);
-    const observer = new MutationObserver(() => {
-      if (!done()) return;
-      observer.disconnect();
-      clearTimeout(guard);
-      resolve();
-    });
-    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
-  });
-}
 
 const field = () => host.querySelector<HTMLInputElement>('.om-app-content input[type="search"]');
 const status = () => host.querySelector('.om-app-content [role="status"]')?.textContent ?? '';

@@ -16,8 +16,6 @@ import {
   type ReadEdition,
 } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
-
-type RecordedRole = NonNullable<ProjectRecord['role']>;
 import { useInfiniteQuery, useMutation, useQuery, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { useApi } from '../services';
@@ -43,6 +41,8 @@ import { collabOf } from './registry';
 import type { CollabService } from './service';
 import { EMPTY_PRESENCE, syncUnavailable } from './values';
 import { briefOf, memberFromWire } from './wire';
+
+type RecordedRole = NonNullable<ProjectRecord['role']>;
 
 function loadable<T>(query: UseQueryResult<T>): Loadable<T> {
   return {

@@ -1,5 +1,5 @@
 import type { BinderNodeData, ProjectStructure } from '@ombrail/core';
-import { useCallback, useSyncExternalStore } from 'react';
+import { useStructureValue } from '../../../project/frame/structure-hooks';
 
 /**
  * One value of a node, followed through the structure's changes. `read` must
@@ -10,6 +10,5 @@ export function useNodeValue<T extends string | number | boolean | null>(
   nodeId: string,
   read: (node: BinderNodeData | undefined) => T,
 ): T {
-  const subscribe = useCallback((changed: () => void) => structure.observe(changed), [structure]);
-  return useSyncExternalStore(subscribe, () => read(structure.node(nodeId)));
+  return useStructureValue(structure, (current) => read(current.node(nodeId)));
 }
