@@ -83,6 +83,16 @@ test('the desktop build reaches the bridge, with relative addresses and no inlin
   }
 });
 
+test('the desktop page draws its kept frame first: the style sheet asked for first, the frame script after the root, marked with its build', async () => {
+  const { html } = out.desktop;
+  expect(html.indexOf('rel="stylesheet"')).toBeLessThan(html.indexOf('type="module"'));
+  const script = /<script src="\.\/last-frame\.js" data-build="([0-9a-f]{16})"><\/script>/.exec(html);
+  expect(script).not.toBeNull();
+  expect(html.indexOf('<div id="root">')).toBeLessThan(script!.index);
+  expect(await readFile(join(scratch, 'desktop', 'last-frame.js'), 'utf8')).toContain('ombrail.frame');
+  expect(out.web.html).not.toContain('last-frame');
+});
+
 test.each([
   ['https://account.example.test/', 'https://account.example.test'],
   ['http://127.0.0.1:8787', 'http://127.0.0.1:8787'],

@@ -1,4 +1,5 @@
 import react from '@vitejs/plugin-react';
+import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
@@ -113,6 +114,43 @@ function pdfDecoders(): Plugin {
   };
 }
 
+/**
+ * The desktop page's first script (src/lib/last-frame/show-last-frame.js): it
+ * draws the frame the page last kept before the application's code runs. It
+ * is marked with the build, whose frame alone it draws: the names of every
+ * file of the build, which change with any change of markup or style.
+ */
+function lastFrame(): Plugin {
+  let base = './';
+  const source = () => readFileSync(join(import.meta.dirname, 'src/lib/last-frame/show-last-frame.js'), 'utf8');
+  return {
+    name: 'ombrail-last-frame',
+    apply: 'build',
+    configResolved(config) {
+      base = config.base;
+    },
+    generateBundle() {
+      this.emitFile({ type: 'asset', fileName: 'last-frame.js', source: source() });
+    },
+    transformIndexHtml: {
+      order: 'post',
+      handler(html, context) {
+        const files = Object.keys(context.bundle ?? {}).sort().join('\n');
+        const build = createHash('sha256').update(files).digest('hex').slice(0, 16);
+        // The frame needs the style sheet alone: it is asked for first, before
+        // the application's many modules. The script runs once the page's
+        // root is parsed, and the window paints the frame while the modules
+        // are still arriving.
+        const sheets = html.match(/<link rel="stylesheet"[^>]*>/g) ?? [];
+        return html
+          .replace(/\s*<link rel="stylesheet"[^>]*>/g, '')
+          .replace('</title>', ['</title>', ...sheets].join('\n    '))
+          .replace('</body>', `  <script src="${base}last-frame.js" data-build="${build}"></script>\n  </body>`);
+      },
+    },
+  };
+}
+
 // Two builds of one application:
 // - the web build (`vite build`): served under /app with browser history;
 // - the desktop build (`vite build --mode desktop`): loaded by the native
@@ -126,7 +164,7 @@ export default defineConfig(({ mode }) => {
   if (desktop) desktopServerBase(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL']);
   return {
     ...(windowTest ? { root: 'test/window', envDir: '../..' } : {}),
-    plugins: desktop ? [react(), pdfDecoders(), preloadFonts()] : [react(), pdfDecoders(), preloadFonts(), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined)],
+    plugins: desktop ? [react(), pdfDecoders(), preloadFonts(), lastFrame()] : [react(), pdfDecoders(), preloadFonts(), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined)],
     base: desktop ? './' : '/app/',
     // The interface's texts, one language per file: the page fetches the
     // writer's language only (@ombrail/i18n's `#catalogues`).

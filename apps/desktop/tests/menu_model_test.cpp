@@ -74,6 +74,37 @@ TEST(MenuModel, BuildsTheDescribedTree) {
   EXPECT_EQ((*bar)->children.at(0), *file);
 }
 
+// A bar described and built again is the same bar: every kind, key and flag.
+TEST(MenuModel, ADescribedBarBuildsTheSameBar) {
+  Builder b;
+  auto bar = b.build(nlohmann::json::parse(R"({"kind":"Menu","options":{"id":"bar","items":[
+      {"kind":"Submenu","options":{"id":"file","text":"Fichier","items":[
+        {"kind":"MenuItem","options":{"id":"new-project","text":"Nouveau projet","accelerator":"CmdOrCtrl+Shift+N"}},
+        {"kind":"MenuItem","options":{"id":"settings","text":"Réglages…","accelerator":"CmdOrCtrl+,"}},
+        {"kind":"MenuItem","options":{"id":"zoom","text":"Zoom","accelerator":"Ctrl++"}},
+        {"kind":"MenuItem","options":{"id":"focus","text":"Focus","accelerator":"Alt+Super+Enter"}},
+        {"kind":"MenuItem","options":{"id":"help","text":"Aide","accelerator":"F1"}},
+        {"kind":"MenuItem","options":{"id":"export","text":"Exporter","enabled":false}},
+        {"kind":"Predefined","options":{"item":"Separator"}},
+        {"kind":"Predefined","options":{"item":"Quit","text":"Quitter"}}]}},
+      {"kind":"Submenu","options":{"text":"Édition","items":[{"kind":"Predefined","options":{"item":"SelectAll"}}]}}]}})"));
+  ASSERT_TRUE(bar) << bar.error();
+  auto description = describe_menu_node(**bar);
+  auto again = b.build(description);
+  ASSERT_TRUE(again) << again.error() << " " << description.dump();
+  EXPECT_EQ(describe_menu_node(**again), description);
+  const auto& file = (*again)->children.at(0)->children;
+  EXPECT_EQ(file.at(1)->accelerator, (Accelerator{.ctrl = true, .key = "comma"}));
+  EXPECT_EQ(file.at(2)->accelerator, (Accelerator{.ctrl = true, .key = "plus"}));
+  EXPECT_EQ(file.at(3)->accelerator, (Accelerator{.alt = true, .super = true, .key = "Return"}));
+  EXPECT_EQ(file.at(4)->accelerator, (Accelerator{.key = "F1"}));
+  EXPECT_FALSE(file.at(5)->enabled);
+  EXPECT_EQ(file.at(7)->predefined, PredefinedItem::Quit);
+  EXPECT_EQ(file.at(7)->text, "Quitter");
+  // The generated id of the second submenu is kept as it was.
+  EXPECT_EQ((*again)->children.at(1)->id, (*bar)->children.at(1)->id);
+}
+
 TEST(MenuModel, RefusesBadDescriptionsWithoutChangingTheMenu) {
   Builder b;
   const char* refused[] = {

@@ -8,6 +8,7 @@ import { createRoot } from 'react-dom/client';
 import { App, createAppContext, type AppContext } from './App';
 import { localStore } from './lib/browser';
 import { fatalText, renderFatal } from './lib/fatal';
+import { dropLastFrame, dropLastFrameOnceDrawn } from './lib/last-frame';
 import { createLocaleStore, type LocaleStore } from './lib/locale';
 import { IS_DESKTOP, webPlatform, type Platform } from './lib/platform';
 import { browserServices, parseProviders } from './lib/services';
@@ -124,10 +125,13 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     // drawn page down: the page is built meanwhile, and shown once the bar is
     // in place. The bridge, once loaded, installs the bar again with its commands.
     const menu = platform.menu?.install(createTranslator(store.get()).t, () => undefined);
+    let shown: Promise<unknown> = Promise.resolve();
     if (menu) {
       root.style.visibility = 'hidden';
-      void menu.catch(() => undefined).then(() => root.style.removeProperty('visibility'));
+      shown = menu.catch(() => undefined).then(() => root.style.removeProperty('visibility'));
     }
+    // The last frame's picture, drawn before this code ran, stays until the page is seen in its place.
+    dropLastFrameOnceDrawn(root, shown);
     createRoot(root).render(
       <StrictMode>
         <App services={services} locale={store} queryClient={context.queryClient} router={context.router} platform={platform} />
@@ -136,6 +140,7 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     return { ...context, platform, api, locale: store };
   } catch (error) {
     console.error(error);
+    dropLastFrame();
     renderFatal(root, fatalText(locale?.get() ?? DEFAULT_LOCALE), () => window.location.reload());
     throw error;
   }

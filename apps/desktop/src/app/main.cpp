@@ -178,11 +178,12 @@ int run(int argc, char** argv) {
     std::unique_ptr<DeepLinksHost> deep_links;
     std::unique_ptr<InstanceListener> launches;
     auto ran = host->run([&]() -> Result<void, std::string> {
-      auto ready = setup_app(config, *host, pool, resolve_folders());
+      const auto folders = resolve_folders();
+      auto ready = setup_app(config, *host, pool, folders);
       if (!ready) return unexpected(std::move(ready).error());
       bridge = std::move(ready).value();
       add_resources_facility(*bridge, resources);
-      add_menu_facility(*bridge, *host, resources);
+      add_menu_facility(*bridge, *host, resources, folders->config / ".menu-bar.json");
       UpdaterSettings update_settings = updater_settings(config);
 #ifdef OMBRAIL_TEST_STANDINS
       install_test_standins(update_settings);

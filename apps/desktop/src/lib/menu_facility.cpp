@@ -1,6 +1,10 @@
 #include "lib/menu_facility.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+
+#include "common/replace_file.h"
 
 namespace ombrail {
 
@@ -10,6 +14,8 @@ struct MenuContext {
   Bridge& bridge;
   ShellHost& host;
   ResourceTable& resources;
+  std::filesystem::path kept_bar;
+  std::string kept_text;
   long long next_id = 1;
 
   MenuLookup lookup() {
@@ -18,12 +24,41 @@ struct MenuContext {
   std::function<std::string()> ids() {
     return [this] { return "menu-item-" + std::to_string(next_id++); };
   }
+  // Written only when it changed; a failed write only loses the bar at the next start.
+  void keep(const MenuNode& menu) {
+    if (kept_bar.empty()) return;
+    auto text = describe_menu_node(menu).dump();
+    if (text == kept_text) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(kept_bar.parent_path(), ignored);
+    if (replace_file(kept_bar, text)) kept_text = std::move(text);
+  }
 };
+
+void show_bar(const std::shared_ptr<MenuContext>& context, std::shared_ptr<const MenuNode> menu) {
+  context->host.set_menu_bar(std::move(menu), [context](const std::string& id) {
+    context->bridge.emit(MENU_EVENT, nlohmann::json{{"id", id}});
+  });
+}
+
+// A kept bar that cannot be read or built is no bar: the page sends its own.
+void show_kept_bar(const std::shared_ptr<MenuContext>& context) {
+  if (context->kept_bar.empty()) return;
+  std::ifstream file(context->kept_bar, std::ios::binary);
+  if (!file) return;
+  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  auto none = [](long long) { return std::shared_ptr<MenuNode>(); };
+  auto menu = build_menu_node(nlohmann::json::parse(text, nullptr, false), none, context->ids());
+  if (!menu || (*menu)->kind != MenuKind::Menu) return;
+  context->kept_text = std::move(text);
+  show_bar(context, *menu);
+}
 
 }  // namespace
 
-void add_menu_facility(Bridge& bridge, ShellHost& host, ResourceTable& resources) {
-  auto context = std::make_shared<MenuContext>(MenuContext{bridge, host, resources});
+void add_menu_facility(Bridge& bridge, ShellHost& host, ResourceTable& resources, const std::filesystem::path& kept_bar) {
+  auto context = std::make_shared<MenuContext>(MenuContext{bridge, host, resources, kept_bar, {}});
+  show_kept_bar(context);
 
   bridge.add_facility("plugin:menu|new", [context](const nlohmann::json& args, GrantScope, Reply reply) {
     auto node = build_menu_node(args, context->lookup(), context->ids());
@@ -54,9 +89,8 @@ void add_menu_facility(Bridge& bridge, ShellHost& host, ResourceTable& resources
       return reply(CommandAnswer::refusal("invalid resource id " + std::to_string(*rid) + ": not a menu"));
     }
     // The bar shows the menu as it is now; a later change needs a new call.
-    context->host.set_menu_bar(std::const_pointer_cast<const MenuNode>(menu), [context](const std::string& id) {
-      context->bridge.emit(MENU_EVENT, nlohmann::json{{"id", id}});
-    });
+    show_bar(context, menu);
+    context->keep(*menu);
     reply(CommandAnswer::success(nlohmann::json(nullptr)));
   });
 }

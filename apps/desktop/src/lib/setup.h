@@ -18,7 +18,7 @@ namespace ombrail {
 
 struct SetupFolders {
   std::filesystem::path data;    // databases in "db", the page's storage in "web"
-  std::filesystem::path config;  // backup.json, .window-state.json
+  std::filesystem::path config;  // backup.json, .window-state.json, .menu-bar.json
 };
 
 // The program's folders under the XDG base folders; nothing when they cannot

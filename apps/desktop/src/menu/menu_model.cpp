@@ -207,6 +207,55 @@ Result<std::shared_ptr<MenuNode>, std::string> build_menu_node(const nlohmann::j
   return unexpected("unknown menu item kind " + *kind);
 }
 
+namespace {
+
+// The accelerator's text as `parse_accelerator` reads it.
+std::string accelerator_text(const Accelerator& accelerator) {
+  std::string text;
+  if (accelerator.ctrl) text += "Ctrl+";
+  if (accelerator.shift) text += "Shift+";
+  if (accelerator.alt) text += "Alt+";
+  if (accelerator.super) text += "Super+";
+  // Letters, digits and function keys are their own names; other keys go by
+  // a name the parser knows for their keysym.
+  for (const auto& [name, keysym] : named_keys()) {
+    if (keysym == accelerator.key) return text + name;
+  }
+  return text + accelerator.key;
+}
+
+const char* predefined_name(PredefinedItem item) {
+  for (const auto& [name, predefined] : predefined_items()) {
+    if (predefined.item == item) return name.c_str();
+  }
+  return "Separator";
+}
+
+}  // namespace
+
+nlohmann::json describe_menu_node(const MenuNode& node) {
+  nlohmann::json options = nlohmann::json::object();
+  options["id"] = node.id;
+  if (!node.text.empty()) options["text"] = node.text;
+  options["enabled"] = node.enabled;
+  switch (node.kind) {
+    case MenuKind::Menu:
+    case MenuKind::Submenu: {
+      auto items = nlohmann::json::array();
+      for (const auto& child : node.children) items.push_back(describe_menu_node(*child));
+      options["items"] = std::move(items);
+      return {{"kind", node.kind == MenuKind::Menu ? "Menu" : "Submenu"}, {"options", std::move(options)}};
+    }
+    case MenuKind::Item:
+      if (node.accelerator) options["accelerator"] = accelerator_text(*node.accelerator);
+      return {{"kind", "MenuItem"}, {"options", std::move(options)}};
+    case MenuKind::Predefined:
+      options["item"] = predefined_name(node.predefined);
+      return {{"kind", "Predefined"}, {"options", std::move(options)}};
+  }
+  return nullptr;
+}
+
 Result<void, std::string> append_menu_items(MenuNode& parent, const nlohmann::json& items, const MenuLookup& lookup,
                                             const std::function<std::string()>& next_id) {
   if (parent.kind != MenuKind::Menu && parent.kind != MenuKind::Submenu) {

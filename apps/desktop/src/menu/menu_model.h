@@ -56,6 +56,10 @@ using MenuLookup = std::function<std::shared_ptr<MenuNode>(long long rid)>;
 Result<std::shared_ptr<MenuNode>, std::string> build_menu_node(const nlohmann::json& description, const MenuLookup& lookup,
                                                                const std::function<std::string()>& next_id);
 
+// The description `build_menu_node` builds `node` from again (items inline,
+// never by handle): how the bar is kept from one start to the next.
+nlohmann::json describe_menu_node(const MenuNode& node);
+
 // Appends items (descriptions or {"rid": n}) to a menu or submenu. Refused
 // when an item would end up inside itself.
 Result<void, std::string> append_menu_items(MenuNode& parent, const nlohmann::json& items, const MenuLookup& lookup,

@@ -54,11 +54,27 @@ function paintedAt(selector: string): Promise<number> {
   });
 }
 
+/**
+ * The time (epoch ms) the frame was first painted: the last start's frame,
+ * drawn by the page's first script before this code ran, or else the rail.
+ */
+function framePaintedAt(): Promise<number> {
+  if (!document.getElementById('last-frame')) return paintedAt('.om-app .om-rail');
+  return new Promise((resolve) => {
+    const look = () => {
+      const [mark] = performance.getEntriesByName('last-frame-painted');
+      if (mark) resolve(performance.timeOrigin + mark.startTime);
+      else setTimeout(look, 5);
+    };
+    look();
+  });
+}
+
 // The start-up benchmark reads these: the frame (the rail), then the library
 // itself: its shelves drawn from the local store (a first card, or the empty
 // shelf's invitation), not a heading that may come before them.
 const LIBRARY_DRAWN = '.om-app [role="tabpanel"] :is(.om-pcard, .om-empty)';
-const painted = { frame: paintedAt('.om-app .om-rail'), library: paintedAt(LIBRARY_DRAWN) };
+const painted = { frame: framePaintedAt(), library: paintedAt(LIBRARY_DRAWN) };
 Object.assign(window, { painted });
 
 /** How long a driven step waits for the page: a guard against hangs, for a loaded machine. */

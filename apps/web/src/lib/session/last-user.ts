@@ -1,5 +1,6 @@
 import type { OAuthProvider, User } from '@ombrail/api-client';
 import { localStore } from '../browser';
+import { forgetFrame } from '../last-frame';
 
 export const LAST_USER_KEY = 'ombrail.lastUser';
 /** 30 days, counted from the server's last confirmation. */
@@ -48,6 +49,8 @@ export function rememberLastUser(user: unknown, now: number = Date.now()): void 
 }
 
 export function forgetLastUser(): void {
+  // The kept frame shows this account's name and notices: it goes with it.
+  forgetFrame();
   try {
     localStore()?.removeItem(LAST_USER_KEY);
   } catch {

@@ -5,10 +5,11 @@
 import { useT } from '@ombrail/i18n/react';
 import { Button, MenuButton, NotificationBell as BellButton, PageHead, SearchField, Tooltip } from '@ombrail/ui';
 import { useSearch } from '@tanstack/react-router';
-import type { ReactNode } from 'react';
+import { useEffect, type ReactNode } from 'react';
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
 import type { RouteLink } from '../../lib/navigation';
-import { isOfflineUser, useUser } from '../../lib/session';
+import { keepFrame } from '../../lib/last-frame';
+import { isOfflineUser, readLastUser, useUser } from '../../lib/session';
 import { EmailNotices } from './EmailNotices';
 import { LibraryShell } from './LibraryShell';
 import { ShelvesLayout, ShelvesLoading } from './ShelvesLayout';
@@ -116,6 +117,11 @@ export function LibraryFrame() {
   const t = useT();
   const search = useSearch({ strict: false }) as { email_verified?: '1' | '0' };
   const unreachable = isOfflineUser(useUser());
+  // As drawn, this is what the next start shows first, before the page's code has run.
+  useEffect(() => {
+    const root = document.getElementById('root');
+    if (root && readLastUser()) keepFrame(root);
+  }, []);
   return (
     <LibraryLayout
       busy
