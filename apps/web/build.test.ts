@@ -83,12 +83,14 @@ test('the desktop build reaches the bridge, with relative addresses and no inlin
   }
 });
 
-test('the desktop page draws its kept frame first: the style sheet asked for first, the frame script after the root, marked with its build', async () => {
+test('the desktop page draws its kept frame first: the style sheet and the frame script, after the root, before the modules', async () => {
   const { html } = out.desktop;
-  expect(html.indexOf('rel="stylesheet"')).toBeLessThan(html.indexOf('type="module"'));
   const script = /<script src="\.\/last-frame\.js" data-build="([0-9a-f]{16})"><\/script>/.exec(html);
   expect(script).not.toBeNull();
+  expect(html.indexOf('rel="stylesheet"')).toBeLessThan(script!.index);
   expect(html.indexOf('<div id="root">')).toBeLessThan(script!.index);
+  expect(script!.index).toBeLessThan(html.indexOf('type="module"'));
+  expect(script!.index).toBeLessThan(html.indexOf('rel="modulepreload"'));
   expect(await readFile(join(scratch, 'desktop', 'last-frame.js'), 'utf8')).toContain('ombrail.frame');
   expect(out.web.html).not.toContain('last-frame');
 });

@@ -137,15 +137,17 @@ function lastFrame(): Plugin {
       handler(html, context) {
         const files = Object.keys(context.bundle ?? {}).sort().join('\n');
         const build = createHash('sha256').update(files).digest('hex').slice(0, 16);
-        // The frame needs the style sheet alone: it is asked for first, before
-        // the application's many modules. The script runs once the page's
-        // root is parsed, and the window paints the frame while the modules
-        // are still arriving.
+        // The frame needs the style sheet and this script alone: they are
+        // asked for first, the application's many modules after them. The
+        // script runs once the page's root is parsed, and the window paints
+        // the frame while the modules are still arriving.
         const sheets = html.match(/<link rel="stylesheet"[^>]*>/g) ?? [];
+        const modules = html.match(/<(script type="module"[^>]*><\/script|link rel="modulepreload"[^>]*)>/g) ?? [];
         return html
           .replace(/\s*<link rel="stylesheet"[^>]*>/g, '')
+          .replace(/\s*<(script type="module"[^>]*><\/script|link rel="modulepreload"[^>]*)>/g, '')
           .replace('</title>', ['</title>', ...sheets].join('\n    '))
-          .replace('</body>', `  <script src="${base}last-frame.js" data-build="${build}"></script>\n  </body>`);
+          .replace('</body>', [`<script src="${base}last-frame.js" data-build="${build}"></script>`, ...modules, '</body>'].join('\n  '));
       },
     },
   };
