@@ -30,7 +30,7 @@ function scrollParent(element: Element): HTMLElement | null {
  * The view is read on scrolls and resizes only, never during a commit.
  */
 export function useRowWindow(list: RefObject<HTMLElement | null>, count: number): RowWindow | null {
-  const [window_, setWindow] = useState<RowWindow | null>(null);
+  const [drawnRows, setDrawnRows] = useState<RowWindow | null>(null);
   const counted = useRef(count);
   counted.current = count;
   const long = count > WINDOW_FROM;
@@ -39,7 +39,7 @@ export function useRowWindow(list: RefObject<HTMLElement | null>, count: number)
   measure.current = () => {
     const ul = list.current;
     const total = counted.current;
-    if (ul === null || total <= WINDOW_FROM) return setWindow(null);
+    if (ul === null || total <= WINDOW_FROM) return setDrawnRows(null);
     const row = ul.querySelector<HTMLElement>('[role="treeitem"]');
     const rowHeight = row?.offsetHeight ?? 0;
     // Hidden (no height): the rows drawn stay as they are until the binder shows again.
@@ -49,7 +49,7 @@ export function useRowWindow(list: RefObject<HTMLElement | null>, count: number)
     const rowsTop = ul.getBoundingClientRect().top + (parseFloat(getComputedStyle(ul).paddingTop) || 0);
     const first = Math.max(0, Math.floor((view.top - rowsTop) / rowHeight));
     const last = Math.min(total, Math.max(first, Math.ceil((view.bottom - rowsTop) / rowHeight)));
-    setWindow((was) =>
+    setDrawnRows((was) =>
       was !== null && was.rowHeight === rowHeight && was.from <= first && was.to >= last
         ? was
         : { from: Math.max(0, first - OVERSCAN), to: Math.min(total, last + OVERSCAN), rowHeight },
@@ -59,7 +59,7 @@ export function useRowWindow(list: RefObject<HTMLElement | null>, count: number)
   // Measured once the rows are there, before the first paint.
   useLayoutEffect(() => {
     if (long) measure.current();
-    else setWindow(null);
+    else setDrawnRows(null);
   }, [long]);
 
   useEffect(() => {
@@ -80,5 +80,5 @@ export function useRowWindow(list: RefObject<HTMLElement | null>, count: number)
     };
   }, [list, long]);
 
-  return window_;
+  return drawnRows;
 }
