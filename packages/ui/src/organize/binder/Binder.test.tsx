@@ -195,6 +195,8 @@ describe('Binder of many rows', () => {
     expect(drawn.length).toBeGreaterThan(10);
     expect(drawn.length).toBeLessThan(100);
     expect(gaps() + drawn.length * ROW).toBe(401 * ROW);
+    // The list holds that height itself too, whatever rows are there while they are swapped.
+    expect(screen.getByRole('tree').style.minHeight).toBe(`${401 * ROW}px`);
     expect(screen.queryByText('Scène 300')).toBeNull();
     expect([row('Manuscrit'), row('Scène 5')].map((r) => `${r.getAttribute('aria-level')} ${r.getAttribute('aria-posinset')}/${r.getAttribute('aria-setsize')}`)).toEqual(['1 1/1', '2 6/400']);
 

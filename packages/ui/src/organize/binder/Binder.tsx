@@ -23,7 +23,7 @@ import type { IconName } from '../../icons';
 import { cx } from '../../utils';
 import { MenuButton } from '../MenuButton';
 import { RenameField } from './binder-rename';
-import { useRowWindow } from './binder-window';
+import { useRowWindow, windowHeight } from './binder-window';
 import { inOrder, rangeIds, toggleId } from './binder-selection';
 import {
   collect,
@@ -684,6 +684,7 @@ export function Binder({
         <ul
           ref={list}
           className="om-tree"
+          style={rowWindow === null ? undefined : { minHeight: windowHeight(rowWindow, visible.length) }}
           role="tree"
           aria-label={t('ui.binder.label')}
           aria-multiselectable={multi || undefined}

@@ -5,12 +5,23 @@ export const WINDOW_FROM = 150;
 /** Rows drawn beyond each edge of the view, so that a short scroll shows rows already there. */
 const OVERSCAN = 30;
 
-/** The displayed rows drawn, [from, to), and the height of one row. */
+/** The displayed rows drawn, [from, to), the height of one row, and the list's padding (top and bottom together). */
 export interface RowWindow {
   from: number;
   to: number;
   rowHeight: number;
+  padding: number;
 }
+
+/**
+ * The height of a list of `count` rows drawn through `rows`: the list holds it
+ * itself, whichever rows and gaps are there. When rows with their icons (SVG)
+ * come into a size container (the screen's root is one), WebKit lays the
+ * container out in the middle of its style update, the old rows gone and the
+ * new ones not yet built: a list that owed its height to its children alone
+ * was short for that moment, and its scroll box went back to the top.
+ */
+export const windowHeight = (rows: RowWindow, count: number): number => count * rows.rowHeight + rows.padding;
 
 /** The nearest ancestor that scrolls, or null when the page itself does. */
 function scrollParent(element: Element): HTMLElement | null {
@@ -46,13 +57,16 @@ export function useRowWindow(list: RefObject<HTMLElement | null>, count: number)
     if (rowHeight <= 0) return;
     const scroller = scrollParent(ul);
     const view = scroller?.getBoundingClientRect() ?? { top: 0, bottom: window.innerHeight };
-    const rowsTop = ul.getBoundingClientRect().top + (parseFloat(getComputedStyle(ul).paddingTop) || 0);
+    const style = getComputedStyle(ul);
+    const paddingTop = parseFloat(style.paddingTop) || 0;
+    const padding = paddingTop + (parseFloat(style.paddingBottom) || 0);
+    const rowsTop = ul.getBoundingClientRect().top + paddingTop;
     const first = Math.max(0, Math.floor((view.top - rowsTop) / rowHeight));
     const last = Math.min(total, Math.max(first, Math.ceil((view.bottom - rowsTop) / rowHeight)));
     setDrawnRows((was) =>
-      was !== null && was.rowHeight === rowHeight && was.from <= first && was.to >= last
+      was !== null && was.rowHeight === rowHeight && was.padding === padding && was.from <= first && was.to >= last
         ? was
-        : { from: Math.max(0, first - OVERSCAN), to: Math.min(total, last + OVERSCAN), rowHeight },
+        : { from: Math.max(0, first - OVERSCAN), to: Math.min(total, last + OVERSCAN), rowHeight, padding },
     );
   };
 
