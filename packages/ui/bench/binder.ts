@@ -4,6 +4,7 @@
 // measured in the page.
 import { test } from 'vitest';
 import { openGallery } from '../browser/gallery';
+import { WINDOW_FROM } from '../src/organize/binder/binder-window';
 
 const RUNS = 15;
 const SAMPLES = 30;
@@ -61,7 +62,7 @@ test('binder cost', async () => {
         line('Alt+Down/Up applied by the caller', figures['Alt+Down/Up applied by the caller']!.bare, figures['Alt+Down/Up applied by the caller']!.binder, '≤ 16'),
         line('Shift+click range over all rows', figures['Shift+click range over all rows']!.bare, figures['Shift+click range over all rows']!.binder, '≤ 16'),
         `${'visibleNodes (plain walk | visibleNodes)'.padEnd(36)}${walks.walk.toFixed(3).padStart(12)}${walks.visible.toFixed(3).padStart(12)}   ≤ 0.5`,
-        `first render: the first commit with its layout (the binder draws ${120} rows first, the rest in an interruptible render); bare list: the same rows with no state, all at once; its ArrowDown moves the focus directly; its move and range redraw the rebuilt rows. ${RUNS} first renders, ${SAMPLES} samples per change.`,
+        `first render: the first commit with its layout (beyond ${WINDOW_FROM} rows the binder draws the rows in and near its view, gaps for the others); bare list: the same rows with no state, all at once; its ArrowDown moves the focus directly; its move and range redraw the rebuilt rows. ${RUNS} first renders, ${SAMPLES} samples per change.`,
         '',
       ].join('\n'),
     );

@@ -14,7 +14,7 @@ import { Collaboration } from '@tiptap/extension-collaboration';
 import { StarterKit } from '@tiptap/starter-kit';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
-import { Binder } from '@ombrail/ui';
+import { Binder, type BinderNode } from '@ombrail/ui';
 import * as Y from 'yjs';
 import { scene } from '../../../../packages/editor/page/prose';
 import { createWorkspace } from '../../src/lib/workspace/workspace';
@@ -181,8 +181,21 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
       </I18nProvider>,
     );
     const rowOf = (id: string) => holder.querySelector<HTMLElement>(`.om-app-binder [role="treeitem"][data-id="${id}"]`);
-    while (!rowOf(ids[ids.length - 1]!) || !holder.querySelector('.om-app-content .ProseMirror')) await painted();
+    while (!rowOf(ids[0]!) || !holder.querySelector('.om-app-content .ProseMirror')) await painted();
     for (let i = 0; i < 5; i += 1) await painted();
+    // A long binder draws the rows in view: the writer scrolls to a row before a key, untimed.
+    const reveal = async (id: string) => {
+      if (rowOf(id)) return;
+      const order: string[] = [];
+      const walk = (node: BinderNode) => {
+        order.push(node.id);
+        node.children?.forEach(walk);
+      };
+      toBinderTree(structure.tree(), 'Sans titre').forEach(walk);
+      const rowHeight = holder.querySelector<HTMLElement>('.om-app-binder [role="treeitem"]')!.offsetHeight;
+      holder.querySelector('.om-app-binder')!.scrollTop = order.indexOf(id) * rowHeight - 300;
+      while (!rowOf(id)) await painted();
+    };
 
     const timeKey = async (target: string, press: (row: HTMLElement) => void, done: () => boolean) => {
       const start = performance.now();
@@ -199,6 +212,7 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
     for (let i = 0; i < changes; i += 1) {
       const id = ids[(i * 37) % ids.length]!;
       const title = `Scène renommée ${i}`;
+      await reveal(id);
       rowOf(id)!.focus();
       keyDown(rowOf(id)!, 'F2');
       let field: HTMLInputElement | null = null;
@@ -213,6 +227,7 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
       const siblings = structure.children(parentId).map((node) => node.id);
       if (siblings.indexOf(id) === siblings.length - 1) continue;
       const before = siblings.indexOf(id);
+      await reveal(id);
       rowOf(id)!.focus();
       projectMoves.push(
         await timeKey(id, (row) => keyDown(row, 'ArrowDown', true), () => structure.children(parentId).map((node) => node.id).indexOf(id) === before + 1),

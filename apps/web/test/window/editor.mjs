@@ -3,7 +3,8 @@
 // editor.sh): a new novel, real keys into its first scene, a second scene
 // added from the binder, the window closed at once (its close guard writes
 // what is pending), the program started again: both texts and the new scene
-// are there; then a Chromium device of the same account receives them.
+// are there; a long binder scrolled far down keeps its place; then a
+// Chromium device of the same account receives them.
 // Prints "PASS <check>" or "FAIL <check> ..." lines.
 //   node editor.mjs <window test program> <account origin>
 import { spawnSync } from 'node:child_process';
@@ -77,6 +78,16 @@ await journey(port, async () => {
   await drive(window, 'until', 'node');
   const secondText = await until(window, `const t = document.querySelector('.om-app-content .ProseMirror')?.textContent; return t && t.includes('revint') ? t : null;`, 'second text after restart');
   check('the new scene\'s text is there after a restart', secondText.includes(SECOND), secondText);
+
+  // A binder too long to draw every row, wheeled far down: it stays there and draws the rows there.
+  for (const fraction of [0.5, 0.9]) {
+    const scrolled = await drive(window, 'longBinder', 400, fraction);
+    check(
+      `a long binder scrolled to ${fraction * 100}% keeps its place and draws the rows there`,
+      scrolled.kept === scrolled.asked && scrolled.middle === scrolled.expected && scrolled.drawn < scrolled.rows,
+      JSON.stringify(scrolled),
+    );
+  }
 
   // A Chromium device of the same account receives both.
   const outDir = await mkdtemp(join(tmpdir(), 'ombrail-window-editor-'));

@@ -263,6 +263,8 @@ function driver(started: Started) {
       await waitFor(() => text().includes(expected));
       return text();
     },
+    /** A long binder in the binder column, scrolled: see long-binder.tsx. */
+    longBinder: async (scenes: number, fraction: number) => (await import('./long-binder')).scrollLongBinder(scenes, fraction),
     /** Pastes a code into the code boxes, as from the clipboard. */
     paste(text: string) {
       const data = new DataTransfer();

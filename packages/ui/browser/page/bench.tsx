@@ -80,15 +80,25 @@ function timed(change: () => void, element: HTMLElement): number {
   return performance.now() - start;
 }
 
-const rowsOf = (element: HTMLElement) => element.querySelectorAll<HTMLElement>('li');
+// A long binder stands in for rows out of view with gaps: rows are the other items.
+const rowsOf = (element: HTMLElement) => element.querySelectorAll<HTMLElement>('li:not(.om-bgap)');
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+
+/** Scrolls `element` to `top`, then waits for the row `id` to be drawn (untimed: the writer scrolls first). */
+async function scrollToRow(element: HTMLElement, top: number, id: string): Promise<HTMLElement> {
+  element.scrollTop = top;
+  let row: HTMLElement | null;
+  while ((row = element.querySelector<HTMLElement>(`[data-id="${id}"]`)) === null) await frame();
+  return row;
+}
 const key = (target: Element, init: KeyboardEventInit) => target.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }));
 const click = (target: Element, init: MouseEventInit = {}) => target.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ...init }));
 
-/** Resolves once the element holds `count` rows, with the time it happened. */
+/** Resolves once the element holds `count` rows, or the rows in view and gaps for the others, with the time it happened. */
 function rowsDrawn(element: HTMLElement, count: number): Promise<number> {
   return new Promise((resolve) => {
     const done = () => {
-      if (rowsOf(element).length < count) return false;
+      if (rowsOf(element).length < count && element.querySelector('.om-bgap') === null) return false;
       void element.offsetHeight;
       resolve(performance.now());
       return true;
@@ -148,7 +158,8 @@ const bench = {
     const times: number[] = [];
     if (kind === 'binder') {
       const { root } = await mount(kind, benchTree(), element);
-      element.querySelector<HTMLElement>('[data-id="s5-5-3"]')!.focus();
+      const at = visibleNodes(benchTree(), new Set(allContainers(benchTree()))).findIndex((entry) => entry.node.id === 's5-5-3');
+      (await scrollToRow(element, at * 32 - 200, 's5-5-3')).focus();
       for (let i = 0; i < samples; i++) {
         const target = document.activeElement!;
         times.push(timed(() => key(target, { key: i % 2 === 0 ? 'ArrowDown' : 'ArrowUp', altKey: true }), element));
@@ -178,12 +189,12 @@ const bench = {
     const times: number[] = [];
     for (let i = 0; i < samples; i++) {
       if (kind === 'binder') {
-        const rows = rowsOf(element);
-        flushSync(() => click(rows[1]!));
+        await scrollToRow(element, 0, 'M');
+        flushSync(() => click(rowsOf(element)[1]!));
         // The writer scrolls to the last row before clicking it.
-        rows[rows.length - 1]!.scrollIntoView();
+        const last = await scrollToRow(element, element.scrollHeight, [...all].pop()!);
         void element.offsetHeight;
-        times.push(timed(() => click(rows[rows.length - 1]!, { shiftKey: true }), element));
+        times.push(timed(() => click(last, { shiftKey: true }), element));
       } else {
         flushSync(() => root.render(<BareList tree={tree} />));
         times.push(timed(() => root.render(<BareList tree={tree} selected={all} />), element));

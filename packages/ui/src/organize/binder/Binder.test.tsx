@@ -158,3 +158,71 @@ describe('Binder of many rows', () => {
     expect(document.activeElement).toBe(row('Scène 399'));
   });
 });
+
+describe('Binder of many rows', () => {
+  // Happy-dom lays nothing out: rows of 32 px in a 320 px scrolling column, the tree scrolled by `scrolled`.
+  const ROW = 32;
+  let scrolled = 0;
+  const box = (top: number, height: number) => ({ top, bottom: top + height, left: 0, right: 300, width: 300, height, x: 0, y: top, toJSON: () => ({}) }) as DOMRect;
+  function renderLong() {
+    vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.getAttribute('role') === 'treeitem' ? ROW : 0;
+    });
+    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
+      if (this.getAttribute('data-testid') === 'column') return box(0, 320);
+      if (this.getAttribute('role') === 'tree') return box(-scrolled, 401 * ROW);
+      return box(0, 0);
+    });
+    scrolled = 0;
+    const scenes = Array.from({ length: 400 }, (_, i): BinderNode => ({ id: `s${i}`, title: `Scène ${i}`, type: 'scene' }));
+    render(
+      <div data-testid="column" style={{ overflowY: 'auto' }}>
+        <Binder tree={[{ id: 'M', title: 'Manuscrit', type: 'manuscript', open: true, children: scenes }]} />
+      </div>,
+    );
+  }
+  const scrollTo = (top: number) =>
+    act(() => {
+      scrolled = top;
+      screen.getByTestId('column').dispatchEvent(new Event('scroll'));
+    });
+  const gaps = () => [...document.querySelectorAll<HTMLElement>('.om-bgap')].reduce((sum, gap) => sum + parseFloat(gap.style.height), 0);
+  afterEach(() => vi.restoreAllMocks());
+
+  it('draws the rows near the view, keeps the full height with gaps, and tells each row its place', () => {
+    renderLong();
+    const drawn = screen.getAllByRole('treeitem');
+    expect(drawn.length).toBeGreaterThan(10);
+    expect(drawn.length).toBeLessThan(100);
+    expect(gaps() + drawn.length * ROW).toBe(401 * ROW);
+    // The list holds that height itself too, whatever rows are there while they are swapped.
+    expect(screen.getByRole('tree').style.minHeight).toBe(`${401 * ROW}px`);
+    expect(screen.queryByText('Scène 300')).toBeNull();
+    expect([row('Manuscrit'), row('Scène 5')].map((r) => `${r.getAttribute('aria-level')} ${r.getAttribute('aria-posinset')}/${r.getAttribute('aria-setsize')}`)).toEqual(['1 1/1', '2 6/400']);
+
+    scrollTo(300 * ROW);
+    expect(row('Scène 300').getAttribute('aria-posinset')).toBe('301');
+    expect(screen.queryByText('Scène 5')).toBeNull();
+    expect(gaps() + screen.getAllByRole('treeitem').length * ROW).toBe(401 * ROW);
+  });
+
+  it('moves the focus across the edge of the drawn rows, and keeps the focused row drawn when scrolled away', () => {
+    renderLong();
+    const drawn = screen.getAllByRole('treeitem');
+    const lastDrawn = drawn[drawn.length - 1]!;
+    act(() => lastDrawn.focus());
+    fireEvent.keyDown(lastDrawn, { key: 'ArrowDown' });
+    const next = `s${Number(lastDrawn.dataset.id!.slice(1)) + 1}`;
+    expect((document.activeElement as HTMLElement).dataset.id).toBe(next);
+
+    fireEvent.keyDown(document.activeElement!, { key: 'End' });
+    expect(document.activeElement).toBe(row('Scène 399'));
+    scrollTo(0);
+    expect(row('Manuscrit')).toBeTruthy();
+    expect(document.activeElement).toBe(row('Scène 399'));
+    expect(gaps() + screen.getAllByRole('treeitem').length * ROW).toBe(401 * ROW);
+
+    fireEvent.keyDown(row('Scène 399'), { key: 'Home' });
+    expect(document.activeElement).toBe(row('Manuscrit'));
+  });
+});

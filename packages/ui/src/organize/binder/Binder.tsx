@@ -23,6 +23,7 @@ import type { IconName } from '../../icons';
 import { cx } from '../../utils';
 import { MenuButton } from '../MenuButton';
 import { RenameField } from './binder-rename';
+import { useRowWindow, windowHeight } from './binder-window';
 import { inOrder, rangeIds, toggleId } from './binder-selection';
 import {
   collect,
@@ -39,6 +40,7 @@ import {
   type BinderNode,
   type DropZone,
   type KeyMove,
+  type VisibleNode,
 } from './binder-tree';
 
 export interface BinderProps {
@@ -89,6 +91,8 @@ const DROP_LOOK: Record<DropZone, string> = {
 interface RowProps {
   node: BinderNode;
   depth: number;
+  position: number;
+  siblings: number;
   open: boolean;
   current: boolean;
   selected: boolean;
@@ -124,6 +128,8 @@ const sameBody = (a: BodyProps, b: BodyProps): boolean =>
 
 const sameFlags = (a: RowProps, b: RowProps): boolean =>
   a.depth === b.depth &&
+  a.position === b.position &&
+  a.siblings === b.siblings &&
   a.current === b.current &&
   a.selected === b.selected &&
   a.tabbable === b.tabbable &&
@@ -179,7 +185,7 @@ const indent = (depth: number): CSSProperties => (indents[depth] ??= { paddingLe
 
 // A row depends on its own flags only: a focus move, a selection or a drop
 // indicator redraws the rows whose flags change, and only their outer element.
-const Row = memo(function Row({ node, depth, open, current, selected, tabbable, dragging, drop, renaming, draggable, describedBy, onRenameDone }: RowProps) {
+const Row = memo(function Row({ node, depth, position, siblings, open, current, selected, tabbable, dragging, drop, renaming, draggable, describedBy, onRenameDone }: RowProps) {
   return (
     <li
       role="treeitem"
@@ -187,6 +193,8 @@ const Row = memo(function Row({ node, depth, open, current, selected, tabbable, 
       className={cx('om-bnode', current && 'om-bnode--active', node.type === 'part' && 'om-bnode--part', dragging && 'om-bnode--dragging', drop !== null && DROP_LOOK[drop])}
       style={indent(depth)}
       aria-level={depth + 1}
+      aria-posinset={position}
+      aria-setsize={siblings}
       aria-expanded={hasChildren(node) ? open : undefined}
       aria-selected={selected ? 'true' : 'false'}
       aria-describedby={describedBy}
@@ -200,9 +208,14 @@ const Row = memo(function Row({ node, depth, open, current, selected, tabbable, 
 
 const EMPTY: readonly BinderNode[] = [];
 
-// A large binder draws its first rows at once and the others right after,
-// in an interruptible render, so the column shows without waiting for rows
-// far below the fold.
+/** Stands in for rows of a long binder that are not drawn, at their height. */
+function Gap({ rows, rowHeight }: { rows: number; rowHeight: number }) {
+  return rows > 0 ? <li role="none" aria-hidden="true" className="om-bgap" style={{ height: rows * rowHeight }} /> : null;
+}
+
+// A large binder whose rows have no height yet (not laid out, or hidden)
+// draws its first rows at once and the others right after, in an
+// interruptible render; once laid out it draws the rows in view.
 const FIRST_ROWS = 120;
 const NONE: readonly string[] = [];
 
@@ -264,6 +277,7 @@ export function Binder({
   const displayed = useMemo(() => visible.map((entry) => entry.node.id), [visible]);
   const rowOf = useMemo(() => new Map(displayed.map((id, index) => [id, index])), [displayed]);
   const [drawn, setDrawn] = useState(FIRST_ROWS);
+  const rowWindow = useRowWindow(list, visible.length);
   useEffect(() => {
     if (drawn < visible.length) startTransition(() => setDrawn(Infinity));
   }, [drawn, visible.length]);
@@ -279,11 +293,21 @@ export function Binder({
 
   // ----- focus -----
 
+  /** A displayed row's element, if it is drawn: a long binder draws only some. */
+  const rowElement = (id: string): HTMLElement | undefined => {
+    const rows = list.current?.children;
+    const index = rowOf.get(id);
+    if (rows === undefined || index === undefined) return undefined;
+    const guess = rows[index] as HTMLElement | undefined;
+    if (guess?.dataset.id === id) return guess;
+    for (const row of rows) if ((row as HTMLElement).dataset.id === id) return row as HTMLElement;
+    return undefined;
+  };
+
   useLayoutEffect(() => {
     const pending = pendingFocus.current;
     if (pending === null) return;
-    const index = rowOf.get(pending.id);
-    const row = index === undefined ? undefined : (list.current?.children[index] as HTMLElement | undefined);
+    const row = rowElement(pending.id);
     if (row === undefined) return;
     // Only take the focus back while it is in the tree or nowhere, never from another control.
     const holder = document.activeElement;
@@ -294,8 +318,8 @@ export function Binder({
   const focusRow = (id: string, afterMove = false) => {
     setFocused(id);
     pendingFocus.current = { id, until: afterMove ? tree : null };
-    const index = rowOf.get(id);
-    if (!afterMove && index !== undefined) (list.current?.children[index] as HTMLElement | undefined)?.focus();
+    // A row not drawn yet is drawn for the focus, and takes it once committed.
+    if (!afterMove) rowElement(id)?.focus();
   };
 
   /** Focus once the next render is committed: the field or row in the way is gone by then, and the page is laid out once. */
@@ -542,7 +566,7 @@ export function Binder({
     const id = rowId(event.target);
     const index = id === null ? undefined : rowOf.get(id);
     if (current === null || id === null || index === undefined) return null;
-    const row = list.current!.children[index]!;
+    const row = (event.target as Element).closest('[role="treeitem"]')!;
     const box = row.getBoundingClientRect();
     const zone = dropZone(visible[index]!.node, visible[index]!.depth, event.clientY - box.top, box.height);
     const move = dropMove(tree, current.id, id, zone);
@@ -589,6 +613,52 @@ export function Binder({
   const describedBy = onMove !== undefined || onMoveMany !== undefined || onRename !== undefined || multi ? helpId : undefined;
   const several = multi && picked.length > 1;
 
+  const drawRow = ({ node, depth, position, siblings }: VisibleNode) => {
+    const id = node.id;
+    const isCurrent = id === current;
+    return (
+      <Row
+        key={id}
+        node={node}
+        depth={depth}
+        position={position}
+        siblings={siblings}
+        open={expandedSet.has(id)}
+        current={isCurrent || (several && pickedSet.has(id))}
+        selected={multi && picked.length > 0 ? pickedSet.has(id) : isCurrent}
+        tabbable={id === tabStop}
+        dragging={dragging.has(id)}
+        drop={drop?.id === id ? drop.zone : null}
+        renaming={id === renamingId}
+        draggable={onMove !== undefined && depth > 0 && id !== renamingId}
+        describedBy={describedBy}
+        onRenameDone={onRenameDone}
+      />
+    );
+  };
+
+  let rows: ReactNode[];
+  if (rowWindow === null) {
+    rows = (drawn < visible.length ? visible.slice(0, drawn) : visible).map(drawRow);
+  } else {
+    // The rows in view, and those that must stay drawn wherever they are: the
+    // tab stop (which is the focused row), the one renamed and the ones dragged.
+    const kept = new Set<number>();
+    for (let index = rowWindow.from; index < Math.min(rowWindow.to, visible.length); index += 1) kept.add(index);
+    for (const id of [tabStop, renamingId, ...dragging]) {
+      const index = id === null || id === undefined ? undefined : rowOf.get(id);
+      if (index !== undefined) kept.add(index);
+    }
+    rows = [];
+    let next = 0;
+    for (const index of [...kept].sort((a, b) => a - b)) {
+      if (index > next) rows.push(<Gap key={`gap-${next}`} rows={index - next} rowHeight={rowWindow.rowHeight} />);
+      rows.push(drawRow(visible[index]!));
+      next = index + 1;
+    }
+    if (next < visible.length) rows.push(<Gap key={`gap-${next}`} rows={visible.length - next} rowHeight={rowWindow.rowHeight} />);
+  }
+
   return (
     <nav className="om-binder" aria-label={t('ui.binder.label')}>
       {header && (
@@ -614,6 +684,7 @@ export function Binder({
         <ul
           ref={list}
           className="om-tree"
+          style={rowWindow === null ? undefined : { minHeight: windowHeight(rowWindow, visible.length) }}
           role="tree"
           aria-label={t('ui.binder.label')}
           aria-multiselectable={multi || undefined}
@@ -630,27 +701,7 @@ export function Binder({
           onDrop={onDrop}
           onDragEnd={endDrag}
         >
-          {(drawn < visible.length ? visible.slice(0, drawn) : visible).map(({ node, depth }) => {
-            const id = node.id;
-            const isCurrent = id === current;
-            return (
-              <Row
-                key={id}
-                node={node}
-                depth={depth}
-                open={expandedSet.has(id)}
-                current={isCurrent || (several && pickedSet.has(id))}
-                selected={multi && picked.length > 0 ? pickedSet.has(id) : isCurrent}
-                tabbable={id === tabStop}
-                dragging={dragging.has(id)}
-                drop={drop?.id === id ? drop.zone : null}
-                renaming={id === renamingId}
-                draggable={onMove !== undefined && depth > 0 && id !== renamingId}
-                describedBy={describedBy}
-                onRenameDone={onRenameDone}
-              />
-            );
-          })}
+          {rows}
         </ul>
       )}
       <p id={helpId} className="om-sr">

@@ -35,6 +35,10 @@ describe('visibleNodes and lookups', () => {
     const shown = visibleNodes(TREE, new Set(['M', 'C1', 'C2']));
     expect(shown.map((v) => `${v.node.id}:${v.depth}:${v.parent}`)).toEqual(['M:0:null', 'P:1:M', 'd:1:M', 'T:0:null']);
     expect(visibleNodes(TREE, new Set(['M', 'P', 'C1'])).map((v) => v.node.id)).toEqual(['M', 'P', 'C1', 'a', 'b', 'c', 'C2', 'd', 'T']);
+    // Each row's place among its siblings, out of how many: what a tree drawn in part still tells assistive technology.
+    expect(visibleNodes(TREE, new Set(['M', 'P', 'C1'])).map((v) => `${v.node.id}:${v.position}/${v.siblings}`)).toEqual(
+      ['M:1/2', 'P:1/2', 'C1:1/2', 'a:1/3', 'b:2/3', 'c:3/3', 'C2:2/2', 'd:2/2', 'T:2/2'],
+    );
   });
 
   it('collect, locate and isWithin', () => {

@@ -36,6 +36,9 @@ export interface VisibleNode {
   node: BinderNode;
   depth: number;
   parent: string | null;
+  /** Place among its siblings, from 1, and their number: a long binder draws only some rows, so the tree says them itself. */
+  position: number;
+  siblings: number;
 }
 
 export interface NodeLocation {
@@ -52,10 +55,10 @@ export const hasChildren = (node: BinderNode): boolean => (node.children?.length
 export function visibleNodes(nodes: readonly BinderNode[], expanded: ReadonlySet<string>): VisibleNode[] {
   const out: VisibleNode[] = [];
   const walk = (list: readonly BinderNode[], depth: number, parent: string | null) => {
-    for (const node of list) {
-      out.push({ node, depth, parent });
+    list.forEach((node, index) => {
+      out.push({ node, depth, parent, position: index + 1, siblings: list.length });
       if (node.children !== undefined && node.children.length > 0 && expanded.has(node.id)) walk(node.children, depth + 1, node.id);
-    }
+    });
   };
   walk(nodes, 0, null);
   return out;
