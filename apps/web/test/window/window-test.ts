@@ -56,17 +56,18 @@ function paintedAt(selector: string): Promise<number> {
 
 /**
  * The time (epoch ms) the frame was first painted: the last start's frame,
- * drawn by the page's first script before this code ran, or else the rail.
+ * drawn by the page's first script before this code ran (the page's first
+ * contentful paint, as the engine times it), or else the rail.
  */
 function framePaintedAt(): Promise<number> {
   if (!document.getElementById('last-frame')) return paintedAt('.om-app .om-rail');
   return new Promise((resolve) => {
-    const look = () => {
-      const [mark] = performance.getEntriesByName('last-frame-painted');
-      if (mark) resolve(performance.timeOrigin + mark.startTime);
-      else setTimeout(look, 5);
-    };
-    look();
+    new PerformanceObserver((entries, observer) => {
+      const first = entries.getEntriesByName('first-contentful-paint')[0];
+      if (!first) return;
+      observer.disconnect();
+      resolve(performance.timeOrigin + first.startTime);
+    }).observe({ type: 'paint', buffered: true });
   });
 }
 

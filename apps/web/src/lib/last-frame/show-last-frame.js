@@ -41,11 +41,6 @@
     }
     frame.append(parsed.content);
     root.after(frame);
-    requestAnimationFrame(function () {
-      setTimeout(function () {
-        performance.mark('last-frame-painted');
-      }, 0);
-    });
     // A page that never draws (its code failed to load) must not stay hidden
     // behind a picture.
     setTimeout(function () {
