@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "common/file_descriptor.h"
@@ -36,6 +38,13 @@ bool replace_file(const std::filesystem::path& path, std::string_view bytes) {
   // The new name is in place; a folder that cannot be flushed changes nothing more.
   (void)sync_folder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
   return true;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace ombrail

@@ -1,7 +1,5 @@
 #include "lib/menu_facility.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "common/replace_file.h"
@@ -44,9 +42,7 @@ void show_bar(const std::shared_ptr<MenuContext>& context, std::shared_ptr<const
 // A kept bar that cannot be read or built is no bar: the page sends its own.
 void show_kept_bar(const std::shared_ptr<MenuContext>& context) {
   if (context->kept_bar.empty()) return;
-  std::ifstream file(context->kept_bar, std::ios::binary);
-  if (!file) return;
-  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::string text = read_file(context->kept_bar);
   auto none = [](long long) { return std::shared_ptr<MenuNode>(); };
   auto menu = build_menu_node(nlohmann::json::parse(text, nullptr, false), none, context->ids());
   if (!menu || (*menu)->kind != MenuKind::Menu) return;

@@ -7,9 +7,7 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "common/gobject_ptr.h"
 #include "common/replace_file.h"
@@ -46,13 +44,6 @@ bool has_gpu() {
     if (entry.path().filename().string().starts_with("renderD")) return true;
   }
   return false;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // A call of the page waiting for its answer; a call dropped without one is
