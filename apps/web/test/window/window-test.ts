@@ -152,11 +152,10 @@ async function checks(started: Started): Promise<void> {
   // No account server answers this run and no account was ever confirmed:
   // the library's route shows the offline screen.
   const landed = await resolved(started, true);
-  // The frame may land before the account look-up has failed and the offline screen shows.
-  await lookUpEnded(started.queryClient);
-  await new Promise((resolve) => setTimeout(resolve, 0));
-  await new Promise((resolve) => requestAnimationFrame(resolve));
-  report('rendered', [landed, document.querySelector('.om-error h1')?.textContent ?? null]);
+  // The frame lands before the look-up has failed, and the router may look the
+  // account up once more when it mounts: what counts is the offline screen drawn.
+  const offline = await waitFor(() => document.querySelector('.om-error h1'));
+  report('rendered', [landed, offline?.textContent ?? null]);
 
   // The account database: created and migrated by the store, read back by a new one.
   const first = await platform.openStorage('window');
