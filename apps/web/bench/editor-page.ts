@@ -30,6 +30,8 @@ test('editor page figures in Chromium', async () => {
     // The bare editor first, alone on the page.
     const bareOpens: number[] = [];
     for (let i = 0; i < SWITCHES; i += 1) bareOpens.push(await page.evaluate((w) => window.editorBench.bareOpen(w), WORDS));
+    const bareSwitches: number[] = [];
+    for (let i = 0; i < SWITCHES; i += 1) bareSwitches.push(await page.evaluate((w) => window.editorBench.bareSwitch(w), WORDS));
 
     await page.evaluate(([w, n]) => window.editorBench.prepare(w, n), [WORDS, SWITCHES + 2] as const);
     const cold: number[] = [];
@@ -61,6 +63,8 @@ test('editor page figures in Chromium', async () => {
         line('bare editor: made on the text → key painted (baseline)', bareOpens),
         line(`binder click → key painted, cold (${SWITCHES} scenes)`, cold, bareOpen),
         line(`binder click → key painted, warm (${SWITCHES} switches)`, warm, bareOpen),
+        line('bare switch: made in place of another text → key painted', bareSwitches),
+        line('binder click, cold, beside the bare switch', cold, figures(bareSwitches)),
         line(`bare editor: keydown → next frame, ${KEYS} keys (baseline)`, bareKeys),
         line(`focus page: keydown → next frame, ${KEYS} keys (baseline)`, focusKeys),
         line(`editor page: keydown → next frame, ${KEYS} keys`, pageKeys, figures(focusKeys)),

@@ -147,6 +147,23 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
     return performance.now() - start;
   }
 
+  /**
+   * A bare editor made on the text in place of one already showing another
+   * text of the same length, the old one's removal timed with it: what a
+   * switch between two long scenes costs any editor.
+   */
+  async function bareSwitch(words: number): Promise<number> {
+    if (!bare) await bareOpen(words);
+    const doc = new Y.Doc();
+    contentOf(doc).insert(0, paragraphs(words, 'Nu.'));
+    const start = performance.now();
+    bare!.destroy();
+    bare = new Editor({ element: side, extensions: [StarterKit.configure({ undoRedo: false }), Collaboration.configure({ document: doc, field: CONTENT_FIELD })] });
+    bare.commands.setTextSelection(bare.state.doc.content.size - 1);
+    await key(bare.view, 0);
+    return performance.now() - start;
+  }
+
   async function bareKeys(words: number, keys: number, warmUp: number): Promise<KeyTimes> {
     await bareOpen(words);
     const times = await typeInto(bare!, keys, warmUp);
@@ -272,7 +289,7 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
     return { project, bare, projectMoves, bareMoves };
   }
 
-  return { prepare, switchTo, pageKeys, focusKeys, bareOpen, bareKeys, binderRedraw };
+  return { prepare, switchTo, pageKeys, focusKeys, bareOpen, bareSwitch, bareKeys, binderRedraw };
 }
 
 export type EditorBench = ReturnType<typeof createEditorBench>;

@@ -33,6 +33,9 @@ export async function runEditorBench(): Promise<void> {
   const opens: number[] = [];
   for (let i = 0; i < SWITCHES; i += 1) opens.push(await bench.bareOpen(WORDS));
   printFigures('editor_bare_open', opens);
+  const switches: number[] = [];
+  for (let i = 0; i < SWITCHES; i += 1) switches.push(await bench.bareSwitch(WORDS));
+  printFigures('editor_bare_switch', switches);
   printFigures('editor_bare_key', (await bench.bareKeys(WORDS, KEYS, WARM_UP)).frame);
 
   await bench.prepare(WORDS, SWITCHES + 2);

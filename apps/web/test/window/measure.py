@@ -146,6 +146,8 @@ def main():
     figure("bare editor made on the text -> key painted", "editor_bare_open")
     figure("binder click -> key painted, cold", "editor_switch_cold", "editor_bare_open", "; goal: at most 1.3x")
     figure("binder click -> key painted, warm", "editor_switch_warm", "editor_bare_open", "; goal: at most 1.3x")
+    figure("bare switch: made in place of another text", "editor_bare_switch")
+    figure("binder click, cold, beside the bare switch", "editor_switch_cold", "editor_bare_switch")
     figure("bare editor keydown -> next frame", "editor_bare_key")
     figure("focus page keydown -> next frame", "focus_page_key")
     figure("editor page keydown -> next frame", "editor_page_key", "focus_page_key", "; goal: at most 1.1x")
