@@ -1,0 +1,108 @@
+// @vitest-environment node
+// The search page in a real browser with a long result list: every hit is
+// reached by the keyboard in order and by scrolling, laid out when it comes
+// into view, and nothing passes the window's right edge.
+import { launchChromium, serveStatic, type ChromiumSession, type StaticServer } from '@ombrail/test-browser';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { build } from 'vite';
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import { LIMIT } from './search-model';
+
+let out: string;
+let server: StaticServer;
+let chromium: ChromiumSession;
+
+beforeAll(async () => {
+  out = await mkdtemp(join(tmpdir(), 'ombrail-search-'));
+  await build({
+    root: fileURLToPath(new URL('./search-page/', import.meta.url)),
+    base: './',
+    logLevel: 'error',
+    configFile: false,
+    build: { outDir: out, emptyOutDir: true },
+  });
+  server = await serveStatic(out);
+  chromium = await launchChromium();
+}, 120_000);
+
+afterAll(async () => {
+  await chromium?.close();
+  await server?.close();
+  if (out) await rm(out, { recursive: true, force: true });
+});
+
+async function open(width: number, height: number) {
+  const context = await chromium.newContext({ viewport: { width, height } });
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.error(error));
+  await page.goto(`${server.origin}/index.html`);
+  const hits = page.locator('ol[aria-label] > li');
+  await page.waitForFunction((n) => document.querySelectorAll('ol[aria-label] > li').length === n, LIMIT);
+  return { context, page, hits };
+}
+
+/** The hit as drawn: its box in the window, and whether its content is laid out and drawn (not skipped as out of view). */
+const drawn = (li: Element) => {
+  const box = li.getBoundingClientRect();
+  return { top: box.top, bottom: box.bottom, shown: li.querySelector('strong')!.checkVisibility({ contentVisibilityAuto: true }) };
+};
+
+it.each([
+  [1440, 900],
+  [1024, 700],
+])('at %i×%i, Tab reaches every hit in order, each brought into view and drawn', async (width, height) => {
+  const { context, page, hits } = await open(width, height);
+  const titles = await hits.evaluateAll((items) => items.map((li) => li.querySelector('strong')!.textContent));
+  expect(new Set(titles).size).toBe(LIMIT);
+
+  await page.getByRole('searchbox').focus();
+  const reached: string[] = [];
+  for (let presses = 0; presses < LIMIT + 20 && reached.length < LIMIT; presses += 1) {
+    await page.keyboard.press('Tab');
+    const focused = await page.evaluate((h) => {
+      const link = document.activeElement?.closest('ol[aria-label] > li');
+      if (!link) return null;
+      const box = link.getBoundingClientRect();
+      return { title: link.querySelector('strong')!.textContent!, inView: box.top >= 0 && box.bottom <= h, shown: link.querySelector('strong')!.checkVisibility({ contentVisibilityAuto: true }) };
+    }, height);
+    if (!focused) continue;
+    expect(focused.inView && focused.shown, focused.title).toBe(true);
+    reached.push(focused.title);
+  }
+  expect(reached).toEqual(titles);
+
+  // Nothing passes the right edge; the page itself never scrolls, only its content column.
+  const edges = await page.evaluate(() => ({
+    right: Math.max(...[...document.querySelectorAll('body *')].map((node) => node.getBoundingClientRect().right)),
+    scrollWidth: document.documentElement.scrollWidth,
+    scrollHeight: document.documentElement.scrollHeight,
+    windowScroll: scrollY,
+  }));
+  expect(edges.right).toBeLessThanOrEqual(width);
+  expect(edges.scrollWidth).toBeLessThanOrEqual(width);
+  expect(edges.scrollHeight).toBeLessThanOrEqual(height);
+  expect(edges.windowScroll).toBe(0);
+  await context.close();
+});
+
+it('scrolling the column to its end shows the last hit, drawn where it belongs', async () => {
+  const { context, page, hits } = await open(1440, 900);
+  const last = hits.nth(LIMIT - 1);
+  expect(await last.evaluate(drawn)).toMatchObject({ shown: false });
+  await page.mouse.move(720, 600);
+  for (let wheel = 0; wheel < 40 && (await last.evaluate(drawn)).bottom > 900; wheel += 1) await page.mouse.wheel(0, 800);
+  const { top, bottom, shown } = await last.evaluate(drawn);
+  expect(shown).toBe(true);
+  expect(top).toBeGreaterThanOrEqual(0);
+  expect(bottom).toBeLessThanOrEqual(900);
+  // Every hit is the height it is drawn at once drawn: the one above the last sits right on it.
+  const gap = await page.evaluate(() => {
+    const items = [...document.querySelectorAll('ol[aria-label] > li')];
+    return items.at(-1)!.getBoundingClientRect().top - items.at(-2)!.getBoundingClientRect().bottom;
+  });
+  expect(gap).toBeCloseTo(2, 0);
+  await context.close();
+});
