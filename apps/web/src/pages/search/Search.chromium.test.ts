@@ -106,3 +106,45 @@ it('scrolling the column to its end shows the last hit, drawn where it belongs',
   expect(gap).toBeCloseTo(2, 0);
   await context.close();
 });
+
+it('a focused hit shows its whole focus ring, outside the row as on every link', async () => {
+  const { context, page, hits } = await open(1440, 900);
+  const row = hits.nth(2);
+  const box = (await row.boundingBox())!;
+  const clip = { x: box.x - 6, y: box.y - 6, width: box.width + 12, height: box.height + 12 };
+  const before = await page.screenshot({ clip });
+  await row.locator('a').focus();
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Tab');
+  const after = await page.screenshot({ clip });
+  // Pixels changed by the ring, in the band just outside the row, on each of its four sides.
+  const sides = await page.evaluate(
+    async ([a, b, band]) => {
+      const pixels = async (png: string) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${png}`;
+        await image.decode();
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const context = canvas.getContext('2d')!;
+        context.drawImage(image, 0, 0);
+        return context.getImageData(0, 0, image.width, image.height);
+      };
+      const [one, two] = [await pixels(a), await pixels(b)];
+      const changed = { top: 0, bottom: 0, left: 0, right: 0 };
+      for (let y = 0; y < one.height; y += 1) {
+        for (let x = 0; x < one.width; x += 1) {
+          const at = (y * one.width + x) * 4;
+          if (one.data[at] === two.data[at] && one.data[at + 1] === two.data[at + 1] && one.data[at + 2] === two.data[at + 2]) continue;
+          if (y < band) changed.top += 1;
+          if (y >= one.height - band) changed.bottom += 1;
+          if (x < band) changed.left += 1;
+          if (x >= one.width - band) changed.right += 1;
+        }
+      }
+      return changed;
+    },
+    [before.toString('base64'), after.toString('base64'), 6] as const,
+  );
+  for (const [side, count] of Object.entries(sides)) expect(count, side).toBeGreaterThan(0);
+  await context.close();
+});
