@@ -2,43 +2,17 @@
 // The search page in a real browser with a long result list: every hit is
 // reached by the keyboard in order and by scrolling, laid out when it comes
 // into view, and nothing passes the window's right edge.
-import { launchChromium, serveStatic, type ChromiumSession, type StaticServer } from '@ombrail/test-browser';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
+import { builtPage } from '../../../test/built-page';
 import { LIMIT } from './search-model';
 
-let out: string;
-let server: StaticServer;
-let chromium: ChromiumSession;
-
-beforeAll(async () => {
-  out = await mkdtemp(join(tmpdir(), 'ombrail-search-'));
-  await build({
-    root: fileURLToPath(new URL('./search-page/', import.meta.url)),
-    base: './',
-    logLevel: 'error',
-    configFile: false,
-    build: { outDir: out, emptyOutDir: true },
-  });
-  server = await serveStatic(out);
-  chromium = await launchChromium();
-}, 120_000);
-
-afterAll(async () => {
-  await chromium?.close();
-  await server?.close();
-  if (out) await rm(out, { recursive: true, force: true });
-});
+const site = builtPage(new URL('./search-page/', import.meta.url));
 
 async function open(width: number, height: number) {
-  const context = await chromium.newContext({ viewport: { width, height } });
+  const context = await site.chromium().newContext({ viewport: { width, height } });
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error(error));
-  await page.goto(`${server.origin}/index.html`);
+  await page.goto(site.address());
   const hits = page.locator('ol[aria-label] > li');
   await page.waitForFunction((n) => document.querySelectorAll('ol[aria-label] > li').length === n, LIMIT);
   return { context, page, hits };
