@@ -1,41 +1,15 @@
 // @vitest-environment node
 // The bell's panel in a real browser: where it opens at two window sizes,
 // and how it closes.
-import { launchChromium, serveStatic, type ChromiumSession, type StaticServer } from '@ombrail/test-browser';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
+import { builtPage } from '../../test/built-page';
 
-let out: string;
-let server: StaticServer;
-let chromium: ChromiumSession;
-
-beforeAll(async () => {
-  out = await mkdtemp(join(tmpdir(), 'ombrail-bell-'));
-  await build({
-    root: fileURLToPath(new URL('./bell-page/', import.meta.url)),
-    base: './',
-    logLevel: 'error',
-    configFile: false,
-    build: { outDir: out, emptyOutDir: true },
-  });
-  server = await serveStatic(out);
-  chromium = await launchChromium();
-}, 120_000);
-
-afterAll(async () => {
-  await chromium?.close();
-  await server?.close();
-  if (out) await rm(out, { recursive: true, force: true });
-});
+const site = builtPage(new URL('./bell-page/', import.meta.url));
 
 async function open(width: number, height: number) {
-  const context = await chromium.newContext({ viewport: { width, height } });
+  const context = await site.chromium().newContext({ viewport: { width, height } });
   const page = await context.newPage();
-  await page.goto(`${server.origin}/index.html`);
+  await page.goto(site.address());
   const bell = page.locator('button.om-bell');
   await bell.waitFor();
   return { context, page, bell };

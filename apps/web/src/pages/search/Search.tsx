@@ -178,7 +178,7 @@ const Results = memo(function Results({ projectId, hits, research }: ResultsProp
   const listed = research?.quotes();
   const quotes = listed && { quotes: () => listed };
   return (
-    <ol className="om-stack" aria-label={t('search.results')} style={{ gap: 2, listStyle: 'none', padding: 0, margin: 0 }}>
+    <ol className="om-stack om-search-hits" aria-label={t('search.results')} style={{ gap: 2, listStyle: 'none', padding: 0, margin: 0 }}>
       {hits.map((hit) => {
         const target = hitTarget(projectId, hit, quotes);
         return (

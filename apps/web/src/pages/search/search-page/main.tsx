@@ -1,0 +1,42 @@
+// The search page over a project whose query finds more hits than the list
+// holds, for the browser tests: sixty scenes, each naming the lighthouse.
+import '@ombrail/tokens/tokens.css';
+import '@ombrail/ui/ombrail.css';
+import { I18nProvider } from '@ombrail/i18n/react';
+import { MemoryStorage } from '@ombrail/storage';
+import { RouterProvider } from '@tanstack/react-router';
+import { createRoot } from 'react-dom/client';
+import * as Y from 'yjs';
+import { createOrganisation } from '../../../lib/organisation';
+import { createWorkspace } from '../../../lib/workspace';
+import { projectRouter } from '../../../project/project-router.fixture';
+import { SearchPage } from '../Search';
+
+async function show() {
+  const workspace = createWorkspace('u1', new MemoryStorage(), { onError: (error) => console.error(error), organisation: createOrganisation });
+  const projectId = await workspace.createProject({ title: 'Le Phare', type: 'blank', language: 'fr' });
+  const open = await workspace.openProject(projectId);
+  const { structure } = open;
+  const chapter = structure.addNode({ type: 'chapter', title: 'Chapitre 1', position: { parentId: structure.roots().manuscript } });
+  for (let n = 1; n <= 60; n += 1) {
+    const id = structure.addNode({ type: 'scene', title: `Scène ${n}`, position: { parentId: chapter } });
+    const text = await workspace.openText(projectId, structure.node(id)!.docId!);
+    const paragraph = new Y.XmlElement('paragraph');
+    paragraph.insert(0, [new Y.XmlText(`La nuit tombe sur la côte ${n} et le phare veille, sa lumière passant sur les rochers où la mer se brise sans fin.`)]);
+    text.doc.getXmlFragment('content').insert(0, [paragraph]);
+    await text.release();
+  }
+  await open.release();
+  await workspace.flush();
+
+  const { router } = projectRouter(`/p/${projectId}/search?q=phare`, workspace, {
+    others: { search: (params) => <SearchPage projectId={params['projectId']!} q="phare" /> },
+  });
+  createRoot(document.getElementById('root')!).render(
+    <I18nProvider locale="fr">
+      <RouterProvider router={router} />
+    </I18nProvider>,
+  );
+}
+
+void show();
