@@ -1,39 +1,20 @@
 // A benchmark page folder built as the program ships it (production React),
 // served on loopback, and Chromium launched: what every Chromium benchmark
 // here starts from.
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchChromium, serveStatic, type ChromiumSession } from '@ombrail/test-browser';
-import { build } from 'vite';
+import { openBuiltPage, type OpenedPage } from '../test/built-page';
 
-export interface BuiltPage {
-  /** The page's address. */
-  address: string;
-  chromium: ChromiumSession;
-}
+export type BuiltPage = Pick<OpenedPage, 'address' | 'chromium'>;
 
 /** Builds the page in `folder` (beside this file), serves it and launches Chromium for `body`; closes and removes everything after. */
 export async function withBuiltPage<T>(folder: string, body: (page: BuiltPage) => Promise<T>): Promise<T> {
-  const root = fileURLToPath(new URL(`./${folder}`, import.meta.url));
-  const outDir = await mkdtemp(join(tmpdir(), `ombrail-${folder}-bench-`));
   // Vitest's NODE_ENV would bundle React's development build.
   process.env.NODE_ENV = 'production';
+  const page = await openBuiltPage(new URL(`./${folder}/`, import.meta.url), {
+    mode: 'production', logLevel: 'warn', build: { chunkSizeWarningLimit: 20_000 },
+  });
   try {
-    await build({ configFile: false, root, base: './', mode: 'production', logLevel: 'warn', build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 20_000 } });
-    const server = await serveStatic(outDir);
-    try {
-      const chromium = await launchChromium();
-      try {
-        return await body({ address: `${server.origin}/index.html`, chromium });
-      } finally {
-        await chromium.close();
-      }
-    } finally {
-      await server.close();
-    }
+    return await body(page);
   } finally {
-    await rm(outDir, { recursive: true, force: true });
+    await page.close();
   }
 }

@@ -1,12 +1,44 @@
-// A page folder built as it ships, served on loopback, and Chromium launched
-// once for a test file; everything is closed and removed after its tests.
+// A page folder built as it ships, served on loopback, and Chromium launched:
+// what the browser tests and the Chromium benchmarks of single pages start from.
 import { launchChromium, serveStatic, type ChromiumSession, type StaticServer } from '@ombrail/test-browser';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
+import { build, type InlineConfig } from 'vite';
 import { afterAll, beforeAll } from 'vitest';
+
+export interface OpenedPage {
+  /** The page's address. */
+  address: string;
+  chromium: ChromiumSession;
+  /** Closes the browser and the server and removes the built folder. */
+  close(): Promise<void>;
+}
+
+/** Builds the page in folder `root` (with `options` on top), serves it and launches Chromium. */
+export async function openBuiltPage(root: URL, options: InlineConfig = {}): Promise<OpenedPage> {
+  const out = await mkdtemp(join(tmpdir(), 'ombrail-page-'));
+  let server: StaticServer | undefined;
+  let chromium: ChromiumSession | undefined;
+  const close = async () => {
+    await chromium?.close();
+    await server?.close();
+    await rm(out, { recursive: true, force: true });
+  };
+  try {
+    await build({
+      root: fileURLToPath(root), base: './', logLevel: 'error', configFile: false, ...options,
+      build: { outDir: out, emptyOutDir: true, ...options.build },
+    });
+    server = await serveStatic(out);
+    chromium = await launchChromium();
+    return { address: `${server.origin}/index.html`, chromium, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
 
 export interface BuiltPage {
   /** The page's address. */
@@ -16,22 +48,10 @@ export interface BuiltPage {
 
 /** The page in folder `root` for this file's tests, built before the first and gone after the last. */
 export function builtPage(root: URL): BuiltPage {
-  let out: string | undefined;
-  let server: StaticServer | undefined;
-  let chromium: ChromiumSession | undefined;
-
+  let page: OpenedPage | undefined;
   beforeAll(async () => {
-    out = await mkdtemp(join(tmpdir(), 'ombrail-page-'));
-    await build({ root: fileURLToPath(root), base: './', logLevel: 'error', configFile: false, build: { outDir: out, emptyOutDir: true } });
-    server = await serveStatic(out);
-    chromium = await launchChromium();
+    page = await openBuiltPage(root);
   }, 120_000);
-
-  afterAll(async () => {
-    await chromium?.close();
-    await server?.close();
-    if (out) await rm(out, { recursive: true, force: true });
-  });
-
-  return { address: () => `${server!.origin}/index.html`, chromium: () => chromium! };
+  afterAll(() => page?.close());
+  return { address: () => page!.address, chromium: () => page!.chromium };
 }
