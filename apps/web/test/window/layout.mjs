@@ -55,8 +55,15 @@ await journey(port, async () => {
       to: `${project}/${path}`,
       route,
       heading,
-      // The share dialog opens over the editor page, whose own module may still be on its way.
-      prepare: route === 'share' ? (window) => until(window, "return document.querySelector('.om-rail') && document.querySelector('.om-app-content .ProseMirror') ? true : null;", 'the editor under the dialog') : undefined,
+      prepare: {
+        // The share dialog opens over the editor page, whose own module may still be on its way.
+        share: (window) => until(window, "return document.querySelector('.om-rail') && document.querySelector('.om-app-content .ProseMirror') ? true : null;", 'the editor under the dialog'),
+        // The results list drawn, as a writer asking for a word of the scene sees it.
+        search: async (window) => {
+          await window.run(`location.hash = ${JSON.stringify(`${project}/search?q=neige`)}; return true;`);
+          await until(window, "return document.querySelector('.om-search-hits li a') ? true : null;", 'the hits');
+        },
+      }[route],
     })),
     {
       name: 'editor',
