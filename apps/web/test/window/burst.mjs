@@ -9,10 +9,18 @@
 //   "FIGURE <page>_behind_ms <ms>": the screen behind once the burst ended
 //   (from the last key going down to the frame showing the whole burst);
 //   "FIGURE <page>_longest_frame_ms <ms>": the longest gap between two
-//   frames during the burst.
+//   frames during the burst;
+//   "FIGURE <page>_last_key_ms <ms>": from the last key going down to the
+//   page's keydown for it (the part of "behind" spent before the page
+//   handles the key);
+//   "FIGURE <page>_page_cpu_ms <ms>", "FIGURE <page>_window_cpu_ms <ms>":
+//   processor time the page's process and the window's own process used from
+//   just before the first key until the journey saw the frame showing the
+//   whole burst (where the excess over the yardsticks went).
 // Prints "PASS <check>" or "FAIL <check> ..." lines.
 //   node burst.mjs <window test program> <account origin>
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { check, drive, journey, journeyArgs, load, newProject, register, start, until } from './driver.mjs';
 import { windowId } from './frame.mjs';
@@ -84,8 +92,12 @@ const ready = (target, shown) => `
   if (!text.classList.contains('ProseMirror-focused') && document.activeElement !== text) return null;
   const at = () => performance.timeOrigin + performance.now();
   const typed = text.textContent.split(${JSON.stringify(shown)}).length;
-  const burst = { arrived: 0, longest: 0, frames: true, typed };
+  const burst = { arrived: 0, longest: 0, frames: true, typed, keydown: 0 };
   window.__burst = burst;
+  if (!window.__burstKeys) {
+    window.__burstKeys = true;
+    document.addEventListener('keydown', () => { window.__burst.keydown = at(); }, true);
+  }
   const observer = new MutationObserver(() => {
     if (text.textContent.split(${JSON.stringify(shown)}).length === typed) return;
     observer.disconnect();
@@ -104,13 +116,65 @@ const ready = (target, shown) => `
   requestAnimationFrame(frame);
   return true;`;
 
+/**
+ * Sends the burst's keys (keys.py) without holding this process: the local
+ * account server runs here and keeps answering the page while the keys go.
+ */
+async function sendKeys() {
+  const child = spawn('python3', [join(import.meta.dirname, 'keys.py'), String(RATE), BURST]);
+  let stdout = '';
+  let stderr = '';
+  child.stdout.setEncoding('utf8').on('data', (chunk) => (stdout += chunk));
+  child.stderr.setEncoding('utf8').on('data', (chunk) => (stderr += chunk));
+  const status = await new Promise((resolve) => child.on('close', resolve));
+  if (status !== 0) throw new Error(`keys.py: ${stderr}`);
+  return JSON.parse(stdout);
+}
+
+/** The window's process and its page's process: the first of each name below this one. */
+function windowProcesses() {
+  const children = new Map();
+  const listed = spawnSync('ps', ['-eo', 'pid=,ppid=,comm='], { encoding: 'utf8' }).stdout;
+  for (const line of listed.trim().split('\n')) {
+    const [pid, parent, name] = line.trim().split(/\s+/);
+    children.set(parent, [...(children.get(parent) ?? []), { pid, name }]);
+  }
+  const found = {};
+  const walk = (pid) => {
+    for (const child of children.get(pid) ?? []) {
+      found[child.name] ??= child.pid;
+      walk(child.pid);
+    }
+  };
+  walk(String(process.pid));
+  // ps cuts names to 15 characters.
+  return { window: found['ombrail_window_'], page: found['WebKitWebProces'] };
+}
+
+const TICK_MS = 1000 / Number(spawnSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).stdout);
+
+/** Processor time (ms) of every thread of a process so far; 0 once it is gone. */
+function processorMs(pid) {
+  let ticks = 0;
+  try {
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      // utime and stime, the 14th and 15th fields, after the name in parentheses.
+      const fields = readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8').split(') ')[1].split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+    }
+  } catch {
+    // A thread that ended meanwhile counts no more.
+  }
+  return ticks * TICK_MS;
+}
+
 /** Types the burst into `target`, checks that every key arrived once as `shown`, prints the figures as `name`. */
 async function burstInto(window, id, name, target, shown) {
   await until(window, ready(target, shown), `the text of ${name}`);
   spawnSync('xdotool', ['windowfocus', '--sync', id]);
-  const sent = spawnSync('python3', [join(import.meta.dirname, 'keys.py'), String(RATE), BURST], { encoding: 'utf8' });
-  if (sent.status !== 0) throw new Error(`keys.py: ${sent.stderr}`);
-  const { rate, last } = JSON.parse(sent.stdout);
+  const processes = windowProcesses();
+  const before = { page: processorMs(processes.page), window: processorMs(processes.window) };
+  const { rate, last } = await sendKeys();
   // Another copy of the burst in the text: every key arrived, in order.
   const SHOWN = `${target}.textContent`;
   // How late the screen may be is a figure, not a check: a busy machine can hold
@@ -133,11 +197,15 @@ async function burstInto(window, id, name, target, shown) {
   check(`${name}: no key lost in a burst at ${RATE} characters a second`, arrivedWhole, seen);
   if (!arrivedWhole) return;
   // The frame showing the whole burst runs after the text changed.
-  const { arrived, longest } = await until(window, 'return window.__burst.arrived ? window.__burst : null;', `the frame after ${name}`);
+  const { arrived, longest, keydown } = await until(window, 'return window.__burst.arrived ? window.__burst : null;', `the frame after ${name}`);
+  const used = { page: processorMs(processes.page) - before.page, window: processorMs(processes.window) - before.window };
   console.log(`FIGURE ${name}_rate_cps ${rate.toFixed(1)}`);
   const figure = (what, ms) => console.log(`FIGURE ${name}_${what}_ms ${Math.max(0, ms).toFixed(0)}`);
   figure('behind', arrived - last);
   figure('longest_frame', longest);
+  figure('last_key', keydown - last);
+  figure('page_cpu', used.page);
+  figure('window_cpu', used.window);
 }
 
 // A French writer's keyboard, set before any program opens on the display.
