@@ -152,8 +152,9 @@ async function checks(started: Started): Promise<void> {
   // No account server answers this run and no account was ever confirmed:
   // the library's route shows the offline screen.
   const landed = await resolved(started, true);
-  // The frame lands before the look-up has failed, and the router may look the
-  // account up once more when it mounts: what counts is the offline screen drawn.
+  // The frame lands before the look-up has failed, and "no look-up under way"
+  // holds as well before the route's guard has started one: what counts is the
+  // offline screen drawn.
   const offline = await waitFor(() => document.querySelector('.om-error h1'));
   report('rendered', [landed, offline?.textContent ?? null]);
 
