@@ -20,7 +20,7 @@ async function open(width: number, height: number) {
 
 /** The hit as drawn: its box in the window, and whether its content is laid out and drawn (not skipped as out of view). */
 const drawn = (li: Element) => {
-  const box = li.getBoundingClientRect();
+  const box = li.querySelector('a')!.getBoundingClientRect();
   return { top: box.top, bottom: box.bottom, shown: li.querySelector('strong')!.checkVisibility({ contentVisibilityAuto: true }) };
 };
 
@@ -37,7 +37,7 @@ it.each([
   for (let presses = 0; presses < LIMIT + 20 && reached.length < LIMIT; presses += 1) {
     await page.keyboard.press('Tab');
     const focused = await page.evaluate((h) => {
-      const link = document.activeElement?.closest('ol[aria-label] > li');
+      const link = document.activeElement?.closest('ol[aria-label] > li > a');
       if (!link) return null;
       const box = link.getBoundingClientRect();
       return { title: link.querySelector('strong')!.textContent!, inView: box.top >= 0 && box.bottom <= h, shown: link.querySelector('strong')!.checkVisibility({ contentVisibilityAuto: true }) };
@@ -74,24 +74,24 @@ it('scrolling the column to its end shows the last hit, drawn where it belongs',
   expect(bottom).toBeLessThanOrEqual(900);
   // Every hit is the height it is drawn at once drawn: the one above the last sits right on it.
   const gap = await page.evaluate(() => {
-    const items = [...document.querySelectorAll('ol[aria-label] > li')];
+    const items = [...document.querySelectorAll('ol[aria-label] > li > a')];
     return items.at(-1)!.getBoundingClientRect().top - items.at(-2)!.getBoundingClientRect().bottom;
   });
   expect(gap).toBeCloseTo(2, 0);
   await context.close();
 });
 
-it('a focused hit shows its whole focus ring, outside the row as on every link', async () => {
+it('a focused hit shows its whole focus ring, outside its link as on every link', async () => {
   const { context, page, hits } = await open(1440, 900);
   const row = hits.nth(2);
-  const box = (await row.boundingBox())!;
+  const box = (await row.locator('a').boundingBox())!;
   const clip = { x: box.x - 6, y: box.y - 6, width: box.width + 12, height: box.height + 12 };
   const before = await page.screenshot({ clip });
   await row.locator('a').focus();
   await page.keyboard.press('Shift+Tab');
   await page.keyboard.press('Tab');
   const after = await page.screenshot({ clip });
-  // Pixels changed by the ring, in the band just outside the row, on each of its four sides.
+  // Pixels changed by the ring, in the band just outside the link, on each of its four sides.
   const sides = await page.evaluate(
     async ([a, b, band]) => {
       const pixels = async (png: string) => {
