@@ -4,6 +4,7 @@
 import type { ProjectStructure } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { flushSync } from 'react-dom';
 import type * as Y from 'yjs';
 import { subscribeSyncNotices } from './notices';
 import { isProjectNotFound, reportBackgroundError, subscribeWorkspace, type WorkspaceTopic } from './events';
@@ -243,7 +244,10 @@ export function useText(projectId: string, docId: string, onHold?: (released: Pr
           return;
         }
         release = open.release;
-        setHeld({ workspace, docId, doc: open.doc });
+        // Drawn in this task: a text that arrives before the next frame (one
+        // kept open, or a quick read) is built in the frame that drops the
+        // previous one, without a frame of placeholder between them.
+        flushSync(() => setHeld({ workspace, docId, doc: open.doc }));
       },
       (error: unknown) => {
         over();

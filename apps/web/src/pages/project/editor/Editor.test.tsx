@@ -1,4 +1,5 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { contentOf, nodeFromJson } from '@ombrail/core';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Workspace } from '../../../lib/workspace/workspace';
 import { nodePath } from '../../../lib/addresses';
@@ -240,6 +241,39 @@ describe('EditorPage', () => {
     });
     expect(text.querySelector(typed)?.textContent).toBe('Il pleut.');
     expect(text.querySelectorAll('ins')).toHaveLength(typed === 'ins' ? 1 : 0);
+  });
+
+  it('switches scenes from the binder: the old text never shows under the new title, its last keys are kept, the next key lands in the new text', async () => {
+    const workspace = localWorkspace();
+    const p = await project(workspace);
+    const texts = { [p.scene]: 'Premier texte.', [p.loose]: 'Second texte.' };
+    for (const [id, said] of Object.entries(texts)) {
+      const open = await workspace.openText(p.projectId, p.structure.node(id)!.docId!);
+      contentOf(open.doc).insert(0, [nodeFromJson({ type: 'paragraph', content: [{ type: 'text', text: said }] })]);
+      await open.release();
+    }
+    await mountProject(`/p/${p.projectId}/n/${p.scene}`, workspace, editorPage);
+    await waitFor(() => expect(mountedEditor().getText()).toContain('Premier texte.'));
+    // Typed at the caret, at the start of the text, just before the click.
+    act(() => void mountedEditor().commands.insertContent(' Ajout'));
+    // Every state of the page on the way: no text box named after Loose holds the first scene's words.
+    const seen: string[] = [];
+    const look = () => document.querySelectorAll('.ProseMirror').forEach((box) => seen.push(`${box.getAttribute('aria-label')}|${box.textContent}`));
+    const watcher = new MutationObserver(look);
+    watcher.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+
+    act(() => fireEvent.click(document.querySelector(`.om-app-binder [role="treeitem"][data-id="${p.loose}"]`)!));
+    await waitFor(() => expect(mountedEditor().getText()).toContain('Second texte.'));
+    act(() => void mountedEditor().commands.insertContent('X'));
+    look();
+    watcher.disconnect();
+    expect(seen.filter((state) => state.includes('Loose') && state.includes('Premier'))).toEqual([]);
+    expect(seen.some((state) => state.includes('Loose') && state.includes('XSecond texte.'))).toBe(true);
+    for (const [id, said] of [[p.scene, ' AjoutPremier texte.'], [p.loose, 'XSecond texte.']] as const) {
+      const open = await workspace.openText(p.projectId, p.structure.node(id)!.docId!);
+      expect(contentOf(open.doc).toString()).toContain(said);
+      await open.release();
+    }
   });
 
   it.each([
