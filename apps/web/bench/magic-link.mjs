@@ -65,7 +65,8 @@ try {
       painted.push(performance.now() - started);
       handover.push(handed);
     }
-    await drive(window, 'click', fr('app.home.logout'));
+    // Sign-out sits in the account menu and confirms in a dialog, as the window's sign-in test drives it.
+    await drive(window, 'signOut', fr('library.account'), fr('app.home.logout'));
     await drive(window, 'until', 'login');
     server.advanceClock(61_000);
   }

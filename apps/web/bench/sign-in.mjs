@@ -34,19 +34,22 @@ try {
     await page.getByLabel(fr('auth.fields.password'), { exact: true }).fill(PASSWORD);
     const submit = fr('auth.login.submit');
     const elapsed = await page.evaluate(
-      (label) =>
-        new Promise((resolve) => {
+      ([label, title]) =>
+        new Promise((resolve, reject) => {
           const button = [...document.querySelectorAll('button')].find((b) => b.textContent === label);
           const started = performance.now();
           const painted = () => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - started)));
+          // The library shows itself by its page heading; a hang guard names what never came.
+          const guard = setTimeout(() => reject(new Error('never came: the library')), 60_000);
           new MutationObserver((_, observer) => {
-            if (!document.querySelector('main[data-page="LibraryPage"]')) return;
+            if (![...document.querySelectorAll('h1')].some((heading) => heading.textContent === title)) return;
             observer.disconnect();
+            clearTimeout(guard);
             painted();
-          }).observe(document.body, { childList: true, subtree: true });
+          }).observe(document.body, { childList: true, subtree: true, characterData: true });
           button.click();
         }),
-      submit,
+      [submit, fr('library.title')],
     );
     if (run > 0) pageTimes.push(elapsed);
     await context.close();

@@ -154,12 +154,14 @@ let downward = true;
 /** The first card of the first column grabbed, moved one place and dropped: from the drop to the board painted anew. */
 async function drop(project: 'big' | 'small'): Promise<number> {
   if (at !== `/p/${ids[project]}/plan/cork`) await navigate(`/p/${ids[project]}/plan/cork`);
-  await until(() => host.querySelectorAll('.om-cork-col .om-icard').length > 1, 'the board');
+  // The board offers moves once the project's role is read, a little after its cards show: until then Space only selects.
+  await until(() => host.querySelectorAll('.om-cork-col .om-icard[draggable="true"]').length > 1, 'the board, open to moves');
   await painted();
   const cards = host.querySelector('.om-cork-col')!.querySelectorAll<HTMLElement>('.om-icard');
   const card = downward ? cards[0]! : cards[1]!;
   card.focus();
   key(card, ' ');
+  await until(() => host.querySelector('.om-icard--drag') !== null, 'the grabbed card');
   await painted();
   key(document.activeElement ?? card, downward ? 'ArrowDown' : 'ArrowUp');
   await painted();
