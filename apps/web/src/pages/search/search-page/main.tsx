@@ -2,11 +2,11 @@
 // holds, for the browser tests: sixty scenes, each naming the lighthouse.
 import '@ombrail/tokens/tokens.css';
 import '@ombrail/ui/ombrail.css';
+import { contentOf, nodeFromJson } from '@ombrail/core';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
 import { RouterProvider } from '@tanstack/react-router';
 import { createRoot } from 'react-dom/client';
-import * as Y from 'yjs';
 import { createOrganisation } from '../../../lib/organisation';
 import { createWorkspace } from '../../../lib/workspace';
 import { projectRouter } from '../../../project/project-router.fixture';
@@ -21,9 +21,8 @@ async function show() {
   for (let n = 1; n <= 60; n += 1) {
     const id = structure.addNode({ type: 'scene', title: `Scène ${n}`, position: { parentId: chapter } });
     const text = await workspace.openText(projectId, structure.node(id)!.docId!);
-    const paragraph = new Y.XmlElement('paragraph');
-    paragraph.insert(0, [new Y.XmlText(`La nuit tombe sur la côte ${n} et le phare veille, sa lumière passant sur les rochers où la mer se brise sans fin.`)]);
-    text.doc.getXmlFragment('content').insert(0, [paragraph]);
+    const said = `La nuit tombe sur la côte ${n} et le phare veille, sa lumière passant sur les rochers où la mer se brise sans fin.`;
+    contentOf(text.doc).insert(0, [nodeFromJson({ type: 'paragraph', content: [{ type: 'text', text: said }] })]);
     await text.release();
   }
   await open.release();
