@@ -1,7 +1,8 @@
 // A reference-counted pool of live documents of one kind: every document
 // name has one live Yjs document and one persistence in the page, however
 // many screens hold it.
-import { persistDoc, type DocPersistence, type PersistOptions, type StorageAdapter } from '@ombrail/storage';
+import type { DocPersistence, PersistOptions, StorageAdapter } from '@ombrail/storage';
+import { persistDoc } from '@ombrail/storage/persist-doc';
 import * as Y from 'yjs';
 import { RELEASE_GRACE_MS } from './constants';
 

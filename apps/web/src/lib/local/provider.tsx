@@ -90,7 +90,7 @@ export function WorkspaceProvider({ userId, workspace: injected, opening = null,
       const [module, storage] = await Promise.all([loadWorkspaceModule(), openStorage(platform, userId)]);
       if (platform.kind === 'web' && !persistenceAsked) {
         persistenceAsked = true;
-        import('@ombrail/storage').then((storagePackage) => storagePackage.requestPersistentStorage()).catch(reportBackgroundError);
+        import('@ombrail/storage/persistent').then((storagePackage) => storagePackage.requestPersistentStorage()).catch(reportBackgroundError);
       }
       const sync = syncSetup.current;
       const workspace = module.createWorkspace(userId, storage, {

@@ -39,8 +39,8 @@ export async function createDesktopPlatform(publicOrigin: string): Promise<Platf
       const name = `ombrail-${userId}`;
       const driver = createIpcDriver(name);
       // The store's module (and the replicated documents' library) is not
-      // needed for the first frame.
-      const { SqliteStorage } = await import('@ombrail/storage');
+      // needed for the first frame; the browser's store library never is.
+      const { SqliteStorage } = await import('@ombrail/storage/sqlite');
       const store = new SqliteStorage(driver);
       // The database opens while the workspace's code loads, not at its first read.
       store.prepare();

@@ -9,7 +9,7 @@ export const webPlatform: Platform = {
   os: 'web',
   appVersion: APP_VERSION,
   async openStorage(userId) {
-    const { IndexedDbStorage } = await import('@ombrail/storage');
+    const { IndexedDbStorage } = await import('@ombrail/storage/indexeddb');
     return new IndexedDbStorage(`ombrail-${userId}`);
   },
   secrets: null,
