@@ -1,0 +1,61 @@
+// The binder of a 2,000-node project in Chromium (2,003 rows with the roots,
+// every branch open), production build: a rename (title typed, Enter → the
+// frame with the new title drawn) and a move (Alt+Down → drawn) on the editor
+// page, beside a plain tree of the same rows making the same change with DOM
+// calls and beside the bare binder view handed the two trees; several runs
+// in the same page, each run's figures and all runs together. Figures are
+// printed, never asserted.
+import { availableParallelism, loadavg } from 'node:os';
+import { test } from 'vitest';
+import { withBuiltPage } from './built-page';
+import type { BinderRedraw } from './binder-page/binder-bench';
+import { quantile } from './rows';
+
+const CHANGES = 40;
+const RUNS = 3;
+
+const spread = (values: readonly number[]) => {
+  const [min, median, p95, max] = [0, 0.5, 0.95, 1].map((q) => quantile(values, q).toFixed(1).padStart(6));
+  return `min ${min}  median ${median}  p95 ${p95}  max ${max} ms`;
+};
+
+const line = (label: string, values: readonly number[], baseline?: readonly number[]) => {
+  const ratio = baseline
+    ? `  ×${(quantile(values, 0.5) / quantile(baseline, 0.5)).toFixed(2)} median, ×${(quantile(values, 0.95) / quantile(baseline, 0.95)).toFixed(2)} p95`
+    : '';
+  return `  ${label.padEnd(44)} ${spread(values)}${ratio}`;
+};
+
+test('binder rename and move in Chromium', async () => {
+  await withBuiltPage('binder-page', async ({ address, chromium }) => {
+    const page = await (await chromium.newContext({ viewport: { width: 1440, height: 900 } })).newPage();
+    await page.goto(address);
+    await page.waitForFunction(() => 'binderBench' in window);
+    const runs: BinderRedraw[] = [];
+    for (let run = 0; run < RUNS; run += 1) runs.push(await page.evaluate((n) => window.binderBench.binderRedraw(n), CHANGES));
+    const all = (pick: (run: BinderRedraw) => number[]) => runs.flatMap(pick);
+    const block = (title: string, r: BinderRedraw) => [
+      title,
+      line('plain tree: rename, Enter → drawn (baseline)', r.plain),
+      line('bare binder view: the two trees → drawn', r.bare),
+      line('editor page binder: rename, Enter → drawn', r.project, r.plain),
+      line('plain tree: move, Alt+Down → drawn (baseline)', r.plainMoves),
+      line('bare binder view: a move, two trees → drawn', r.bareMoves),
+      line('editor page binder: move, Alt+Down → drawn', r.projectMoves, r.plainMoves),
+    ];
+    const load = loadavg().map((l) => l.toFixed(2)).join(' ');
+    console.log(
+      [
+        '',
+        `Binder, 2,003 rows, ${CHANGES} changes a run (Chromium ${chromium.browser.version()}, production build; load ${load} on ${availableParallelism()} cores)`,
+        ...runs.flatMap((r, i) => block(` run ${i + 1}`, r)),
+        ...block(` all ${RUNS} runs`, {
+          plain: all((r) => r.plain), bare: all((r) => r.bare), project: all((r) => r.project),
+          plainMoves: all((r) => r.plainMoves), bareMoves: all((r) => r.bareMoves), projectMoves: all((r) => r.projectMoves),
+        }),
+        'goal: rename and move within 1.5× of the plain tree, p95 under 16 ms',
+        '',
+      ].join('\n'),
+    );
+  });
+});
