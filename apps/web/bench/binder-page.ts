@@ -3,12 +3,13 @@
 // frame with the new title drawn) and a move (Alt+Down → drawn) on the editor
 // page, beside a plain tree of the same rows making the same change with DOM
 // calls and beside the bare binder view handed the two trees; several runs
-// in the same page, each run's figures and all runs together. Figures are
-// printed, never asserted.
+// in the same page, each run's figures and all runs together; each change
+// also to the page laid out, without the wait for the frame's turn. Figures
+// are printed, never asserted.
 import { availableParallelism, loadavg } from 'node:os';
 import { test } from 'vitest';
 import { withBuiltPage } from './built-page';
-import type { BinderRedraw } from './binder-page/binder-bench';
+import type { BinderRedraw, Timings } from './binder-page/binder-bench';
 import { quantile } from './rows';
 
 const CHANGES = 40;
@@ -33,15 +34,21 @@ test('binder rename and move in Chromium', async () => {
     await page.waitForFunction(() => 'binderBench' in window);
     const runs: BinderRedraw[] = [];
     for (let run = 0; run < RUNS; run += 1) runs.push(await page.evaluate((n) => window.binderBench.binderRedraw(n), CHANGES));
-    const all = (pick: (run: BinderRedraw) => number[]) => runs.flatMap(pick);
+    const all = (pick: (run: BinderRedraw) => Timings): Timings => ({ frame: runs.flatMap((r) => pick(r).frame), work: runs.flatMap((r) => pick(r).work) });
     const block = (title: string, r: BinderRedraw) => [
       title,
-      line('plain tree: rename, Enter → drawn (baseline)', r.plain),
-      line('bare binder view: the two trees → drawn', r.bare),
-      line('editor page binder: rename, Enter → drawn', r.project, r.plain),
-      line('plain tree: move, Alt+Down → drawn (baseline)', r.plainMoves),
-      line('bare binder view: a move, two trees → drawn', r.bareMoves),
-      line('editor page binder: move, Alt+Down → drawn', r.projectMoves, r.plainMoves),
+      line('plain tree: rename, Enter → drawn (baseline)', r.plain.frame),
+      line('bare binder view: the two trees → drawn', r.bare.frame),
+      line('editor page binder: rename, Enter → drawn', r.project.frame, r.plain.frame),
+      line('plain tree: move, Alt+Down → drawn (baseline)', r.plainMoves.frame),
+      line('bare binder view: a move, two trees → drawn', r.bareMoves.frame),
+      line('editor page binder: move, Alt+Down → drawn', r.projectMoves.frame, r.plainMoves.frame),
+      line('plain tree: rename, Enter → laid out (baseline)', r.plain.work),
+      line('bare binder view: the two trees → laid out', r.bare.work),
+      line('editor page binder: rename, Enter → laid out', r.project.work, r.plain.work),
+      line('plain tree: move, Alt+Down → laid out (baseline)', r.plainMoves.work),
+      line('bare binder view: a move, two trees → laid out', r.bareMoves.work),
+      line('editor page binder: move, Alt+Down → laid out', r.projectMoves.work, r.plainMoves.work),
     ];
     const load = loadavg().map((l) => l.toFixed(2)).join(' ');
     console.log(
@@ -53,6 +60,7 @@ test('binder rename and move in Chromium', async () => {
           plain: all((r) => r.plain), bare: all((r) => r.bare), project: all((r) => r.project),
           plainMoves: all((r) => r.plainMoves), bareMoves: all((r) => r.bareMoves), projectMoves: all((r) => r.projectMoves),
         }),
+        '(drawn: to the next frame, which comes every 16.7 ms; laid out: the page thread\'s work up to layout, paint excluded, read at once)',
         'goal: rename and move within 1.5× of the plain tree, p95 under 16 ms',
         '',
       ].join('\n'),

@@ -18,30 +18,47 @@ import { projectRouter } from '../../src/project/project-router.fixture';
 import { fillBigProject } from '../binder-project';
 import { painted } from '../typing';
 
-/** Each change's time from the key (or the render) to the frame drawn, in ms. */
-export interface BinderRedraw {
-  project: number[];
-  bare: number[];
-  projectMoves: number[];
-  bareMoves: number[];
-  /** The plain tree: a rename, Enter → drawn. */
-  plain: number[];
-  /** The plain tree: a move down, Alt+Down → drawn. */
-  plainMoves: number[];
+/**
+ * Each change's times in ms: from the key (or the render) to the frame drawn,
+ * and to the page laid out (the page thread's work before painting, read
+ * at once, without waiting for the frame's turn).
+ */
+export interface Timings {
+  frame: number[];
+  work: number[];
 }
+
+export interface BinderRedraw {
+  project: Timings;
+  bare: Timings;
+  projectMoves: Timings;
+  bareMoves: Timings;
+  /** The plain tree: a rename, Enter → drawn. */
+  plain: Timings;
+  /** The plain tree: a move down, Alt+Down → drawn. */
+  plainMoves: Timings;
+}
+
+const timings = (): Timings => ({ frame: [], work: [] });
 
 const keyDown = (element: HTMLElement, key: string, altKey = false) =>
   element.dispatchEvent(new KeyboardEvent('keydown', { key, altKey, bubbles: true, cancelable: true }));
 
-/** From the key pressed to the frame drawn; then, untimed, until `done` holds and a frame more. */
-async function timeKey(press: () => void, done: () => boolean): Promise<number> {
+/**
+ * Times one change into `into`: `change` (a key pressed, a render), the work
+ * it queued as microtasks (React's commit of a key's update), the page laid
+ * out, then the frame drawn; then, untimed, until `done` holds and a frame more.
+ */
+async function timeChange(into: Timings, change: () => void, done: () => boolean = () => true): Promise<void> {
   const start = performance.now();
-  press();
+  change();
+  await Promise.resolve();
+  void document.body.offsetHeight;
+  into.work.push(performance.now() - start);
   await painted();
-  const spent = performance.now() - start;
+  into.frame.push(performance.now() - start);
   while (!done()) await painted();
   await painted();
-  return spent;
 }
 
 /**
@@ -86,7 +103,7 @@ export async function binderRedraw(user: User, changes: number): Promise<BinderR
     while (!rowOf(id)) await painted();
   };
 
-  const project: number[] = [];
+  const project = timings();
   for (let i = 0; i < changes; i += 1) {
     const id = ids[(i * 37) % ids.length]!;
     const title = `Scène renommée ${i}`;
@@ -96,9 +113,9 @@ export async function binderRedraw(user: User, changes: number): Promise<BinderR
     let field: HTMLInputElement | null = null;
     while (!(field = rowOf(id)!.querySelector('input'))) await painted();
     field.value = title;
-    project.push(await timeKey(() => keyDown(field!, 'Enter'), () => rowOf(id)!.textContent!.includes(title)));
+    await timeChange(project, () => keyDown(field!, 'Enter'), () => rowOf(id)!.textContent!.includes(title));
   }
-  const projectMoves: number[] = [];
+  const projectMoves = timings();
   for (let i = 0; i < changes; i += 1) {
     const id = ids[(i * 41) % ids.length]!;
     const parentId = structure.node(id)!.parentId!;
@@ -107,9 +124,7 @@ export async function binderRedraw(user: User, changes: number): Promise<BinderR
     const before = siblings.indexOf(id);
     await reveal(id);
     rowOf(id)!.focus();
-    projectMoves.push(
-      await timeKey(() => keyDown(rowOf(id)!, 'ArrowDown', true), () => structure.children(parentId).map((node) => node.id).indexOf(id) === before + 1),
-    );
+    await timeChange(projectMoves, () => keyDown(rowOf(id)!, 'ArrowDown', true), () => structure.children(parentId).map((node) => node.id).indexOf(id) === before + 1);
   }
   root.unmount();
   holder.style.width = '320px';
@@ -132,14 +147,8 @@ export async function binderRedraw(user: User, changes: number): Promise<BinderR
     const draw = (index: number) => bareRoot.render(<I18nProvider locale="fr"><Binder tree={trees[index]} active={ids[0]} expanded={containers} /></I18nProvider>);
     flushSync(() => draw(0));
     await painted();
-    const times: number[] = [];
-    for (let i = 1; i <= changes; i += 1) {
-      const start = performance.now();
-      flushSync(() => draw(i));
-      await painted();
-      times.push(performance.now() - start);
-      await painted();
-    }
+    const times = timings();
+    for (let i = 1; i <= changes; i += 1) await timeChange(times, () => flushSync(() => draw(i)));
     return times;
   };
   const bare = await timeBare((i) => rename(i, `Scène ${i}`));
@@ -236,7 +245,7 @@ async function plainTree(holder: HTMLElement, roots: readonly BinderNode[], ids:
     await painted();
   };
 
-  const plain: number[] = [];
+  const plain = timings();
   for (let i = 0; i < changes; i += 1) {
     const row = rowOf(ids[(i * 37) % ids.length]!);
     await show(row);
@@ -249,15 +258,15 @@ async function plainTree(holder: HTMLElement, roots: readonly BinderNode[], ids:
     await painted();
     const title = `Scène renommée ${i}`;
     field.value = title;
-    plain.push(await timeKey(() => keyDown(field, 'Enter'), () => row.textContent!.includes(title)));
+    await timeChange(plain, () => keyDown(field, 'Enter'), () => row.textContent!.includes(title));
   }
-  const plainMoves: number[] = [];
+  const plainMoves = timings();
   for (let i = 0; i < changes; i += 1) {
     const row = rowOf(ids[(i * 41) % ids.length]!);
     const next = row.nextElementSibling;
     if (next === null || next.getAttribute('aria-level') !== row.getAttribute('aria-level')) continue;
     await show(row);
-    plainMoves.push(await timeKey(() => keyDown(row, 'ArrowDown', true), () => row.previousElementSibling === next));
+    await timeChange(plainMoves, () => keyDown(row, 'ArrowDown', true), () => row.previousElementSibling === next);
   }
   column.remove();
   said.remove();
