@@ -112,7 +112,11 @@ export async function binderRedraw(user: User, changes: number): Promise<BinderR
     keyDown(rowOf(id)!, 'F2');
     let field: HTMLInputElement | null = null;
     while (!(field = rowOf(id)!.querySelector('input'))) await painted();
+    // The writer sees the field, then types: the field and the typed title are
+    // drawn before Enter, so that Enter's frame does not lay them out too.
+    await painted();
     field.value = title;
+    await painted();
     await timeChange(project, () => keyDown(field!, 'Enter'), () => rowOf(id)!.textContent!.includes(title));
   }
   const projectMoves = timings();
@@ -124,6 +128,7 @@ export async function binderRedraw(user: User, changes: number): Promise<BinderR
     const before = siblings.indexOf(id);
     await reveal(id);
     rowOf(id)!.focus();
+    await painted();
     await timeChange(projectMoves, () => keyDown(rowOf(id)!, 'ArrowDown', true), () => structure.children(parentId).map((node) => node.id).indexOf(id) === before + 1);
   }
   root.unmount();
@@ -258,6 +263,7 @@ async function plainTree(holder: HTMLElement, roots: readonly BinderNode[], ids:
     await painted();
     const title = `Scène renommée ${i}`;
     field.value = title;
+    await painted();
     await timeChange(plain, () => keyDown(field, 'Enter'), () => row.textContent!.includes(title));
   }
   const plainMoves = timings();
