@@ -37,18 +37,17 @@ test('binder rename and move in Chromium', async () => {
     const all = (pick: (run: BinderRedraw) => Timings): Timings => ({ frame: runs.flatMap((r) => pick(r).frame), work: runs.flatMap((r) => pick(r).work) });
     const block = (title: string, r: BinderRedraw) => [
       title,
-      line('plain tree: rename, Enter → drawn (baseline)', r.plain.frame),
-      line('bare binder view: the two trees → drawn', r.bare.frame),
-      line('editor page binder: rename, Enter → drawn', r.project.frame, r.plain.frame),
-      line('plain tree: move, Alt+Down → drawn (baseline)', r.plainMoves.frame),
-      line('bare binder view: a move, two trees → drawn', r.bareMoves.frame),
-      line('editor page binder: move, Alt+Down → drawn', r.projectMoves.frame, r.plainMoves.frame),
-      line('plain tree: rename, Enter → laid out (baseline)', r.plain.work),
-      line('bare binder view: the two trees → laid out', r.bare.work),
-      line('editor page binder: rename, Enter → laid out', r.project.work, r.plain.work),
-      line('plain tree: move, Alt+Down → laid out (baseline)', r.plainMoves.work),
-      line('bare binder view: a move, two trees → laid out', r.bareMoves.work),
-      line('editor page binder: move, Alt+Down → laid out', r.projectMoves.work, r.plainMoves.work),
+      ...(['frame', 'work'] as const).flatMap((to) => {
+        const end = to === 'frame' ? 'drawn' : 'laid out';
+        return [
+          line(`plain tree: rename, Enter → ${end} (baseline)`, r.plain[to]),
+          line(`bare binder view: the two trees → ${end}`, r.bare[to]),
+          line(`editor page binder: rename, Enter → ${end}`, r.project[to], r.plain[to]),
+          line(`plain tree: move, Alt+Down → ${end} (baseline)`, r.plainMoves[to]),
+          line(`bare binder view: a move, two trees → ${end}`, r.bareMoves[to]),
+          line(`editor page binder: move, Alt+Down → ${end}`, r.projectMoves[to], r.plainMoves[to]),
+        ];
+      }),
     ];
     const load = loadavg().map((l) => l.toFixed(2)).join(' ');
     console.log(
