@@ -68,10 +68,10 @@ test('editor page figures in Chromium', async () => {
         line(`bare editor: keydown → next frame, ${KEYS} keys (baseline)`, bareKeys),
         line(`focus page: keydown → next frame, ${KEYS} keys (baseline)`, focusKeys),
         line(`editor page: keydown → next frame, ${KEYS} keys`, pageKeys, figures(focusKeys)),
-        line('bare Binder view: the two trees → drawn (baseline)', redraw.bare),
-        line('editor page binder, 2,000 nodes: rename, Enter → drawn', redraw.project, figures(redraw.bare)),
-        line('bare Binder view: a move, the two trees → drawn (baseline)', redraw.bareMoves),
-        line('editor page binder: move down, Alt+Down → drawn', redraw.projectMoves, figures(redraw.bareMoves)),
+        line('bare Binder view: the two trees → drawn (baseline)', redraw.bare.frame),
+        line('editor page binder, 2,000 nodes: rename, Enter → drawn', redraw.project.frame, figures(redraw.bare.frame)),
+        line('bare Binder view: a move, the two trees → drawn (baseline)', redraw.bareMoves.frame),
+        line('editor page binder: move down, Alt+Down → drawn', redraw.projectMoves.frame, figures(redraw.bareMoves.frame)),
         'goals: binder redraw < 8 ms; scene switch ≤ 1.3× the bare editor\'s open; typing ≤ 1.1× the focus page',
         '',
       ].join('\n'),
@@ -84,9 +84,9 @@ test('editor page figures in Chromium', async () => {
     }
     printRow('chromium-scene-open', 'ours', [...cold, ...warm]);
     printRow('chromium-scene-open', 'base', bareOpens);
-    printRow('binder-rename', 'ours', redraw.project);
-    printRow('binder-rename', 'base', redraw.bare);
-    printRow('binder-move', 'ours', redraw.projectMoves);
-    printRow('binder-move', 'base', redraw.bareMoves);
+    printRow('binder-rename', 'ours', redraw.project.frame);
+    printRow('binder-rename', 'base', redraw.bare.frame);
+    printRow('binder-move', 'ours', redraw.projectMoves.frame);
+    printRow('binder-move', 'base', redraw.bareMoves.frame);
   });
 });

@@ -7,7 +7,7 @@ export default defineConfig({
     environment: 'node',
     include: [
       'bench/workspace.ts', 'bench/devices.ts', 'bench/organisation.ts', 'bench/collab.ts',
-      'bench/binder.tsx', 'bench/editor-page.ts', 'bench/focus.ts', 'bench/scene-ops.ts', 'bench/review.ts', 'bench/getting-around.ts', 'bench/public-read.ts',
+      'bench/binder.tsx', 'bench/binder-page.ts', 'bench/editor-page.ts', 'bench/focus.ts', 'bench/scene-ops.ts', 'bench/review.ts', 'bench/getting-around.ts', 'bench/public-read.ts',
       'bench/research.ts', 'bench/search.ts', 'bench/search-page.ts', 'bench/plan.ts',
     ],
     fileParallelism: false,

@@ -12,19 +12,15 @@ import { RouterProvider } from '@tanstack/react-router';
 import { Editor } from '@tiptap/core';
 import { Collaboration } from '@tiptap/extension-collaboration';
 import { StarterKit } from '@tiptap/starter-kit';
-import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
-import { Binder, type BinderNode } from '@ombrail/ui';
 import * as Y from 'yjs';
 import { scene } from '../../../../packages/editor/page/prose';
 import { createWorkspace } from '../../src/lib/workspace/workspace';
 import { EditorPage } from '../../src/pages/project/editor/Editor';
 import { FocusPage } from '../../src/pages/project/focus/Focus';
-import { toBinderTree } from '../../src/project/frame/model';
-import { expandedKey } from '../../src/project/frame/ProjectFrame';
 import { projectRouter } from '../../src/project/project-router.fixture';
-import { fillBigProject } from '../binder-project';
-import { editorOf, key, painted, timedKey, type KeyTime } from '../typing';
+import { binderRedraw } from '../binder-page/binder-bench';
+import { editorOf, key, timedKey, type KeyTime } from '../typing';
 
 const user = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'fr' } as User;
 
@@ -173,123 +169,7 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
     return times;
   }
 
-  /**
-   * One change in the binder of a 2,000-node project on the editor page,
-   * every branch open: a rename committed by Enter, and a scene moved one
-   * place down among its siblings by Alt+Down, each from the key to the frame
-   * drawn; beside the bare binder view handed the two trees of the same
-   * change, from its render to the frame drawn.
-   */
-  async function binderRedraw(changes: number): Promise<{ project: number[]; bare: number[]; projectMoves: number[]; bareMoves: number[] }> {
-    const workspace = createWorkspace('u1', new MemoryStorage(), { onError: () => undefined });
-    const bigId = await workspace.createProject({ title: 'Banc', type: 'blank', language: 'fr' });
-    const open = await workspace.openProject(bigId);
-    const { structure, containers, scenes: ids } = fillBigProject(open.structure);
-    localStorage.setItem(expandedKey(bigId), JSON.stringify(containers));
-    const holder = document.createElement('div');
-    holder.style.cssText = 'position:absolute;top:0;left:0;width:1440px;height:900px';
-    document.body.append(holder);
-    const pages = { node: ({ projectId: p, nodeId }: Record<string, string>) => <EditorPage projectId={p!} nodeId={nodeId!} /> };
-    const { router: bigRouter } = projectRouter(`/p/${bigId}/n/${ids[0]!}`, workspace, pages, { user, queryClient: new QueryClient() });
-    const root = createRoot(holder);
-    root.render(
-      <I18nProvider locale="fr">
-        <RouterProvider router={bigRouter} />
-      </I18nProvider>,
-    );
-    const rowOf = (id: string) => holder.querySelector<HTMLElement>(`.om-app-binder [role="treeitem"][data-id="${id}"]`);
-    while (!rowOf(ids[0]!) || !holder.querySelector('.om-app-content .ProseMirror')) await painted();
-    for (let i = 0; i < 5; i += 1) await painted();
-    // A long binder draws the rows in view: the writer scrolls to a row before a key, untimed.
-    const reveal = async (id: string) => {
-      if (rowOf(id)) return;
-      const order: string[] = [];
-      const walk = (node: BinderNode) => {
-        order.push(node.id);
-        node.children?.forEach(walk);
-      };
-      toBinderTree(structure.tree(), 'Sans titre').forEach(walk);
-      const rowHeight = holder.querySelector<HTMLElement>('.om-app-binder [role="treeitem"]')!.offsetHeight;
-      holder.querySelector('.om-app-binder')!.scrollTop = order.indexOf(id) * rowHeight - 300;
-      while (!rowOf(id)) await painted();
-    };
-
-    const timeKey = async (target: string, press: (row: HTMLElement) => void, done: () => boolean) => {
-      const start = performance.now();
-      press(rowOf(target)!);
-      await painted();
-      const spent = performance.now() - start;
-      while (!done()) await painted();
-      await painted();
-      return spent;
-    };
-    const keyDown = (element: HTMLElement, key: string, altKey = false) =>
-      element.dispatchEvent(new KeyboardEvent('keydown', { key, altKey, bubbles: true, cancelable: true }));
-    const project: number[] = [];
-    for (let i = 0; i < changes; i += 1) {
-      const id = ids[(i * 37) % ids.length]!;
-      const title = `Scène renommée ${i}`;
-      await reveal(id);
-      rowOf(id)!.focus();
-      keyDown(rowOf(id)!, 'F2');
-      let field: HTMLInputElement | null = null;
-      while (!(field = rowOf(id)!.querySelector('input'))) await painted();
-      field.value = title;
-      project.push(await timeKey(id, () => keyDown(field!, 'Enter'), () => rowOf(id)!.textContent!.includes(title)));
-    }
-    const projectMoves: number[] = [];
-    for (let i = 0; i < changes; i += 1) {
-      const id = ids[(i * 41) % ids.length]!;
-      const parentId = structure.node(id)!.parentId!;
-      const siblings = structure.children(parentId).map((node) => node.id);
-      if (siblings.indexOf(id) === siblings.length - 1) continue;
-      const before = siblings.indexOf(id);
-      await reveal(id);
-      rowOf(id)!.focus();
-      projectMoves.push(
-        await timeKey(id, (row) => keyDown(row, 'ArrowDown', true), () => structure.children(parentId).map((node) => node.id).indexOf(id) === before + 1),
-      );
-    }
-    root.unmount();
-    holder.style.width = '320px';
-
-    const rename = (i: number, title: string) => structure.updateNode(ids[(i * 37) % ids.length]!, { title });
-    const moveDown = (i: number) => {
-      const id = ids[(i * 41) % ids.length]!;
-      const parentId = structure.node(id)!.parentId!;
-      const siblings = structure.children(parentId).map((node) => node.id);
-      const at = siblings.indexOf(id);
-      structure.moveNode(id, { parentId, beforeId: siblings[at + 2] ?? null });
-    };
-    const bareRoot = createRoot(holder);
-    const timeBare = async (change: (i: number) => void) => {
-      const trees = [toBinderTree(structure.tree(), 'Sans titre')];
-      for (let i = 0; i < changes; i += 1) {
-        change(i);
-        trees.push(toBinderTree(structure.tree(), 'Sans titre'));
-      }
-      const draw = (index: number) => bareRoot.render(<I18nProvider locale="fr"><Binder tree={trees[index]} active={ids[0]} expanded={containers} /></I18nProvider>);
-      flushSync(() => draw(0));
-      await painted();
-      const times: number[] = [];
-      for (let i = 1; i <= changes; i += 1) {
-        const start = performance.now();
-        flushSync(() => draw(i));
-        await painted();
-        times.push(performance.now() - start);
-        await painted();
-      }
-      return times;
-    };
-    const bare = await timeBare((i) => rename(i, `Scène ${i}`));
-    const bareMoves = await timeBare(moveDown);
-    bareRoot.unmount();
-    holder.remove();
-    await open.release();
-    return { project, bare, projectMoves, bareMoves };
-  }
-
-  return { prepare, switchTo, pageKeys, focusKeys, bareOpen, bareSwitch, bareKeys, binderRedraw };
+  return { prepare, switchTo, pageKeys, focusKeys, bareOpen, bareSwitch, bareKeys, binderRedraw: (changes: number) => binderRedraw(user, changes) };
 }
 
 export type EditorBench = ReturnType<typeof createEditorBench>;

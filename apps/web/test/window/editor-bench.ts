@@ -26,10 +26,10 @@ export async function runEditorBench(): Promise<void> {
   const bench = createEditorBench(host, side);
 
   const redraw = await bench.binderRedraw(40);
-  printFigures('binder_bare_commit', redraw.bare);
-  printFigures('binder_project_commit', redraw.project);
-  printFigures('binder_bare_move_commit', redraw.bareMoves);
-  printFigures('binder_project_move_commit', redraw.projectMoves);
+  printFigures('binder_bare_commit', redraw.bare.frame);
+  printFigures('binder_project_commit', redraw.project.frame);
+  printFigures('binder_bare_move_commit', redraw.bareMoves.frame);
+  printFigures('binder_project_move_commit', redraw.projectMoves.frame);
   const opens: number[] = [];
   for (let i = 0; i < SWITCHES; i += 1) opens.push(await bench.bareOpen(WORDS));
   printFigures('editor_bare_open', opens);

@@ -105,6 +105,19 @@ describe('Binder renaming', () => {
     expect(live()).toBe(reported.length > 0 ? `Renommé en « ${reported[0]![1]} ».` : '');
   });
 
+  it.each(['Enter', 'Escape'])('%s hands the focus to the row while the field is still in it', (key) => {
+    renderBinder();
+    fireEvent.keyDown(row('Zéro'), { key: 'F2' });
+    const field = screen.getByRole('textbox');
+    const item = field.closest('[role="treeitem"]');
+    const left: { to: EventTarget | null; inPlace: boolean }[] = [];
+    field.addEventListener('focusout', (event) => left.push({ to: event.relatedTarget, inPlace: field.isConnected }));
+    fireEvent.change(field, { target: { value: 'Midi' } });
+    fireEvent.keyDown(field, { key });
+    expect(left).toEqual([{ to: item, inPlace: true }]);
+    expect(document.activeElement).toBe(item);
+  });
+
   it('keys typed in the field never reach the tree', () => {
     const calls = renderBinder();
     fireEvent.keyDown(row('Zéro'), { key: 'F2' });

@@ -322,10 +322,17 @@ export function Binder({
     if (!afterMove) rowElement(id)?.focus();
   };
 
-  /** Focus once the next render is committed: the field or row in the way is gone by then, and the page is laid out once. */
-  const focusRowAfterRender = (id: string) => {
+  /**
+   * The row around a rename field takes the focus back before the field goes:
+   * a field removed while it holds the focus makes the browser settle the
+   * focus and lay the page out in the middle of the commit. The row holds the
+   * field, so it is in view: no scrolling, hence no layout now either.
+   */
+  const focusRowFromField = (id: string) => {
     setFocused(id);
-    pendingFocus.current = { id, until: null };
+    const row = rowElement(id);
+    if (row !== undefined) row.focus({ preventScroll: true });
+    else pendingFocus.current = { id, until: null };
   };
 
   // ----- expansion, choice, selection -----
@@ -424,16 +431,16 @@ export function Binder({
   };
 
   // Rows keep one callback for their whole life; it reads the binder's latest props.
-  const latest = useRef({ tree, onRename, onRenamingChange, t, focusRowAfterRender });
-  latest.current = { tree, onRename, onRenamingChange, t, focusRowAfterRender };
+  const latest = useRef({ tree, onRename, onRenamingChange, t, focusRowFromField });
+  latest.current = { tree, onRename, onRenamingChange, t, focusRowFromField };
   const onRenameDone = useCallback((id: string, value: string | null) => {
-    const { tree: nodes, onRename: report, onRenamingChange: change, t: translate, focusRowAfterRender: refocus } = latest.current;
+    const { tree: nodes, onRename: report, onRenamingChange: change, t: translate, focusRowFromField: refocus } = latest.current;
     // Enter and Escape give the focus back to the row; leaving the field for
     // another control leaves the focus where the writer put it.
     const fromKeyboard = list.current?.contains(document.activeElement) === true;
+    if (fromKeyboard) refocus(id);
     setOwnRenaming(null);
     change?.(null);
-    if (fromKeyboard) refocus(id);
     const title = value?.trim() ?? '';
     if (title === '' || title === locate(nodes, id)?.node.title) return;
     report?.(id, title);
