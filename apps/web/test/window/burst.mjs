@@ -17,7 +17,8 @@
 //   processor time the page's process and the window's own process used from
 //   just before the first key until the journey saw the frame showing the
 //   whole burst (where the excess over the yardsticks went).
-// Prints "PASS <check>" or "FAIL <check> ..." lines.
+// Checks too that a page's scroller, once the text overflows it, shows a drawn
+// scroll bar. Prints "PASS <check>" or "FAIL <check> ..." lines.
 //   node burst.mjs <window test program> <account origin>
 import { spawn, spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
@@ -206,6 +207,13 @@ async function burstInto(window, id, name, target, shown) {
   figure('last_key', keydown - last);
   figure('page_cpu', used.page);
   figure('window_cpu', used.window);
+  // A native scroll bar floats over the text and fades, and each step of the
+  // fade repaints the whole window: a page's scroller, once the text overflows
+  // it, shows a drawn bar that takes its own width.
+  const bar = await window.run(`
+    const box = ${target}.closest('.om-editor-scroll, .om-focus-scroll');
+    return box && box.scrollHeight > box.clientHeight ? box.offsetWidth - box.clientWidth : null;`);
+  if (bar !== null) check(`${name}: the overflowing scroller shows a drawn scroll bar`, bar > 0, `${bar} px wide`);
 }
 
 // A French writer's keyboard, set before any program opens on the display.
