@@ -10,7 +10,7 @@ import { availableParallelism, loadavg } from 'node:os';
 import { test } from 'vitest';
 import { withBuiltPage } from './built-page';
 import type { BinderRedraw, Timings } from './binder-page/binder-bench';
-import { quantile } from './rows';
+import { printRow, quantile } from './rows';
 
 const CHANGES = 40;
 const RUNS = 3;
@@ -64,5 +64,11 @@ test('binder rename and move in Chromium', async () => {
         '',
       ].join('\n'),
     );
+    for (const r of runs) {
+      printRow('binder-rename', 'ours', r.project.frame);
+      printRow('binder-rename', 'base', r.plain.frame);
+      printRow('binder-move', 'ours', r.projectMoves.frame);
+      printRow('binder-move', 'base', r.plainMoves.frame);
+    }
   });
 });

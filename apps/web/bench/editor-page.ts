@@ -84,9 +84,5 @@ test('editor page figures in Chromium', async () => {
     }
     printRow('chromium-scene-open', 'ours', [...cold, ...warm]);
     printRow('chromium-scene-open', 'base', bareOpens);
-    printRow('binder-rename', 'ours', redraw.project.frame);
-    printRow('binder-rename', 'base', redraw.bare.frame);
-    printRow('binder-move', 'ours', redraw.projectMoves.frame);
-    printRow('binder-move', 'base', redraw.bareMoves.frame);
   });
 });
