@@ -57,9 +57,17 @@ export function setUser(queryClient: QueryClient, user: User | null): void {
   queryClient.setQueryData(ME_KEY, user);
 }
 
+/**
+ * The screens' view of the account: it never fetches. Its options become the
+ * query's own while it is mounted, so they keep structural sharing off as the
+ * look-up does: an account opened offline is told apart by its object, which
+ * sharing would swap for the equal one shown before the look-up failed.
+ */
+export const currentUserOptions = queryOptions<User | null>({ queryKey: ME_KEY, queryFn: () => null, enabled: false, structuralSharing: false });
+
 /** undefined while unknown, null when signed out. */
 export function useCurrentUser(): User | null | undefined {
-  return useQuery({ queryKey: ME_KEY, queryFn: () => null as User | null, enabled: false }).data;
+  return useQuery(currentUserOptions).data;
 }
 
 /** The account under the signed-in routes; the last one stays while a sign-out leaves the page. */

@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { ApiError, type ApiClient, type User } from '@ombrail/api-client';
-import { QueryClient } from '@tanstack/react-query';
+import { QueryClient, QueryObserver } from '@tanstack/react-query';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { SecretStore } from '../platform';
-import { ME_KEY, meQueryOptions, openLastUser } from './account';
+import { ME_KEY, currentUserOptions, meQueryOptions, openLastUser } from './account';
 import { BINDING_KEY, TRUSTED_KEY, withDeviceAuth } from './device-auth';
 import { LAST_USER_KEY, isOfflineUser, readLastUser, rememberLastUser } from './last-user';
 import { TOKEN_KEY, createTokenStore } from './token-store';
@@ -216,5 +216,19 @@ describe('last user of the device', () => {
     // Nobody remembered: nothing is opened ahead of the server.
     localStorage.clear();
     expect(openLastUser(new QueryClient(), { me: async () => user })).toBe(false);
+  });
+
+  test('an account left offline is known as such even when a screen showing it mounted during the look-up', async () => {
+    rememberLastUser(user);
+    const queryClient = new QueryClient();
+    let fail!: () => void;
+    const asked = new Promise<never>((_, reject) => (fail = () => reject(new ApiError({ status: 0, code: 'network_error' }))));
+    openLastUser(queryClient, { me: () => asked });
+    const screen = new QueryObserver(queryClient, currentUserOptions).subscribe(() => undefined);
+    fail();
+    await vi.waitFor(() => expect(queryClient.isFetching()).toBe(0));
+    const data = queryClient.getQueryData(ME_KEY);
+    expect([data, isOfflineUser(data)]).toEqual([user, true]);
+    screen();
   });
 });
