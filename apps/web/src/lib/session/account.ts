@@ -7,10 +7,18 @@ import { forgetLastUser, isOfflineUser, markOffline, readLastUser, rememberLastU
 export const ME_KEY = ['me'] as const;
 export const ME_STALE_MS = 5 * 60_000;
 
+/**
+ * What every reader of the account query sets, since each one's options
+ * become the query's own while it holds it: an account opened offline is
+ * told apart by its object, which structural sharing would swap for an
+ * equal one shown before.
+ */
+const ME_QUERY = { queryKey: ME_KEY, structuralSharing: false } as const;
+
 /** The session: an account (confirmed or opened offline), or null when nobody is signed in. */
 export function meQueryOptions(api: Pick<ApiClient, 'me'>) {
   return queryOptions<User | null>({
-    queryKey: ME_KEY,
+    ...ME_QUERY,
     async queryFn() {
       try {
         const user = await api.me();
@@ -33,7 +41,6 @@ export function meQueryOptions(api: Pick<ApiClient, 'me'>) {
     networkMode: 'always',
     refetchOnReconnect: true,
     retry: false,
-    structuralSharing: false,
   });
 }
 
@@ -57,13 +64,8 @@ export function setUser(queryClient: QueryClient, user: User | null): void {
   queryClient.setQueryData(ME_KEY, user);
 }
 
-/**
- * The screens' view of the account: it never fetches. Its options become the
- * query's own while it is mounted, so they keep structural sharing off as the
- * look-up does: an account opened offline is told apart by its object, which
- * sharing would swap for the equal one shown before the look-up failed.
- */
-export const currentUserOptions = queryOptions<User | null>({ queryKey: ME_KEY, queryFn: () => null, enabled: false, structuralSharing: false });
+/** The screens' view of the account: it never fetches. */
+export const currentUserOptions = queryOptions<User | null>({ ...ME_QUERY, queryFn: () => null, enabled: false });
 
 /** undefined while unknown, null when signed out. */
 export function useCurrentUser(): User | null | undefined {
