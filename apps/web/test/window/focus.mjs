@@ -3,7 +3,8 @@
 // account and project, its scene's focus address, real keys from xdotool
 // (quotes and "!" included) turned into French typography, Escape twice back
 // to the editor, the window closed, the program started again: the text is
-// there. Prints "PASS <check>" or "FAIL <check> ..." lines.
+// there; then, on a long scene, the caret's line kept above the floating bar
+// on entering and while typing at the end. Prints "PASS <check>" or "FAIL <check> ..." lines.
 //   node focus.mjs <window test program> <account origin>
 import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -43,6 +44,17 @@ async function close(window) {
 const WHERE = "return [location.hash, document.activeElement?.tagName, document.activeElement?.className, document.querySelectorAll('.ProseMirror').length];";
 const TEXT = "return document.querySelector('.ProseMirror')?.textContent ?? null;";
 const IN_TEXT = "return document.activeElement?.classList.contains('ProseMirror') ?? false;";
+const TYPEWRITER = "return document.querySelector('.om-focus-btn[aria-pressed]')?.getAttribute('aria-pressed') ?? null;";
+/** The caret's line, the top of the text's scroller and the top of the focus bar, once the page has drawn and scrolled. */
+const CARET = `
+  await document.fonts.ready;
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const view = document.querySelector('.ProseMirror').editor.view;
+  const caret = view.coordsAtPos(view.state.selection.head);
+  return { top: caret.top, bottom: caret.bottom, atEnd: view.state.selection.head === view.state.doc.content.size - 1,
+    scroller: document.querySelector('.om-focus-scroll').getBoundingClientRect().top,
+    bar: document.querySelector('.om-focusbar').getBoundingClientRect().top };`;
+const LONG = Array.from({ length: 60 }, (_, i) => `Paragraphe ${i + 1} : la neige tombait sur le port, et les quais se taisaient sous le vent du large.`);
 
 await journey(port, async () => {
   let { window } = await start(program);
@@ -82,6 +94,31 @@ await journey(port, async () => {
   await drive(window, 'until', 'focus');
   const kept = await poll(window, TEXT, EXPECTED);
   check('the text is there after a restart', kept === EXPECTED, JSON.stringify(kept));
+
+  // A long scene, typewriter mode off: entering with the caret at the end and
+  // typing lines there keep the caret's line above the floating bar.
+  await window.run(`
+    const data = new DataTransfer();
+    data.setData('text/plain', ${JSON.stringify(LONG.join('\n'))});
+    document.querySelector('.ProseMirror').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    return true;`);
+  if ((await window.run(TYPEWRITER)) === 'true') await drive(window, 'click', fr('ui.focusBar.typewriter'));
+  check('typewriter mode off', (await poll(window, TYPEWRITER, 'false')) === 'false');
+  await drive(window, 'go', focus.replace(/\/focus$/, ''));
+  await drive(window, 'until', 'node');
+  await drive(window, 'go', focus);
+  await drive(window, 'until', 'focus');
+  await poll(window, IN_TEXT, true);
+  const entered = await window.run(CARET);
+  check('entering a long scene: the caret at its end, above the focus bar', entered.atEnd && entered.bottom <= entered.bar, JSON.stringify(entered));
+  xdotool('windowfocus', '--sync', xdotool('search', '--sync', '--onlyvisible', '--name', 'Ombrail').stdout.trim().split('\n')[0]);
+  for (let line = 1; line <= 3; line += 1) {
+    xdotool('key', 'Return');
+    xdotool('type', '--delay', '20', 'Une ligne de plus.');
+    await poll(window, `return document.querySelector('.ProseMirror').textContent.split('Une ligne de plus.').length - 1;`, line);
+    const typed = await window.run(CARET);
+    check(`line ${line} typed at the end: the caret above the focus bar`, typed.bottom <= typed.bar && typed.top >= typed.scroller, JSON.stringify(typed));
+  }
   await close(window);
   // The web view's helper processes outlive the program by a moment, writing
   // their shader cache into the home folder the keyring session then removes.

@@ -29,6 +29,7 @@ import { UNAVAILABLE_COMMANDS, currentParagraphStyle, runDirect } from './comman
 import { BLOCK_SEPARATOR, useLocalEdits, useMentionsEmitter, useSceneCounts, useToolbarState, type SceneCounts } from './hooks';
 import { MentionMenu, mentionOptionId } from './MentionMenu';
 import { createMentionController, createSlashController, type MentionController, type Rect, type SlashController } from './menus';
+import { CaretRoom } from './caret-room';
 import { createModeFlag } from './timing';
 import { Typewriter, typewriterKey } from './typewriter';
 
@@ -320,6 +321,7 @@ export function SceneEditor(props: SceneEditorProps) {
             locked: () => values.current.mode === 'comment',
           }),
           Typewriter.configure({ isEnabled: typewriterFlag.isEnabled }),
+          CaretRoom,
         ],
       });
     }

@@ -32,7 +32,8 @@ function currentBlock(state: EditorState, enabled: boolean): DecorationSet {
   return DecorationSet.create(state.doc, [Decoration.node(from, from + node.nodeSize, { class: CURRENT_CLASS })]);
 }
 
-function scrollingAncestor(element: HTMLElement): HTMLElement | null {
+/** The nearest ancestor that scrolls vertically: the text's scroller. */
+export function scrollingAncestor(element: HTMLElement): HTMLElement | null {
   for (let node = element.parentElement; node; node = node.parentElement) {
     const overflow = getComputedStyle(node).overflowY;
     if (overflow === 'auto' || overflow === 'scroll') return node;
