@@ -13,9 +13,10 @@ import { createLocaleStore, type LocaleStore } from './lib/locale';
 import { IS_DESKTOP, webPlatform, type Platform } from './lib/platform';
 import { browserServices, parseProviders } from './lib/services';
 import { ME_KEY, createTokenStore, desktopDevice, openLastUser, readLastUser, withDeviceAuth } from './lib/session';
-import { preloadWorkspace, preopenWorkspace } from './lib/local/provider';
+import { loadWorkspaceAfter, preloadWorkspace, preopenWorkspace } from './lib/local/provider';
+import { shelvesAhead, shelvesDrawn } from './pages/library/ahead';
 import { applyTheme, readTheme } from './lib/theme';
-import { opensSignedIn } from './router';
+import { opensLibrary, opensSignedIn } from './router';
 
 const env = import.meta.env;
 
@@ -74,9 +75,6 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     // The first screen's texts come beside the platform and the account.
     const texts = loadMessages(language);
     texts.catch(() => undefined);
-    // A last confirmed account most likely opens signed in: the workspace's
-    // code loads while the platform, the keyring and the texts answer.
-    if (readLastUser()) preloadWorkspace();
     let accountTexts: Promise<unknown> = Promise.resolve();
     locale = createLocaleStore(language);
     const store = locale;
@@ -91,6 +89,16 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
       api = createApiClient({ baseUrl: API_BASE, locale: store.get });
     }
     const context = createAppContext(api, history);
+    // A last confirmed account most likely opens signed in. On the library,
+    // its shelves are drawn from the local store before the workspace's code
+    // is loaded and run (the page has one thread, and that code is the
+    // start's largest); elsewhere that code loads while the keyring and the
+    // texts answer.
+    const onLibrary = opensLibrary(context.router);
+    if (readLastUser()) {
+      if (onLibrary) loadWorkspaceAfter(shelvesDrawn);
+      else preloadWorkspace();
+    }
     // A signed-in device paints its frame from local data, before any server answer.
     // A signed-in page paints its frame from local data first: on the last
     // confirmed account, which the server confirms meanwhile. On the web the
@@ -101,6 +109,8 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
       if (last) {
         // Its local store opens meanwhile, beside the account look-up and the first render.
         preopenWorkspace(platform, last.id);
+        // On the library, its shelves are read from it at once: the first render may find them there.
+        if (onLibrary) shelvesAhead(last.id);
         // The frame is drawn in the account's language from the first frame on.
         const own = last.locale;
         if (own !== language) accountTexts = loadMessages(own).then(() => store.set(own), () => undefined);

@@ -1,1 +1,1 @@
-export { BASEPATH, createAppRouter, opensSignedIn, routeTree, type AppRouter, type RouterContext } from './router';
+export { BASEPATH, createAppRouter, opensLibrary, opensSignedIn, routeTree, type AppRouter, type RouterContext } from './router';

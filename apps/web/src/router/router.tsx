@@ -406,6 +406,11 @@ declare module '@tanstack/react-router' {
 }
 
 /** Whether the router's current address is a signed-in page. */
+/** Whether the router's location is the library's page. */
+export function opensLibrary(router: AppRouter): boolean {
+  return router.matchRoutes(router.state.location).at(-1)?.routeId === homeRoute.id;
+}
+
 export function opensSignedIn(router: AppRouter): boolean {
   return router.matchRoutes(router.state.location).some((match) => match.routeId === authedRoute.id);
 }

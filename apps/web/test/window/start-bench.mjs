@@ -55,6 +55,9 @@ await journey(port, async (server) => {
 
   const frames = [];
   const library = [];
+  // The library once it acts (its frame is drawn before), and the library from the page's own start.
+  const lives = [];
+  const inPage = [];
   const bareViews = [];
   const closes = [];
   for (let run = 0; run < RUNS; run++) {
@@ -63,9 +66,13 @@ await journey(port, async (server) => {
     ({ window } = await start(program));
     // When the frame (the rail) and then the library's shelves were
     // painted, as the page itself saw them from its start.
-    const [frame, painted] = await window.run('return [await window.painted.frame, await window.painted.library];');
+    const [frame, painted, live, origin] = await window.run(
+      'return [await window.painted.frame, await window.painted.library, await window.painted.live, performance.timeOrigin];',
+    );
     frames.push(frame - launched);
     library.push(painted - launched);
+    lives.push(live - launched);
+    inPage.push(painted - origin);
     closes.push(await closeTimed(window));
   }
 
@@ -88,9 +95,11 @@ await journey(port, async (server) => {
   const [shown, yardstick] = [median(library), median(bareViews)];
   console.log(`BENCH start_to_frame_ms ${median(frames).toFixed(1)}`);
   console.log(`BENCH start_to_library_ms ${shown.toFixed(1)}`);
+  console.log(`BENCH start_to_live_library_ms ${median(lives).toFixed(1)}`);
+  console.log(`BENCH page_start_to_library_ms ${median(inPage).toFixed(1)}`);
   console.log(`BENCH bare_first_script_ms ${yardstick.toFixed(1)}`);
   console.log(`BENCH start_ratio ${(shown / yardstick).toFixed(2)}`);
   console.log(`BENCH close_to_exit_ms ${median(closes).toFixed(1)}`);
   console.log(`BENCH close_during_stalled_sync_ms ${median(stalledCloses).toFixed(1)}`);
-  console.log(`BENCH runs ${JSON.stringify({ frames, library, bareViews, closes, stalledCloses })}`);
+  console.log(`BENCH runs ${JSON.stringify({ frames, library, lives, inPage, bareViews, closes, stalledCloses })}`);
 });

@@ -75,7 +75,9 @@ function framePaintedAt(): Promise<number> {
 // itself: its shelves drawn from the local store (a first card, or the empty
 // shelf's invitation), not a heading that may come before them.
 const LIBRARY_DRAWN = '.om-app [role="tabpanel"] :is(.om-pcard, .om-empty)';
-const painted = { frame: framePaintedAt(), library: paintedAt(LIBRARY_DRAWN) };
+// The same once the page itself is there to act on (the frame before it is inert).
+const LIBRARY_LIVE = '.om-app .om-wrap:not([inert]) [role="tabpanel"] :is(.om-pcard, .om-empty)';
+const painted = { frame: framePaintedAt(), library: paintedAt(LIBRARY_DRAWN), live: paintedAt(LIBRARY_LIVE) };
 Object.assign(window, { painted });
 
 /** How long a driven step waits for the page: a guard against hangs, for a loaded machine. */

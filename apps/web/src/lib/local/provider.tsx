@@ -34,16 +34,40 @@ const closeQuietly = (workspace: Workspace) => {
   workspace.close().catch(reportBackgroundError);
 };
 
-/** What opening a workspace needs, loaded once and kept by the module cache. */
-const loadWorkspaceModule = () => import('../workspace/open');
+/** The longest the workspace's code waits for a first screen drawn without it. */
+const FIRST_SCREEN_WAIT_MS = 1000;
 
-/** Starts loading what opening a workspace needs, so that it is there when the signed-in frame asks (while the account is looked up). */
+/** Settles once the first screen drawn without the workspace is drawn (at once when there is none). */
+let firstScreen: Promise<unknown> = Promise.resolve();
+
+/**
+ * Loads the workspace's code only once `drawn` has settled (a second at
+ * most): the start's first screen, drawn from the store opened ahead (the
+ * library's shelves), comes before the start's largest code is parsed and
+ * run on the page's one thread. Set by the start, before anything loads.
+ */
+export function loadWorkspaceAfter(drawn: Promise<unknown>): void {
+  firstScreen = Promise.race([drawn.catch(() => undefined), new Promise((resolve) => setTimeout(resolve, FIRST_SCREEN_WAIT_MS))]);
+}
+
+/** What opening a workspace needs, loaded once and kept by the module cache. */
+const loadWorkspaceModule = () => firstScreen.then(() => import('../workspace/open'));
+
+/** Starts loading what opening a workspace needs (once the first screen is drawn), so that it is there when the signed-in frame asks. */
 export function preloadWorkspace(): void {
   loadWorkspaceModule().catch(() => undefined);
 }
 
 /** A local store opened before the first frame, for the account it was opened for. */
 let early: { platform: Platform; userId: string; storage: Promise<StorageAdapter> } | null = null;
+
+/**
+ * The same store, for reads ahead of the workspace (the library's frame
+ * draws its shelves from it while the workspace's code loads). Only until
+ * the start's workspace has opened: from then on the workspace is the one
+ * place to read, and an answer read ahead may be out of date.
+ */
+let ahead: { userId: string; storage: Promise<StorageAdapter> } | null = null;
 
 /**
  * Starts opening an account's local store, and loading the workspace's
@@ -54,6 +78,12 @@ export function preopenWorkspace(platform: Platform, userId: string): void {
   preloadWorkspace();
   early = { platform, userId, storage: platform.openStorage(userId) };
   early.storage.catch(() => undefined);
+  ahead = early;
+}
+
+/** The store opened ahead for this account, while no workspace has opened yet; else null. */
+export function storeAhead(userId: string): Promise<StorageAdapter> | null {
+  return ahead?.userId === userId ? ahead.storage : null;
 }
 
 /** The store opened ahead for this account, else a new one; one opened for another account is closed. */
@@ -110,6 +140,7 @@ export function WorkspaceProvider({ userId, workspace: injected, opening = null,
         }
         opened = workspace;
         released.current = null;
+        ahead = null;
         setOwn(workspace);
       },
       (error: unknown) => {

@@ -10,7 +10,7 @@ import { webPlatform } from '../platform/web';
 import { emitSyncNotice } from '../local/notices';
 import { registerWorkspaceEvents, workspaceEvents } from '../local/events';
 import { useProject, useProjects, useSaveState, useText } from '../local/hooks';
-import { WorkspaceProvider, preopenWorkspace, useReleaseWorkspace, useWorkspace } from '../local/provider';
+import { WorkspaceProvider, loadWorkspaceAfter, preopenWorkspace, storeAhead, useReleaseWorkspace, useWorkspace } from '../local/provider';
 import { loadDocUpdate } from '../local/stored-docs';
 import { createWorkspace, type Workspace } from './workspace';
 import { wrapperFor } from '../local/providers.fixture';
@@ -199,6 +199,26 @@ describe('WorkspaceProvider', () => {
     const other = render(<Shell platform={platform} userId="u2"><Seen /></Shell>);
     expect(await other.findByText('other')).toBeTruthy();
     await waitFor(() => expect(close).toHaveBeenCalled());
+  });
+
+  it('opens its workspace only once the first screen drawn without it is drawn, and from then on no store is read ahead', async () => {
+    const stores = new Map<string, StorageAdapter>();
+    const platform = platformOver(stores);
+    let drawn: () => void = () => undefined;
+    loadWorkspaceAfter(new Promise<void>((resolve) => (drawn = resolve)));
+    preopenWorkspace(platform, 'u1');
+    expect(storeAhead('u1')).not.toBeNull();
+    expect(storeAhead('u2')).toBeNull();
+    function Seen() {
+      return <p>{useWorkspace().userId}</p>;
+    }
+    const view = render(<Shell platform={platform} userId="u1"><Seen /></Shell>);
+    // The store opens and the workspace's code is already loaded in this process: only the wait holds it back.
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(view.queryByText('u1')).toBeNull();
+    drawn();
+    expect(await view.findByText('u1')).toBeTruthy();
+    expect(storeAhead('u1')).toBeNull();
   });
 
   it('closes a workspace that finishes opening after the provider left', async () => {

@@ -4,9 +4,14 @@ import { ProjectCard } from '@ombrail/ui';
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { afterEach, expect, test, vi } from 'vitest';
+import { FRAME_KEY } from '../../lib/last-frame';
+import { preopenWorkspace } from '../../lib/local/provider';
+import { webPlatform } from '../../lib/platform/web';
+import { forgetLastUser, rememberLastUser } from '../../lib/session';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
 import { mountInLayout } from '../../project/pages.fixture';
 import { LibraryPage } from './Library';
+import { shelvesDrawn } from './ahead';
 import { LibraryFrame } from './LibraryFrame';
 import { screenful } from './Shelves';
 
@@ -207,4 +212,43 @@ test("the library's frame draws the page head as the page does, so the page arri
   const frame = await drawn(() => <LibraryFrame />);
   expect(frame.notice).toContain('Vérifiez votre adresse e-mail');
   expect(frame).toEqual(await drawn(() => <LibraryPage />));
+});
+
+test("before the workspace, the frame draws the shelves read from the store opened ahead, and keeps none of them for the next start", async () => {
+  const storage = new MemoryStorage();
+  const earlier = createWorkspace('u1', storage, { releaseGraceMs: 0 });
+  made.push(earlier);
+  await newBook(earlier, 'Les Ombres');
+  await new Promise((resolve) => setTimeout(resolve, 5));
+  await newBook(earlier, 'Le Phare');
+  await storage.setSetting('library.view', 'list');
+  await earlier.flush();
+  // A desktop page (its first script marked with its build) that drew no kept frame, for the account last signed in.
+  const mark = Object.assign(document.createElement('script'), { type: 'text/plain' });
+  mark.dataset['build'] = 'b1';
+  document.head.append(mark);
+  rememberLastUser({ ...user, locale: 'fr', timezone: 'Europe/Paris', role: 'user', created_at: '2026-01-01T00:00:00Z', has_password: true, two_factor_enabled: false, identities: [] });
+  // The page's root is where the page draws: here, the container the test renders in.
+  const byId = document.getElementById.bind(document);
+  vi.spyOn(document, 'getElementById').mockImplementation((id) => (id === 'root' ? document.body.firstElementChild as HTMLElement | null : byId(id)));
+  try {
+    preopenWorkspace({ ...webPlatform, openStorage: async () => storage }, 'u1');
+    // The page's own workspace knows nothing: only the store opened ahead can draw the cards.
+    await mountInLayout(() => <LibraryFrame />, createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0 }), 'fr', { user, api: {} as ApiClient });
+    const titles = () => [...document.querySelectorAll('.om-pcard-title')].map((title) => title.textContent);
+    await vi.waitFor(() => expect(titles()).toEqual(['Le Phare', 'Les Ombres']));
+    await shelvesDrawn;
+    // In the stored view, and nothing in it acts yet.
+    expect(document.querySelectorAll('.om-pcard--row')).toHaveLength(2);
+    expect(document.querySelector('.om-pcard')!.closest('[inert]')).not.toBeNull();
+    expect(document.querySelector('.om-phead')!.textContent).toMatch(/2 projets/);
+    // The frame kept for the next start is the one with its empty shelf, drawn first.
+    const kept = JSON.parse(localStorage.getItem(FRAME_KEY)!) as { html: string };
+    expect(kept.html).toContain('aria-busy="true"');
+    expect(kept.html).not.toContain('Le Phare');
+  } finally {
+    vi.restoreAllMocks();
+    mark.remove();
+    forgetLastUser();
+  }
 });

@@ -15,28 +15,28 @@ import { useWorkspace } from '../../lib/local/provider';
 import { ActionMenu } from './ActionMenu';
 import { EmailNotices } from './EmailNotices';
 import { LibraryStats } from './LibraryStats';
+import { isLibraryView, viewReadAhead, VIEW_KEY } from './ahead';
 import { useRouteLink } from './links';
 import { projectPath, resumeCandidate, summarize, type LibraryView, type ProjectAction } from './model';
 import { LibraryHeadActions, LibraryLayout, SUB_LINE } from './LibraryFrame';
 import { LibraryShelves } from './Shelves';
-
-const VIEW_KEY = 'library.view';
 
 type Notice = { tone: 'success' | 'danger'; text: string };
 
 /** The account's choice of grid or list, kept in its own database. */
 function useLibraryView(): [LibraryView, (view: LibraryView) => void] {
   const workspace = useWorkspace();
-  const [view, setView] = useState<LibraryView>('grid');
+  // The start's frame may have read it already: the page then draws as the frame did.
+  const [view, setView] = useState<LibraryView>(() => viewReadAhead(workspace.userId) ?? 'grid');
   // A choice made while the stored one is still on its way is the one that stays.
   const chosen = useRef(false);
   useEffect(() => {
     let alive = true;
     chosen.current = false;
-    setView('grid');
+    setView(viewReadAhead(workspace.userId) ?? 'grid');
     workspace.storage.getSetting(VIEW_KEY).then(
       (stored) => {
-        if (alive && !chosen.current && (stored === 'grid' || stored === 'list')) setView(stored);
+        if (alive && !chosen.current && isLibraryView(stored)) setView(stored);
       },
       () => undefined,
     );

@@ -1,17 +1,22 @@
 // The library's layout, and the frame it shows while its page and the
-// account's local store load. Both are in the first bundle: a signed-in start
-// draws the frame from its first frame on, before any server answer and
-// before the stored projects are read.
+// workspace load. Both are in the first bundle: a signed-in start draws the
+// frame from its first frame on, before any server answer, and its shelves as
+// soon as the local store opened ahead has listed the projects.
 import { useT } from '@ombrail/i18n/react';
 import { Button, MenuButton, NotificationBell as BellButton, PageHead, SearchField, Tooltip } from '@ombrail/ui';
 import { useSearch } from '@tanstack/react-router';
-import { useEffect, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
 import type { RouteLink } from '../../lib/navigation';
-import { keepFrame } from '../../lib/last-frame';
+import { frameShownAtStart, framesKept, keepFrame } from '../../lib/last-frame';
 import { isOfflineUser, readLastUser, useUser } from '../../lib/session';
 import { EmailNotices } from './EmailNotices';
 import { LibraryShell } from './LibraryShell';
+import { markShelvesDrawn, shelvesAhead, type ShelvesAhead } from './ahead';
+import { useRouteLink } from './links';
+import { LibraryStats } from './LibraryStats';
+import { resumeCandidate, summarize } from './model';
+import { LibraryShelves } from './Shelves';
 import { ShelvesLayout, ShelvesLoading } from './ShelvesLayout';
 
 export interface LibraryLayoutProps {
@@ -108,24 +113,64 @@ function FrameActions() {
   );
 }
 
+/** The shelves read ahead of the workspace once they are there (undefined while read, or when none are read), and whether the read is still under way. */
+function useShelvesAhead(userId: string): { shelves: ShelvesAhead | undefined; reading: boolean } {
+  const read = shelvesAhead(userId);
+  const [answer, setAnswer] = useState<{ read: object; value: ShelvesAhead | null } | null>(null);
+  useEffect(() => {
+    if (!read || read.value !== undefined) return undefined;
+    let alive = true;
+    void read.shelves.then((value) => {
+      if (alive) setAnswer({ read, value });
+    });
+    return () => {
+      alive = false;
+    };
+  }, [read]);
+  if (!read) return { shelves: undefined, reading: false };
+  const value = read.value !== undefined ? read.value : answer?.read === read ? answer.value : undefined;
+  return { shelves: value ?? undefined, reading: value === undefined };
+}
+
 /**
- * The library while its page and the account's local store load: the shell,
- * the heading, the notices about the account and the shelves still loading,
- * in the page's own layout.
+ * The library while its page and the workspace load: the shell, the heading,
+ * the notices about the account, and the shelves, with the writer's projects
+ * once read from the local store (an empty shelf until then), in the page's
+ * own layout. Nothing in it acts yet.
  */
 export function LibraryFrame() {
   const t = useT();
+  const user = useUser();
   const search = useSearch({ strict: false }) as { email_verified?: '1' | '0' };
-  const unreachable = isOfflineUser(useUser());
-  // As drawn, this is what the next start shows first, before the page's code has run.
+  const unreachable = isOfflineUser(user);
+  // A start that drew no kept frame shows its empty shelf first, so that
+  // there is one to keep for the next.
+  const [keeping] = useState(() => readLastUser() !== null && framesKept() && !frameShownAtStart());
+  const [kept, setKept] = useState(false);
+  const read = useShelvesAhead(user.id);
+  const held = keeping && !kept;
+  const ahead = held ? undefined : read.shelves;
+  // As first drawn, with its empty shelf, this is what the next start shows
+  // first, before the page's code has run (only on mounting: the kept frame
+  // never holds the writer's projects).
+  const empty = ahead === undefined;
   useEffect(() => {
     const root = document.getElementById('root');
-    if (root && readLastUser()) keepFrame(root);
+    if (root && empty && readLastUser()) keepFrame(root);
+    setKept(true);
   }, []);
+  // Once its shelves are painted (or none are read ahead), the workspace's code may load.
+  const settled = !held && !read.reading;
+  useEffect(() => {
+    if (!settled) return;
+    requestAnimationFrame(() => setTimeout(markShelvesDrawn, 0));
+  }, [settled]);
+  const summary = useMemo(() => (ahead ? summarize(ahead.projects) : undefined), [ahead]);
+  const newProjectLink = useRouteLink()(summary?.count === 0 ? '/onboarding' : '/projects/new');
   return (
     <LibraryLayout
       busy
-      sub={SUB_LINE}
+      sub={summary ? t('library.sub', { count: summary.count, words: summary.words }) : SUB_LINE}
       banner={<ConnectivityBanner unreachable={unreachable} />}
       mobileTop={
         <div className="om-row" inert aria-hidden>
@@ -135,11 +180,28 @@ export function LibraryFrame() {
         </div>
       }
       actions={<FrameActions />}
-      notices={<EmailNotices {...(search.email_verified !== undefined ? { emailVerified: search.email_verified } : {})} />}
+      notices={
+        <>
+          <EmailNotices {...(search.email_verified !== undefined ? { emailVerified: search.email_verified } : {})} />
+          {ahead && <LibraryStats today={undefined} resume={resumeCandidate(ahead.projects)} scenes={false} />}
+        </>
+      }
       shelves={
-        <ShelvesLayout tab="all" onTab={nothing} countOf={nothing} view="grid" onView={nothing}>
-          <ShelvesLoading />
-        </ShelvesLayout>
+        ahead ? (
+          <LibraryShelves
+            projects={ahead.projects}
+            summary={summary}
+            query=""
+            onAction={nothing}
+            newProjectLink={newProjectLink}
+            view={ahead.view ?? 'grid'}
+            onView={nothing}
+          />
+        ) : (
+          <ShelvesLayout tab="all" onTab={nothing} countOf={nothing} view="grid" onView={nothing}>
+            <ShelvesLoading />
+          </ShelvesLayout>
+        )
       }
     />
   );

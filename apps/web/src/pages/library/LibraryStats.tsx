@@ -10,9 +10,11 @@ import { projectPath } from './model';
 export interface LibraryStatsProps {
   today: WritingToday | undefined;
   resume: ProjectRecord | undefined;
+  /** False before the workspace is there (the library's frame): the resume card names the project only, not its scene. */
+  scenes?: boolean;
 }
 
-export function LibraryStats({ today, resume }: LibraryStatsProps) {
+export function LibraryStats({ today, resume, scenes = true }: LibraryStatsProps) {
   const t = useT();
   const format = useFormat();
   const withGoal = today !== undefined && today.goal !== null;
@@ -37,21 +39,26 @@ export function LibraryStats({ today, resume }: LibraryStatsProps) {
           </div>
         </div>
       )}
-      {resume !== undefined && <ResumeCard key={resume.id} project={resume} />}
+      {resume !== undefined && (scenes ? <SceneResumeCard key={resume.id} project={resume} /> : <ResumeCard key={resume.id} project={resume} />)}
     </div>
   );
 }
 
-function ResumeCard({ project }: { project: ProjectRecord }) {
+/** The resume card with its scene's title, read from the project's structure. */
+function SceneResumeCard({ project }: { project: ProjectRecord }) {
+  const { structure } = useProject(project.id);
+  const node = project.lastNodeId && structure ? structure.node(project.lastNodeId) : undefined;
+  return <ResumeCard project={project} node={node} />;
+}
+
+function ResumeCard({ project, node }: { project: ProjectRecord; node?: { title: string } | undefined }) {
   const t = useT();
   const format = useFormat();
   const link = useRouteLink()(projectPath(project, true));
-  const { structure } = useProject(project.id);
   // Opening the structure counts as a visit and moves `openedAt` to now:
   // the card keeps the moment the page first read, when the writer last worked.
   const seen = useRef(project.openedAt ?? project.updatedAt);
   const when = format.relative(seen.current);
-  const node = project.lastNodeId && structure ? structure.node(project.lastNodeId) : undefined;
   return (
     <div className="om-lib-continue">
       <p className="om-overline om-muted">{t('library.resume.title')}</p>

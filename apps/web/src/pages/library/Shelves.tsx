@@ -3,7 +3,7 @@ import { Alert, Button, EmptyState, ProjectCard, Tooltip, type IconName, type Me
 import type { ProjectType } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 import { memo, startTransition, useEffect, useMemo, useState } from 'react';
-import { useWorkspace } from '../../lib/workspace';
+import { useUser } from '../../lib/session';
 import { ActionMenu } from './ActionMenu';
 import { useRouteLink, type RouteLink } from './links';
 import { ShelvesLayout, ShelvesLoading } from './ShelvesLayout';
@@ -158,7 +158,7 @@ export function ProjectShelf({ projects: all, view, onAction, shown }: ProjectSh
   const projects = useFirstScreenful(all, view);
   const texts = useShelfTexts();
   const link = useRouteLink();
-  const { userId } = useWorkspace();
+  const userId = useUser().id;
   const layout = view === 'grid' ? 'grid' : 'row';
   return (
     <div className={view === 'grid' ? 'om-lib-shelf om-lib-grid' : 'om-lib-shelf'} style={view === 'list' ? { display: 'flex', flexDirection: 'column', gap: 16 } : undefined}>
