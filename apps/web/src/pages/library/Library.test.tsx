@@ -199,9 +199,10 @@ test('a view chosen while the stored one is still on its way stays', async () =>
   expect(document.querySelector('.om-pcard--row')).not.toBeNull();
 });
 
+// Tags and classes, all the way down: what decides the boxes' sizes.
+const shape = (e: Element): string => `${e.tagName.toLowerCase()}.${[...e.classList].sort().join('.')}(${[...e.children].map(shape).join(',')})`;
+
 test("the library's frame draws the page head as the page does, so the page arriving moves nothing", async () => {
-  // Tags and classes, all the way down: what decides the boxes' sizes.
-  const shape = (e: Element): string => `${e.tagName.toLowerCase()}.${[...e.classList].sort().join('.')}(${[...e.children].map(shape).join(',')})`;
   const drawn = async (page: () => ReactElement) => {
     await mountInLayout(page, createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0 }), 'fr', { user: { ...user, email_verified: false }, api: {} as ApiClient });
     const column = document.querySelector('.om-app .om-wrap')!;
@@ -246,6 +247,13 @@ test("before the workspace, the frame draws the shelves read from the store open
     const kept = JSON.parse(localStorage.getItem(FRAME_KEY)!) as { html: string };
     expect(kept.html).toContain('aria-busy="true"');
     expect(kept.html).not.toContain('Le Phare');
+    // The page arriving in its place moves nothing: the same boxes all the way down.
+    const frame = shape(document.querySelector('.om-app .om-wrap')!);
+    cleanup();
+    await mountInLayout(() => <LibraryPage />, earlier, 'fr', { user, api: {} as ApiClient });
+    await vi.waitFor(() => expect(titles()).toEqual(['Le Phare', 'Les Ombres']));
+    await vi.waitFor(() => expect(document.querySelectorAll('.om-pcard--row')).toHaveLength(2));
+    expect(shape(document.querySelector('.om-app .om-wrap')!)).toBe(frame);
   } finally {
     vi.restoreAllMocks();
     mark.remove();

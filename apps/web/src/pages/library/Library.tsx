@@ -15,7 +15,7 @@ import { useWorkspace } from '../../lib/local/provider';
 import { ActionMenu } from './ActionMenu';
 import { EmailNotices } from './EmailNotices';
 import { LibraryStats } from './LibraryStats';
-import { isLibraryView, viewReadAhead, VIEW_KEY } from './ahead';
+import { aheadForPage, isLibraryView, pageTookAhead, VIEW_KEY, type ShelvesAhead } from './ahead';
 import { useRouteLink } from './links';
 import { projectPath, resumeCandidate, summarize, type LibraryView, type ProjectAction } from './model';
 import { LibraryHeadActions, LibraryLayout, SUB_LINE } from './LibraryFrame';
@@ -24,16 +24,16 @@ import { LibraryShelves } from './Shelves';
 type Notice = { tone: 'success' | 'danger'; text: string };
 
 /** The account's choice of grid or list, kept in its own database. */
-function useLibraryView(): [LibraryView, (view: LibraryView) => void] {
+function useLibraryView(ahead: ShelvesAhead | null): [LibraryView, (view: LibraryView) => void] {
   const workspace = useWorkspace();
-  // The start's frame may have read it already: the page then draws as the frame did.
-  const [view, setView] = useState<LibraryView>(() => viewReadAhead(workspace.userId) ?? 'grid');
+  const first = ahead?.view ?? 'grid';
+  const [view, setView] = useState<LibraryView>(first);
   // A choice made while the stored one is still on its way is the one that stays.
   const chosen = useRef(false);
   useEffect(() => {
     let alive = true;
     chosen.current = false;
-    setView(viewReadAhead(workspace.userId) ?? 'grid');
+    setView(first);
     workspace.storage.getSetting(VIEW_KEY).then(
       (stored) => {
         if (alive && !chosen.current && isLibraryView(stored)) setView(stored);
@@ -97,15 +97,18 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   usePageTitle(t('library.title'));
   const router = useRouter();
   const workspace = useWorkspace();
+  // The first mount after the start draws what the frame drew until its own reads answer.
+  const [ahead] = useState(() => aheadForPage(workspace.userId));
+  useEffect(pageTookAhead, []);
   const { projects, reload } = useProjects();
-  const today = useWritingToday();
+  const today = useWritingToday() ?? ahead?.today ?? undefined;
   const link = useRouteLink();
   const logout = useLogout();
   const logoutErrors = useFormErrors(logout.error);
   // Opened offline after a restart, the system may well have a network.
   const unreachable = isOfflineUser(useUser());
   const pending = usePendingWhileOffline(!useOnline() || unreachable);
-  const [view, setView] = useLibraryView();
+  const [view, setView] = useLibraryView(ahead);
   const [query, setQuery] = useState('');
   const [notice, setNotice] = useState<Notice | null>(null);
   const [toTrash, setToTrash] = useState<ProjectRecord | null>(null);

@@ -1,9 +1,11 @@
 // The library's shelves read from the account's local store opened ahead,
 // while the workspace's code still loads: the start's frame draws the
-// writer's projects from them instead of an empty shelf.
+// writer's projects from them instead of an empty shelf, and the page's first
+// render draws as the frame did while its own reads are under way.
 import type { ProjectRecord } from '@ombrail/storage';
 import { storeAhead } from '../../lib/local/provider';
 import { byRecent } from '../../lib/local/records';
+import { today, type WritingToday } from '../../lib/local/writing';
 import type { LibraryView } from './model';
 
 /** The setting holding the account's choice of grid or list. */
@@ -14,6 +16,8 @@ export interface ShelvesAhead {
   projects: ProjectRecord[];
   /** The stored choice of grid or list; null when none is stored. */
   view: LibraryView | null;
+  /** Today's words, goal and streak; null when unreadable. */
+  today: WritingToday | null;
 }
 
 export function isLibraryView(value: unknown): value is LibraryView {
@@ -28,8 +32,8 @@ interface Read {
 }
 
 let read: Read | null = null;
-/** The last view read ahead, by account: the page's first guess, before its own read. */
-const views = new Map<string, LibraryView>();
+/** The shelves read ahead, kept for the page's first mount after the start (see `forPage`). */
+let forPage: { userId: string; shelves: ShelvesAhead } | null = null;
 
 /**
  * The shelves read ahead for this account: started on the first ask, shared
@@ -44,16 +48,16 @@ export function shelvesAhead(userId: string): Read | null {
   }
   if (read?.userId === userId) return read;
   const shelves = storage
-    .then((store) => Promise.all([store.listProjects(), store.getSetting(VIEW_KEY)]))
+    .then((store) => Promise.all([store.listProjects(), store.getSetting(VIEW_KEY), today({ storage: store, now: Date.now }).catch(() => null)]))
     .then(
-      ([projects, view]): ShelvesAhead => ({ projects: projects.sort(byRecent), view: isLibraryView(view) ? view : null }),
+      ([projects, view, day]): ShelvesAhead => ({ projects: projects.sort(byRecent), view: isLibraryView(view) ? view : null, today: day }),
       () => null,
     );
   const current: Read = { userId, shelves };
   read = current;
   void shelves.then((value) => {
     current.value = value;
-    if (value?.view) views.set(userId, value.view);
+    if (value) forPage = { userId, shelves: value };
   });
   return current;
 }
@@ -69,7 +73,17 @@ export function markShelvesDrawn(): void {
   drawn();
 }
 
-/** The view the account was last seen to have chosen on this start, if it was read ahead. */
-export function viewReadAhead(userId: string): LibraryView | undefined {
-  return views.get(userId);
+/**
+ * What the start read ahead, for the library page's first mount: it draws
+ * the stored view and today's figures as the frame did until its own reads
+ * answer, so that arriving in the frame's place it moves nothing. Null for
+ * any later mount (`pageTookAhead`): by then they may be out of date.
+ */
+export function aheadForPage(userId: string): ShelvesAhead | null {
+  return forPage?.userId === userId ? forPage.shelves : null;
+}
+
+/** The library page has mounted once: what the start read ahead is no longer shown. */
+export function pageTookAhead(): void {
+  forPage = null;
 }
