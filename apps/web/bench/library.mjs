@@ -22,6 +22,8 @@ const KEYS = 20;
 const load = async (path) => (await runnerImport(new URL(path, import.meta.url).pathname)).module;
 const { buildWeb, fr, open, register, removeBuild, stage } = await load('../test/sign-in/harness.ts');
 const { printRow } = await load('./rows.ts');
+/** A card of the library page itself (the frame drawn before it is inert). */
+const LIVE_CARD = '.om-wrap:not([inert]) .om-pcard';
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // Runs in the page before its scripts: marks, from navigation start, the
@@ -84,8 +86,8 @@ async function library(s, email, count) {
   for (let i = 1; i <= count; i += 1) await createProject(page, s.origin, `Projet ${String(i).padStart(3, '0')}`);
   await page.goto(`${s.origin}/app/`);
   await page.waitForFunction(
-    (want) => (want === 0 ? document.querySelector('[role="tabpanel"] .om-empty') !== null : document.querySelectorAll('.om-pcard').length >= want),
-    count,
+    ([want, live]) => (want === 0 ? document.querySelector('[role="tabpanel"] .om-empty') !== null : document.querySelectorAll(live).length >= want),
+    [count, LIVE_CARD],
     { timeout: 60_000 },
   );
   return { context, page };
@@ -204,7 +206,8 @@ try {
     await empty.page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill(`Essai ${run}`);
     const created = await toProjectRoute(empty.page, ['button', fr('library.newProjectPage.create')]);
     await empty.page.goto(`${s.origin}/app/`);
-    await empty.page.locator('.om-pcard').first().waitFor();
+    // The page's own cards: the frame before it draws them too, not yet to be acted on.
+    await empty.page.locator(LIVE_CARD).first().waitFor();
     const opened = await toProjectRoute(empty.page, ['.om-pcard-title a', `Essai ${run}`]);
     if (run > 0) creates.push(created), opens.push(opened);
   }
