@@ -37,6 +37,20 @@ function isServerAddress(url: string): boolean {
   }
 }
 
+/**
+ * Settles once the router's next route has resolved, `shown` has settled
+ * and a frame has been painted since: the start's first page is drawn.
+ */
+function firstPageDrawn(router: AppContext['router'], shown: Promise<unknown>): Promise<void> {
+  const resolved = new Promise<void>((resolve) => {
+    const stop = router.subscribe('onResolved', () => {
+      stop();
+      resolve();
+    });
+  });
+  return Promise.all([resolved, shown]).then(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+}
+
 export interface Started extends AppContext {
   platform: Platform;
   api: ApiClient;
@@ -95,16 +109,27 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     // start's largest); elsewhere that code loads while the keyring and the
     // texts answer.
     const onLibrary = opensLibrary(context.router);
-    if (readLastUser()) {
+    const lastUser = readLastUser();
+    if (lastUser) {
       if (onLibrary) loadWorkspaceAfter(shelvesDrawn);
       else preloadWorkspace();
+    }
+    // A device holding no session opens signed out: the workspace's code,
+    // of no use before a sign-in, loads once the first page (sign-in) is
+    // drawn, not on the page's one thread while that page is built.
+    let pageShown: ((shown: Promise<unknown>) => void) | undefined;
+    if (IS_DESKTOP && !lastUser) {
+      const drawn = firstPageDrawn(context.router, new Promise((resolve) => (pageShown = resolve)));
+      loadWorkspaceAfter(signedIn.then((held) => (held ? undefined : drawn)));
     }
     // A signed-in device paints its frame from local data, before any server answer.
     // A signed-in page paints its frame from local data first: on the last
     // confirmed account, which the server confirms meanwhile. On the web the
     // session cookie cannot be read, so a sign-in page keeps waiting for the
-    // server rather than send a signed-out visitor home and back.
-    if ((IS_DESKTOP ? await signedIn : opensSignedIn(context.router)) && openLastUser(context.queryClient, api)) {
+    // server rather than send a signed-out visitor home and back. Without a
+    // last account there is none to open: the keyring's answer is then the
+    // look-up's alone, which waits for it itself, and the page is built meanwhile.
+    if (lastUser && (IS_DESKTOP ? await signedIn : opensSignedIn(context.router)) && openLastUser(context.queryClient, api)) {
       const last = context.queryClient.getQueryData<User | null>(ME_KEY);
       if (last) {
         // Its local store opens meanwhile, beside the account look-up and the first render.
@@ -140,6 +165,7 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
       root.style.visibility = 'hidden';
       shown = menu.catch(() => undefined).then(() => root.style.removeProperty('visibility'));
     }
+    pageShown?.(shown);
     // The last frame's picture, drawn before this code ran, stays until the page is seen in its place.
     dropLastFrameOnceDrawn(root, shown);
     createRoot(root).render(
