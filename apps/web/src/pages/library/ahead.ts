@@ -32,8 +32,10 @@ interface Read {
 }
 
 let read: Read | null = null;
-/** The shelves read ahead, kept for the page's first mount after the start (see `forPage`). */
+/** The shelves read ahead, kept for the page's first mount after the start (see `aheadForPage`). */
 let forPage: { userId: string; shelves: ShelvesAhead } | null = null;
+/** Whether the page has mounted: a read answering later is kept for no mount. */
+let pageMounted = false;
 
 /**
  * The shelves read ahead for this account: started on the first ask, shared
@@ -57,7 +59,7 @@ export function shelvesAhead(userId: string): Read | null {
   read = current;
   void shelves.then((value) => {
     current.value = value;
-    if (value) forPage = { userId, shelves: value };
+    if (value && !pageMounted) forPage = { userId, shelves: value };
   });
   return current;
 }
@@ -85,5 +87,6 @@ export function aheadForPage(userId: string): ShelvesAhead | null {
 
 /** The library page has mounted once: what the start read ahead is no longer shown. */
 export function pageTookAhead(): void {
+  pageMounted = true;
   forPage = null;
 }
