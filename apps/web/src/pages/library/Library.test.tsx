@@ -223,6 +223,8 @@ test("before the workspace, the frame draws the shelves read from the store open
   await new Promise((resolve) => setTimeout(resolve, 5));
   await newBook(earlier, 'Le Phare');
   await storage.setSetting('library.view', 'list');
+  // Today's figures are the page's own read, drawn once there: none here, so that the boxes compare.
+  await earlier.setPreferences({ dailyGoal: null });
   await earlier.flush();
   // A desktop page (its first script marked with its build) that drew no kept frame, for the account last signed in.
   const mark = Object.assign(document.createElement('script'), { type: 'text/plain' });

@@ -97,11 +97,11 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   usePageTitle(t('library.title'));
   const router = useRouter();
   const workspace = useWorkspace();
-  // The first mount after the start draws what the frame drew until its own reads answer.
+  // The first mount after the start draws the view the frame drew until its own read answers.
   const [ahead] = useState(() => aheadForPage(workspace.userId));
   useEffect(pageTookAhead, []);
   const { projects, reload } = useProjects();
-  const today = useWritingToday() ?? ahead?.today ?? undefined;
+  const today = useWritingToday();
   const link = useRouteLink();
   const logout = useLogout();
   const logoutErrors = useFormErrors(logout.error);

@@ -183,7 +183,7 @@ export function LibraryFrame() {
       notices={
         <>
           <EmailNotices {...(search.email_verified !== undefined ? { emailVerified: search.email_verified } : {})} />
-          {ahead && <LibraryStats today={ahead.today ?? undefined} resume={resumeCandidate(ahead.projects)} scenes={false} />}
+          {ahead && <LibraryStats today={undefined} resume={resumeCandidate(ahead.projects)} scenes={false} />}
         </>
       }
       shelves={

@@ -1,11 +1,11 @@
 // The library's shelves read from the account's local store opened ahead,
 // while the workspace's code still loads: the start's frame draws the
 // writer's projects from them instead of an empty shelf, and the page's first
-// render draws as the frame did while its own reads are under way.
+// render takes the same view while its own read is under way. Today's figures
+// are not read ahead: the shelves would wait for them.
 import type { ProjectRecord } from '@ombrail/storage';
 import { storeAhead } from '../../lib/local/provider';
 import { byRecent } from '../../lib/local/records';
-import { today, type WritingToday } from '../../lib/local/writing';
 import type { LibraryView } from './model';
 
 /** The setting holding the account's choice of grid or list. */
@@ -16,8 +16,6 @@ export interface ShelvesAhead {
   projects: ProjectRecord[];
   /** The stored choice of grid or list; null when none is stored. */
   view: LibraryView | null;
-  /** Today's words, goal and streak; null when unreadable. */
-  today: WritingToday | null;
 }
 
 export function isLibraryView(value: unknown): value is LibraryView {
@@ -50,9 +48,9 @@ export function shelvesAhead(userId: string): Read | null {
   }
   if (read?.userId === userId) return read;
   const shelves = storage
-    .then((store) => Promise.all([store.listProjects(), store.getSetting(VIEW_KEY), today({ storage: store, now: Date.now }).catch(() => null)]))
+    .then((store) => Promise.all([store.listProjects(), store.getSetting(VIEW_KEY)]))
     .then(
-      ([projects, view, day]): ShelvesAhead => ({ projects: projects.sort(byRecent), view: isLibraryView(view) ? view : null, today: day }),
+      ([projects, view]): ShelvesAhead => ({ projects: projects.sort(byRecent), view: isLibraryView(view) ? view : null }),
       () => null,
     );
   const current: Read = { userId, shelves };
@@ -77,9 +75,9 @@ export function markShelvesDrawn(): void {
 
 /**
  * What the start read ahead, for the library page's first mount: it draws
- * the stored view and today's figures as the frame did until its own reads
- * answer, so that arriving in the frame's place it moves nothing. Null for
- * any later mount (`pageTookAhead`): by then they may be out of date.
+ * the stored view as the frame did until its own read answers, so that
+ * arriving in the frame's place it moves nothing. Null for any later mount
+ * (`pageTookAhead`): by then it may be out of date.
  */
 export function aheadForPage(userId: string): ShelvesAhead | null {
   return forPage?.userId === userId ? forPage.shelves : null;
