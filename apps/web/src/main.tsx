@@ -6,7 +6,7 @@ import { createHashHistory, type RouterHistory } from '@tanstack/react-router';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App, createAppContext, type AppContext } from './App';
-import { localStore } from './lib/browser';
+import { afterPaint, localStore } from './lib/browser';
 import { fatalText, renderFatal } from './lib/fatal';
 import { dropLastFrame, dropLastFrameOnceDrawn } from './lib/last-frame';
 import { createLocaleStore, type LocaleStore } from './lib/locale';
@@ -48,7 +48,7 @@ function firstPageDrawn(router: AppContext['router'], shown: Promise<unknown>): 
       resolve();
     });
   });
-  return Promise.all([resolved, shown]).then(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+  return Promise.all([resolved, shown]).then(() => new Promise<void>((resolve) => afterPaint(resolve)));
 }
 
 export interface Started extends AppContext {

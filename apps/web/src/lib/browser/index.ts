@@ -3,5 +3,6 @@
 // is read (`statusOf`, `isNetworkError`) lives in `@ombrail/core`.
 export { IDLE_FALLBACK_MS, IDLE_TIMEOUT_MS, SLICE_MS, idleWait, slicer, whenIdle } from './idle';
 export { isOnline, subscribeOnline, useOnline } from './online';
+export { afterPaint } from './paint';
 export { localStore } from './storage';
 export { pageVisible, subscribeVisibility } from './visibility';

@@ -16,16 +16,12 @@ function buildMark(): string | null {
   return document.querySelector<HTMLScriptElement>('script[data-build]')?.dataset['build'] ?? null;
 }
 
-/** Whether this page keeps frames at all (the desktop page). */
-export function framesKept(): boolean {
-  return buildMark() !== null;
-}
-
 /** Whether the page's first script drew a kept frame on this start: read as this module loads, before the picture is taken away. */
 const shownAtStart = typeof document !== 'undefined' && document.getElementById(LAST_FRAME_ID) !== null;
 
-export function frameShownAtStart(): boolean {
-  return shownAtStart;
+/** True on a page that keeps frames (the desktop page) whose start drew none: there is one to keep. */
+export function noFrameKeptThisStart(): boolean {
+  return buildMark() !== null && !shownAtStart;
 }
 
 /** Keeps what `root` shows now as the frame of the next start (written only when it changed). */

@@ -6,7 +6,7 @@ import { startTransition, useCallback, useEffect, useMemo, useRef, useState } fr
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
 import { LogoutDialog } from '../../components/LogoutDialog';
 import { NotificationBell } from '../../components/NotificationBell';
-import { useOnline } from '../../lib/browser';
+import { afterPaint, useOnline } from '../../lib/browser';
 import { FormAlert, useFormErrors } from '../../lib/errors';
 import { isOfflineUser, useLogout, useUser } from '../../lib/session';
 import { usePageTitle } from '../../lib/title';
@@ -87,7 +87,7 @@ function LibrarySearch({ onSearch }: { onSearch: (query: string) => void }) {
   const [value, setValue] = useState('');
   const change = (next: string) => {
     setValue(next);
-    requestAnimationFrame(() => setTimeout(() => startTransition(() => onSearch(next)), 0));
+    afterPaint(() => startTransition(() => onSearch(next)));
   };
   return <SearchField id="library-search" size="sm" kbd={null} placeholder={t('library.searchPlaceholder')} value={value} onChange={change} />;
 }

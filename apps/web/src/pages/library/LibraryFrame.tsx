@@ -5,10 +5,11 @@
 import { useT } from '@ombrail/i18n/react';
 import { Button, MenuButton, NotificationBell as BellButton, PageHead, SearchField, Tooltip } from '@ombrail/ui';
 import { useSearch } from '@tanstack/react-router';
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useReducer, useState, type ReactNode } from 'react';
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
+import { afterPaint } from '../../lib/browser';
 import type { RouteLink } from '../../lib/navigation';
-import { frameShownAtStart, framesKept, keepFrame } from '../../lib/last-frame';
+import { keepFrame, noFrameKeptThisStart } from '../../lib/last-frame';
 import { isOfflineUser, readLastUser, useUser } from '../../lib/session';
 import { EmailNotices } from './EmailNotices';
 import { LibraryShell } from './LibraryShell';
@@ -116,20 +117,20 @@ function FrameActions() {
 /** The shelves read ahead of the workspace once they are there (undefined while read, or when none are read), and whether the read is still under way. */
 function useShelvesAhead(userId: string): { shelves: ShelvesAhead | undefined; reading: boolean } {
   const read = shelvesAhead(userId);
-  const [answer, setAnswer] = useState<{ read: object; value: ShelvesAhead | null } | null>(null);
+  // The read keeps its answer: the frame only needs drawing again once it is there.
+  const [, answered] = useReducer((count: number) => count + 1, 0);
   useEffect(() => {
     if (!read || read.value !== undefined) return undefined;
     let alive = true;
-    void read.shelves.then((value) => {
-      if (alive) setAnswer({ read, value });
+    void read.shelves.then(() => {
+      if (alive) answered();
     });
     return () => {
       alive = false;
     };
   }, [read]);
   if (!read) return { shelves: undefined, reading: false };
-  const value = read.value !== undefined ? read.value : answer?.read === read ? answer.value : undefined;
-  return { shelves: value ?? undefined, reading: value === undefined };
+  return { shelves: read.value ?? undefined, reading: read.value === undefined };
 }
 
 /**
@@ -145,7 +146,7 @@ export function LibraryFrame() {
   const unreachable = isOfflineUser(user);
   // A start that drew no kept frame shows its empty shelf first, so that
   // there is one to keep for the next.
-  const [keeping] = useState(() => readLastUser() !== null && framesKept() && !frameShownAtStart());
+  const [keeping] = useState(() => readLastUser() !== null && noFrameKeptThisStart());
   const [kept, setKept] = useState(false);
   const read = useShelvesAhead(user.id);
   const held = keeping && !kept;
@@ -163,7 +164,7 @@ export function LibraryFrame() {
   const settled = !held && !read.reading;
   useEffect(() => {
     if (!settled) return;
-    requestAnimationFrame(() => setTimeout(markShelvesDrawn, 0));
+    afterPaint(markShelvesDrawn);
   }, [settled]);
   const summary = useMemo(() => (ahead ? summarize(ahead.projects) : undefined), [ahead]);
   const newProjectLink = useRouteLink()(summary?.count === 0 ? '/onboarding' : '/projects/new');
