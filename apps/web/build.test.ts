@@ -95,6 +95,20 @@ test('the desktop page draws its kept frame first: the style sheet and the frame
   expect(out.web.html).not.toContain('last-frame');
 });
 
+test("the desktop page asks for the native platform's module and the local store's, with what they import, among its first requests", async () => {
+  const preloaded = (html: string) => [...html.matchAll(/<link rel="modulepreload"[^>]*href="\.\/(assets\/[^"]+)"/g)].map((found) => found[1]!);
+  const texts = await Promise.all(preloaded(out.desktop.html).map((file) => readFile(join(scratch, 'desktop', file), 'utf8')));
+  const all = texts.join('\n');
+  expect(all).toContain('app_info');
+  expect(all).toContain('CREATE TABLE IF NOT EXISTS docs');
+  // Every module the store's imports, so nothing is asked for one import after another.
+  for (const text of texts) {
+    for (const [, file] of text.matchAll(/from"\.\/([^"]+\.js)"/g)) expect(out.desktop.html).toContain(`assets/${file}`);
+  }
+  expect(out.web.html).not.toContain('app_info');
+  expect(preloaded(out.web.html).join()).not.toMatch(/sqlite|desktop/);
+});
+
 test.each([
   ['https://account.example.test/', 'https://account.example.test'],
   ['http://127.0.0.1:8787', 'http://127.0.0.1:8787'],

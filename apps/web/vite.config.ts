@@ -80,6 +80,46 @@ function preloadFonts(): Plugin {
   };
 }
 
+/**
+ * The modules a desktop start loads on demand before its first render: the
+ * native platform's, and the local store's that it loads (with the
+ * replicated documents' library), each with what it imports. They are
+ * fetched with the page's first requests, so the start finds them loaded
+ * rather than asking for them one import after another.
+ */
+function preloadDesktopStart(): Plugin {
+  let base = './';
+  const PLATFORM = /[\\/]src[\\/]lib[\\/]platform[\\/]desktop\.ts$/;
+  return {
+    name: 'ombrail-preload-desktop-start',
+    apply: 'build',
+    configResolved(config) {
+      base = config.base;
+    },
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, context) {
+        const chunks = Object.values(context.bundle ?? {}).filter((file) => file.type === 'chunk');
+        const entry = chunks.find((chunk) => chunk.isEntry);
+        const loaded = new Set([entry?.fileName, ...(entry?.imports ?? [])]);
+        const wanted = new Set<string>();
+        const add = (name: string) => {
+          if (loaded.has(name) || wanted.has(name)) return;
+          wanted.add(name);
+          for (const child of chunks.find((chunk) => chunk.fileName === name)?.imports ?? []) add(child);
+        };
+        const platform = chunks.find((chunk) => chunk.facadeModuleId !== null && PLATFORM.test(chunk.facadeModuleId));
+        for (const name of platform ? [platform.fileName, ...platform.dynamicImports] : []) add(name);
+        return [...wanted].map((name) => ({
+          tag: 'link',
+          attrs: { rel: 'modulepreload', crossorigin: '', href: `${base}${name}` },
+          injectTo: 'body' as const,
+        }));
+      },
+    },
+  };
+}
+
 /** The PDF library's script decoders for JPX and JBIG2 images, with their licences. */
 export const PDF_DECODER_FILES = [
   'openjpeg_nowasm_fallback.js',
@@ -166,7 +206,7 @@ export default defineConfig(({ mode }) => {
   if (desktop) desktopServerBase(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL']);
   return {
     ...(windowTest ? { root: 'test/window', envDir: '../..' } : {}),
-    plugins: desktop ? [react(), pdfDecoders(), preloadFonts(), lastFrame()] : [react(), pdfDecoders(), preloadFonts(), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined)],
+    plugins: desktop ? [react(), pdfDecoders(), preloadFonts(), preloadDesktopStart(), lastFrame()] : [react(), pdfDecoders(), preloadFonts(), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined)],
     base: desktop ? './' : '/app/',
     // The interface's texts, one language per file: the page fetches the
     // writer's language only (@ombrail/i18n's `#catalogues`).

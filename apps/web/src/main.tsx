@@ -1,12 +1,12 @@
 import '@ombrail/tokens/tokens.css';
 import '@ombrail/ui/ombrail.css';
 import { createApiClient, type ApiClient, type User } from '@ombrail/api-client';
-import { DEFAULT_LOCALE, createTranslator, loadMessages, negotiateLocale } from '@ombrail/i18n';
+import { DEFAULT_LOCALE, createTranslator, loadMessages, negotiateLocale, warmFormatting } from '@ombrail/i18n';
 import { createHashHistory, type RouterHistory } from '@tanstack/react-router';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App, createAppContext, type AppContext } from './App';
-import { afterPaint, localStore } from './lib/browser';
+import { afterPaint, localStore, warmRendering } from './lib/browser';
 import { fatalText, renderFatal } from './lib/fatal';
 import { dropLastFrame, dropLastFrameOnceDrawn } from './lib/last-frame';
 import { createLocaleStore, type LocaleStore } from './lib/locale';
@@ -19,6 +19,9 @@ import { applyTheme, readTheme } from './lib/theme';
 import { opensLibrary, opensSignedIn } from './router';
 
 const env = import.meta.env;
+
+/** How long the first render waits for the library's shelves read ahead. */
+const SHELVES_WAIT_MS = 60;
 
 /** The account server's base address: a build setting, empty for the page's own origin. */
 const API_BASE = env.VITE_API_BASE_URL ?? '';
@@ -57,8 +60,12 @@ export interface Started extends AppContext {
   locale: LocaleStore;
 }
 
-async function desktopClient(locale: LocaleStore): Promise<{ platform: Platform; api: ApiClient; signedIn: Promise<boolean> }> {
-  const { createDesktopPlatform, keychain } = await import('./lib/platform/desktop');
+async function desktopClient(
+  locale: LocaleStore,
+  opensStore: boolean,
+): Promise<{ platform: Platform; api: ApiClient; signedIn: Promise<boolean> }> {
+  const { createDesktopPlatform, keychain, loadStoreModule } = await import('./lib/platform/desktop');
+  if (opensStore) loadStoreModule().catch(() => undefined);
   let notices: Platform['notices'];
   const onPersistFailure = () => notices?.emit('session-not-saved');
   const tokens = createTokenStore(keychain, onPersistFailure);
@@ -96,8 +103,9 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     let api: ApiClient;
     let history: RouterHistory | undefined;
     let signedIn: Promise<boolean> = Promise.resolve(false);
+    const lastUser = readLastUser();
     if (IS_DESKTOP) {
-      ({ platform, api, signedIn } = await desktopClient(store));
+      ({ platform, api, signedIn } = await desktopClient(store, lastUser !== null));
       history = createHashHistory();
     } else {
       api = createApiClient({ baseUrl: API_BASE, locale: store.get });
@@ -109,10 +117,22 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     // start's largest); elsewhere that code loads while the keyring and the
     // texts answer.
     const onLibrary = opensLibrary(context.router);
-    const lastUser = readLastUser();
     if (lastUser) {
       if (onLibrary) loadWorkspaceAfter(shelvesDrawn);
       else preloadWorkspace();
+    }
+    // On the library, the last account's store opens and its shelves are read
+    // while the keyring answers: the frame's first render then finds them.
+    // Read only: nothing is drawn from them unless that account opens.
+    let shelves: Promise<unknown> = Promise.resolve();
+    if (IS_DESKTOP && lastUser && onLibrary) {
+      preopenWorkspace(platform, lastUser.id);
+      shelves = shelvesAhead(lastUser.id)?.shelves ?? shelves;
+      // The engine compiles code on first use: the first screen's counts and
+      // React's rendering are run once while the store opens on the native
+      // side, not for the first time inside the first render.
+      warmFormatting(language);
+      warmRendering();
     }
     // A device holding no session opens signed out: the workspace's code,
     // of no use before a sign-in, loads once the first page (sign-in) is
@@ -166,6 +186,9 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
       shown = menu.catch(() => undefined).then(() => root.style.removeProperty('visibility'));
     }
     pageShown?.(shown);
+    // A first render with the shelves spares drawing the frame twice; the
+    // wait is short and capped, and the menu bar is on its way meanwhile.
+    await Promise.race([shelves, new Promise((resolve) => setTimeout(resolve, SHELVES_WAIT_MS))]);
     // The last frame's picture, drawn before this code ran, stays until the page is seen in its place.
     dropLastFrameOnceDrawn(root, shown);
     createRoot(root).render(

@@ -22,5 +22,6 @@ export {
   type Translate,
   type Translator,
   type TranslatorOptions,
+  warmFormatting,
 } from './translator';
 export { createFormatter, type Formatter } from './format';

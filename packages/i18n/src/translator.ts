@@ -61,3 +61,13 @@ export function createTranslator(locale: Locale, options: TranslatorOptions = {}
 
   return { locale, t, has };
 }
+
+/**
+ * Compiles and formats one text with a plural and a number. The engine's
+ * first use of a language's plural and number rules and of the text compiler
+ * costs tens of milliseconds: a start runs this while it waits on something
+ * else, so its first screen does not.
+ */
+export function warmFormatting(locale: Locale): void {
+  new IntlMessageFormat('{count, plural, one {# x} other {# x}} {words, number}', locale).format({ count: 2, words: 1000 });
+}

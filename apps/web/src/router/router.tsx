@@ -15,7 +15,7 @@ import {
 import type { ComponentType, ReactElement } from 'react';
 import { ErrorScreen, NotFoundScreen, PendingScreen } from '../components/screens';
 import { SignedInLayout } from './SignedInLayout';
-import { preloadWorkspace } from '../lib/local/provider';
+import { afterFirstScreen, preloadWorkspace } from '../lib/local/provider';
 import { LocaleSync } from '../lib/locale';
 import { IS_DESKTOP } from '../lib/platform';
 import { optionalString, parseSearch, safeRedirect, stringifySearch } from '../lib/search-params';
@@ -205,7 +205,8 @@ const homeRoute = createRoute({
   path: '/',
   staticData: { name: 'home', frame: LibraryFrame },
   validateSearch: optional((search: Search) => ({ email_verified: only(search['email_verified'], ['1', '0'] as const) })),
-  component: onDemand(() => import('../pages/library/Library'), 'LibraryPage', (_, search) => ({ emailVerified: search['email_verified'] as '1' | '0' | undefined })),
+  // The page shows nothing before the workspace has opened: its module loads with the workspace's.
+  component: onDemand(() => afterFirstScreen(() => import('../pages/library/Library')), 'LibraryPage', (_, search) => ({ emailVerified: search['email_verified'] as '1' | '0' | undefined })),
   // The start's usual page: its frame shows at once while its module loads, and gives way as soon as it is there.
   pendingComponent: LibraryFrame,
   pendingMs: 0,

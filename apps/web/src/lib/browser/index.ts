@@ -4,5 +4,6 @@
 export { IDLE_FALLBACK_MS, IDLE_TIMEOUT_MS, SLICE_MS, idleWait, slicer, whenIdle } from './idle';
 export { isOnline, subscribeOnline, useOnline } from './online';
 export { afterPaint } from './paint';
+export { warmRendering } from './warm';
 export { localStore } from './storage';
 export { pageVisible, subscribeVisibility } from './visibility';

@@ -50,8 +50,17 @@ export function loadWorkspaceAfter(drawn: Promise<unknown>): void {
   firstScreen = Promise.race([drawn.catch(() => undefined), new Promise((resolve) => setTimeout(resolve, FIRST_SCREEN_WAIT_MS))]);
 }
 
+/**
+ * Loads with `load` once the start's first screen is drawn: code of no use
+ * before the workspace opens (the workspace's own, a page that needs it)
+ * then waits like the workspace's.
+ */
+export function afterFirstScreen<T>(load: () => Promise<T>): Promise<T> {
+  return firstScreen.then(load);
+}
+
 /** What opening a workspace needs, loaded once and kept by the module cache. */
-const loadWorkspaceModule = () => firstScreen.then(() => import('../workspace/open'));
+const loadWorkspaceModule = () => afterFirstScreen(() => import('../workspace/open'));
 
 /** Starts loading what opening a workspace needs (once the first screen is drawn), so that it is there when the signed-in frame asks. */
 export function preloadWorkspace(): void {
@@ -75,6 +84,8 @@ let ahead: { userId: string; storage: Promise<StorageAdapter> } | null = null;
  * finds them ready or on their way.
  */
 export function preopenWorkspace(platform: Platform, userId: string): void {
+  if (early?.platform === platform && early.userId === userId) return;
+  early?.storage.then((storage) => storage.close(), () => undefined);
   preloadWorkspace();
   early = { platform, userId, storage: platform.openStorage(userId) };
   early.storage.catch(() => undefined);

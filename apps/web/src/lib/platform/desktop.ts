@@ -17,6 +17,13 @@ export { keychain };
 const DESKTOP_OSES: readonly string[] = ['windows', 'macos', 'linux'];
 
 /**
+ * The local store's module (and the replicated documents' library): not
+ * needed for the first frame, so loaded on demand; a start that opens a store
+ * at once loads it beside the platform's first call.
+ */
+export const loadStoreModule = () => import('@ombrail/storage/sqlite');
+
+/**
  * The platform inside the native window. Loaded on demand and only by the
  * desktop build; its first command is `app_info`.
  */
@@ -38,9 +45,7 @@ export async function createDesktopPlatform(publicOrigin: string): Promise<Platf
     async openStorage(userId) {
       const name = `ombrail-${userId}`;
       const driver = createIpcDriver(name);
-      // The store's module (and the replicated documents' library) is not
-      // needed for the first frame; the browser's store library never is.
-      const { SqliteStorage } = await import('@ombrail/storage/sqlite');
+      const { SqliteStorage } = await loadStoreModule();
       const store = new SqliteStorage(driver);
       // The database opens while the workspace's code loads, not at its first read.
       store.prepare();

@@ -10,7 +10,7 @@ import { webPlatform } from '../platform/web';
 import { emitSyncNotice } from '../local/notices';
 import { registerWorkspaceEvents, workspaceEvents } from '../local/events';
 import { useProject, useProjects, useSaveState, useText } from '../local/hooks';
-import { WorkspaceProvider, loadWorkspaceAfter, preopenWorkspace, storeAhead, useReleaseWorkspace, useWorkspace } from '../local/provider';
+import { WorkspaceProvider, afterFirstScreen, loadWorkspaceAfter, preopenWorkspace, storeAhead, useReleaseWorkspace, useWorkspace } from '../local/provider';
 import { loadDocUpdate } from '../local/stored-docs';
 import { createWorkspace, type Workspace } from './workspace';
 import { wrapperFor } from '../local/providers.fixture';
@@ -187,6 +187,8 @@ describe('WorkspaceProvider', () => {
     function Seen() {
       return <p>{useWorkspace().storage === stores.get('u1') ? 'ahead' : 'other'}</p>;
     }
+    // Asked again for the same account before any workspace took it: the same store.
+    preopenWorkspace(platform, 'u1');
     preopenWorkspace(platform, 'u1');
     const view = render(<Shell platform={platform} userId="u1"><Seen /></Shell>);
     expect(await view.findByText('ahead')).toBeTruthy();
@@ -212,12 +214,17 @@ describe('WorkspaceProvider', () => {
     function Seen() {
       return <p>{useWorkspace().userId}</p>;
     }
+    // A page's module that needs the workspace waits with it.
+    const loadPage = vi.fn(async () => 'page');
+    const page = afterFirstScreen(loadPage);
     const view = render(<Shell platform={platform} userId="u1"><Seen /></Shell>);
     // The store opens and the workspace's code is already loaded in this process: only the wait holds it back.
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(view.queryByText('u1')).toBeNull();
+    expect(loadPage).not.toHaveBeenCalled();
     drawn();
     expect(await view.findByText('u1')).toBeTruthy();
+    expect(await page).toBe('page');
     expect(storeAhead('u1')).toBeNull();
   });
 

@@ -11,7 +11,7 @@ import { forgetLastUser, rememberLastUser } from '../../lib/session';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
 import { mountInLayout } from '../../project/pages.fixture';
 import { LibraryPage } from './Library';
-import { shelvesDrawn } from './ahead';
+import { shelvesAhead, shelvesDrawn } from './ahead';
 import { LibraryFrame } from './LibraryFrame';
 import { screenful } from './Shelves';
 
@@ -260,5 +260,25 @@ test("before the workspace, the frame draws the shelves read from the store open
     vi.restoreAllMocks();
     mark.remove();
     forgetLastUser();
+  }
+});
+
+test('shelves read before the frame mounts are in its first drawing: it never draws an empty shelf in their place', async () => {
+  const storage = new MemoryStorage();
+  const earlier = createWorkspace('u1', storage, { releaseGraceMs: 0 });
+  made.push(earlier);
+  await newBook(earlier, 'Le Phare');
+  await earlier.flush();
+  preopenWorkspace({ ...webPlatform, openStorage: async () => storage }, 'u1');
+  await shelvesAhead('u1')!.shelves;
+  const loading: Element[] = [];
+  const watch = new MutationObserver(() => loading.push(...document.querySelectorAll('.om-app [aria-busy="true"]')));
+  watch.observe(document.body, { childList: true, subtree: true });
+  try {
+    await mountInLayout(() => <LibraryFrame />, createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0 }), 'fr', { user, api: {} as ApiClient });
+    await vi.waitFor(() => expect([...document.querySelectorAll('.om-pcard-title')].map((title) => title.textContent)).toEqual(['Le Phare']));
+    expect(loading).toEqual([]);
+  } finally {
+    watch.disconnect();
   }
 });

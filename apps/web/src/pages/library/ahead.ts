@@ -24,6 +24,8 @@ export function isLibraryView(value: unknown): value is LibraryView {
 
 interface Read {
   userId: string;
+  /** The store it reads: a store opened ahead again is read again. */
+  storage: Promise<unknown>;
   shelves: Promise<ShelvesAhead | null>;
   /** The answer once there: null for a failed read (the frame then shows its empty shelf). */
   value?: ShelvesAhead | null;
@@ -46,14 +48,14 @@ export function shelvesAhead(userId: string): Read | null {
     read = null;
     return null;
   }
-  if (read?.userId === userId) return read;
+  if (read?.userId === userId && read.storage === storage) return read;
   const shelves = storage
     .then((store) => Promise.all([store.listProjects(), store.getSetting(VIEW_KEY)]))
     .then(
       ([projects, view]): ShelvesAhead => ({ projects: projects.sort(byRecent), view: isLibraryView(view) ? view : null }),
       () => null,
     );
-  const current: Read = { userId, shelves };
+  const current: Read = { userId, storage, shelves };
   read = current;
   void shelves.then((value) => {
     current.value = value;
