@@ -176,6 +176,10 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
       platform.openExternal(url).catch(() => platform.notices?.emit('external-failed'));
     });
     await Promise.all([texts, accountTexts]);
+    // A first render with the shelves spares drawing the frame twice; the
+    // wait is short and capped. The menu bar is asked for after it: building
+    // it holds the native side, and the store's answers would wait behind it.
+    await Promise.race([shelves, new Promise((resolve) => setTimeout(resolve, SHELVES_WAIT_MS))]);
     // The window's menu bar, arriving after the first frame, would move the
     // drawn page down: the page is built meanwhile, and shown once the bar is
     // in place. The bridge, once loaded, installs the bar again with its commands.
@@ -186,9 +190,6 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
       shown = menu.catch(() => undefined).then(() => root.style.removeProperty('visibility'));
     }
     pageShown?.(shown);
-    // A first render with the shelves spares drawing the frame twice; the
-    // wait is short and capped, and the menu bar is on its way meanwhile.
-    await Promise.race([shelves, new Promise((resolve) => setTimeout(resolve, SHELVES_WAIT_MS))]);
     // The last frame's picture, drawn before this code ran, stays until the page is seen in its place.
     dropLastFrameOnceDrawn(root, shown);
     createRoot(root).render(
