@@ -3,7 +3,9 @@ import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
-import { defaultClientConditions, defineConfig, loadEnv, type Plugin } from 'vite';
+import { defaultClientConditions, defineConfig, loadEnv, type HtmlTagDescriptor, type IndexHtmlTransformContext, type Plugin } from 'vite';
+
+type OutputBundle = NonNullable<IndexHtmlTransformContext['bundle']>;
 
 const LOOPBACK = new Set(['127.0.0.1', 'localhost', '[::1]']);
 
@@ -52,33 +54,41 @@ function browserPolicy(apiBase: string | undefined): Plugin {
   };
 }
 
-/**
- * The upright faces of the interface's and the manuscript's fonts, fetched
- * with the page's first requests rather than once the first layout asks for
- * them: the first frame is then drawn in its own fonts, not drawn again when
- * they arrive.
- */
-function preloadFonts(): Plugin {
-  let base = '/';
+/** A build step adding to the page the links `links` picks from the finished bundle (addresses under the build's base). */
+function pageLinks(name: string, links: (bundle: OutputBundle, base: string) => HtmlTagDescriptor[]): Plugin {
+  let base = './';
   return {
-    name: 'ombrail-preload-fonts',
+    name,
     apply: 'build',
     configResolved(config) {
       base = config.base;
     },
     transformIndexHtml: {
       order: 'post',
-      handler(_html, context) {
-        const fonts = Object.keys(context.bundle ?? {}).filter((name) => /(^|\/)(inter|literata)-latin-wght-normal-[^/]*\.woff2$/.test(name));
-        return fonts.map((name) => ({
-          tag: 'link',
-          attrs: { rel: 'preload', as: 'font', type: 'font/woff2', href: `${base}${name}`, crossorigin: '' },
-          injectTo: 'head' as const,
-        }));
-      },
+      handler: (_html, context) => links(context.bundle ?? {}, base),
     },
   };
 }
+
+/**
+ * The upright faces of the interface's and the manuscript's fonts, fetched
+ * with the page's first requests rather than once the first layout asks for
+ * them: the first frame is then drawn in its own fonts, not drawn again when
+ * they arrive.
+ */
+const preloadFonts = () =>
+  pageLinks('ombrail-preload-fonts', (bundle, base) =>
+    Object.keys(bundle)
+      .filter((name) => /(^|\/)(inter|literata)-latin-wght-normal-[^/]*\.woff2$/.test(name))
+      .map((name) => ({
+        tag: 'link',
+        attrs: { rel: 'preload', as: 'font', type: 'font/woff2', href: `${base}${name}`, crossorigin: '' },
+        injectTo: 'head',
+      })),
+  );
+
+/** The desktop platform's module, found by its source. */
+const DESKTOP_PLATFORM = /[\\/]src[\\/]lib[\\/]platform[\\/]desktop\.ts$/;
 
 /**
  * The modules a desktop start loads on demand before its first render: the
@@ -87,38 +97,25 @@ function preloadFonts(): Plugin {
  * fetched with the page's first requests, so the start finds them loaded
  * rather than asking for them one import after another.
  */
-function preloadDesktopStart(): Plugin {
-  let base = './';
-  const PLATFORM = /[\\/]src[\\/]lib[\\/]platform[\\/]desktop\.ts$/;
-  return {
-    name: 'ombrail-preload-desktop-start',
-    apply: 'build',
-    configResolved(config) {
-      base = config.base;
-    },
-    transformIndexHtml: {
-      order: 'post',
-      handler(_html, context) {
-        const chunks = Object.values(context.bundle ?? {}).filter((file) => file.type === 'chunk');
-        const entry = chunks.find((chunk) => chunk.isEntry);
-        const loaded = new Set([entry?.fileName, ...(entry?.imports ?? [])]);
-        const wanted = new Set<string>();
-        const add = (name: string) => {
-          if (loaded.has(name) || wanted.has(name)) return;
-          wanted.add(name);
-          for (const child of chunks.find((chunk) => chunk.fileName === name)?.imports ?? []) add(child);
-        };
-        const platform = chunks.find((chunk) => chunk.facadeModuleId !== null && PLATFORM.test(chunk.facadeModuleId));
-        for (const name of platform ? [platform.fileName, ...platform.dynamicImports] : []) add(name);
-        return [...wanted].map((name) => ({
-          tag: 'link',
-          attrs: { rel: 'modulepreload', crossorigin: '', href: `${base}${name}` },
-          injectTo: 'body' as const,
-        }));
-      },
-    },
-  };
-}
+const preloadDesktopStart = () =>
+  pageLinks('ombrail-preload-desktop-start', (bundle, base) => {
+    const chunks = Object.values(bundle).filter((file) => file.type === 'chunk');
+    const entry = chunks.find((chunk) => chunk.isEntry);
+    const loaded = new Set([entry?.fileName, ...(entry?.imports ?? [])]);
+    const wanted = new Set<string>();
+    const add = (name: string) => {
+      if (loaded.has(name) || wanted.has(name)) return;
+      wanted.add(name);
+      for (const child of chunks.find((chunk) => chunk.fileName === name)?.imports ?? []) add(child);
+    };
+    const platform = chunks.find((chunk) => chunk.facadeModuleId !== null && DESKTOP_PLATFORM.test(chunk.facadeModuleId));
+    for (const name of platform ? [platform.fileName, ...platform.dynamicImports] : []) add(name);
+    return [...wanted].map((name) => ({
+      tag: 'link',
+      attrs: { rel: 'modulepreload', crossorigin: '', href: `${base}${name}` },
+      injectTo: 'body',
+    }));
+  });
 
 /** The PDF library's script decoders for JPX and JBIG2 images, with their licences. */
 export const PDF_DECODER_FILES = [
