@@ -40,18 +40,14 @@ function isServerAddress(url: string): boolean {
   }
 }
 
-/**
- * Settles once the router's next route has resolved, `shown` has settled
- * and a frame has been painted since: the start's first page is drawn.
- */
-function firstPageDrawn(router: AppContext['router'], shown: Promise<unknown>): Promise<void> {
-  const resolved = new Promise<void>((resolve) => {
+/** Settles once the router's next route has resolved and a frame has been painted since: the start's first page is drawn. */
+function firstPageDrawn(router: AppContext['router']): Promise<void> {
+  return new Promise<void>((resolve) => {
     const stop = router.subscribe('onResolved', () => {
       stop();
-      resolve();
+      afterPaint(resolve);
     });
   });
-  return Promise.all([resolved, shown]).then(() => new Promise<void>((resolve) => afterPaint(resolve)));
 }
 
 export interface Started extends AppContext {
@@ -137,9 +133,8 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     // A device holding no session opens signed out: the workspace's code,
     // of no use before a sign-in, loads once the first page (sign-in) is
     // drawn, not on the page's one thread while that page is built.
-    let pageShown: ((shown: Promise<unknown>) => void) | undefined;
     if (IS_DESKTOP && !lastUser) {
-      const drawn = firstPageDrawn(context.router, new Promise((resolve) => (pageShown = resolve)));
+      const drawn = firstPageDrawn(context.router);
       loadWorkspaceAfter(signedIn.then((held) => (held ? undefined : drawn)));
     }
     // A signed-in device paints its frame from local data, before any server answer.
@@ -176,22 +171,14 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
       platform.openExternal(url).catch(() => platform.notices?.emit('external-failed'));
     });
     await Promise.all([texts, accountTexts]);
-    // A first render with the shelves spares drawing the frame twice; the
-    // wait is short and capped. The menu bar is asked for after it: building
-    // it holds the native side, and the store's answers would wait behind it.
+    // The window keeps the menu bar's place from the start: the page is
+    // drawn meanwhile and moves nothing when the bar arrives. The bridge,
+    // once loaded, installs the bar again with its commands.
+    platform.menu?.install(createTranslator(store.get()).t, () => undefined).catch(() => undefined);
+    // A first render with the shelves spares drawing the frame twice; the wait is short and capped.
     await Promise.race([shelves, new Promise((resolve) => setTimeout(resolve, SHELVES_WAIT_MS))]);
-    // The window's menu bar, arriving after the first frame, would move the
-    // drawn page down: the page is built meanwhile, and shown once the bar is
-    // in place. The bridge, once loaded, installs the bar again with its commands.
-    const menu = platform.menu?.install(createTranslator(store.get()).t, () => undefined);
-    let shown: Promise<unknown> = Promise.resolve();
-    if (menu) {
-      root.style.visibility = 'hidden';
-      shown = menu.catch(() => undefined).then(() => root.style.removeProperty('visibility'));
-    }
-    pageShown?.(shown);
     // The last frame's picture, drawn before this code ran, stays until the page is seen in its place.
-    dropLastFrameOnceDrawn(root, shown);
+    dropLastFrameOnceDrawn(root);
     createRoot(root).render(
       <StrictMode>
         <App services={services} locale={store} queryClient={context.queryClient} router={context.router} platform={platform} />

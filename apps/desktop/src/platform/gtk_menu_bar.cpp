@@ -56,17 +56,30 @@ MenuBarView::MenuBarView(GtkWindow* window, GtkBox* box, WebKitWebView* view)
     : window_(window), box_(box), view_(view), accelerators_(gtk_accel_group_new()) {
   gtk_window_add_accel_group(window_, accelerators_);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(&MenuBarView::on_key_press), this);
+  // The bar's place is kept from the start, as high as a bar with one item:
+  // the page's bar, arriving once the page's code has run, then resizes
+  // nothing. The page is drawn at its final size from its first frame, and
+  // the window does not wait on a busy page to draw it again.
+  bar_ = gtk_menu_bar_new();
+  gtk_box_pack_start(box_, bar_, FALSE, FALSE, 0);
+  gtk_box_reorder_child(box_, bar_, 0);
+  GtkWidget* probe = gtk_menu_item_new_with_label("M");
+  gtk_menu_shell_append(GTK_MENU_SHELL(bar_), probe);
+  // A hidden widget asks for no room: both are shown to be measured.
+  gtk_widget_show(probe);
+  gtk_widget_show(bar_);
+  gint height = 0;
+  gtk_widget_get_preferred_height(bar_, nullptr, &height);
+  gtk_widget_destroy(probe);
+  gtk_widget_set_size_request(bar_, -1, height);
 }
 
 MenuBarView::~MenuBarView() { g_object_unref(accelerators_); }
 
 void MenuBarView::show(const MenuNode& menu, std::function<void(const std::string&)> activated) {
   activated_ = std::move(activated);
-  if (bar_ != nullptr) gtk_widget_destroy(bar_);
-  bar_ = gtk_menu_bar_new();
+  gtk_container_foreach(GTK_CONTAINER(bar_), [](GtkWidget* item, gpointer) { gtk_widget_destroy(item); }, nullptr);
   fill(GTK_MENU_SHELL(bar_), menu);
-  gtk_box_pack_start(box_, bar_, FALSE, FALSE, 0);
-  gtk_box_reorder_child(box_, bar_, 0);
   gtk_widget_show_all(bar_);
 }
 

@@ -16,7 +16,7 @@ namespace ombrail::platform {
 
 class MenuBarView {
  public:
-  // `box` holds the web view; the bar goes above it.
+  // `box` holds the web view; the bar goes above it, its place kept from the start.
   MenuBarView(GtkWindow* window, GtkBox* box, WebKitWebView* view);
   ~MenuBarView();
   MenuBarView(const MenuBarView&) = delete;
@@ -34,7 +34,7 @@ class MenuBarView {
   GtkBox* box_;
   WebKitWebView* view_;
   GtkAccelGroup* accelerators_;  // our reference
-  GtkWidget* bar_ = nullptr;
+  GtkWidget* bar_;
   std::function<void(const std::string&)> activated_;
 };
 

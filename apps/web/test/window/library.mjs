@@ -40,6 +40,9 @@ await journey(port, async () => {
   await register(window, fr, 'Ada Lovelace', 'ada@example.test', 'correct horse battery');
   const empty = await drive(window, 'settled', fr('library.empty.title'));
   check('a newcomer sees the first-book state', empty.includes(fr('library.empty.title')), empty.slice(0, 200));
+  // The menu bar is set by then: its place was kept, so the page never moved down.
+  const heights = await window.run('return [window.firstHeight, window.innerHeight];');
+  check('the menu bar arriving leaves the page the height it started with', heights[0] === heights[1], JSON.stringify(heights));
 
   await clickText(window, '.om-phead a', fr('library.newProject'));
   await drive(window, 'until', 'onboarding');

@@ -78,7 +78,9 @@ const LIBRARY_DRAWN = '.om-app [role="tabpanel"] :is(.om-pcard, .om-empty)';
 // The same once the page itself is there to act on (the frame before it is inert).
 const LIBRARY_LIVE = '.om-app .om-wrap:not([inert]) [role="tabpanel"] :is(.om-pcard, .om-empty)';
 const painted = { frame: framePaintedAt(), library: paintedAt(LIBRARY_DRAWN), live: paintedAt(LIBRARY_LIVE) };
-Object.assign(window, { painted });
+// The page's height as its code starts, before the window's menu bar is set.
+const firstHeight = window.innerHeight;
+Object.assign(window, { painted, firstHeight });
 
 /** How long a driven step waits for the page: a guard against hangs, for a loaded machine. */
 const PAGE_WAIT_MS = 30_000;

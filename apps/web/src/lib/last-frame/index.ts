@@ -43,21 +43,18 @@ export function dropLastFrame(): void {
 
 /**
  * Takes the kept frame's picture away once the page shows its own first page
- * in `root`: once `shown` has settled (the page keeps itself hidden until
- * then) and `root` holds text, in the same frame as that page's first paint.
+ * in `root`: once `root` holds text, in the same frame as that page's first paint.
  */
-export function dropLastFrameOnceDrawn(root: HTMLElement, shown: Promise<unknown>): void {
+export function dropLastFrameOnceDrawn(root: HTMLElement): void {
   if (!document.getElementById(LAST_FRAME_ID)) return;
   const drawn = () => root.textContent.trim() !== '';
-  void shown.then(() => {
-    if (drawn()) return dropLastFrame();
-    const watch = new MutationObserver(() => {
-      if (!drawn()) return;
-      watch.disconnect();
-      dropLastFrame();
-    });
-    watch.observe(root, { childList: true, subtree: true, characterData: true });
+  if (drawn()) return dropLastFrame();
+  const watch = new MutationObserver(() => {
+    if (!drawn()) return;
+    watch.disconnect();
+    dropLastFrame();
   });
+  watch.observe(root, { childList: true, subtree: true, characterData: true });
 }
 
 /** Forgets the kept frame (the account's name and notices are in it): at sign-out. */

@@ -70,18 +70,11 @@ test.each([
   expect(document.getElementById(LAST_FRAME_ID)).toBeNull();
 });
 
-test('the frame stays until the page is shown and has drawn in its root, and goes with the account', async () => {
+test('the frame stays until the page has drawn in its root, and goes with the account', async () => {
   keep('<p>cadre</p>');
   runFirstScript('b1');
-  let show!: () => void;
-  dropLastFrameOnceDrawn(root, new Promise<void>((resolve) => (show = resolve)));
-  root.innerHTML = '<p>page</p>';
-  await Promise.resolve();
-  expect(document.getElementById(LAST_FRAME_ID)).not.toBeNull(); // drawn but still hidden
-  root.replaceChildren();
-  show();
-  await new Promise((resolve) => setTimeout(resolve, 0));
-  expect(document.getElementById(LAST_FRAME_ID)).not.toBeNull(); // shown, nothing drawn yet
+  dropLastFrameOnceDrawn(root);
+  expect(document.getElementById(LAST_FRAME_ID)).not.toBeNull(); // nothing drawn yet
   root.innerHTML = '<div><span></span></div>';
   await new Promise((resolve) => setTimeout(resolve, 0));
   expect(document.getElementById(LAST_FRAME_ID)).not.toBeNull(); // an empty element is not a page
