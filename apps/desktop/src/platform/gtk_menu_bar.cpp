@@ -146,7 +146,7 @@ gboolean MenuBarView::on_key_press(GtkWidget* widget, GdkEventKey* event, gpoint
   if (gtk_window_activate_key(window, event)) return TRUE;
   // F10 opens the menu bar, as in other programs.
   guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-  if (event->keyval == GDK_KEY_F10 && modifiers == 0 && view->bar_ != nullptr) {
+  if (event->keyval == GDK_KEY_F10 && modifiers == 0) {
     gtk_menu_shell_select_first(GTK_MENU_SHELL(view->bar_), FALSE);
     return TRUE;
   }

@@ -6,6 +6,7 @@ import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 
 function Sample({ label }: { label: string }) {
+  // A state and an effect, as nearly every component of the first screen has.
   const [text] = useState(label);
   useEffect(() => undefined, []);
   return <span className="om-sr">{text}</span>;
