@@ -101,6 +101,8 @@ test("the desktop page asks for the native platform's module and the local store
   const all = texts.join('\n');
   expect(all).toContain('app_info');
   expect(all).toContain('CREATE TABLE IF NOT EXISTS docs');
+  // The store's first reads need no replicated documents' library: it comes with the workspace's code, after the first screen.
+  expect(all.includes('Yjs was already imported'), 'the replicated documents’ library is among the first requests').toBe(false);
   // Every module the store's imports, so nothing is asked for one import after another.
   for (const text of texts) {
     for (const [, file] of text.matchAll(/from"\.\/([^"]+\.js)"/g)) expect(out.desktop.html).toContain(`assets/${file}`);

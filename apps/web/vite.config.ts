@@ -92,8 +92,8 @@ const DESKTOP_PLATFORM = /[\\/]src[\\/]lib[\\/]platform[\\/]desktop\.ts$/;
 
 /**
  * The modules a desktop start loads on demand before its first render: the
- * native platform's, and the local store's that it loads (with the
- * replicated documents' library), each with what it imports. They are
+ * native platform's, and the local store's that it loads, each with what
+ * it imports. They are
  * fetched with the page's first requests, so the start finds them loaded
  * rather than asking for them one import after another.
  */

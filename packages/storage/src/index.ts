@@ -20,7 +20,6 @@ export {
   compareAssets,
   compareConflicts,
   compareWritingDays,
-  mergeSnapshot,
   outboxId,
   outboxPage,
   outboxStop,
@@ -28,6 +27,7 @@ export {
   toAssetRecord,
   toOutboxItem,
 } from './shared';
+export { mergeSnapshot } from './merge-snapshot';
 export type { SqlDriver, SqlRow, SqlStatement, SqlValue } from './sqlite/driver';
 export { MIGRATIONS, SQLITE_SCHEMA_VERSION, migrate, schemaVersion } from './sqlite/schema';
 export { SerialDb } from './sqlite/serial-db';

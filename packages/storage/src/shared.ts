@@ -1,5 +1,4 @@
 import type { OutboxItem, StoredConflict } from '@ombrail/core';
-import { mergeUpdates } from 'yjs';
 import type { AssetRecord, OutboxBounds, ProjectRecord, WritingDayRecord } from './types';
 
 /**
@@ -8,11 +7,6 @@ import type { AssetRecord, OutboxBounds, ProjectRecord, WritingDayRecord } from 
  */
 export function ownBytes(bytes: Uint8Array): Uint8Array {
   return new Uint8Array(bytes);
-}
-
-/** The stored snapshot merged with a new one (stored first), or a copy of the new one. */
-export function mergeSnapshot(existing: Uint8Array | null | undefined, snapshot: Uint8Array): Uint8Array {
-  return existing ? mergeUpdates([existing, snapshot]) : ownBytes(snapshot);
 }
 
 /** A new outbox entry id: a random UUID, or 32 hexadecimal digits where that is missing. */

@@ -5,7 +5,6 @@ import {
   compareAssets,
   compareConflicts,
   compareWritingDays,
-  mergeSnapshot,
   outboxId,
   outboxPage,
   outboxStop,
@@ -13,6 +12,7 @@ import {
   textLength,
   toAssetRecord,
 } from '../shared';
+import { mergeSnapshot } from '../merge-snapshot';
 import type {
   AppendOptions,
   AssetKind,

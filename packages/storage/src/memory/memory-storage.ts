@@ -4,7 +4,6 @@ import {
   compareAssets,
   compareConflicts,
   compareWritingDays,
-  mergeSnapshot,
   outboxId,
   outboxPage,
   ownBytes,
@@ -12,6 +11,7 @@ import {
   textLength,
   toAssetRecord,
 } from '../shared';
+import { mergeSnapshot } from '../merge-snapshot';
 import type {
   AppendOptions,
   AssetRecord,

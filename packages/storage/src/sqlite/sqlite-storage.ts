@@ -4,7 +4,6 @@ import {
   compareAssets,
   compareConflicts,
   compareWritingDays,
-  mergeSnapshot,
   outboxId,
   ownBytes,
   takeBounded,
@@ -36,6 +35,10 @@ import {
 import type { SqlDriver, SqlStatement, SqlValue } from './driver';
 import { OUTBOX_COLUMNS, boundedRange, outboxPageSql, outboxSizesSql, readOutboxPage } from './outbox-page';
 import { SerialDb } from './serial-db';
+
+// The replicated documents' library is needed only to merge snapshots: a
+// start reads its first lists without loading it.
+const loadMerge = () => import('../merge-snapshot');
 
 /** Attempts of a compaction against another writer of the same database. */
 export const COMPACT_ATTEMPTS = 5;
@@ -107,6 +110,7 @@ export class SqliteStorage implements StorageAdapter {
     const { upToSeq } = options;
     const own = ownBytes(snapshot);
     return this.db.run(async (driver) => {
+      const { mergeSnapshot } = await loadMerge();
       for (let attempt = 0; attempt < COMPACT_ATTEMPTS; attempt += 1) {
         const rows = await driver.select('SELECT snapshot FROM docs WHERE doc_name = ?', [docName]);
         const stored = rows[0] ? readBlob(rows[0], 'snapshot') : null;

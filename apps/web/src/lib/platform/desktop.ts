@@ -17,9 +17,9 @@ export { keychain };
 const DESKTOP_OSES: readonly string[] = ['windows', 'macos', 'linux'];
 
 /**
- * The local store's module (and the replicated documents' library): not
- * needed for the first frame, so loaded on demand; a start that opens a store
- * at once loads it beside the platform's first call.
+ * The local store's module: not needed for the first frame, so loaded on
+ * demand; a start that opens a store at once loads it beside the platform's
+ * first call.
  */
 export const loadStoreModule = () => import('@ombrail/storage/sqlite');
 
