@@ -92,10 +92,9 @@ const DESKTOP_PLATFORM = /[\\/]src[\\/]lib[\\/]platform[\\/]desktop\.ts$/;
 
 /**
  * The modules a desktop start loads on demand before its first render: the
- * native platform's, and the local store's that it loads, each with what
- * it imports. They are
- * fetched with the page's first requests, so the start finds them loaded
- * rather than asking for them one import after another.
+ * native platform's, and the local store's that it loads, each with what it
+ * imports. They are fetched with the page's first requests, so the start
+ * finds them loaded rather than asking for them one import after another.
  */
 const preloadDesktopStart = () =>
   pageLinks('ombrail-preload-desktop-start', (bundle, base) => {

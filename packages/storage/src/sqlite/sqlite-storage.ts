@@ -110,6 +110,8 @@ export class SqliteStorage implements StorageAdapter {
     const { upToSeq } = options;
     const own = ownBytes(snapshot);
     return this.db.run(async (driver) => {
+      // Loaded in the queue, not before it: the compaction keeps its place
+      // among the writes, and no update appended after it is taken as covered.
       const { mergeSnapshot } = await loadMerge();
       for (let attempt = 0; attempt < COMPACT_ATTEMPTS; attempt += 1) {
         const rows = await driver.select('SELECT snapshot FROM docs WHERE doc_name = ?', [docName]);
