@@ -83,16 +83,20 @@ test('the desktop build reaches the bridge, with relative addresses and no inlin
   }
 });
 
-test('the desktop page draws its kept frame first: the style sheet and the frame script, after the root, before the modules', async () => {
-  const { html } = out.desktop;
-  const script = /<script src="\.\/last-frame\.js" data-build="([0-9a-f]{16})"><\/script>/.exec(html);
+test.each([
+  ['desktop', '\\./', '', true],
+  ['web', '/app/', ' data-home="/app/"', false],
+] as const)('the %s page draws its kept frame first: the style sheet, then the frame script after the root', async (build, base, home, modulesLast) => {
+  const { html } = out[build];
+  const script = new RegExp(`<script src="${base}last-frame\\.js" data-build="([0-9a-f]{16})"${home}></script>`).exec(html);
   expect(script).not.toBeNull();
   expect(html.indexOf('rel="stylesheet"')).toBeLessThan(script!.index);
   expect(html.indexOf('<div id="root">')).toBeLessThan(script!.index);
-  expect(script!.index).toBeLessThan(html.indexOf('type="module"'));
-  expect(script!.index).toBeLessThan(html.indexOf('rel="modulepreload"'));
-  expect(await readFile(join(scratch, 'desktop', 'last-frame.js'), 'utf8')).toContain('ombrail.frame');
-  expect(out.web.html).not.toContain('last-frame');
+  // The window asks for the modules after the frame's files; a browser finds
+  // them in the head at once (a module runs after the page is parsed anyway).
+  expect(script!.index < html.indexOf('type="module"')).toBe(modulesLast);
+  expect(script!.index < html.indexOf('rel="modulepreload"')).toBe(modulesLast);
+  expect(await readFile(join(scratch, build, 'last-frame.js'), 'utf8')).toContain('ombrail.frame');
 });
 
 test("the desktop page asks for the native platform's module and the local store's, with what they import, among its first requests", async () => {

@@ -151,12 +151,14 @@ function pdfDecoders(): Plugin {
 }
 
 /**
- * The desktop page's first script (src/lib/last-frame/show-last-frame.js): it
- * draws the frame the page last kept before the application's code runs. It
- * is marked with the build, whose frame alone it draws: the names of every
- * file of the build, which change with any change of markup or style.
+ * The page's first script (src/lib/last-frame/show-last-frame.js): it draws
+ * the frame the page last kept before the application's code runs. It is
+ * marked with the build, whose frame alone it draws: the names of every file
+ * of the build, which change with any change of markup or style. A page
+ * served from an absolute base (the web page) is also marked with its home
+ * address, the library's; the desktop page routes by its address's hash.
  */
-function lastFrame(): Plugin {
+function lastFrame({ modulesLast }: { modulesLast: boolean }): Plugin {
   let base = './';
   const source = () => readFileSync(join(import.meta.dirname, 'src/lib/last-frame/show-last-frame.js'), 'utf8');
   return {
@@ -173,17 +175,21 @@ function lastFrame(): Plugin {
       handler(html, context) {
         const files = Object.keys(context.bundle ?? {}).sort().join('\n');
         const build = createHash('sha256').update(files).digest('hex').slice(0, 16);
+        const home = base.startsWith('/') ? ` data-home="${base}"` : '';
         // The frame needs the style sheet and this script alone: they are
-        // asked for first, the application's many modules after them. The
-        // script runs once the page's root is parsed, and the window paints
-        // the frame while the modules are still arriving.
+        // asked for first. The script runs once the page's root is parsed,
+        // and the page paints the frame while the modules still arrive and
+        // compile (they run after it, as modules do). The window asks for its
+        // many modules after the frame's files; a browser finds them all at
+        // once, and the modules in the head then come no later than before.
         const sheets = html.match(/<link rel="stylesheet"[^>]*>/g) ?? [];
-        const modules = html.match(/<(script type="module"[^>]*><\/script|link rel="modulepreload"[^>]*)>/g) ?? [];
-        return html
+        const moduleTags = /<(script type="module"[^>]*><\/script|link rel="modulepreload"[^>]*)>/g;
+        const modules = modulesLast ? (html.match(moduleTags) ?? []) : [];
+        const head = modulesLast ? html.replace(new RegExp(`\\s*${moduleTags.source}`, 'g'), '') : html;
+        return head
           .replace(/\s*<link rel="stylesheet"[^>]*>/g, '')
-          .replace(/\s*<(script type="module"[^>]*><\/script|link rel="modulepreload"[^>]*)>/g, '')
           .replace('</title>', ['</title>', ...sheets].join('\n    '))
-          .replace('</body>', [`<script src="${base}last-frame.js" data-build="${build}"></script>`, ...modules, '</body>'].join('\n  '));
+          .replace('</body>', [`<script src="${base}last-frame.js" data-build="${build}"${home}></script>`, ...modules, '</body>'].join('\n  '));
       },
     },
   };
@@ -202,7 +208,7 @@ export default defineConfig(({ mode }) => {
   if (desktop) desktopServerBase(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL']);
   return {
     ...(windowTest ? { root: 'test/window', envDir: '../..' } : {}),
-    plugins: desktop ? [react(), pdfDecoders(), preloadFonts(), preloadDesktopStart(), lastFrame()] : [react(), pdfDecoders(), preloadFonts(), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined)],
+    plugins: desktop ? [react(), pdfDecoders(), preloadFonts(), preloadDesktopStart(), lastFrame({ modulesLast: true })] : [react(), pdfDecoders(), preloadFonts(), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined), lastFrame({ modulesLast: false })],
     base: desktop ? './' : '/app/',
     // The interface's texts, one language per file: the page fetches the
     // writer's language only (@ombrail/i18n's `#catalogues`).

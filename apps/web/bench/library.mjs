@@ -4,6 +4,11 @@
 // - first paint of a library of 300 projects (from navigation start to the
 //   frame with its first cards, and to the one with all 300), beside an
 //   empty library (to its first-book state painted); goal: under 200 ms.
+//   A first card is painted as the browser times it (element timing, the
+//   frame's presentation), on both pages: the last start's picture of the
+//   shelves is painted while the page's code still compiles, when no script
+//   of the page can yet mark the frame. The next frame as the page's scripts
+//   see it, and the page's own first card (in its root), are printed beside it.
 //   The first frame holds a screenful: the bench says how many cards it had,
 //   how many were on screen, and whether one lay below (nothing was missing);
 //   and beside a plain page of 300 cards (static markup, no script);
@@ -31,6 +36,21 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 // are (for 0, both are the first-book state).
 function watchPaint(want) {
   const marks = {};
+  // A first card painted before the page's scripts can run (the last start's
+  // picture of the shelves, drawn while the page's code compiles, or a plain
+  // page's markup) is timed by the browser: its text is tagged before any
+  // paint (the plain page's in its markup), and the paint's time read back.
+  const paints = [];
+  const take = (entries) => entries.forEach((entry) => paints.push(entry.renderTime || entry.loadTime));
+  const timing = new PerformanceObserver((list) => take(list.getEntries()));
+  timing.observe({ type: 'element', buffered: true });
+  const tagging = new MutationObserver(() => {
+    const card = document.querySelector('.om-pcard:not(#root *)');
+    if (!card || card.hasAttribute('elementtiming')) return;
+    tagging.disconnect();
+    for (const element of [card, ...card.querySelectorAll('*')]) element.setAttribute('elementtiming', 'card');
+  });
+  tagging.observe(document, { childList: true, subtree: true });
   window.__painted = new Promise((resolve) => {
     // What the first frame held, read once it is painted (outside the figure):
     // its cards, those on screen, and whether a card lies past the screen's
@@ -40,23 +60,36 @@ function watchPaint(want) {
       const tops = cards.map((card) => card.getBoundingClientRect().top);
       return { cards: cards.length, onScreen: tops.filter((top) => top < innerHeight).length, filled: tops.some((top) => top >= innerHeight) };
     };
+    const asked = new Set();
+    const done = (waited = 0) => {
+      if (![...asked].every((name) => marks[name] !== undefined) || marks.all === undefined) return;
+      tagging.disconnect();
+      take(timing.takeRecords());
+      // The browser reports a paint some frames after it (at most a second is waited for it).
+      if (paints.length === 0 && document.querySelector('[elementtiming]') && waited < 1000) {
+        setTimeout(() => done(waited + 20), 20);
+        return;
+      }
+      resolve({ ...marks, cardPainted: paints.length ? Math.min(...paints) : marks.first });
+    };
+    // The next frame after a change, as the page's scripts see it.
     const mark = (name) =>
+      asked.add(name) &&
       requestAnimationFrame(() =>
         setTimeout(() => {
           marks[name] = performance.now();
           if (name === 'first') marks.frame = contents();
-          if (marks.first !== undefined && marks.all !== undefined) resolve(marks);
+          if (name === 'all') done();
         }, 0),
       );
-    const cards = () => (want === 0 ? (document.querySelector('[role="tabpanel"] .om-empty') ? Infinity : 0) : document.querySelectorAll('.om-pcard').length);
-    let first = false;
+    const cards = (scope) =>
+      want === 0 ? (document.querySelector(`${scope} [role="tabpanel"] .om-empty`) ? Infinity : 0) : document.querySelectorAll(`${scope} .om-pcard`).length;
+    // The page's own cards are in its root; a static page has no root.
+    const own = () => (document.getElementById('root') ? '#root' : ':root');
     const check = () => {
-      const count = cards();
-      if (!first && count > 0) {
-        first = true;
-        mark('first');
-      }
-      if (count >= want && count > 0) {
+      if (!asked.has('first') && cards(':root') > 0) mark('first');
+      if (!asked.has('page') && cards(own()) > 0) mark('page');
+      if (cards(own()) >= want && cards(own()) > 0) {
         observer.disconnect();
         mark('all');
         return true;
@@ -99,7 +132,11 @@ async function plainCards(s, path, count) {
   await context.addInitScript(watchPaint, count);
   const cards = Array.from(
     { length: count },
-    (_, i) => `<article class="om-pcard"><h3>Projet ${String(i + 1).padStart(3, '0')}</h3><p>Roman · ${(i + 1) * 100} mots</p></article>`,
+    // The first card's paint is timed by the browser, as the library's is.
+    (_, i) => {
+      const timed = i === 0 ? ' elementtiming="other"' : '';
+      return `<article class="om-pcard"${timed}><h3${timed}>Projet ${String(i + 1).padStart(3, '0')}</h3><p${timed}>Roman · ${(i + 1) * 100} mots</p></article>`;
+    },
   ).join('');
   const html = `<!doctype html><html lang="fr"><meta charset="utf-8"><title>Bibliothèque</title>
 <style>body{font-family:sans-serif;margin:0}main{display:grid;grid-template-columns:repeat(auto-fill,minmax(220px,1fr));gap:16px;padding:24px}.om-pcard{border:1px solid #ccc;border-radius:8px;padding:12px;height:180px}</style>
@@ -123,7 +160,13 @@ async function firstPaints(loads, origin) {
       await page.close();
     }
   }
-  return times.map((t) => ({ first: median(t.map((m) => m.first)), all: median(t.map((m) => m.all)), frame: t[0].frame, firsts: t.map((m) => m.first) }));
+  return times.map((t) => ({
+    first: median(t.map((m) => m.first)),
+    all: median(t.map((m) => m.all)),
+    frame: t[0].frame,
+    painted: t.map((m) => m.cardPainted),
+    page: median(t.map((m) => m.page)),
+  }));
 }
 
 /**
@@ -215,9 +258,13 @@ try {
 
   const line = (label, value, goal = '') => console.log(`  ${label.padEnd(52)}${value.toFixed(1).padStart(9)} ms${goal}`);
   console.log(`library in Chromium, web build (medians: ${RUNS} page loads, ${KEYS - 2} keys, ${RUNS} creations)`);
-  line(`first paint, ${PROJECTS} projects`, paint[0].first, ' (goal: under 200 ms)');
-  line('first paint, empty library (baseline)', paint[1].first);
-  line(`first paint, a plain page of ${PROJECTS} cards (baseline)`, paint[2].first);
+  line(`first card painted, ${PROJECTS} projects`, median(paint[0].painted), ' (goal: under 200 ms)');
+  line(`  the next frame after it, as the page's scripts see it`, paint[0].first);
+  line(`  the page's own first card (in its root), next frame`, paint[0].page);
+  line('first paint, empty library (baseline)', median(paint[1].painted));
+  line(`  the page's own empty shelf (in its root), next frame`, paint[1].page);
+  line(`first card painted, a plain page of ${PROJECTS} cards (baseline)`, median(paint[2].painted));
+  line('  the next frame after it, as its scripts see it', paint[2].first);
   const { frame } = paint[0];
   console.log(`    its first frame: ${frame.cards} cards, ${frame.onScreen} on screen${frame.filled ? ', more below' : ', none below: the screen was not filled'}`);
   line(`  all ${PROJECTS} cards painted`, paint[0].all);
@@ -228,8 +275,8 @@ try {
   line('  its search empty state, empty library (baseline)', keys[1].list);
   line('create to the project route', route[0], ' (goal: under 150 ms)');
   line('opening a project from the library (baseline)', route[1]);
-  printRow('library-first-card', 'ours', paint[0].firsts);
-  printRow('library-first-card', 'base', paint[2].firsts);
+  printRow('library-first-card', 'ours', paint[0].painted);
+  printRow('library-first-card', 'base', paint[2].painted);
 } finally {
   await s.close();
   await removeBuild(outDir);

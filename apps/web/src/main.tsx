@@ -8,7 +8,7 @@ import { createRoot } from 'react-dom/client';
 import { App, createAppContext, type AppContext } from './App';
 import { afterPaint, localStore, warmRendering } from './lib/browser';
 import { fatalText, renderFatal } from './lib/fatal';
-import { dropLastFrame, dropLastFrameOnceDrawn } from './lib/last-frame';
+import { dropLastFrame, dropLastFrameOnceDrawn, lastFramePainted } from './lib/last-frame';
 import { createLocaleStore, type LocaleStore } from './lib/locale';
 import { IS_DESKTOP, webPlatform, type Platform } from './lib/platform';
 import { browserServices, parseProviders } from './lib/services';
@@ -87,6 +87,7 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
   if (!root) throw new Error('Élément #root introuvable');
   let locale: LocaleStore | undefined;
   try {
+    await lastFramePainted();
     applyTheme(readTheme(localStore()));
     const language = negotiateLocale(navigator.languages);
     // The first screen's texts come beside the platform and the account.

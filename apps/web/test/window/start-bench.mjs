@@ -84,7 +84,7 @@ await journey(port, async (server) => {
     ({ window } = await start(program));
     const asked = server.http.requests.length;
     await window.run(`
-      for (let waited = 0; waited < 20000 && !document.querySelector('.om-app [role="tabpanel"] :is(.om-pcard, .om-empty)'); waited += 5) await new Promise((r) => setTimeout(r, 5));`);
+      for (let waited = 0; waited < 20000 && !document.querySelector('#root .om-app [role="tabpanel"] :is(.om-pcard, .om-empty)'); waited += 5) await new Promise((r) => setTimeout(r, 5));`);
     for (let waited = 0; waited < 20000; waited += 20) {
       if (server.http.requests.slice(asked).some((request) => request.path.endsWith('/sync/status'))) break;
       await new Promise((resolve) => setTimeout(resolve, 20));

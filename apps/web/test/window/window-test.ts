@@ -72,11 +72,12 @@ function framePaintedAt(): Promise<number> {
 }
 
 // The start-up benchmark reads these: the frame (the rail), then the library
-// itself: its shelves drawn from the local store (a first card, or the empty
-// shelf's invitation), not a heading that may come before them.
-const LIBRARY_DRAWN = '.om-app [role="tabpanel"] :is(.om-pcard, .om-empty)';
+// itself: its shelves drawn from the local store by the page (a first card,
+// or the empty shelf's invitation), not a heading that may come before them,
+// nor the last start's picture of them.
+const LIBRARY_DRAWN = '#root .om-app [role="tabpanel"] :is(.om-pcard, .om-empty)';
 // The same once the page itself is there to act on (the frame before it is inert).
-const LIBRARY_LIVE = '.om-app .om-wrap:not([inert]) [role="tabpanel"] :is(.om-pcard, .om-empty)';
+const LIBRARY_LIVE = '#root .om-app .om-wrap:not([inert]) [role="tabpanel"] :is(.om-pcard, .om-empty)';
 const painted = { frame: framePaintedAt(), library: paintedAt(LIBRARY_DRAWN), live: paintedAt(LIBRARY_LIVE) };
 // The page's height as its code starts, before the window's menu bar is set.
 const firstHeight = window.innerHeight;

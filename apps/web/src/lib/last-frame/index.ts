@@ -1,7 +1,7 @@
-// The library's frame as the page last drew it, kept on this device so that
-// the next start shows it before the application's code has run
-// (show-last-frame.js, the desktop page's first script, draws it).
-import { localStore } from '../browser';
+// The library's frame as the page last drew it, its shelves included, kept on
+// this device so that the next start shows it before the application's code
+// has run (show-last-frame.js, the page's first script, draws it).
+import { afterPaint, localStore } from '../browser';
 
 export const FRAME_KEY = 'ombrail.frame';
 /** The element show-last-frame.js draws the kept frame in. */
@@ -10,30 +10,51 @@ export const LAST_FRAME_ID = 'last-frame';
 /**
  * The build the page comes from, as its first script is marked: a frame kept
  * by another build (other class names, other markup) is never drawn. Null
- * outside the desktop page.
+ * on a page without that script (the development server, tests).
  */
 function buildMark(): string | null {
   return document.querySelector<HTMLScriptElement>('script[data-build]')?.dataset['build'] ?? null;
 }
 
-/** Whether the page's first script drew a kept frame on this start: read as this module loads, before the picture is taken away. */
-const shownAtStart = typeof document !== 'undefined' && document.getElementById(LAST_FRAME_ID) !== null;
-
-/** True on a page that keeps frames (the desktop page) whose start drew none: there is one to keep. */
-export function noFrameKeptThisStart(): boolean {
-  return buildMark() !== null && !shownAtStart;
-}
-
-/** Keeps what `root` shows now as the frame of the next start (written only when it changed). */
-export function keepFrame(root: HTMLElement, storage: Storage | null = localStore()): void {
+/**
+ * Keeps what `root` shows now as the frame of the next start (written only
+ * when it changed). Elements matching `below` that lie wholly below the
+ * window are left out: the picture shows one screenful, and a long shelf
+ * would otherwise be kept and parsed whole.
+ */
+export function keepFrame(root: HTMLElement, below?: string, storage: Storage | null = localStore()): void {
   const build = buildMark();
   if (build === null || storage === null) return;
   try {
-    const text = JSON.stringify({ build, html: root.innerHTML });
+    let shown = root;
+    if (below !== undefined) {
+      const hidden = [...root.querySelectorAll(below)].map((element) => element.getBoundingClientRect().top >= window.innerHeight);
+      if (hidden.includes(true)) {
+        shown = root.cloneNode(true) as HTMLElement;
+        shown.querySelectorAll(below).forEach((element, i) => hidden[i] && element.remove());
+      }
+    }
+    const text = JSON.stringify({ build, html: shown.innerHTML });
     if (storage.getItem(FRAME_KEY) !== text) storage.setItem(FRAME_KEY, text);
   } catch {
     // A full or refusing storage: the next start draws its frame itself.
   }
+}
+
+/** The longest a start waits for the picture's paint: a hidden page paints no frame. */
+const PICTURE_PAINT_WAIT_MS = 100;
+
+/**
+ * Settles once the picture this start drew, if any, has been painted: the
+ * start's work takes the page's one thread after the writer sees their
+ * library, not before it. At once without a picture or once the page has painted.
+ */
+export function lastFramePainted(): Promise<void> {
+  if (!document.getElementById(LAST_FRAME_ID) || performance.getEntriesByName('first-contentful-paint').length > 0) return Promise.resolve();
+  return new Promise((resolve) => {
+    setTimeout(resolve, PICTURE_PAINT_WAIT_MS);
+    afterPaint(resolve);
+  });
 }
 
 /** Takes the kept frame's picture away at once (the start failed: its screen must be seen). */
@@ -43,18 +64,20 @@ export function dropLastFrame(): void {
 
 /**
  * Takes the kept frame's picture away once the page shows its own first page
- * in `root`: once `root` holds text, in the same frame as that page's first paint.
+ * in `root`, in the same frame as that page's first paint: once `root` holds
+ * text and nothing in it is still loading (the picture holds the writer's
+ * shelves: an empty, loading shelf in their place would flicker).
  */
 export function dropLastFrameOnceDrawn(root: HTMLElement): void {
   if (!document.getElementById(LAST_FRAME_ID)) return;
-  const drawn = () => root.textContent.trim() !== '';
+  const drawn = () => root.textContent.trim() !== '' && root.querySelector('[aria-busy="true"]') === null;
   if (drawn()) return dropLastFrame();
   const watch = new MutationObserver(() => {
     if (!drawn()) return;
     watch.disconnect();
     dropLastFrame();
   });
-  watch.observe(root, { childList: true, subtree: true, characterData: true });
+  watch.observe(root, { childList: true, subtree: true, characterData: true, attributes: true, attributeFilter: ['aria-busy'] });
 }
 
 /** Forgets the kept frame (the account's name and notices are in it): at sign-out. */

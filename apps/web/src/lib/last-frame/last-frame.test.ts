@@ -1,16 +1,17 @@
 // @vitest-environment happy-dom
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterEach, beforeEach, expect, test } from 'vitest';
+import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { forgetLastUser, LAST_USER_KEY } from '../session';
-import { dropLastFrameOnceDrawn, FRAME_KEY, keepFrame, LAST_FRAME_ID } from './index';
+import { dropLastFrameOnceDrawn, FRAME_KEY, keepFrame, LAST_FRAME_ID, lastFramePainted } from './index';
 
 const SHOW = readFileSync(join(import.meta.dirname, 'show-last-frame.js'), 'utf8');
 
-/** The page's first script, run as the desktop page runs it, marked with `build`. */
-function runFirstScript(build: string) {
+/** The page's first script, run as the page runs it, marked with `build` (and the web page's `home`). */
+function runFirstScript(build: string, home?: string) {
   const script = document.createElement('script');
   script.dataset['build'] = build;
+  if (home !== undefined) script.dataset['home'] = home;
   document.body.append(script);
   Object.defineProperty(document, 'currentScript', { value: script, configurable: true });
   try {
@@ -23,7 +24,7 @@ function runFirstScript(build: string) {
 let root: HTMLElement;
 beforeEach(() => {
   localStorage.clear();
-  location.hash = '';
+  history.replaceState(null, '', '/');
   document.body.innerHTML = '<div id="root"></div>';
   root = document.getElementById('root')!;
   localStorage.setItem(LAST_USER_KEY, '{}');
@@ -62,27 +63,74 @@ test.each([
   ['another build kept it', () => keep('<p>cadre</p>', 'b0')],
   ['nobody was signed in', () => (keep('<p>cadre</p>'), localStorage.removeItem(LAST_USER_KEY))],
   ['the start opens another page', () => (keep('<p>cadre</p>'), (location.hash = '#/p/p1'))],
+  ['the web page opens another page', () => (keep('<p>cadre</p>'), history.replaceState(null, '', '/app/p/p1'))],
+  ['the web page opens the library with a notice to show', () => (keep('<p>cadre</p>'), history.replaceState(null, '', '/app/?email_verified=1'))],
   ['the kept text is broken', () => localStorage.setItem(FRAME_KEY, '{"build":"b1","html":')],
   ['nothing was kept', () => undefined],
 ])('no frame is drawn when %s', (_case, arrange) => {
   arrange();
-  runFirstScript('b1');
+  runFirstScript('b1', location.pathname.startsWith('/app') ? '/app/' : undefined);
   expect(document.getElementById(LAST_FRAME_ID)).toBeNull();
 });
 
-test('the frame stays until the page has drawn in its root, and goes with the account', async () => {
+test.each(['/app/', '/app'])('the web page draws the kept frame at its home address %s', (path) => {
+  keep('<p>cadre</p>');
+  history.replaceState(null, '', path);
+  runFirstScript('b1', '/app/');
+  expect(document.getElementById(LAST_FRAME_ID)?.textContent).toBe('cadre');
+});
+
+test('of a long shelf, only the cards in the window are kept; the page itself keeps them all', () => {
+  root.innerHTML = `<h1>Bibliothèque</h1>${['Le Phare', 'Les Ombres', 'La Digue'].map((title) => `<article class="card">${title}</article>`).join('')}`;
+  const cards = root.querySelectorAll('.card');
+  vi.spyOn(cards[1]!, 'getBoundingClientRect').mockReturnValue({ top: window.innerHeight - 1 } as DOMRect);
+  vi.spyOn(cards[2]!, 'getBoundingClientRect').mockReturnValue({ top: window.innerHeight } as DOMRect);
+  const mark = document.createElement('script');
+  mark.dataset['build'] = 'b1';
+  document.head.append(mark);
+  keepFrame(root, '.card');
+  mark.remove();
+  const { html } = JSON.parse(localStorage.getItem(FRAME_KEY)!) as { html: string };
+  expect(html).toBe('<h1>Bibliothèque</h1><article class="card">Le Phare</article><article class="card">Les Ombres</article>');
+  expect(root.querySelectorAll('.card')).toHaveLength(3);
+});
+
+test('the frame stays until the page has drawn in its root with nothing still loading, and goes with the account', async () => {
   keep('<p>cadre</p>');
   runFirstScript('b1');
   dropLastFrameOnceDrawn(root);
-  expect(document.getElementById(LAST_FRAME_ID)).not.toBeNull(); // nothing drawn yet
-  root.innerHTML = '<div><span></span></div>';
-  await new Promise((resolve) => setTimeout(resolve, 0));
-  expect(document.getElementById(LAST_FRAME_ID)).not.toBeNull(); // an empty element is not a page
+  const shown = async () => (await new Promise((resolve) => setTimeout(resolve, 0)), document.getElementById(LAST_FRAME_ID) !== null);
+  expect(await shown()).toBe(true); // nothing drawn yet
+  root.innerHTML = '<div><span></span><div class="shelf" aria-busy="true"></div></div>';
+  expect(await shown()).toBe(true); // an empty element is not a page
   root.querySelector('span')!.textContent = 'Bibliothèque';
-  await new Promise((resolve) => setTimeout(resolve, 0));
-  expect(document.getElementById(LAST_FRAME_ID)).toBeNull();
+  expect(await shown()).toBe(true); // its shelf is still loading: the picture holds the writer's
+  root.querySelector('.shelf')!.setAttribute('aria-busy', 'false');
+  expect(await shown()).toBe(false);
 
   expect(localStorage.getItem(FRAME_KEY)).not.toBeNull();
   forgetLastUser();
   expect(localStorage.getItem(FRAME_KEY)).toBeNull();
+});
+
+test('a start waits for its picture to be painted, and no longer than a moment on a page that paints nothing', async () => {
+  let started = false;
+  await lastFramePainted().then(() => (started = true));
+  expect(started).toBe(true); // no picture: at once
+
+  keep('<p>cadre</p>');
+  runFirstScript('b1');
+  vi.useFakeTimers();
+  const frames = vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 0);
+  try {
+    started = false;
+    void lastFramePainted().then(() => (started = true));
+    await vi.advanceTimersByTimeAsync(50);
+    expect(started).toBe(false);
+    await vi.advanceTimersByTimeAsync(50);
+    expect(started).toBe(true);
+  } finally {
+    frames.mockRestore();
+    vi.useRealTimers();
+  }
 });

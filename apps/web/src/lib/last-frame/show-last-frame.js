@@ -1,6 +1,6 @@
-// The desktop page's first script, run before the application's code: it
+// The page's first script, run before the application's code: it
 // draws the library's frame as the page last drew it (kept in local storage by
-// the page itself, see index.ts), so the window shows the writer's frame while
+// the page itself, see index.ts), so the writer sees their library while
 // the application's code loads and runs. It is a picture only: inert, hidden
 // from assistive technology, without ids, and taken away once the application
 // has drawn its own first page. Plain script, no imports: it runs before any
@@ -11,9 +11,12 @@
     var root = document.getElementById('root');
     if (!script || !root) return;
     var store = window.localStorage;
-    // Only a start that most likely opens the signed-in library.
+    // Only a start that most likely opens the signed-in library: the page
+    // served at its home address (the web page, `data-home`), or the page
+    // routed by its address's hash (the desktop page) at the library's.
     if (store.getItem('ombrail.lastUser') === null) return;
-    if (location.hash !== '' && location.hash !== '#/' && location.hash !== '#') return;
+    var home = script.dataset.home;
+    if (home ? location.search !== '' || (location.pathname !== home && location.pathname + '/' !== home) : location.hash !== '' && location.hash !== '#/' && location.hash !== '#') return;
     var kept = JSON.parse(store.getItem('ombrail.frame') || 'null');
     if (!kept || kept.build !== script.dataset.build || typeof kept.html !== 'string') return;
     var theme = store.getItem('ombrail.theme');

@@ -215,7 +215,7 @@ test("the library's frame draws the page head as the page does, so the page arri
   expect(frame).toEqual(await drawn(() => <LibraryPage />));
 });
 
-test("before the workspace, the frame draws the shelves read from the store opened ahead, and keeps none of them for the next start", async () => {
+test("before the workspace, the frame draws the shelves read from the store opened ahead, and keeps them for the next start", async () => {
   const storage = new MemoryStorage();
   const earlier = createWorkspace('u1', storage, { releaseGraceMs: 0 });
   made.push(earlier);
@@ -226,7 +226,7 @@ test("before the workspace, the frame draws the shelves read from the store open
   // Today's figures are the page's own read, drawn once there: none here, so that the boxes compare.
   await earlier.setPreferences({ dailyGoal: null });
   await earlier.flush();
-  // A desktop page (its first script marked with its build) that drew no kept frame, for the account last signed in.
+  // A page marked with its build (its first script draws kept frames), for the account last signed in.
   const mark = Object.assign(document.createElement('script'), { type: 'text/plain' });
   mark.dataset['build'] = 'b1';
   document.head.append(mark);
@@ -245,10 +245,11 @@ test("before the workspace, the frame draws the shelves read from the store open
     expect(document.querySelectorAll('.om-pcard--row')).toHaveLength(2);
     expect(document.querySelector('.om-pcard')!.closest('[inert]')).not.toBeNull();
     expect(document.querySelector('.om-phead')!.textContent).toMatch(/2 projets/);
-    // The frame kept for the next start is the one with its empty shelf, drawn first.
+    // The next start's picture is the frame with its shelves, never an empty, loading one.
+    await vi.waitFor(() => expect(localStorage.getItem(FRAME_KEY)).not.toBeNull());
     const kept = JSON.parse(localStorage.getItem(FRAME_KEY)!) as { html: string };
-    expect(kept.html).toContain('aria-busy="true"');
-    expect(kept.html).not.toContain('Le Phare');
+    expect(kept.html).not.toContain('aria-busy="true"');
+    expect(kept.html).toMatch(/Le Phare.*Les Ombres/);
     // The page arriving in its place moves nothing: the same boxes all the way down.
     const frame = shape(document.querySelector('.om-app .om-wrap')!);
     cleanup();

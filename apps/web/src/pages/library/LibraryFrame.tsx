@@ -5,11 +5,11 @@
 import { useT } from '@ombrail/i18n/react';
 import { Button, MenuButton, NotificationBell as BellButton, PageHead, SearchField, Tooltip } from '@ombrail/ui';
 import { useSearch } from '@tanstack/react-router';
-import { useEffect, useMemo, useReducer, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useReducer, type ReactNode } from 'react';
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
 import { afterPaint } from '../../lib/browser';
 import type { RouteLink } from '../../lib/navigation';
-import { keepFrame, noFrameKeptThisStart } from '../../lib/last-frame';
+import { keepFrame } from '../../lib/last-frame';
 import { isOfflineUser, readLastUser, useUser } from '../../lib/session';
 import { EmailNotices } from './EmailNotices';
 import { LibraryShell } from './LibraryShell';
@@ -144,28 +144,27 @@ export function LibraryFrame() {
   const user = useUser();
   const search = useSearch({ strict: false }) as { email_verified?: '1' | '0' };
   const unreachable = isOfflineUser(user);
-  // A start that drew no kept frame shows its empty shelf first, so that
-  // there is one to keep for the next.
-  const [keeping] = useState(() => readLastUser() !== null && noFrameKeptThisStart());
-  const [kept, setKept] = useState(false);
   const read = useShelvesAhead(user.id);
-  const held = keeping && !kept;
-  const ahead = held ? undefined : read.shelves;
-  // As first drawn, with its empty shelf, this is what the next start shows
-  // first, before the page's code has run (only on mounting: the kept frame
-  // never holds the writer's projects).
-  const empty = ahead === undefined;
+  const ahead = read.shelves;
+  // Once its shelves are painted (or none are read ahead), the workspace's
+  // code may load. Drawn with the writer's shelves, the frame becomes the
+  // picture the next start shows first, before the page's code has run (a
+  // loading shelf never replaces a picture that had them).
+  const settled = !read.reading;
+  const drawnShelves = ahead !== undefined;
   useEffect(() => {
-    const root = document.getElementById('root');
-    if (root && empty && readLastUser()) keepFrame(root);
-    setKept(true);
-  }, []);
-  // Once its shelves are painted (or none are read ahead), the workspace's code may load.
-  const settled = !held && !read.reading;
-  useEffect(() => {
-    if (!settled) return;
-    afterPaint(markShelvesDrawn);
-  }, [settled]);
+    if (!settled) return undefined;
+    let mounted = true;
+    afterPaint(() => {
+      markShelvesDrawn();
+      const root = document.getElementById('root');
+      // The frame's own drawing only: not the page that took its place meanwhile.
+      if (mounted && drawnShelves && root && readLastUser()) keepFrame(root, '.om-pcard');
+    });
+    return () => {
+      mounted = false;
+    };
+  }, [settled, drawnShelves]);
   const summary = useMemo(() => (ahead ? summarize(ahead.projects) : undefined), [ahead]);
   const newProjectLink = useRouteLink()(summary?.count === 0 ? '/onboarding' : '/projects/new');
   return (
