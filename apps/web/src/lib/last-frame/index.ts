@@ -18,11 +18,12 @@ function buildMark(): string | null {
 
 /**
  * Keeps what `root` shows now as the frame of the next start (written only
- * when it changed). Elements matching `below` that lie wholly below the
- * window are left out: the picture shows one screenful, and a long shelf
- * would otherwise be kept and parsed whole.
+ * when it changed), as account `userId`'s: it is drawn only while that
+ * account is the device's last. Elements matching `below` that lie wholly
+ * below the window are left out: the picture shows one screenful, and a long
+ * shelf would otherwise be kept and parsed whole.
  */
-export function keepFrame(root: HTMLElement, below?: string, storage: Storage | null = localStore()): void {
+export function keepFrame(root: HTMLElement, userId: string, below?: string, storage: Storage | null = localStore()): void {
   const build = buildMark();
   if (build === null || storage === null) return;
   try {
@@ -34,7 +35,7 @@ export function keepFrame(root: HTMLElement, below?: string, storage: Storage | 
         shown.querySelectorAll(below).forEach((element, i) => hidden[i] && element.remove());
       }
     }
-    const text = JSON.stringify({ build, html: shown.innerHTML });
+    const text = JSON.stringify({ build, user: userId, html: shown.innerHTML });
     if (storage.getItem(FRAME_KEY) !== text) storage.setItem(FRAME_KEY, text);
   } catch {
     // A full or refusing storage: the next start draws its frame itself.

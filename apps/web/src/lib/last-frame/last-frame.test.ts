@@ -27,17 +27,17 @@ beforeEach(() => {
   history.replaceState(null, '', '/');
   document.body.innerHTML = '<div id="root"></div>';
   root = document.getElementById('root')!;
-  localStorage.setItem(LAST_USER_KEY, '{}');
+  localStorage.setItem(LAST_USER_KEY, JSON.stringify({ user: { id: 'u1' } }));
 });
 afterEach(() => document.getElementById(LAST_FRAME_ID)?.remove());
 
-/** Keeps `html` as the frame of a page built as `build`. */
-function keep(html: string, build = 'b1') {
+/** Keeps `html` as account `user`'s frame of a page built as `build`. */
+function keep(html: string, build = 'b1', user = 'u1') {
   root.innerHTML = html;
   const mark = document.createElement('script');
   mark.dataset['build'] = build;
   document.head.append(mark);
-  keepFrame(root);
+  keepFrame(root, user);
   mark.remove();
   root.replaceChildren();
 }
@@ -62,6 +62,7 @@ test('the kept frame is drawn before the page, as markup and style only', () => 
 test.each([
   ['another build kept it', () => keep('<p>cadre</p>', 'b0')],
   ['nobody was signed in', () => (keep('<p>cadre</p>'), localStorage.removeItem(LAST_USER_KEY))],
+  ["another account's was kept", () => keep('<p>cadre</p>', 'b1', 'u0')],
   ['the start opens another page', () => (keep('<p>cadre</p>'), (location.hash = '#/p/p1'))],
   ['the web page opens another page', () => (keep('<p>cadre</p>'), history.replaceState(null, '', '/app/p/p1'))],
   ['the web page opens the library with a notice to show', () => (keep('<p>cadre</p>'), history.replaceState(null, '', '/app/?email_verified=1'))],
@@ -88,7 +89,7 @@ test('of a long shelf, only the cards in the window are kept; the page itself ke
   const mark = document.createElement('script');
   mark.dataset['build'] = 'b1';
   document.head.append(mark);
-  keepFrame(root, '.card');
+  keepFrame(root, 'u1', '.card');
   mark.remove();
   const { html } = JSON.parse(localStorage.getItem(FRAME_KEY)!) as { html: string };
   expect(html).toBe('<h1>Bibliothèque</h1><article class="card">Le Phare</article><article class="card">Les Ombres</article>');

@@ -14,11 +14,13 @@
     // Only a start that most likely opens the signed-in library: the page
     // served at its home address (the web page, `data-home`), or the page
     // routed by its address's hash (the desktop page) at the library's.
-    if (store.getItem('ombrail.lastUser') === null) return;
+    var last = JSON.parse(store.getItem('ombrail.lastUser') || 'null');
+    if (!last || !last.user) return;
     var home = script.dataset.home;
     if (home ? location.search !== '' || (location.pathname !== home && location.pathname + '/' !== home) : location.hash !== '' && location.hash !== '#/' && location.hash !== '#') return;
     var kept = JSON.parse(store.getItem('ombrail.frame') || 'null');
-    if (!kept || kept.build !== script.dataset.build || typeof kept.html !== 'string') return;
+    // Another account's library is never shown: the frame is the last account's own.
+    if (!kept || kept.build !== script.dataset.build || kept.user !== last.user.id || typeof kept.html !== 'string') return;
     var theme = store.getItem('ombrail.theme');
     if (theme === 'light' || theme === 'dark') document.documentElement.setAttribute('data-theme', theme);
     var frame = document.createElement('div');

@@ -159,12 +159,12 @@ export function LibraryFrame() {
       markShelvesDrawn();
       const root = document.getElementById('root');
       // The frame's own drawing only: not the page that took its place meanwhile.
-      if (mounted && drawnShelves && root && readLastUser()) keepFrame(root, '.om-pcard');
+      if (mounted && drawnShelves && root && readLastUser()?.id === user.id) keepFrame(root, user.id, '.om-pcard');
     });
     return () => {
       mounted = false;
     };
-  }, [settled, drawnShelves]);
+  }, [settled, drawnShelves, user.id]);
   const summary = useMemo(() => (ahead ? summarize(ahead.projects) : undefined), [ahead]);
   const newProjectLink = useRouteLink()(summary?.count === 0 ? '/onboarding' : '/projects/new');
   return (
