@@ -202,3 +202,31 @@ test("a card's open menu shows whole beyond the card and clear of the rail, in t
     }
   }
 });
+
+test("the next start shows the writer's shelves before the page's code has run, then gives way to the page with no loading shelf between", async () => {
+  const page = await register('reprise@example.test');
+  await page.goto(`${s.origin}/app/projects/new`);
+  await create(page, 'Les Ombres');
+  await page.goto(`${s.origin}/app/`);
+  await page.locator('.om-wrap:not([inert]) .om-pcard', { hasText: 'Les Ombres' }).waitFor();
+  // Watched from the next start's very first script on: what the picture held
+  // once drawn, and whether a loading shelf was ever seen on the page.
+  await page.context().addInitScript(() => {
+    const seen = { picture: null as string[] | null, loading: false };
+    Object.assign(window, { seen });
+    new MutationObserver(() => {
+      const picture = document.getElementById('last-frame');
+      if (picture && seen.picture === null) seen.picture = [...picture.querySelectorAll('.om-pcard-title')].map((title) => title.textContent ?? '');
+      const shown = picture === null ? document : picture;
+      if (shown.querySelector('[role="tabpanel"] [aria-busy="true"]')) seen.loading = true;
+    }).observe(document, { childList: true, subtree: true });
+  });
+  await page.reload();
+  await page.locator('.om-wrap:not([inert]) .om-pcard', { hasText: 'Les Ombres' }).waitFor();
+  await page.locator('#last-frame').waitFor({ state: 'detached' });
+  expect(await page.evaluate(() => (window as unknown as { seen: unknown }).seen)).toEqual({ picture: ['Les Ombres'], loading: false });
+  // Another address of the application starts without it.
+  await page.goto(`${s.origin}/app/projects/new`);
+  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).waitFor();
+  expect(await page.evaluate(() => (window as unknown as { seen: { picture: unknown } }).seen.picture)).toBeNull();
+});

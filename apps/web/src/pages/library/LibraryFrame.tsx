@@ -13,7 +13,7 @@ import { keepFrame } from '../../lib/last-frame';
 import { isOfflineUser, readLastUser, useUser } from '../../lib/session';
 import { EmailNotices } from './EmailNotices';
 import { LibraryShell } from './LibraryShell';
-import { markShelvesDrawn, shelvesAhead, type ShelvesAhead } from './ahead';
+import { aheadForPage, markShelvesDrawn, shelvesAhead, type ShelvesAhead } from './ahead';
 import { useRouteLink } from './links';
 import { LibraryStats } from './LibraryStats';
 import { resumeCandidate, summarize } from './model';
@@ -114,7 +114,7 @@ function FrameActions() {
   );
 }
 
-/** The shelves read ahead of the workspace once they are there (undefined while read, or when none are read), and whether the read is still under way. */
+/** The shelves read ahead of the workspace once they are there (undefined while read, or when none were read), and whether the read is still under way. */
 function useShelvesAhead(userId: string): { shelves: ShelvesAhead | undefined; reading: boolean } {
   const read = shelvesAhead(userId);
   // The read keeps its answer: the frame only needs drawing again once it is there.
@@ -129,7 +129,10 @@ function useShelvesAhead(userId: string): { shelves: ShelvesAhead | undefined; r
       alive = false;
     };
   }, [read]);
-  if (!read) return { shelves: undefined, reading: false };
+  // The workspace opened while the page's module still loads (the frame is
+  // drawn again meanwhile): the start's read, which the page's first drawing
+  // takes too, keeps the shelves in place of a loading one.
+  if (!read) return { shelves: aheadForPage(userId) ?? undefined, reading: false };
   return { shelves: read.value ?? undefined, reading: read.value === undefined };
 }
 
