@@ -17,7 +17,10 @@
     var last = JSON.parse(store.getItem('ombrail.lastUser') || 'null');
     if (!last || !last.user) return;
     var home = script.dataset.home;
-    if (home ? location.search !== '' || (location.pathname !== home && location.pathname + '/' !== home) : location.hash !== '' && location.hash !== '#/' && location.hash !== '#') return;
+    var atLibrary = home
+      ? location.search === '' && (location.pathname === home || location.pathname + '/' === home)
+      : location.hash === '' || location.hash === '#/' || location.hash === '#';
+    if (!atLibrary) return;
     var kept = JSON.parse(store.getItem('ombrail.frame') || 'null');
     // Another account's library is never shown: the frame is the last account's own.
     if (!kept || kept.build !== script.dataset.build || kept.user !== last.user.id || typeof kept.html !== 'string') return;

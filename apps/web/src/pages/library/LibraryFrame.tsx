@@ -114,8 +114,12 @@ function FrameActions() {
   );
 }
 
-/** The shelves read ahead of the workspace once they are there (undefined while read, or when none were read), and whether the read is still under way. */
-function useShelvesAhead(userId: string): { shelves: ShelvesAhead | undefined; reading: boolean } {
+/**
+ * The shelves read ahead of the workspace once they are there (undefined
+ * while read, or when none were read), whether the read is still under way,
+ * and whether they are this frame's own read (not the start's, drawn again).
+ */
+function useShelvesAhead(userId: string): { shelves: ShelvesAhead | undefined; reading: boolean; own: boolean } {
   const read = shelvesAhead(userId);
   // The read keeps its answer: the frame only needs drawing again once it is there.
   const [, answered] = useReducer((count: number) => count + 1, 0);
@@ -132,8 +136,8 @@ function useShelvesAhead(userId: string): { shelves: ShelvesAhead | undefined; r
   // The workspace opened while the page's module still loads (the frame is
   // drawn again meanwhile): the start's read, which the page's first drawing
   // takes too, keeps the shelves in place of a loading one.
-  if (!read) return { shelves: aheadForPage(userId) ?? undefined, reading: false };
-  return { shelves: read.value ?? undefined, reading: read.value === undefined };
+  if (!read) return { shelves: aheadForPage(userId) ?? undefined, reading: false, own: false };
+  return { shelves: read.value ?? undefined, reading: read.value === undefined, own: true };
 }
 
 /**
@@ -152,9 +156,10 @@ export function LibraryFrame() {
   // Once its shelves are painted (or none are read ahead), the workspace's
   // code may load. Drawn with the writer's shelves, the frame becomes the
   // picture the next start shows first, before the page's code has run (a
-  // loading shelf never replaces a picture that had them).
+  // loading shelf never replaces a picture that had them). A frame drawn
+  // again with the start's read keeps nothing: that picture is kept already.
   const settled = !read.reading;
-  const drawnShelves = ahead !== undefined;
+  const keeps = read.own && ahead !== undefined;
   useEffect(() => {
     if (!settled) return undefined;
     let mounted = true;
@@ -162,12 +167,12 @@ export function LibraryFrame() {
       markShelvesDrawn();
       const root = document.getElementById('root');
       // The frame's own drawing only: not the page that took its place meanwhile.
-      if (mounted && drawnShelves && root && readLastUser()?.id === user.id) keepFrame(root, user.id, '.om-pcard');
+      if (mounted && keeps && root && readLastUser()?.id === user.id) keepFrame(root, user.id, '.om-pcard');
     });
     return () => {
       mounted = false;
     };
-  }, [settled, drawnShelves, user.id]);
+  }, [settled, keeps, user.id]);
   const summary = useMemo(() => (ahead ? summarize(ahead.projects) : undefined), [ahead]);
   const newProjectLink = useRouteLink()(summary?.count === 0 ? '/onboarding' : '/projects/new');
   return (
