@@ -106,7 +106,8 @@ test('a double click on create makes one project', async () => {
   await page.getByRole('button', { name: fr('library.newProjectPage.create') }).dblclick();
   await page.waitForURL((url) => PROJECT_PATH.test(url.pathname));
   await page.goto(`${s.origin}/app/`);
-  await page.locator('.om-pcard').first().waitFor();
+  // Shelves shown while the workspace still opens are inert; the live ones follow.
+  await page.locator('.om-wrap:not([inert]) .om-pcard').first().waitFor();
   expect(await cardTitles(page)).toEqual(['Deux clics']);
 });
 
