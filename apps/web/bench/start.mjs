@@ -4,7 +4,7 @@
 // - from exec to the sign-in page drawn in the real window (the local
 //   account server answering that nobody is signed in), median of 5 fresh
 //   starts, beside a bare web view's first script; goal at most 1.5x.
-//   Each start has a fresh home (no keyring, no data), but the machine's
+//   Each start has a fresh home (no stored token, no data), but the machine's
 //   GPU shader cache is kept across the runs, as on a writer's machine: with
 //   a software renderer (Xvfb), an empty one costs the first drawn frame a
 //   few hundred milliseconds of shader compiling, paid once per machine. The
@@ -20,6 +20,15 @@ const here = dirname(new URL(import.meta.url).pathname);
 const root = join(here, '../../..');
 const build = join(root, 'build/desktop');
 
+// A writer's session has a message bus and a keyring, and the start asks the
+// keyring for a token. Without a bus that question fails slowly, a cost no
+// writer's start pays (tens of milliseconds here): the starts run in a
+// session of their own with a fresh keyring, as the other window benchmarks
+// do, the bare window's too.
+if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
+  const again = spawnSync('bash', [join(root, 'apps/desktop/tests/run_with_keyring.sh'), process.execPath, ...process.argv.slice(1)], { stdio: 'inherit' });
+  process.exit(again.status ?? 1);
+}
 if (!process.env.DISPLAY) {
   const again = spawnSync('xvfb-run', ['-a', '-s', '-noreset -screen 0 1600x1000x24', process.execPath, ...process.argv.slice(1)], { stdio: 'inherit' });
   process.exit(again.status ?? 1);
