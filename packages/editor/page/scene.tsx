@@ -98,6 +98,12 @@ function load(paragraphs: string[]): void {
     .run();
 }
 
+/** Another, empty text in the mounted component's place, as a scene switch gives it. */
+function switchText(): void {
+  doc = new Y.Doc();
+  draw();
+}
+
 /** Changes some props of the mounted component. */
 function update(next: SceneProps): void {
   props = { ...props, ...next };
@@ -359,7 +365,7 @@ async function showCollaborator(position: number | null): Promise<CollaboratorVi
   };
 }
 
-const api = { mount, update, load, setCaret, state, showCollaborator, placeCaretLine, takeScrolls, measureKeystrokes, measureCounts, measureMount };
+const api = { mount, switchText, update, load, setCaret, state, showCollaborator, placeCaretLine, takeScrolls, measureKeystrokes, measureCounts, measureMount };
 declare global {
   interface Window {
     scenePage: typeof api;

@@ -292,6 +292,11 @@ export function SceneEditor(props: SceneEditorProps) {
         editable: RIGHTS[values.current.mode].editable,
         autofocus: autoFocusRef.current ? 'end' : false,
         enableContentCheck: true,
+        // The base rules are in editor.css, loaded once with the page: the
+        // library's own style element is added with an editor and removed
+        // with the last one, so each scene switch changed the page's style
+        // sheets and the whole page was styled and laid out once more.
+        injectCSS: false,
         // Nothing here listens to the editor's deletion events; their
         // extension would map every change's ranges a task after each key.
         enableCoreExtensions: { delete: false },

@@ -177,3 +177,23 @@ describe("a collaborator's caret in Chromium", () => {
     expect(await page.evaluate(() => window.scenePage.showCollaborator(null))).toBeNull();
   });
 });
+
+describe('the editing surface in Chromium', () => {
+  test('its base rules hold, and a switch to another text adds or removes no style sheet', async () => {
+    await mount({}, ['Deux  espaces, puis une ligne.']);
+    const headChanges = await page.evaluate(() => {
+      const watch = new MutationObserver(() => undefined);
+      watch.observe(document.head, { childList: true, subtree: true });
+      window.scenePage.switchText();
+      const changed = watch.takeRecords().reduce((sum, record) => sum + record.addedNodes.length + record.removedNodes.length, 0);
+      watch.disconnect();
+      return changed;
+    });
+    expect(headChanges).toBe(0);
+    const surface = await page.evaluate(() => {
+      const style = getComputedStyle(document.querySelector('#root .ProseMirror')!);
+      return [style.whiteSpaceCollapse, style.textWrapMode, style.fontVariantLigatures, style.position, style.overflowWrap];
+    });
+    expect(surface).toEqual(['break-spaces', 'wrap', 'none', 'relative', 'break-word']);
+  });
+});
