@@ -100,7 +100,9 @@ test('a card moved on the corkboard stays moved after a reload', async () => {
   const before = await cards.count();
   await add.click();
   await page.waitForURL(new RegExp(`/n/${ID}$`));
-  await page.goto(cork);
+  // Back to the board in the page itself: what a reload keeps is checked below, once the move is done.
+  await page.goBack();
+  await page.waitForURL(/\/plan\/cork/);
   await expect.poll(() => cards.count()).toBe(before + 1);
   const order = await titles();
 
