@@ -13,19 +13,14 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
+import { againInWindowSession } from './window-session.mjs';
 
 const here = dirname(new URL(import.meta.url).pathname);
 const root = join(here, '../../..');
 const program = join(root, 'build/desktop/ombrail_window_test');
 
-if (!process.env.OMBRAIL_KEYRING_SESSION) {
-  const again = spawnSync(
-    'bash',
-    [join(root, 'apps/desktop/tests/run_with_keyring.sh'), 'xvfb-run', '-a', '-s', '-noreset -screen 0 1600x1000x24', process.execPath, ...process.argv.slice(1)],
-    { stdio: 'inherit' },
-  );
-  process.exit(again.status ?? 1);
-}
+const again = againInWindowSession(root);
+if (again) process.exit(again.status ?? 1);
 
 const { drive, load, output, register, start } = await import('../test/window/driver.mjs');
 const { AccountServer } = await load('tests/server/src/account-server.ts');

@@ -3,22 +3,18 @@
 // the window; median of 5 (goal: at most 1 s). Beside it, the second
 // launch's own time from exec to exit (the hand-over alone). Runs in a
 // keyring session of its own under a virtual display.
-import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { runnerImport } from 'vite';
+import { againInWindowSession } from './window-session.mjs';
 
 const RUNS = 5;
 const here = dirname(new URL(import.meta.url).pathname);
 const root = join(here, '../../..');
 const build = join(root, 'build/desktop');
 
-if (!process.env.OMBRAIL_KEYRING_SESSION) {
-  const again = spawnSync(
-    'bash',
-    [join(root, 'apps/desktop/tests/run_with_keyring.sh'), 'xvfb-run', '-a', '-s', '-noreset -screen 0 1600x1000x24', process.execPath, ...process.argv.slice(1)],
-    { stdio: ['ignore', 'pipe', 'pipe'], encoding: 'utf8' },
-  );
+const again = againInWindowSession(root, { stdio: ['ignore', 'pipe', 'pipe'], encoding: 'utf8' });
+if (again) {
   // Only the figures: the program's own lines stay out of the report, unless it failed.
   if (again.status !== 0) process.stderr.write(`${again.stdout}\n${again.stderr}\n`);
   process.stdout.write(`${again.stdout.split('\n').filter((line) => line.startsWith('  ') || line.startsWith('magic')).join('\n')}\n`);

@@ -14,25 +14,15 @@ import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
+import { againInWindowSession } from './window-session.mjs';
 
 const RUNS = 5;
 const here = dirname(new URL(import.meta.url).pathname);
 const root = join(here, '../../..');
 const build = join(root, 'build/desktop');
 
-// A writer's session has a message bus and a keyring, and the start asks the
-// keyring for a token. Without a bus that question fails slowly, a cost no
-// writer's start pays (tens of milliseconds here): the starts run in a
-// session of their own with a fresh keyring, as the other window benchmarks
-// do, the bare window's too.
-if (!process.env.DBUS_SESSION_BUS_ADDRESS) {
-  const again = spawnSync('bash', [join(root, 'apps/desktop/tests/run_with_keyring.sh'), process.execPath, ...process.argv.slice(1)], { stdio: 'inherit' });
-  process.exit(again.status ?? 1);
-}
-if (!process.env.DISPLAY) {
-  const again = spawnSync('xvfb-run', ['-a', '-s', '-noreset -screen 0 1600x1000x24', process.execPath, ...process.argv.slice(1)], { stdio: 'inherit' });
-  process.exit(again.status ?? 1);
-}
+const again = againInWindowSession(root);
+if (again) process.exit(again.status ?? 1);
 
 /** The entry page's scripts and style sheets, and every module they import statically. */
 function initialLoad(folder) {
