@@ -11,7 +11,7 @@ const { values } = parseArgs({ options: { folder: { type: 'string' }, port: { ty
 const port = Number(values.port);
 if (!Number.isInteger(port) || port < 0 || port > 65535) throw new Error(`not a port: ${values.port}`);
 
-const { module } = await runnerImport(new URL('../tests/server/src/account-server.ts', import.meta.url).pathname);
+const { module } = await runnerImport(new URL('../apps/account-server/src/account-server.ts', import.meta.url).pathname);
 // It sends no mail, so a new address could never be verified: it counts as verified at once.
 const server = await module.AccountServer.start({ folder: values.folder, port, verifyOnRegistration: true });
 // No test reads this process's record of requests: it keeps none, or every

@@ -23,7 +23,7 @@ const again = againInWindowSession(root);
 if (again) process.exit(again.status ?? 1);
 
 const { drive, load, output, register, start } = await import('../test/window/driver.mjs');
-const { AccountServer } = await load('tests/server/src/account-server.ts');
+const { AccountServer } = await load('apps/account-server/src/account-server.ts');
 const i18n = await load('packages/i18n/src/index.ts');
 const fr = i18n.createTranslator('fr').t;
 

@@ -6,7 +6,7 @@
 // of the same server. Median of runs.
 import { CONTENT_FIELD, ProjectStructure, editionFingerprint, projectDocName, textDocName } from '@ombrail/core';
 import { MemoryStorage, SqliteStorage, type StorageAdapter } from '@ombrail/storage';
-import { AccountServer } from '@ombrail/test-server';
+import { AccountServer } from '@ombrail/account-server';
 import { createApiClient, type ApiClient } from '@ombrail/api-client';
 import { existsSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';

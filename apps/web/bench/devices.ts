@@ -7,7 +7,7 @@
 import { createApiClient } from '@ombrail/api-client';
 import { CONTENT_FIELD, LOCAL_ORIGIN, ProjectStructure, newId, projectDocName } from '@ombrail/core';
 import { MemoryStorage, SqliteStorage, persistDoc, type StorageAdapter } from '@ombrail/storage';
-import { AccountServer } from '@ombrail/test-server';
+import { AccountServer } from '@ombrail/account-server';
 import { existsSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import { afterAll, test } from 'vitest';

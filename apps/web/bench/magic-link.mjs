@@ -28,7 +28,7 @@ if (!port) {
   process.exit(0);
 }
 const { drive, launch } = await import('../test/window/driver.mjs');
-const { AccountServer } = (await runnerImport(join(root, 'tests/server/src/account-server.ts'))).module;
+const { AccountServer } = (await runnerImport(join(root, 'apps/account-server/src/account-server.ts'))).module;
 const fr = (await runnerImport(join(root, 'packages/i18n/src/index.ts'))).module.createTranslator('fr').t;
 const program = join(build, 'ombrail_window_test');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

@@ -7,7 +7,7 @@
 import { createApiClient, type ApiClient } from '@ombrail/api-client';
 import { newId, writingStats } from '@ombrail/core';
 import { MemoryStorage, SqliteStorage, type StorageAdapter } from '@ombrail/storage';
-import { AccountServer } from '@ombrail/test-server';
+import { AccountServer } from '@ombrail/account-server';
 import { existsSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import { afterAll, test } from 'vitest';

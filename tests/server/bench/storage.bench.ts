@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, bench, describe } from 'vitest';
 import * as Y from 'yjs';
-import { AccountServer } from '../src/account-server';
+import { AccountServer } from '@ombrail/account-server';
 
 const PROJECTS = 1_000;
 const UPDATES_PER_PROJECT = 50;

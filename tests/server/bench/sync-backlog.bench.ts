@@ -14,7 +14,7 @@ import { MemoryStorage, SqliteStorage, type StorageAdapter } from '@ombrail/stor
 import { afterAll, bench, describe } from 'vitest';
 import * as Y from 'yjs';
 import { CommandHost, hostDriver } from '../../../packages/storage/test/command-host';
-import { AccountServer } from '../src/account-server';
+import { AccountServer } from '@ombrail/account-server';
 import { SimDevice } from '../test/sync-device';
 
 const PROJECT = '0000000000000000000000000p';

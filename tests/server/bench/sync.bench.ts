@@ -2,7 +2,7 @@
 // the loopback account server: bytes on the wire beside the updates' own
 // bytes, requests made, and the time until both devices hold the same text.
 import { afterAll, bench, describe } from 'vitest';
-import { AccountServer } from '../src/account-server';
+import { AccountServer } from '@ombrail/account-server';
 import { SimDevice } from '../test/sync-device';
 
 const PROJECT = '0000000000000000000000000p';

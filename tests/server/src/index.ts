@@ -1,9 +1,4 @@
-export { DEFAULT_ALLOWED_ORIGINS, TestServer, failure, ok, withEtag } from './server';
-export type { MultipartPart, RecordedRequest, RouteHandler, ScriptedAnswer, TestServerOptions } from './server';
-export { AccountServer, COMMENTS_UPDATE_MAX_BYTES } from './account-server';
-export type { AccountServerOptions, Gate } from './account-server';
-export { ASSET_MAX_BYTES, OrganisationRoutes } from './organisation-routes';
-export type { CapturedPage } from './organisation-routes';
-export { CollabRoutes, type CollabHost } from './collab-routes';
-export { AccountRoutes, codeRules, knownTimeZone, profileRules, type AuditEntry, type Identity, type Provider } from './account-routes';
-export { OAuthRoutes, type OAuthSettings } from './oauth-routes';
+// The account server's HTTP layer as tests use it: a server on loopback that
+// answers what each test scripts and records what it receives.
+export { HttpServer as TestServer, failure, ok, withEtag } from '@ombrail/account-server';
+export type { HttpServerOptions as TestServerOptions, RecordedRequest, RouteHandler, ScriptedAnswer } from '@ombrail/account-server';

@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
-import { AccountServer } from '../src/account-server';
+import { AccountServer } from '@ombrail/account-server';
 
 const PROJECT = '0000000000000000000000000p';
 const DOC = 'doc:000000000000000000000000d1';

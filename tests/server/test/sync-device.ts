@@ -17,7 +17,7 @@ import { SyncActions } from '../../../apps/web/src/lib/sync/actions';
 import { createDocHost } from '../../../apps/web/src/lib/sync/host';
 import { createSyncTransport } from '../../../apps/web/src/lib/sync/transport';
 import type { LiveEntry } from '../../../apps/web/src/lib/local/pool';
-import type { AccountServer } from '../src/account-server';
+import type { AccountServer } from '@ombrail/account-server';
 
 /** The device's open documents, persisted as the program persists them. */
 class DeviceDocs {

@@ -4,7 +4,7 @@
 import { contentOf, nodeFromJson, plainText, setBlock } from '@ombrail/core';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
-import { ok } from '../src/server';
+import { ok } from '@ombrail/account-server';
 import type { SimDevice } from './sync-device';
 import { DOC, PROJECT, device, docFrom, fingerprint, para, server, shared } from './sync-world';
 

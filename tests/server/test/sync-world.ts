@@ -4,7 +4,7 @@
 import { contentOf, nodeFromJson, readBlocks, type PmNodeJson } from '@ombrail/core';
 import { afterEach, expect } from 'vitest';
 import * as Y from 'yjs';
-import { AccountServer } from '../src/account-server';
+import { AccountServer } from '@ombrail/account-server';
 import { SimDevice, type DeviceOptions } from './sync-device';
 
 export const PROJECT = '0000000000000000000000000p';

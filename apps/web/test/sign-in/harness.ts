@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createTranslator } from '@ombrail/i18n';
 import { launchChromium, type ChromiumSession } from '@ombrail/test-browser';
-import { AccountServer } from '@ombrail/test-server';
+import { AccountServer } from '@ombrail/account-server';
 import type { BrowserContext, Page } from 'playwright-core';
 import { build, preview, type PreviewServer } from 'vite';
 import { afterAll, beforeAll, expect, inject } from 'vitest';

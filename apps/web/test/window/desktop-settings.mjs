@@ -111,7 +111,7 @@ await journey(port, async (server) => {
 
   // What is written after the backup never reaches the account server (every
   // push is refused from now on), so only the local data could bring it back.
-  const { failure } = await load('tests/server/src/server.ts');
+  const { failure } = await load('apps/account-server/src/http.ts');
   server.http.on('POST', '/api/v1/sync/push', failure(503, { code: 'unavailable' }));
   await newProject(window, fr, 'Après la sauvegarde');
   await desktopPage(window);

@@ -104,7 +104,7 @@ export function check(name, ok, detail = '') {
  * a failed check, or a throw (reported with everything the program printed).
  */
 export async function journey(port, body) {
-  const { AccountServer } = await load('tests/server/src/account-server.ts');
+  const { AccountServer } = await load('apps/account-server/src/account-server.ts');
   const server = await AccountServer.start({ port });
   try {
     await body(server);

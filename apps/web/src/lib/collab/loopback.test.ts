@@ -5,7 +5,7 @@
 import { createApiClient, type ApiClient } from '@ombrail/api-client';
 import { contentOf, DEFAULT_POLL_MS, nodeFromJson, ProjectStructure, SyncEngine } from '@ombrail/core';
 import { MemoryStorage } from '@ombrail/storage';
-import { AccountServer } from '@ombrail/test-server';
+import { AccountServer } from '@ombrail/account-server';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { displaySync } from '../../project/frame/sync-model';

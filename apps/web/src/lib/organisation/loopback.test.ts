@@ -3,7 +3,7 @@
 import { createApiClient, type ApiClient } from '@ombrail/api-client';
 import { newId, ProjectResearch } from '@ombrail/core';
 import { MemoryStorage } from '@ombrail/storage';
-import { AccountServer } from '@ombrail/test-server';
+import { AccountServer } from '@ombrail/account-server';
 import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { AssetsService, type UploadFile } from './assets';

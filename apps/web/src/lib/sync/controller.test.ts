@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { createApiClient } from '@ombrail/api-client';
 import { MemoryStorage } from '@ombrail/storage';
-import { AccountServer } from '@ombrail/test-server';
+import { AccountServer } from '@ombrail/account-server';
 import { BroadcastChannel } from 'node:worker_threads';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { SyncActions } from './actions';

@@ -4,7 +4,7 @@
 import { createApiClient } from '@ombrail/api-client';
 import { LOCAL_ORIGIN, contentOf, newId, nodeFromJson, readBlocks, setBlock, type PmNodeJson } from '@ombrail/core';
 import { MemoryStorage, SqliteStorage, type StorageAdapter } from '@ombrail/storage';
-import { AccountServer } from '@ombrail/test-server';
+import { AccountServer } from '@ombrail/account-server';
 import { existsSync } from 'node:fs';
 import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';

@@ -2,7 +2,7 @@
 // rules, cookies, one-time tokens and authenticator codes.
 import { createHash, randomBytes } from 'node:crypto';
 import { Secret, TOTP } from 'otpauth';
-import type { RecordedRequest } from './server';
+import type { RecordedRequest } from './http';
 
 export const SESSION_COOKIE = 'ombrail_session';
 export const MAGIC_COOKIE = 'ombrail_magic';

@@ -8,8 +8,8 @@
 import { randomBytes } from 'node:crypto';
 import type { AccountSession, AccountUser, Provider } from './account-routes';
 import { PROVIDERS } from './account-routes';
-import type { RecordedRequest, RouteHandler, ScriptedAnswer } from './server';
-import { failure } from './server';
+import type { RecordedRequest, RouteHandler, ScriptedAnswer } from './http';
+import { failure } from './http';
 import { clearCookie, cookiesOf, emailRules, oneTimeToken, setCookie, sha256 } from './sign-in';
 
 const API = '/api/v1';

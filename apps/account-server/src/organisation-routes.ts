@@ -2,7 +2,7 @@
 // Captured pages come from a table the test gives: nothing is ever fetched.
 // Files are kept in the store's file folder, their records in its tables.
 import { can, type CollabRole } from '@ombrail/core';
-import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
+import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
 import type { Store, Table } from './store';
 
 /** The largest project file: 50 MiB. */

@@ -5,7 +5,7 @@
 import { randomBytes } from 'node:crypto';
 import encodeQR from 'qr';
 import { TOTP, Secret } from 'otpauth';
-import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
+import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
 import type { Store, Table } from './store';
 import { newRecoveryCodes, newTotpSecret, passwordRules, sha256, totpValid, type FieldRules } from './sign-in';
 

@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { can, canPushDoc, presenceColorFor, type CollabRole } from '@ombrail/core';
 import * as Y from 'yjs';
 import { OrganisationRoutes } from './organisation-routes';
-import { TestServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
+import { HttpServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
 import { CollabRoutes } from './collab-routes';
 import { pushAllowed } from './push-rights';
 import { Store, type Table } from './store';
@@ -277,7 +277,7 @@ const body = (request: RecordedRequest) => (request.json ?? {}) as Record<string
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
 
 export class AccountServer {
-  readonly http: TestServer;
+  readonly http: HttpServer;
   /** Snapshots found missing updates they pruned. */
   readonly oracleFailures: string[] = [];
   /** The database every route keeps its state in. */
@@ -299,7 +299,7 @@ export class AccountServer {
   private readonly verificationSentAt = new Map<string, number>();
   private clockOffsetMs = 0;
 
-  private constructor(http: TestServer, options: AccountServerOptions) {
+  private constructor(http: HttpServer, options: AccountServerOptions) {
     this.http = http;
     this.options = options;
     this.store = new Store(options.folder);
@@ -362,7 +362,7 @@ export class AccountServer {
   }
 
   static async start(options: AccountServerOptions = {}): Promise<AccountServer> {
-    const http = await TestServer.start({ port: options.port });
+    const http = await HttpServer.start({ port: options.port });
     try {
       return new AccountServer(http, options);
     } catch (error) {

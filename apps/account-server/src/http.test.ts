@@ -1,9 +1,9 @@
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { TestServer, ok } from './server';
+import { HttpServer, ok } from './http';
 
-let server: TestServer;
+let server: HttpServer;
 beforeAll(async () => {
-  server = await TestServer.start();
+  server = await HttpServer.start();
 });
 afterAll(async () => {
   await server.close();

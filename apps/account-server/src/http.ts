@@ -130,7 +130,7 @@ async function record(request: IncomingMessage): Promise<RecordedRequest> {
   };
 }
 
-export interface TestServerOptions {
+export interface HttpServerOptions {
   allowedOrigins?: string[];
   /** The CSRF cookie value set by GET /sanctum/csrf-cookie. */
   csrfToken?: string;
@@ -139,10 +139,12 @@ export interface TestServerOptions {
 }
 
 /**
- * An account server on 127.0.0.1 and a free port, answering what each test
- * scripts and recording every request it receives.
+ * The account server's HTTP layer on 127.0.0.1 (a free port unless one is
+ * named): routes added with `on` and `once`, the CORS and CSRF rules of a
+ * browser caller, and the record of every request received (tests read it;
+ * the long-running process turns it off).
  */
-export class TestServer {
+export class HttpServer {
   readonly requests: RecordedRequest[] = [];
   private readonly routes: Route[] = [];
   private readonly server: Server;
@@ -150,7 +152,7 @@ export class TestServer {
   csrfToken: string;
   url = '';
 
-  private constructor(options: TestServerOptions) {
+  private constructor(options: HttpServerOptions) {
     this.allowedOrigins = new Set(options.allowedOrigins ?? DEFAULT_ALLOWED_ORIGINS);
     this.csrfToken = options.csrfToken ?? 'csrf-token-1';
     this.server = createServer((request, response) => {
@@ -165,8 +167,8 @@ export class TestServer {
     this.server.keepAliveTimeout = 0;
   }
 
-  static async start(options: TestServerOptions = {}): Promise<TestServer> {
-    const instance = new TestServer(options);
+  static async start(options: HttpServerOptions = {}): Promise<HttpServer> {
+    const instance = new HttpServer(options);
     await new Promise<void>((resolve, reject) => {
       instance.server.once('error', reject);
       instance.server.listen(options.port ?? 0, '127.0.0.1', resolve);

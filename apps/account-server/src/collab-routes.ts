@@ -7,7 +7,7 @@
 // `project_encrypted`.
 import { randomBytes } from 'node:crypto';
 import { can, INVITABLE_ROLES, presenceColorFor, PRESENCE_TTL_MS, type CollabRole } from '@ombrail/core';
-import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './server';
+import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
 import type { Store, Table } from './store';
 
 interface HostProject {
