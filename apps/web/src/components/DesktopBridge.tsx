@@ -137,7 +137,6 @@ export function DesktopBridge({ router }: { router: AppRouter }) {
     <div
       role="region"
       aria-label={t('desktop.toasts.region')}
-      className="om-bridge-toasts"
       style={{
         position: 'fixed',
         top: 'var(--space-4)',

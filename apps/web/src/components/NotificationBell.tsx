@@ -41,14 +41,14 @@ export function NotificationBell({ compact = false }: { compact?: boolean }) {
   };
 
   return (
-    <div className="om-bell-wrap" ref={wrap} style={{ position: 'relative', display: 'inline-block' }}>
+    <div ref={wrap} style={{ position: 'relative', display: 'inline-block' }}>
       <BellButton unread={unread} size={compact ? 'md' : 'sm'} expanded={compact ? undefined : open} controls={compact ? undefined : panelId} onClick={click} />
       {open && (
         <div
           id={panelId}
           role="dialog"
           aria-label={t('notifications.title')}
-          className="om-menu om-bell-panel"
+          className="om-menu"
           style={{
             position: 'absolute',
             top: 'calc(100% + 6px)',

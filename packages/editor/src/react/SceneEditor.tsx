@@ -479,7 +479,7 @@ export function SceneEditor(props: SceneEditorProps) {
       {trouble?.doc === doc && (
         <Alert tone={trouble.kind === 'failed' ? 'danger' : 'warning'}>{t(`editor.sceneEditor.${trouble.kind}`)}</Alert>
       )}
-      <div ref={host} className="om-se-host" hidden={trouble?.doc === doc && trouble.kind === 'failed'} />
+      <div ref={host} hidden={trouble?.doc === doc && trouble.kind === 'failed'} />
       {awareness && (
         <div className="om-sr" role="status" aria-live="polite">
           {announcement}

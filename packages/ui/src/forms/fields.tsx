@@ -39,7 +39,7 @@ export function Field({ label, optional = false, hint, error, id, counter, class
         </p>
       ) : (
         (shown(hint) || shown(counter)) && (
-          <div className="om-between om-field-foot">
+          <div className="om-between">
             {shown(hint) ? (
               <p className="om-hint" id={`${id}-hint`}>
                 {hint}

@@ -88,7 +88,7 @@ export function Inspector(props: InspectorProps) {
           </button>
         ))}
       </div>
-      <div id={`${id}-panel`} role="tabpanel" aria-labelledby={`${id}-${current}`} className="om-inspector-panel">
+      <div id={`${id}-panel`} role="tabpanel" aria-labelledby={`${id}-${current}`}>
         {current === 'meta' ? (
           scene === undefined ? (
             <p className="om-inspector-body om-muted">{t('ui.inspector.empty')}</p>

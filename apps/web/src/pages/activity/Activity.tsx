@@ -99,7 +99,7 @@ function Journal({ projectId, structure }: { projectId: string; structure: Proje
     }
     return (
       <div className="om-stack" aria-busy="true">
-        <span className="om-sr-only" role="status">
+        <span className="om-sr" role="status">
           {t('activity.loading')}
         </span>
         {[0, 1, 2].map((row) => (

@@ -73,7 +73,7 @@ function Invitation({ token }: { token: string | undefined }) {
   if (preview.isLoading || !data || user === undefined) {
     return (
       <div className="om-stack" aria-busy="true">
-        <span className="om-sr-only" role="status">
+        <span className="om-sr" role="status">
           {t('invite.loading')}
         </span>
         <Skeleton width="70%" height={28} />

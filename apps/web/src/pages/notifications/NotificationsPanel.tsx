@@ -14,7 +14,7 @@ export function NotificationsPanel({ onClose, level = 2 }: { onClose?: () => voi
   const { data, error, isLoading, unread, markRead, markAllRead, refetch } = useNotifications();
   const Heading = level === 1 ? 'h1' : 'h2';
   return (
-    <div className="om-notifications om-stack" style={{ gap: 12 }}>
+    <div className="om-stack" style={{ gap: 12 }}>
       <div className="om-row" style={{ justifyContent: 'space-between', flexWrap: 'wrap', gap: 8 }}>
         <Heading className={level === 1 ? 'om-h1' : 'om-h3'} style={{ margin: 0 }}>
           {t('notifications.title')}
@@ -43,7 +43,7 @@ export function NotificationsPanel({ onClose, level = 2 }: { onClose?: () => voi
         </Alert>
       ) : data === undefined || isLoading ? (
         <div className="om-stack" style={{ gap: 8 }} aria-busy="true">
-          <span className="om-sr-only" role="status">
+          <span className="om-sr" role="status">
             {t('notifications.loading')}
           </span>
           <Skeleton height={36} />
@@ -97,7 +97,7 @@ function NotificationRow({ item, markRead, onClose }: { item: AppNotification; m
       </span>
       {unread && (
         <span className="om-badge om-badge--primary om-notif-dot">
-          <span className="om-sr-only">{t('notifications.unreadDot')}</span>
+          <span className="om-sr">{t('notifications.unreadDot')}</span>
         </span>
       )}
     </button>

@@ -39,7 +39,7 @@ export function PublicReadPage({ token }: { token: string }) {
   if (view.isLoading) {
     return (
       <main className="om-read om-read--status" aria-busy="true" style={{ width: '100%' }}>
-        <span className="om-sr-only" role="status">
+        <span className="om-sr" role="status">
           {t('public.loading')}
         </span>
         <div className="om-stack" style={{ width: '100%' }}>

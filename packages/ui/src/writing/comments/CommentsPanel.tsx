@@ -58,7 +58,7 @@ export function CommentsPanel({
         <h2 className="om-h3">
           {t('ui.commentsPanel.title')} · {shown.length}
         </h2>
-        <div className="om-row om-comments-filter" role="group" aria-label={t('ui.commentsPanel.filter')}>
+        <div className="om-row" role="group" aria-label={t('ui.commentsPanel.filter')}>
           {COMMENT_FILTERS.map((each) => (
             <Chip key={each} selected={each === current} onToggle={() => setCurrent(each)}>
               {t(`ui.commentsPanel.${each}`)}
