@@ -137,6 +137,8 @@ test('a filled honeypot shows success and sends nothing; a report with only a re
 
   await page.getByRole('button', { name: fr('public.report.open') }).click();
   const report = page.getByRole('dialog', { name: fr('public.report.title') });
+  // The two optional fields say so once each, the field's own mark and not the label's.
+  expect((await report.textContent())!.split(`(${fr('ui.field.optional')})`)).toHaveLength(3);
   await report.getByRole('button', { name: fr('public.report.submit') }).click();
   await report.getByText(fr('public.report.reasonRequired')).waitFor();
   await report.getByLabel(fr('public.report.reasons.copyright')).check();
