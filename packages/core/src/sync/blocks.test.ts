@@ -24,6 +24,10 @@ function docOf(...nodes: PmNodeJson[]): Y.Doc {
   return doc;
 }
 
+function mention(label: string): PmNodeJson {
+  return { type: 'entityMention', attrs: { entityId: 'e1', label } };
+}
+
 function ids(doc: Y.Doc): string[] {
   return [...readBlocks(doc).keys()];
 }
@@ -173,6 +177,15 @@ describe('text of a document', () => {
     );
     expect(plainText(doc)).toBe('a\nb\n\n\u2042\n\n\n\nx\n\ny\n\ngone kept');
     expect(visiblePlainText(doc)).toBe('a\nb\n\n\u2042\n\n\n\nx\n\ny\n\n kept');
+  });
+
+  it.each([
+    ['a mention inside a sentence', [{ type: 'text', text: 'avant la marée. ' }, mention('Marthe'), { type: 'text', text: ' monta' }], 'avant la marée. Marthe monta'],
+    ['a paragraph of only a mention', [mention('Marthe')], 'Marthe'],
+    ['a mention without a name', [{ type: 'text', text: 'a ' }, { type: 'entityMention', attrs: { entityId: 'e1' } }, { type: 'text', text: 'b' }], 'a b'],
+  ])('reads %s as the name it shows', (_, content, expected) => {
+    expect(plainText(docOf({ type: 'paragraph', content }))).toBe(expected);
+    expect(visiblePlainText(docOf({ type: 'paragraph', content }))).toBe(expected);
   });
 
   it('gives an unknown type named like an object member no text of its own', () => {

@@ -21,7 +21,7 @@ const LEAF_TEXT: ReadonlyMap<string, string> = new Map([
   ['footnote', ''],
   ['hardBreak', '\n'],
 ]);
-const INLINE_TYPES: ReadonlySet<string> = new Set(['text', 'footnote', 'hardBreak']);
+const INLINE_TYPES: ReadonlySet<string> = new Set(['text', 'footnote', 'hardBreak', 'entityMention']);
 const BLOCK_SEPARATOR = '\n\n';
 const DELETION_MARK = 'deletion';
 
@@ -467,6 +467,8 @@ function textOf(node: PmNodeJson, skipDeletions: boolean): string {
     if (skipDeletions && node.marks?.some((mark) => mark.type === DELETION_MARK)) return '';
     return node.text ?? '';
   }
+  // A mention reads as the name it shows: a search finds the character there.
+  if (node.type === 'entityMention') return typeof node.attrs?.['label'] === 'string' ? node.attrs['label'] : '';
   const leaf = LEAF_TEXT.get(node.type);
   if (leaf !== undefined) return leaf;
   const children = node.content ?? [];

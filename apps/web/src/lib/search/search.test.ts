@@ -67,6 +67,26 @@ describe('project search', () => {
     expect(onError).not.toHaveBeenCalled();
   });
 
+  it('finds a character named only by a mention, read as the name it shows', async () => {
+    const fixture = project();
+    const doc = new Y.Doc();
+    const paragraph = new Y.XmlElement('paragraph');
+    const mention = new Y.XmlElement('entityMention');
+    mention.setAttribute('entityId', 'e1');
+    mention.setAttribute('label', 'Marthe');
+    paragraph.insert(0, [new Y.XmlText('avant la marée. '), mention, new Y.XmlText(' monta')]);
+    doc.getXmlFragment(CONTENT_FIELD).insert(0, [paragraph]);
+    fixture.texts.set(fixture.scene.docId!, Y.encodeStateAsUpdate(doc));
+    const { search } = manager(fixture);
+    open.push(search);
+    const handle = search.acquire('p');
+    await search.settled();
+    const [hit] = handle.search('Marthe');
+    expect(hit).toMatchObject({ id: fixture.scene.id });
+    expect(hit!.snippet).toContain('marée. Marthe monta');
+    handle.release();
+  });
+
   it('writes the index again when it changed while being read in slices', async () => {
     const fixture = project();
     const { search, storage, onError } = manager(fixture);
