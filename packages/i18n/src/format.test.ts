@@ -27,6 +27,31 @@ describe('createFormatter', () => {
   });
 });
 
+describe('dates', () => {
+  const now = at(2026, 6, 15, 10, 0);
+  it.each<[string, Date, Intl.DateTimeFormatOptions | undefined, string, string]>([
+    ['the first of a month, long', at(2026, 1, 1), undefined, '1er janvier 2026', '1 January 2026'],
+    ['the first with a short month', at(2026, 11, 1), { day: 'numeric', month: 'short' }, '1er nov.', '1 Nov'],
+    ['the first with a weekday', at(2026, 3, 1), { weekday: 'long', day: 'numeric', month: 'long' }, 'dimanche 1er mars', 'Sunday 1 March'],
+    ['the first in figures', at(2026, 1, 1), { day: 'numeric', month: 'numeric', year: 'numeric' }, '01/01/2026', '01/01/2026'],
+    ['another day', at(2026, 1, 11), undefined, '11 janvier 2026', '11 January 2026'],
+    ['a day alone', at(2026, 1, 1), { day: 'numeric' }, '1', '1'],
+  ])('%s', (_, when, options, french, english) => {
+    expect(fr.date(when, options)).toBe(french);
+    expect(en.date(when, options)).toBe(english);
+  });
+
+  it.each<[string, Date, string, string]>([
+    ['this year', at(2026, 11, 16), '16 nov.', '16 Nov'],
+    ['a later year', at(2099, 11, 16), '16 nov. 2099', '16 Nov 2099'],
+    ['an earlier year', at(2025, 12, 31), '31 déc. 2025', '31 Dec 2025'],
+    ['the first of a month', at(2027, 1, 1), '1er janv. 2027', '1 Jan 2027'],
+  ])('a short date %s', (_, when, french, english) => {
+    expect(fr.shortDate(when, now)).toBe(french);
+    expect(en.shortDate(when.getTime(), now.getTime())).toBe(english);
+  });
+});
+
 describe('relative', () => {
   it('runs in the local time zone these cases are written for', () => {
     expect(at(2026, 3, 28, 12).getTimezoneOffset()).toBe(-60);

@@ -7,6 +7,8 @@ export interface Formatter {
   readonly percent: (ratio: number) => string;
   /** With the given options, else the long date style. */
   readonly date: (value: Date | number, options?: Intl.DateTimeFormatOptions) => string;
+  /** The day and short month, with the year when it is not the reference's (by default now's). */
+  readonly shortDate: (value: Date | number, now?: Date | number) => string;
   /** How long ago (or when) a moment is, as a reader of a list of changes expects it. */
   readonly relative: (value: Date | number, now?: Date | number) => string;
   /** The conjunction list form. */
@@ -36,6 +38,18 @@ export function calendarDaysBetween(from: number, to: number): number {
 
 const capitalise = (text: string): string => text.charAt(0).toLocaleUpperCase() + text.slice(1);
 
+/**
+ * French writes the first of a month as an ordinal (« 1er janvier »), which
+ * Intl does not: the day is marked wherever a month is written in words.
+ */
+function writeDate(locale: Locale, format: Intl.DateTimeFormat, at: number): string {
+  if (locale !== 'fr') return format.format(at);
+  const parts = format.formatToParts(at);
+  const monthInWords = parts.some((part) => part.type === 'month' && !/^\d+$/.test(part.value));
+  if (!monthInWords || !parts.some((part) => part.type === 'day' && part.value === '1')) return format.format(at);
+  return parts.map((part) => (part.type === 'day' && part.value === '1' ? '1er' : part.value)).join('');
+}
+
 /** Made on first use, then kept: building an Intl formatter loads its locale data. */
 function once<T>(make: () => T): () => T {
   let made: T | undefined;
@@ -64,6 +78,12 @@ export function createFormatter(locale: Locale): Formatter {
     return format;
   };
 
+  const shortDate = (value: Date | number, now: Date | number = Date.now()): string => {
+    const at = toMs(value);
+    const sameYear = new Date(at).getFullYear() === new Date(toMs(now)).getFullYear();
+    return writeDate(locale, sameYear ? dayMonth() : dayMonthYear(), at);
+  };
+
   const relative = (value: Date | number, now: Date | number = Date.now()): string => {
     const at = toMs(value);
     const ref = toMs(now);
@@ -72,14 +92,14 @@ export function createFormatter(locale: Locale): Formatter {
     if (diff >= MINUTE && diff < HOUR) return relatives().format(-Math.round(diff / MINUTE), 'minute');
     const days = calendarDaysBetween(ref, at);
     if (days === 0 || days === -1) return `${capitalise(relatives().format(days, 'day'))}, ${times().format(at)}`;
-    const sameYear = new Date(at).getFullYear() === new Date(ref).getFullYear();
-    return (sameYear ? dayMonth() : dayMonthYear()).format(at);
+    return shortDate(at, ref);
   };
 
   return {
     number: (value) => numbers().format(value),
     percent: (ratio) => percents().format(ratio),
-    date: (value, options) => dateFormat(options).format(toMs(value)),
+    date: (value, options) => writeDate(locale, dateFormat(options), toMs(value)),
+    shortDate,
     relative,
     list: (items) => lists().format(items),
   };

@@ -240,7 +240,7 @@ function HistoryLine({ history }: { history: InspectorHistory }) {
   const modified = useRelativeTime(history.modified);
   return (
     <p className="om-inspector-foot om-caption om-muted">
-      {t('ui.inspector.history', { created: format.date(history.created, { day: 'numeric', month: 'short' }), modified, who: history.by })}
+      {t('ui.inspector.history', { created: format.shortDate(history.created), modified, who: history.by })}
     </p>
   );
 }

@@ -1,6 +1,6 @@
 // Writing days, the streak of consecutive writing days, and the account's
 // writing preferences on this device.
-import { dayAt, formatDay, parseDay, shiftDay, streakEnding } from '@ombrail/core';
+import { dayAt, formatDay, parseDay, shiftDay, streakEnding, type WritingStats } from '@ombrail/core';
 import type { StorageAdapter, WritingDayRecord } from '@ombrail/storage';
 import { PREFERENCES_KEY } from './constants';
 
@@ -113,6 +113,11 @@ export async function setPreferences(deps: WritingDeps, patch: Partial<WritingPr
   deps.emit('preferences');
   deps.emit('writing');
   return next;
+}
+
+/** Today's figure as the statistics count it. */
+export function todayOf(stats: Pick<WritingStats, 'today' | 'streak'>): WritingToday {
+  return { words: stats.today.words, goal: stats.today.goal, streak: stats.streak.current };
 }
 
 export async function today(deps: Pick<WritingDeps, 'storage' | 'now'>): Promise<WritingToday> {

@@ -1,10 +1,12 @@
-import { LOCAL_ORIGIN, REMOTE_ORIGIN, commentsDocName, newId, projectDocName, textDocName } from '@ombrail/core';
+import { LOCAL_ORIGIN, REMOTE_ORIGIN, dayAt, commentsDocName, newId, projectDocName, textDocName } from '@ombrail/core';
 import { MemoryStorage } from '@ombrail/storage';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { subscribeWorkspace } from '../local/events';
 import { organisationOf, collabOf, type CollabDeps, type CollabRuntime, type OrganisationDeps, type OrganisationRuntime } from '../local/services';
 import { loadDocUpdate } from '../local/stored-docs';
+import { SERVER_STATS_KEY } from '../organisation/constants';
+import { createOrganisation } from '../organisation/service';
 import { createWorkspace, discardLocalDoc, type Workspace } from './workspace';
 
 const open: Workspace[] = [];
@@ -39,6 +41,26 @@ function local() {
 
 const novel = { title: 'Nuit', type: 'novel', language: 'fr' } as const;
 const type = (doc: Y.Doc, text: string) => doc.transact(() => doc.getText('t').insert(0, text), LOCAL_ORIGIN);
+
+describe('today’s words', () => {
+  it('are those the statistics count, the other devices’ part included', async () => {
+    const storage = new MemoryStorage();
+    const day = dayAt(Date.now());
+    await storage.addWritingDay({ day, projectId: 'p', words: 30, seconds: 60 });
+    // What the account's other devices wrote today, as the last exchange left it.
+    await storage.setSetting(SERVER_STATS_KEY, { server: { [`${day}|p`]: { words: 90, seconds: 120 } }, pushed: {} });
+    let service: OrganisationRuntime | undefined;
+    const ws = createWorkspace('u1', storage, {
+      releaseGraceMs: 0,
+      onError: () => undefined,
+      organisation: (deps) => (service = createOrganisation({ ...deps, api: null })),
+    });
+    open.push(ws);
+    const stats = await service!.writingStats();
+    expect(stats.today.words).toBe(120);
+    expect(await ws.today()).toEqual({ words: 120, goal: stats.today.goal, streak: stats.streak.current });
+  });
+});
 
 describe('workspace wiring of its services', () => {
   it('registers both services, tells them of local edits by document, and closes them with the workspace', async () => {

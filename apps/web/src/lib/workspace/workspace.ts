@@ -769,7 +769,9 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     },
 
     recordWriting: (projectId, wordsAdded, seconds) => writing.recordWriting(writingDeps, projectId, wordsAdded, seconds),
-    today: () => writing.today(writingDeps),
+    // The library's figure and the statistics page count the same days: this
+    // device's and, once exchanged, the account's other devices'.
+    today: async () => (organisation ? writing.todayOf(await organisation.writingStats()) : writing.today(writingDeps)),
     preferences: () => writing.preferences(writingDeps),
     setPreferences: (patch) => writing.setPreferences(writingDeps, patch),
     saveState: () => tracker.state(),

@@ -31,7 +31,6 @@ import { useProjects } from '../../lib/workspace';
 import { dayDate, durationParts, monthDate, streakLevels } from './stats-model';
 
 const WRITING_SETTINGS = '/settings/writing';
-const DAY_MONTH: Intl.DateTimeFormatOptions = { day: 'numeric', month: 'short' };
 
 export function StatsPage({ projectId }: { projectId?: string }) {
   const t = useT();
@@ -128,7 +127,7 @@ function StatsBody({ stats, chosen, projects }: BodyProps) {
   const href = useHref();
   const goal = stats.today.goal;
   const duration = (seconds: number) => t('stats.duration', durationParts(seconds));
-  const short = (day: string) => format.date(dayDate(day), DAY_MONTH);
+  const short = (day: string) => format.shortDate(dayDate(day));
   const first = stats.last30[0];
   const last = stats.last30[stats.last30.length - 1];
   const range = first && last ? t('stats.range', { from: short(first.day), to: short(last.day) }) : '';
