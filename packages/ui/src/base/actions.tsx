@@ -78,7 +78,8 @@ export function IconButton({ icon, label, variant = 'ghost', size = 'md', presse
       size={size}
       icon={icon}
       aria-label={label}
-      title={label}
+      // While the menu or panel it opens is shown, no tooltip is drawn over it.
+      title={rest['aria-expanded'] === true || rest['aria-expanded'] === 'true' ? undefined : label}
       aria-pressed={pressed === undefined ? undefined : pressed}
     />
   );

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Icon } from '../Icon';
 import type { IconName } from '../icons';
-import { Button } from './actions';
+import { Button, IconButton } from './actions';
 import { BookCover } from './brand';
 import { Avatar, AvatarStack, Chip, GoalRing, Progress } from './display';
 import { Modal, SyncIndicator, Toast } from './feedback';
@@ -42,6 +42,14 @@ describe('Button', () => {
     expect(button.querySelectorAll('svg')).toHaveLength(1);
     expect(button.querySelector('svg')?.getAttribute('class')).toBe('om-icon om-spin');
     expect(button.className).not.toContain('om-btn--icon');
+  });
+
+  it('an icon button is its tooltip, except while the menu it opens is shown over where the tooltip would be', () => {
+    const { rerender } = render(<IconButton icon="more-horizontal" label="Plus" aria-expanded={false} />);
+    const button = screen.getByRole('button', { name: 'Plus' });
+    expect(button.getAttribute('title')).toBe('Plus');
+    rerender(<IconButton icon="more-horizontal" label="Plus" aria-expanded />);
+    expect([button.getAttribute('title'), button.getAttribute('aria-label')]).toEqual([null, 'Plus']);
   });
 });
 

@@ -42,8 +42,27 @@ export function Tabs({ items, value, defaultValue, onChange, label }: TabsProps)
   };
   // A value that names no tab leaves the first one reachable by Tab.
   const currentIndex = Math.max(0, items.findIndex((item) => item.id === current));
+  const list = useRef<HTMLDivElement>(null);
+  // A row too long for its place scrolls sideways: it keeps the current tab
+  // wholly in view, moving only itself (never the page), also when it narrows.
+  useEffect(() => {
+    const row = list.current;
+    if (row === null) return;
+    const reveal = () => {
+      const tab = refs.current[currentIndex];
+      if (!tab) return;
+      const [outer, inner] = [row.getBoundingClientRect(), tab.getBoundingClientRect()];
+      if (inner.left < outer.left) row.scrollLeft -= outer.left - inner.left;
+      else if (inner.right > outer.right) row.scrollLeft += Math.min(inner.right - outer.right, inner.left - outer.left);
+    };
+    reveal();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(reveal);
+    observer.observe(row);
+    return () => observer.disconnect();
+  }, [currentIndex, items.length]);
   return (
-    <div className="om-tabs" role="tablist" aria-label={label}>
+    <div ref={list} className="om-tabs" role="tablist" aria-label={label}>
       {items.map((item, index) => (
         <button
           key={item.id}

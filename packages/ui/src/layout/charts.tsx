@@ -10,15 +10,28 @@ export function niceMax(max: number): number {
   return ([1, 2, 5, 10].find((step) => step >= n) ?? 10) * p;
 }
 
+// A label's text is 11 units high in the chart's own units (the chart scales as
+// a whole): about 0.6 of that a character, and a gap between two labels.
+const LABEL_CHAR = 6.6;
+const LABEL_GAP = 8;
+
+/**
+ * How far apart the written labels are: every k-th, with k such that at most
+ * `most` are written and the widest label fits the room between two written
+ * ones (`spacing` apart, in the chart's units), so no two labels run together.
+ */
+export function labelStep(count: number, most: number, labels: readonly string[], spacing: number): number {
+  const widest = Math.max(0, ...labels.map((label) => [...label].length)) * LABEL_CHAR + LABEL_GAP;
+  return Math.max(1, Math.ceil(count / most), spacing > 0 ? Math.ceil(widest / spacing) : 1);
+}
+
 /** Indices of the labels written under a chart: every k-th from the first. */
-export function labelsFromFirst(count: number, most: number): number[] {
-  const k = Math.max(1, Math.ceil(count / most));
+export function labelsFromFirst(count: number, k: number): number[] {
   return Array.from({ length: count }, (_, i) => i).filter((i) => i % k === 0);
 }
 
 /** Every k-th counted back from the last, so the most recent always shows. */
-export function labelsFromLast(count: number, most: number): number[] {
-  const k = Math.max(1, Math.ceil(count / most));
+export function labelsFromLast(count: number, k: number): number[] {
   return Array.from({ length: count }, (_, i) => i).filter((i) => (count - 1 - i) % k === 0);
 }
 
@@ -82,7 +95,7 @@ export function LineChart({ labels, series, height = 220, format, title }: LineC
             </text>
           </g>
         ))}
-        {labelsFromFirst(count, 7).map((i) => (
+        {labelsFromFirst(count, labelStep(count, 7, labels, count <= 1 ? 0 : (LINE_WIDTH - LINE_LEFT - LINE_RIGHT) / (count - 1))).map((i) => (
           <text key={i} className="om-chart-label" x={x(i)} y={height - 8} textAnchor="middle">
             {labels[i]}
           </text>
@@ -200,7 +213,7 @@ export function BarChart({ labels, data, goal, height = 200, format, title }: Ba
             />
           ) : null,
         )}
-        {labelsFromLast(count, 12).map((i) => (
+        {labelsFromLast(count, labelStep(count, 12, labels, slot)).map((i) => (
           <text key={i} className="om-chart-label" x={barX(i) + 0.3 * slot} y={height - 8} textAnchor="middle">
             {labels[i]}
           </text>

@@ -144,6 +144,15 @@ describe('charts', () => {
     expect(labelsOf(container)).toEqual(['J3', 'J6', 'J9', 'J12', 'J15', 'J18', 'J21', 'J24', 'J27', 'J30']);
   });
 
+  it('a bar chart of twelve weeks thins labels too wide for their slot, still ending on the last', () => {
+    const weeks = Array.from({ length: 12 }, (_, i) => `${10 + i} sept.`);
+    const { container } = render(<BarChart title="Mots" labels={weeks} data={[]} />);
+    expect(labelsOf(container)).toEqual(['11 sept.', '13 sept.', '15 sept.', '17 sept.', '19 sept.', '21 sept.']);
+    cleanup();
+    // Short labels in the same slots all show.
+    expect(labelsOf(render(<BarChart title="Mots" labels={days(12)} data={[]} />).container)).toHaveLength(12);
+  });
+
   it('a bar chart with a goal marks only the bars that reach it and scales to hold it', () => {
     const { container } = render(<BarChart title="Mots" labels={['a', 'b', 'c']} data={[1200, 1800, 0]} goal={1500} />);
     const bars = [...container.querySelectorAll('.om-bar')].map((bar) => bar.getAttribute('class'));

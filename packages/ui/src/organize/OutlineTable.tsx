@@ -14,8 +14,10 @@ const DEFAULT_COLUMNS: readonly OutlineColumnId[] = ['title', 'synopsis', 'statu
 // Shared defaults, so that rows drawn from them stay equal from one render to the next.
 const NO_LABELS: readonly ProjectLabel[] = [];
 const NO_POVS: readonly string[] = [];
-// Fixed widths of the narrow columns; the title takes the rest.
+// Fixed widths of the narrow columns; the title takes the rest, never less
+// than a readable width: past that the table scrolls sideways in its frame.
 const COLUMN_WIDTHS: Partial<Record<OutlineColumnId, number>> = { status: 160, label: 160, pov: 150, when: 150, words: 90, goal: 110, keywords: 170, entities: 170 };
+const OUTLINE_TITLE_MIN = 280;
 
 export interface OutlineTableProps {
   rows: readonly OutlineTableRow[];
@@ -60,7 +62,7 @@ export function OutlineTable({ rows, columns = DEFAULT_COLUMNS, labels = NO_LABE
 
   return (
     <div className="om-table-wrap">
-      <table className="om-table om-outliner om-outliner--fixed">
+      <table className="om-table om-outliner om-outliner--fixed" style={{ minWidth: shown.reduce((sum, c) => sum + (COLUMN_WIDTHS[c] ?? 0), OUTLINE_TITLE_MIN) }}>
         <caption className="om-sr">{t('ui.outliner.caption')}</caption>
         <colgroup>
           <col />

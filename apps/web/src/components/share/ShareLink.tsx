@@ -1,7 +1,7 @@
 // The reading side of the share dialog: the public read link, the published
 // edition, and the readers' public comments.
 import { useFormat, useT } from '@ombrail/i18n/react';
-import { Alert, Button, IconButton, Icon, Input, Select, Switch } from '@ombrail/ui';
+import { Alert, Button, IconButton, Icon, Select, Switch, Textarea } from '@ombrail/ui';
 import { useId, useState } from 'react';
 import { usePublicComments, useReadLinks, type PublicComment } from '../../lib/collab';
 import { useServices } from '../../lib/services';
@@ -134,9 +134,10 @@ export function ReadLinkSection({ projectId, vault, onVault, say }: { projectId:
           <Alert tone="success" icon="link">
             {t('share.link.created')}
           </Alert>
-          <div className="om-invite">
-            <Input className="om-grow" label={t('share.link.url')} value={fresh} readOnly onFocus={(event) => event.currentTarget.select()} />
-            <Button variant="secondary" icon="copy" onClick={() => void copy()}>
+          {/* The whole address shows, wrapped, so the writer sees what they pass on. */}
+          <div className="om-stack" style={{ gap: 8 }}>
+            <Textarea className="om-code" rows={2} label={t('share.link.url')} value={fresh} readOnly onFocus={(event) => event.currentTarget.select()} />
+            <Button variant="secondary" icon="copy" style={{ alignSelf: 'flex-start' }} onClick={() => void copy()}>
               {t('share.link.copy')}
             </Button>
           </div>

@@ -35,7 +35,7 @@ export function ActivityPage({ projectId }: { projectId: string }) {
       mobileSub={title}
       current="activity"
     >
-      <div className="om-stack">
+      <div className="om-wrap">
         <PageHead title={t('activity.title')} sub={t('activity.sub')} />
         <Gate projectId={projectId} structure={structure} />
       </div>

@@ -136,8 +136,8 @@ export function NewProjectPage({ type: asked }: { type?: string }) {
                   onChange={(event) => setDeadline(event.currentTarget.value)}
                 />
               </div>
-              <fieldset>
-                <legend>{t('library.newProjectPage.storage')}</legend>
+              <fieldset className="om-fieldset">
+                <legend className="om-label">{t('library.newProjectPage.storage')}</legend>
                 <OptionCard
                   name="storage"
                   value="synced"

@@ -14,10 +14,11 @@ export function OnboardingPage() {
   const [type, setType] = useState<ProjectType>('novel');
   return (
     <AuthLayout aside={false} termsHref={LEGAL.termsHref} privacyHref={LEGAL.privacyHref}>
-      <Stepper steps={[t('library.onboarding.steps.project'), t('library.onboarding.steps.template'), t('library.onboarding.steps.prefs')]} current={1} />
+      {/* The steps in the order the writer takes them: the template here, then the project's title on the form; nothing is done yet. */}
+      <Stepper steps={[t('library.onboarding.steps.template'), t('library.onboarding.steps.project'), t('library.onboarding.steps.prefs')]} current={0} />
       <h1 className="om-h1">{t('library.onboarding.title')}</h1>
       <p className="om-muted">{t('library.onboarding.lead')}</p>
-      <fieldset>
+      <fieldset className="om-fieldset">
         <legend className="om-sr">{t('library.onboarding.legend')}</legend>
         <div className="om-onb-grid" role="radiogroup">
           {PROJECT_TYPES.map((id) => (

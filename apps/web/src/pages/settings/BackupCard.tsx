@@ -9,6 +9,7 @@ import { BACKUP_CONFIG_KEY, EVERY_HOURS, KEEP, backupsKey, choicesWith } from '.
 
 // A path has no spaces to break at: it wraps anywhere rather than pass the window's edge.
 const WRAP = { overflowWrap: 'anywhere' } as const;
+const NO_BREAK = { whiteSpace: 'nowrap' } as const;
 
 const DATE_STYLE: Intl.DateTimeFormatOptions = { dateStyle: 'long', timeStyle: 'short' };
 
@@ -131,7 +132,13 @@ export function BackupList({ entries, onRestore }: { backup: LocalBackup; entrie
         const { n, unit } = byteSize(entry.size);
         const when = date(entry);
         return (
-          <SettingsRow key={entry.path} title={when} description={<span style={WRAP}>{`${entry.name} · ${t(`sync.bytes.${unit}`, { n: format.number(n) })}`}</span>}>
+          <SettingsRow key={entry.path} title={when} description={
+              <span style={WRAP}>
+                {`${entry.name} · `}
+                {/* A size is read whole: never « 160 » on one line and « Ko » on the next. */}
+                <span style={NO_BREAK}>{t(`sync.bytes.${unit}`, { n: format.number(n) })}</span>
+              </span>
+            }>
             <Button variant="secondary" size="sm" icon="history" aria-label={t('desktop.settings.backup.restoreLabel', { date: when })} onClick={() => onRestore(entry)}>
               {t('desktop.settings.backup.restore')}
             </Button>
