@@ -258,6 +258,29 @@ export interface AccountServerOptions {
   verifyOnRegistration?: boolean;
   /** The stand-in sign-in provider's settings; its client secret is drawn at start when not given. */
   oauth?: Partial<OAuthSettings>;
+  /** The origin readers open the web pages at (a read link's address); this server's own by default. */
+  publicOrigin?: string;
+  /** The public reading page's path before a link's token; "/app/read/" (the web build's) by default. */
+  readPath?: string;
+}
+
+/** The web build serves its pages under /app, the public reading page at /read/<token>. */
+const READ_PATH = '/app/read/';
+
+/** An origin as a read link's address starts: http or https, nothing after the host. */
+function publicOriginOf(value: string): string {
+  const url = new URL(value);
+  if (url.protocol !== 'http:' && url.protocol !== 'https:') throw new Error(`a public origin is http or https: ${value}`);
+  return url.origin;
+}
+
+/** A page path as a read link's address goes on: absolute, ending with the slash the token follows. */
+function readPathOf(value: string): string {
+  const segments = value.replace(/\/$/, '').split('/').slice(1);
+  if (!value.startsWith('/') || segments.some((segment) => !/^[A-Za-z0-9._~-]+$/.test(segment) || /^\.+$/.test(segment))) {
+    throw new Error(`not a page path: ${value}`);
+  }
+  return value.endsWith('/') ? value : `${value}/`;
 }
 
 export interface Gate {
@@ -298,10 +321,13 @@ export class AccountServer {
   private readonly magicSentAt = new Map<string, number>();
   private readonly verificationSentAt = new Map<string, number>();
   private clockOffsetMs = 0;
+  private publicOrigin: string | undefined;
 
   private constructor(http: HttpServer, options: AccountServerOptions) {
     this.http = http;
     this.options = options;
+    if (options.publicOrigin !== undefined) this.publicOrigin = publicOriginOf(options.publicOrigin);
+    if (options.readPath !== undefined) readPathOf(options.readPath);
     this.store = new Store(options.folder);
     this.db = accountTables(this.store);
     this.routes();
@@ -317,6 +343,7 @@ export class AccountServer {
       users: () => this.db.users.all(),
       now: () => this.now(),
       store: this.store,
+      readPages: () => ({ origin: this.publicOrigin ?? this.url, path: readPathOf(this.options.readPath ?? READ_PATH) }),
     });
     this.account = new AccountRoutes({
       route: (method, path, handler) => this.route(method, path, handler),
@@ -389,6 +416,11 @@ export class AccountServer {
 
   advanceClock(ms: number): void {
     this.clockOffsetMs += ms;
+  }
+
+  /** Names where readers open the web pages, for a page server started after this one. */
+  setPublicOrigin(origin: string): void {
+    this.publicOrigin = publicOriginOf(origin);
   }
 
   /** The last mail the server would have sent to `email`; it sends none. */
@@ -953,6 +985,7 @@ export class AccountServer {
           authorName: this.user(session.userId)?.name ?? null,
         };
         this.db.versions.put(version);
+        this.collab.versionTaken(project.id, session.userId, version);
       }
       return ok(this.versionJson(version));
     });
@@ -977,6 +1010,7 @@ export class AccountServer {
       let conflict = this.db.conflicts.get(text(input.id));
       if (!conflict) {
         conflict = this.db.conflicts.put({ ...input, id: text(input.id), project_id: project.id, status: 'open', resolution: null, created_at: new Date().toISOString(), resolved_at: null });
+        this.collab.conflictChanged(project.id, session.userId, 'created', text(conflict.doc_name));
       }
       return ok(conflict);
     });
@@ -990,6 +1024,7 @@ export class AccountServer {
       const conflict = this.db.conflicts.get(request.path.split('/').at(-1)!);
       const project = conflict && this.project(text(conflict.project_id));
       if (!conflict || !project || !can(this.roleOf(project, session.userId), 'manage')) return failure(404, { code: 'not_found' });
+      if (conflict.status !== 'resolved') this.collab.conflictChanged(project.id, session.userId, 'resolved', text(conflict.doc_name));
       Object.assign(conflict, { status: 'resolved', resolution: body(request).resolution, resolved_at: new Date().toISOString() });
       return ok(this.db.conflicts.put(conflict));
     });
@@ -1041,6 +1076,7 @@ export class AccountServer {
       return failure(507, { code: 'quota_exceeded' });
     }
     const previousSeq = project.seq;
+    const edited = new Set<string>();
     const answer = docs.map((doc) => {
       const name = text(doc.name);
       this.db.docs.put({ docName: name, projectId: project.id });
@@ -1053,6 +1089,7 @@ export class AccountServer {
           this.db.pushed.put({ projectId: project.id, key, seq });
           const data = Buffer.from(text(update.data), 'base64');
           this.db.log.put({ projectId: project.id, seq, docName: name, data, hlc: text(update.hlc), deviceId: session.deviceId, userId: session.userId, key });
+          if (name.startsWith('doc:')) edited.add(name);
         }
         return { id, seq };
       });
@@ -1060,6 +1097,8 @@ export class AccountServer {
     });
     project.updatedAt = new Date().toISOString();
     this.db.projects.put(project);
+    // A push sent again adds nothing, so it tells of no new writing.
+    for (const name of edited) this.collab.docEdited(project.id, session.userId, name);
     return ok({ seq: project.seq, previous_seq: previousSeq, docs: answer });
   }
 

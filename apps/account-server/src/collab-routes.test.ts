@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { AccountServer } from './account-server';
+import * as Y from 'yjs';
+import { AccountServer, type AccountServerOptions } from './account-server';
+import { EDIT_SESSION_MS } from './collab-routes';
 
 const PROJECT = '0000000000000000000000000p';
 const UNKNOWN = '0000000000000000000000000z';
@@ -32,8 +34,8 @@ async function account(server: AccountServer, name: string): Promise<Call & { id
 }
 
 /** An owner A with a project, a co-author B on it and a stranger C. */
-async function team() {
-  const server = await AccountServer.start();
+async function team(options: AccountServerOptions = {}) {
+  const server = await AccountServer.start(options);
   servers.push(server);
   const [a, b, c] = [await account(server, 'ana'), await account(server, 'bruno'), await account(server, 'carla')];
   await a('PUT', `/projects/${PROJECT}`, { title: 'Roman' });
@@ -67,14 +69,14 @@ describe('collaboration on the account server', () => {
     expect((await call(server, 'GET', '/invitations/unknown')).status).toBe(404);
     expect((await b('POST', `/invitations/${token}/accept`)).json.error.code).toBe('invitation_email_mismatch');
     expect((await c('POST', `/invitations/${token}/accept`)).json.data).toEqual({ project_id: PROJECT });
-    expect((await c('POST', `/invitations/${token}/accept`)).status).toBe(410);
+    expect((await c('POST', `/invitations/${token}/accept`)).status).toBe(404);
 
     await a('POST', `/projects/${PROJECT}/invitations`, { email: 'dora@example.org', role: 'viewer' });
     const revoked = server.collab.invitationToken('dora@example.org')!;
     const pending = (await a('GET', `/projects/${PROJECT}/invitations`)).json.data;
     expect(pending.map((item: { email: string }) => item.email)).toEqual(['dora@example.org']);
     expect((await a('DELETE', `/invitations/${pending[0].id}`)).status).toBe(204);
-    expect((await call(server, 'GET', `/invitations/${revoked}`)).status).toBe(410);
+    expect((await call(server, 'GET', `/invitations/${revoked}`)).status).toBe(404);
     expect((await a('POST', `/invitations/${pending[0].id}/resend`)).status).toBe(404);
   });
 
@@ -198,5 +200,142 @@ describe('collaboration on the account server', () => {
     const members = (await a('GET', `/projects/${PROJECT}/members`)).json.data;
     expect(members.map((member: { last_seen_at: string | null }) => member.last_seen_at !== null)).toEqual([true, true]);
     expect((await a('GET', `/projects/${UNKNOWN}/presence`)).status).toBe(404);
+  });
+});
+
+const DOC = 'doc:000000000000000000000000d1';
+const OTHER_DOC = 'doc:000000000000000000000000d2';
+
+/** One push of one fresh update to a text, under the outbox id given. */
+function push(caller: Call, doc: string, outboxId: string) {
+  const update = new Y.Doc();
+  update.getText('t').insert(0, outboxId);
+  const data = Buffer.from(Y.encodeStateAsUpdate(update)).toString('base64');
+  return caller('POST', '/sync/push', { project_id: PROJECT, docs: [{ name: doc, updates: [{ id: outboxId, data, hlc: `h-${outboxId}` }] }] });
+}
+
+interface Told {
+  id: string;
+  type: string;
+  actor: { name: string } | null;
+  subject: Record<string, unknown>;
+  count: number;
+  updated_at: string;
+}
+
+const journal = async (caller: Call): Promise<Told[]> => (await caller('GET', `/projects/${PROJECT}/activity?limit=100`)).json.data.items;
+
+describe('the activity journal', () => {
+  it('tells each event with the fields the journal reads, from the route that causes it', async () => {
+    const { server, a, b, c } = await team();
+    let invitationId = '';
+    let linkId = '';
+    let linkToken = '';
+    const steps: [string, () => Promise<unknown>, Partial<Told>][] = [
+      ['invitation.created', async () => {
+        invitationId = (await a('POST', `/projects/${PROJECT}/invitations`, { email: 'carla@example.org', role: 'beta_reader' })).json.data.id;
+      }, { actor: { name: 'ana' }, subject: { role: 'beta_reader' } }],
+      ['member.joined', () => c('POST', `/invitations/${server.collab.invitationToken('carla@example.org')}/accept`), { actor: { name: 'carla' }, subject: { role: 'beta_reader' } }],
+      ['member.role_changed', () => a('PATCH', `/projects/${PROJECT}/members/${c.id}`, { role: 'viewer' }), { actor: { name: 'ana' }, subject: { user_id: c.id, name: 'carla', from: 'beta_reader', to: 'viewer' } }],
+      ['member.removed', () => a('DELETE', `/projects/${PROJECT}/members/${c.id}`), { actor: { name: 'ana' }, subject: { user_id: c.id, name: 'carla' } }],
+      ['invitation.revoked', async () => {
+        invitationId = (await a('POST', `/projects/${PROJECT}/invitations`, { email: 'dora@example.org', role: 'editor' })).json.data.id;
+        await a('DELETE', `/invitations/${invitationId}`);
+      }, { actor: { name: 'ana' }, subject: { role: 'editor' } }],
+      ['link.created', async () => {
+        const link = (await a('POST', `/projects/${PROJECT}/read-links`, {})).json.data;
+        [linkId, linkToken] = [link.id, String(link.url).split('/').at(-1)!];
+      }, { actor: { name: 'ana' } }],
+      ['edition.published', () => a('PUT', `/projects/${PROJECT}/edition`, edition), { actor: { name: 'ana' }, subject: { words: 3 } }],
+      ['link.suspended', async () => {
+        for (let i = 0; i < 3; i += 1) await call(server, 'POST', `/public/read/${linkToken}/report`, { website: '', reason: 'spam' });
+      }, { actor: null }],
+      ['link.reinstated', () => a('POST', `/read-links/${linkId}/reinstate`), { actor: { name: 'ana' } }],
+      ['link.revoked', () => a('DELETE', `/read-links/${linkId}`), { actor: { name: 'ana' } }],
+      ['doc.edited', () => push(b, DOC, 'o1'), { actor: { name: 'bruno' }, subject: { doc_name: DOC }, count: 1 }],
+      ['version.created', () => b('POST', `/projects/${PROJECT}/versions`, { id: 'v1', doc_name: DOC, kind: 'named', label: 'Avant la tempête', words: 1, snapshot: '', taken_at: 't' }), { actor: { name: 'bruno' }, subject: { doc_name: DOC, label: 'Avant la tempête' } }],
+      ['version.restored', () => a('POST', `/projects/${PROJECT}/versions`, { id: 'v2', doc_name: DOC, kind: 'before_restore', label: null, words: 1, snapshot: '', taken_at: 't' }), { actor: { name: 'ana' }, subject: { doc_name: DOC } }],
+      ['conflict.created', () => b('POST', `/projects/${PROJECT}/conflicts`, { id: 'k1', doc_name: DOC, block: null, local: null, remote: null, remote_device_name: null }), { actor: null, subject: { doc_name: DOC } }],
+      ['conflict.resolved', () => a('PATCH', '/conflicts/k1', { resolution: 'local' }), { actor: { name: 'ana' }, subject: { doc_name: DOC } }],
+      ['member.left', () => b('POST', `/projects/${PROJECT}/leave`), { actor: { name: 'bruno' } }],
+    ];
+    for (const [type, act, told] of steps) {
+      await act();
+      expect([type, (await journal(a))[0]]).toMatchObject([type, { type, ...told }]);
+    }
+    // Done again, an act already done tells nothing more: a second revocation, a version or conflict sent again, a conflict resolved twice.
+    const before = (await journal(a)).length;
+    await a('DELETE', `/read-links/${linkId}`);
+    await a('POST', `/projects/${PROJECT}/versions`, { id: 'v1', doc_name: DOC, kind: 'named', label: 'Avant la tempête', words: 1, snapshot: '', taken_at: 't' });
+    await a('PATCH', '/conflicts/k1', { resolution: 'local' });
+    await a('PATCH', `/projects/${PROJECT}/members/${b.id}`, { role: 'viewer' });
+    expect((await journal(a)).length).toBe(before);
+  });
+
+  it('gathers the edits of one member on one text into one row until they pause, moved to the top at each push', async () => {
+    const { server, a, b } = await team();
+    await push(a, DOC, 'a1');
+    await push(b, DOC, 'b1');
+    await push(a, DOC, 'a2');
+    await push(a, DOC, 'a2'); // sent again: the same push
+    await push(a, OTHER_DOC, 'a3');
+    const row = (item: Told) => `${item.actor?.name}:${String(item.subject.doc_name).slice(-2)}:${item.count}`;
+    expect((await journal(a)).map(row)).toEqual(['ana:d2:1', 'ana:d1:2', 'bruno:d1:1']);
+    server.advanceClock(EDIT_SESSION_MS);
+    await push(a, DOC, 'a4');
+    const told = await journal(a);
+    expect(told.map(row)).toEqual(['ana:d1:1', 'ana:d2:1', 'ana:d1:2', 'bruno:d1:1']);
+    // A row's time is its last edit.
+    expect(Date.parse(told[0]!.updated_at)).toBeGreaterThan(Date.parse(told[2]!.updated_at));
+  });
+
+  it('answers an invitation by its state: pending, used, revoked, expired', async () => {
+    const { server, a, c } = await team();
+    const invite = async (email: string) => {
+      const created = (await a('POST', `/projects/${PROJECT}/invitations`, { email, role: 'viewer' })).json.data;
+      return { id: created.id as string, token: server.collab.invitationToken(email)! };
+    };
+    const [pending, used, revoked, expired] = [await invite('pia@example.org'), await invite('carla@example.org'), await invite('rita@example.org'), await invite('eric@example.org')];
+    await c('POST', `/invitations/${used.token}/accept`);
+    await a('DELETE', `/invitations/${revoked.id}`);
+    server.advanceClock(7 * 86_400_000);
+    // Only the one still in time answers; the pending one is resent to stay so.
+    await a('POST', `/invitations/${pending.id}/resend`);
+    const cases: [string, string, number, string | undefined][] = [
+      ['pending', pending.token, 200, undefined],
+      ['used', used.token, 404, 'invitation_used'],
+      ['revoked', revoked.token, 404, 'invitation_revoked'],
+      ['expired', expired.token, 410, 'invitation_expired'],
+    ];
+    for (const [state, token, status, code] of cases) {
+      const preview = await call(server, 'GET', `/invitations/${token}`);
+      expect([state, preview.status, preview.json.error?.code]).toEqual([state, status, code]);
+      if (state === 'pending') continue;
+      const accepted = await c('POST', `/invitations/${token}/accept`);
+      expect([state, accepted.status, accepted.json.error?.code]).toEqual([state, status, code]);
+    }
+  });
+
+  it('hands out a read link at the public origin and page path it is given, which then opens the reading', async () => {
+    for (const [options, start] of [
+      [{ publicOrigin: 'https://lire.example.org/ignored?x', readPath: '/pages/read' }, 'https://lire.example.org/pages/read/'],
+      [{}, null],
+    ] as const) {
+      const { server, a } = await team(options);
+      await a('PUT', `/projects/${PROJECT}/edition`, edition);
+      const url = String((await a('POST', `/projects/${PROJECT}/read-links`, {})).json.data.url);
+      expect(url.startsWith(start ?? `${server.url}/app/read/`)).toBe(true);
+      const token = url.slice((start ?? `${server.url}/app/read/`).length);
+      expect(token).toMatch(/^[\w-]{20,}$/);
+      expect((await call(server, 'GET', `/public/read/${token}`)).status).toBe(200);
+    }
+    const { server } = await team();
+    server.setPublicOrigin('http://127.0.0.1:4173');
+    const lea = await account(server, 'lea');
+    await lea('PUT', '/projects/0000000000000000000000000q', { title: 'Autre' });
+    expect(String((await lea('POST', '/projects/0000000000000000000000000q/read-links', {})).json.data.url)).toMatch(/^http:\/\/127\.0\.0\.1:4173\/app\/read\/[\w-]+$/);
+    for (const options of [{ publicOrigin: 'javascript:alert(1)' }, { publicOrigin: 'pas une adresse' }, { readPath: 'read/' }, { readPath: '/read/../x' }, { readPath: '//evil.example/' }]) {
+      await expect(AccountServer.start(options)).rejects.toThrow();
+    }
   });
 });

@@ -40,6 +40,8 @@ export interface CollabHost {
   /** The server's clock, which tests move forward. */
   now(): number;
   store: Store;
+  /** Where readers open the public page: its origin and the path the token follows ("/app/read/"). */
+  readPages(): { origin: string; path: string };
 }
 
 interface Invitation {
@@ -83,8 +85,19 @@ interface Activity {
   type: string;
   actorId: string | null;
   subject: Record<string, string | number>;
-  /** ISO time; rows written before it was kept read as the epoch. */
+  /** ISO time of the last event it tells; rows written before it was kept read as the epoch. */
   at?: string;
+  /** Events told by this one row: the edits of one writing session. */
+  count?: number;
+  /** For writing: the member and the text whose edits gather in this row. */
+  editOf?: string;
+}
+
+/** When a member was last on a project, kept across restarts. */
+interface LastSeen {
+  projectId: string;
+  userId: string;
+  at: number;
 }
 
 interface Edition {
@@ -122,6 +135,10 @@ interface PresenceState {
 const INVITATION_DAYS = 7;
 const REPORTS_TO_SUSPEND = 3;
 const ACTIVITY_PAGE = 20;
+/** Edits of one member on one text gather in one row until they pause this long. */
+export const EDIT_SESSION_MS = 30 * 60_000;
+/** A member's last presence is written at most this often: a beat every few seconds costs no write. */
+const LAST_SEEN_EVERY_MS = 60_000;
 const DEFAULT_PREFS = { mentions: true, invitations: true, public_comments: true, digest: 'daily' };
 
 const id = () => randomBytes(13).toString('hex');
@@ -145,7 +162,7 @@ export class CollabRoutes {
   /** Projects kept in an end-to-end encrypted vault. */
   private readonly vaults: Table<{ projectId: string }>;
   /** The last presence beat of each member, by `project|user`. */
-  private readonly lastSeen = new Map<string, number>();
+  private readonly lastSeen: Table<LastSeen>;
 
   constructor(private readonly host: CollabHost) {
     const { store } = host;
@@ -153,7 +170,8 @@ export class CollabRoutes {
     this.links = store.table<ReadLink>('read_links', { key: 'id', columns: { projectId: 'TEXT', token: 'TEXT' } });
     this.editions = store.table<Edition>('editions', { key: 'projectId' });
     this.comments = store.table<PublicComment>('public_comments', { key: 'id', columns: { projectId: 'TEXT', status: 'TEXT' } });
-    this.activities = store.table<Activity>('activity', { key: 'id', columns: { projectId: 'TEXT' } });
+    this.activities = store.table<Activity>('activity', { key: 'id', columns: { projectId: 'TEXT', editOf: 'TEXT' } });
+    this.lastSeen = store.table<LastSeen>('last_seen', { key: (row) => `${row.projectId}|${row.userId}` });
     this.notifications = store.table<Notification>('notifications', { key: 'id', columns: { userId: 'TEXT', readAt: 'TEXT' } });
     this.prefs = store.table<Prefs>('notification_prefs', { key: 'userId' });
     this.vaults = store.table<{ projectId: string }>('vaults', { key: 'projectId' });
@@ -199,7 +217,38 @@ export class CollabRoutes {
   }
 
   private record(projectId: string, type: string, actorId: string | null, subject: Record<string, string | number> = {}): void {
-    this.activities.put({ id: id(), projectId, type, actorId, subject, at: new Date(this.host.now()).toISOString() });
+    this.activities.put({ id: id(), projectId, type, actorId, subject, at: new Date(this.host.now()).toISOString(), count: 1 });
+  }
+
+  // ---- The journal of what the account server itself sees happen ----
+
+  /**
+   * A member's pushed changes to a text: one row per member and text while
+   * they keep writing, counting the pushes, moved to the top at each.
+   */
+  docEdited(projectId: string, userId: string, docName: string): void {
+    const editOf = `${userId}|${docName}`;
+    const now = this.host.now();
+    const last = this.activities.where({ projectId, editOf }).at(-1);
+    const lastAt = last?.at === undefined ? Number.NaN : Date.parse(last.at);
+    if (!last || !(now - lastAt < EDIT_SESSION_MS && now >= lastAt)) {
+      this.activities.put({ id: id(), projectId, type: 'doc.edited', actorId: userId, subject: { doc_name: docName }, at: new Date(now).toISOString(), count: 1, editOf });
+      return;
+    }
+    // Taken out and put back: the row moves to the newest place, keeping its id.
+    this.activities.delete(last.id);
+    this.activities.put({ ...last, at: new Date(now).toISOString(), count: (last.count ?? 1) + 1 });
+  }
+
+  /** A version kept on the server: a named one, or the one a restore takes first. */
+  versionTaken(projectId: string, userId: string, version: { docName: string; kind: string; label: string | null }): void {
+    if (version.kind === 'named') this.record(projectId, 'version.created', userId, { doc_name: version.docName, label: version.label ?? '' });
+    else if (version.kind === 'before_restore') this.record(projectId, 'version.restored', userId, { doc_name: version.docName });
+  }
+
+  /** A conflict a device found (told by the system) or one a member resolved. */
+  conflictChanged(projectId: string, userId: string | null, change: 'created' | 'resolved', docName: string): void {
+    this.record(projectId, `conflict.${change}`, change === 'created' ? null : userId, { doc_name: docName });
   }
 
   private notify(userId: string, type: string, projectId: string | null, data: Record<string, unknown>): void {
@@ -208,7 +257,7 @@ export class CollabRoutes {
 
   private memberJson(project: HostProject, [userId, role]: [string, CollabRole], rank: number) {
     const user = this.host.users().find((candidate) => candidate.id === userId);
-    const seen = this.lastSeen.get(`${project.id}|${userId}`);
+    const seen = this.lastSeen.get(`${project.id}|${userId}`)?.at;
     return { user_id: userId, name: user?.name ?? '', email: user?.email ?? null, role, color: presenceColorFor(rank), last_seen_at: seen === undefined ? null : new Date(seen).toISOString() };
   }
 
@@ -231,9 +280,11 @@ export class CollabRoutes {
       const rank = found.project.members.findIndex(([member]) => member === userId);
       if (rank < 0) return notFound();
       if (userId === found.project.ownerId) return forbidden();
+      const from = found.project.members[rank]![1];
       found.project.members[rank] = [userId, role];
       this.host.setRole(found.project.id, userId, role);
-      this.record(found.project.id, 'member.role_changed', session.userId, { user: this.userName(userId), role });
+      // The name as it was then: a member who later leaves is still told by name.
+      if (from !== role) this.record(found.project.id, 'member.role_changed', session.userId, { user_id: userId, name: this.userName(userId), from, to: role });
       this.notify(userId, 'member.role_changed', found.project.id, { project_title: text(found.project.fields.title), role });
       return ok(this.memberJson(found.project, found.project.members[rank]!, rank));
     });
@@ -245,7 +296,7 @@ export class CollabRoutes {
       if (userId === found.project.ownerId) return forbidden();
       if (!this.roleOf(found.project, userId)) return notFound();
       this.leaveProject(found.project, userId);
-      this.record(found.project.id, 'member.removed', session.userId, { user: this.userName(userId) });
+      this.record(found.project.id, 'member.removed', session.userId, { user_id: userId, name: this.userName(userId) });
       this.notify(userId, 'member.removed', found.project.id, { project_title: text(found.project.fields.title) });
       return { status: 204 };
     });
@@ -271,11 +322,17 @@ export class CollabRoutes {
     return { id: invitation.id, email: invitation.email, role: invitation.role, status: expired ? 'expired' : invitation.status, expires_at: new Date(invitation.expiresAt).toISOString() };
   }
 
-  /** The invitation behind a token: 404 when unknown, 410 once it cannot be used. */
+  /**
+   * The invitation behind a token: 404 when unknown, already used or
+   * revoked (the invitee asks for a new one), 410 when only its time ran out
+   * (the inviter can resend it).
+   */
   private usable(request: RecordedRequest): Invitation | ScriptedAnswer {
     const invitation = this.invitations.first({ token: segment(request, 4) });
     if (!invitation) return notFound();
-    if (invitation.status !== 'pending' || invitation.expiresAt <= this.host.now()) return failure(410, { code: 'invitation_expired' });
+    if (invitation.status === 'accepted') return failure(404, { code: 'invitation_used' });
+    if (invitation.status === 'revoked') return failure(404, { code: 'invitation_revoked' });
+    if (invitation.expiresAt <= this.host.now()) return failure(410, { code: 'invitation_expired' });
     return invitation;
   }
 
@@ -301,6 +358,7 @@ export class CollabRoutes {
         expiresAt: this.host.now() + INVITATION_DAYS * 86_400_000,
       };
       this.invitations.put(invitation);
+      this.record(found.project.id, 'invitation.created', session.userId, { role });
       const invitee = this.host.users().find((user) => user.email.toLowerCase() === email);
       if (invitee) this.notify(invitee.id, 'invitation', found.project.id, { project_title: text(found.project.fields.title), actor_name: this.userName(session.userId) });
       return ok(this.invitationJson(invitation));
@@ -323,6 +381,7 @@ export class CollabRoutes {
       const invitation = managed(request, session);
       if (!('token' in invitation)) return invitation;
       this.invitations.put({ ...invitation, status: 'revoked' });
+      this.record(invitation.projectId, 'invitation.revoked', session.userId, { role: invitation.role });
       return { status: 204 };
     });
     route('POST', '/invitations/:id/resend', (request, session) => {
@@ -369,13 +428,19 @@ export class CollabRoutes {
   private linkJson(link: ReadLink, withUrl = false) {
     return {
       id: link.id,
-      ...(withUrl ? { url: `http://127.0.0.1/read/${link.token}` } : {}),
+      ...(withUrl ? { url: this.readAddress(link.token) } : {}),
       allow_comments: link.allowComments,
       expires_at: link.expiresAt,
       views: link.views,
       revoked_at: link.revokedAt,
       suspended_at: link.suspendedAt,
     };
+  }
+
+  /** The address a reader opens: the public page's origin and path, then the token (URL-safe base64). */
+  private readAddress(linkToken: string): string {
+    const { origin, path } = this.host.readPages();
+    return `${origin}${path}${linkToken}`;
   }
 
   /** A link the caller may manage. */
@@ -436,15 +501,20 @@ export class CollabRoutes {
     route('DELETE', '/read-links/:id', (request, session) => {
       const link = this.managedLink(request, session);
       if (!('token' in link)) return link;
-      link.revokedAt ??= new Date(this.host.now()).toISOString();
-      this.links.put(link);
+      if (link.revokedAt === null) {
+        link.revokedAt = new Date(this.host.now()).toISOString();
+        this.links.put(link);
+        this.record(link.projectId, 'link.revoked', session.userId);
+      }
       return { status: 204 };
     });
     route('POST', '/read-links/:id/reinstate', (request, session) => {
       const link = this.managedLink(request, session);
       if (!('token' in link)) return link;
+      const suspended = link.suspendedAt !== null;
       link.suspendedAt = null;
       link.reports = 0;
+      if (suspended) this.record(link.projectId, 'link.reinstated', session.userId);
       return ok(this.linkJson(this.links.put(link)));
     });
 
@@ -534,7 +604,11 @@ export class CollabRoutes {
         if (!['spam', 'illegal', 'harassment', 'copyright', 'other'].includes(text(input.reason))) return failure(422, { code: 'validation_failed' });
         open.link.reports += 1;
         const project = this.host.project(open.link.projectId);
-        if (open.link.reports >= REPORTS_TO_SUSPEND) open.link.suspendedAt = new Date(this.host.now()).toISOString();
+        if (open.link.reports >= REPORTS_TO_SUSPEND) {
+          open.link.suspendedAt = new Date(this.host.now()).toISOString();
+          // The system's act, not a reader's: reporters stay unknown.
+          this.record(open.link.projectId, 'link.suspended', null);
+        }
         this.links.put(open.link);
         if (project) {
           const type = open.link.suspendedAt ? 'link.suspended' : 'link.reported';
@@ -605,7 +679,14 @@ export class CollabRoutes {
       const page = all.slice(start, start + limit);
       const next = start + limit < all.length ? page.at(-1)!.id : null;
       return ok({
-        items: page.map((item) => ({ id: item.id, type: item.type, actor: item.actorId ? { name: this.userName(item.actorId) } : null, subject: item.subject, count: 1, updated_at: item.at ?? new Date(0).toISOString() })),
+        items: page.map((item) => ({
+          id: item.id,
+          type: item.type,
+          actor: item.actorId ? { name: this.userName(item.actorId) } : null,
+          subject: item.subject,
+          count: item.count ?? 1,
+          updated_at: item.at ?? new Date(0).toISOString(),
+        })),
         next,
       });
     });
@@ -690,6 +771,14 @@ export class CollabRoutes {
     return out;
   }
 
+  /** Keeps the member's last beat, rewritten once it is a minute old (or from a clock set back). */
+  private markSeen(projectId: string, userId: string): void {
+    const now = this.host.now();
+    const last = this.lastSeen.get(`${projectId}|${userId}`)?.at;
+    if (last !== undefined && now - last < LAST_SEEN_EVERY_MS && now >= last) return;
+    this.lastSeen.put({ projectId, userId, at: now });
+  }
+
   private heartbeats(): void {
     const { route } = this.host;
     route('POST', '/projects/:id/presence', (request, session) => {
@@ -707,7 +796,7 @@ export class CollabRoutes {
         typing: input.typing === true,
         seenAt: this.host.now(),
       });
-      this.lastSeen.set(`${project.id}|${session.userId}`, this.host.now());
+      this.markSeen(project.id, session.userId);
       return ok(this.presenceList(project, session));
     });
     route('GET', '/projects/:id/presence', (request, session) => {

@@ -62,6 +62,26 @@ function keystroke(text: string): string {
 }
 
 describe('a restarted server', () => {
+  it("keeps when each member was last on a project, written once a minute at most", async () => {
+    await restart();
+    const ada = await register('ada@example.test', 'Ada');
+    await call('PUT', `/projects/${PROJECT}`, ada, { title: 'Roman' });
+    const beat = () => call('POST', `/projects/${PROJECT}/presence`, ada, { doc_name: null, awareness: null, typing: false });
+    const lastSeen = async () => (await call('GET', `/projects/${PROJECT}/members`, ada)).json.data[0].last_seen_at as string | null;
+    expect(await lastSeen()).toBeNull();
+    await beat();
+    const first = await lastSeen();
+    expect(first).not.toBeNull();
+    server.advanceClock(30_000);
+    await beat();
+    expect(await lastSeen()).toBe(first);
+    await restart();
+    expect(await lastSeen()).toBe(first);
+    server.advanceClock(60_000);
+    await beat();
+    expect(Date.parse((await lastSeen())!)).toBeGreaterThanOrEqual(Date.parse(first!) + 60_000);
+  });
+
   it('keeps every step of two writers sharing, uploading, publishing, commenting and hearing of it', async () => {
     await restart();
     const ada = await register('ada@example.test', 'Ada');
@@ -132,7 +152,7 @@ describe('a restarted server', () => {
     expect((await call('GET', `/projects/${PROJECT}/read-links`, ada)).json.data).toMatchObject([{ views: 1, allow_comments: true }]);
     expect((await call('GET', `/projects/${PROJECT}/public-comments`, ada)).json.data).toMatchObject([{ name: 'Lectrice', text: 'Beau début' }]);
     const activity = (await call('GET', `/projects/${PROJECT}/activity`, ada)).json.data.items.map((item: { type: string }) => item.type);
-    expect(activity).toEqual(['link.created', 'edition.published', 'member.joined']);
+    expect(activity).toEqual(['conflict.resolved', 'link.created', 'edition.published', 'conflict.created', 'member.joined', 'invitation.created', 'doc.edited']);
     const notes = (await call('GET', '/me/notifications', bea)).json.data;
     expect(notes.items.map((n: { type: string; read_at: string | null }) => [n.type, n.read_at !== null])).toEqual([
       ['mention', true],

@@ -37,13 +37,15 @@ export function PaletteDialog({ onClose }: PaletteDialogProps) {
   // Read once: the palette closes before anything moves the page.
   const [place] = useState(() => locate(pathname));
 
-  // Focus goes back where it was, when that element is still in the page.
-  useEffect(() => {
-    const previous = document.activeElement;
-    return () => {
-      if (previous instanceof HTMLElement && previous.isConnected) previous.focus();
-    };
-  }, []);
+  // The opener is read as the dialog first renders, before its own field
+  // takes the focus; the focus goes back there, when it is still in the page.
+  const [opener] = useState(() => document.activeElement);
+  useEffect(
+    () => () => {
+      if (opener instanceof HTMLElement && opener.isConnected) opener.focus();
+    },
+    [opener],
+  );
 
   const onBackdrop = (event: MouseEvent) => {
     if (event.target === event.currentTarget) onClose();

@@ -85,6 +85,8 @@ export async function stage(outDir: string): Promise<Stage> {
   });
   const chromium = await launchChromium();
   const origin = new URL(web.resolvedUrls!.local[0]!).origin;
+  // Read links name the pages where this stage serves them.
+  server.setPublicOrigin(origin);
   return {
     server,
     origin,

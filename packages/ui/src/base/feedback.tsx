@@ -1,11 +1,12 @@
 import { useT } from '@ombrail/i18n/react';
-import { useEffect, useId, useLayoutEffect, useState, type MouseEvent, type ReactNode, type RefObject } from 'react';
+import { useEffect, useId, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import { Icon } from '../Icon';
 import type { IconName } from '../icons';
 import type { SyncState } from '../types';
 import { cx } from '../utils';
 import { IconButton } from './actions';
+import { useModalFocus } from './modal-focus';
 
 export type AlertTone = 'info' | 'success' | 'warning' | 'danger' | 'brand';
 
@@ -156,11 +157,14 @@ export function Modal({ open = true, title, actions, onClose, inline = false, si
   const t = useT();
   const titleId = useId();
   const close = typeof onClose === 'function' ? onClose : undefined;
+  const dialog = useRef<HTMLDivElement>(null);
   useEscape(open, close);
+  // A preview drawn in the flow is no modal: it leaves the keyboard alone.
+  useModalFocus(open && !inline, dialog);
   if (!open) return null;
   return (
     <div className={cx('om-overlay', inline && 'om-overlay--inline')} onClick={onBackdrop(close)}>
-      <div className={cx('om-modal', size === 'lg' && 'om-modal--lg')} role="dialog" aria-modal="true" aria-labelledby={titleId}>
+      <div ref={dialog} tabIndex={-1} className={cx('om-modal', size === 'lg' && 'om-modal--lg')} role="dialog" aria-modal="true" aria-labelledby={titleId}>
         {close !== undefined && (
           <button type="button" className="om-plain-btn om-modal-close" aria-label={t('common.close')} title={t('common.close')} onClick={close}>
             <Icon name="x" size={20} />
@@ -188,11 +192,13 @@ export interface SheetProps {
 /** The narrow screens' sheet that rises from the bottom edge in place of panels and dialogs. */
 export function Sheet({ open = true, title, footer, onClose, inline = false, children }: SheetProps) {
   const t = useT();
+  const dialog = useRef<HTMLDivElement>(null);
   useEscape(open, onClose);
+  useModalFocus(open && !inline, dialog);
   if (!open) return null;
   return (
     <div className={cx('om-sheet-wrap', inline && 'om-sheet-wrap--inline')} onClick={onBackdrop(onClose)}>
-      <div className="om-sheet" role="dialog" aria-modal="true" aria-label={typeof title === 'string' ? title : undefined}>
+      <div ref={dialog} tabIndex={-1} className="om-sheet" role="dialog" aria-modal="true" aria-label={typeof title === 'string' ? title : undefined}>
         <span className="om-sheet-grip" aria-hidden="true" />
         <div className="om-sheet-head">
           <div className="om-grow om-h4">{title}</div>

@@ -6,7 +6,7 @@ import { useId, useState } from 'react';
 import { usePublicComments, useReadLinks, type PublicComment } from '../../lib/collab';
 import { useServices } from '../../lib/services';
 import { useAction } from './share-hooks';
-import { activeLink, EXPIRY_CHOICES, expiryDate, isVaultRefusal, type ExpiryChoice } from './share-model';
+import { activeLink, EXPIRY_CHOICES, expiryDate, isVaultRefusal, linkExpired, type ExpiryChoice } from './share-model';
 import type { Say } from './ShareMembers';
 
 const EXPIRY_KEYS: Record<ExpiryChoice, string> = { never: 'share.link.expiryNone', 7: 'share.link.expiry7', 30: 'share.link.expiry30' };
@@ -27,7 +27,10 @@ export function ReadLinkSection({ projectId, vault, onVault, say }: { projectId:
   const [comments, setComments] = useState(true);
   // The server gives a link's full address only when it is created.
   const [fresh, setFresh] = useState<string | null>(null);
-  const link = activeLink(links.data);
+  const offered = activeLink(links.data);
+  // An expired link is told as such, never as the live one: readers already get nothing from it.
+  const expired = offered !== undefined && linkExpired(offered, Date.now());
+  const link = expired ? undefined : offered;
   const vaultSwallow = (error: unknown) => {
     if (!isVaultRefusal(error)) return false;
     onVault();
@@ -65,7 +68,7 @@ export function ReadLinkSection({ projectId, vault, onVault, say }: { projectId:
     if ((await publishing.run(async () => (await links.publish(), true), vaultSwallow)) === true) say(t('share.link.published'));
   };
 
-  const expires = link?.expires_at ? Date.parse(link.expires_at) : Number.NaN;
+  const expires = offered?.expires_at ? Date.parse(offered.expires_at) : Number.NaN;
   return (
     <section className="om-stack" style={{ gap: 12 }} aria-labelledby={heading}>
       <div className="om-srow om-srow--box">
@@ -113,6 +116,25 @@ export function ReadLinkSection({ projectId, vault, onVault, say }: { projectId:
           {t('share.link.views', { n: link.views })}
           {Number.isFinite(expires) && ` · ${t('share.link.expiresOn', { date: format.date(expires) })}`}
         </p>
+      )}
+      {expired && (
+        <Alert
+          tone="warning"
+          icon="clock"
+          action={
+            <div>
+              <Button variant="secondary" size="sm" icon="refresh-cw" disabled={vault || action.busy} onClick={() => void toggle(true)}>
+                {t('share.link.renew')}
+              </Button>
+            </div>
+          }
+        >
+          {t('share.link.expired')}
+          <span className="om-small om-muted">
+            {' '}
+            {t('share.link.views', { n: offered.views })} · {t('share.link.expiredOn', { date: format.date(expires) })}
+          </span>
+        </Alert>
       )}
       {link?.suspended_at && (
         <Alert

@@ -1,7 +1,7 @@
 import { ApiError } from '@ombrail/api-client';
 import { describe, expect, it } from 'vitest';
 import { typingNames } from '../../lib/collab';
-import { activeLink, expiryDate, isEmail, isVaultRefusal, memberStatus } from './share-model';
+import { activeLink, expiryDate, isEmail, isVaultRefusal, linkExpired, memberStatus } from './share-model';
 
 const entry = (id: string, name: string, typing: boolean, docName: string | null) => ({ user: { id, name }, typing, docName });
 
@@ -76,6 +76,19 @@ describe('activeLink', () => {
     ['expired', [link('e', false, { expires_at: '2020-01-01T00:00:00Z' })], 'e'],
   ])('%s', (_label, links, expected) => {
     expect(activeLink(links)?.id).toBe(expected);
+  });
+});
+
+describe('linkExpired', () => {
+  const now = Date.parse('2026-01-01T12:00:00Z');
+  it.each([
+    ['no expiry', null, false],
+    ['later the same day', '2026-01-01T12:00:01Z', false],
+    ['at this very time', '2026-01-01T12:00:00Z', true],
+    ['a day ago', '2025-12-31T12:00:00Z', true],
+    ['an unreadable date', 'bientôt', false],
+  ])('%s', (_label, expiresAt, expected) => {
+    expect(linkExpired({ expires_at: expiresAt }, now)).toBe(expected);
   });
 });
 

@@ -35,6 +35,12 @@ export function activeLink<T extends { revoked_at: string | null }>(links: reado
   return links?.find((link) => link.revoked_at === null);
 }
 
+/** A link past its expiry date at `now`: readers get nothing, its owner makes a new one. */
+export function linkExpired(link: { expires_at?: string | null }, now: number): boolean {
+  const at = typeof link.expires_at === 'string' ? Date.parse(link.expires_at) : Number.NaN;
+  return Number.isFinite(at) && at <= now;
+}
+
 /** The server's refusal to share a project kept in an encrypted vault. */
 export function isVaultRefusal(error: unknown): boolean {
   return isApiError(error) && error.code === 'project_encrypted';

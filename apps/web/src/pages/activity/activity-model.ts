@@ -32,9 +32,10 @@ export function describeActivity(activity: Pick<Activity, 'type' | 'actor' | 'su
   const subject: Record<string, unknown> = activity.subject ?? {};
   const actorName = activity.actor ? textOf(activity.actor.name) : null;
   const role = (field: string) => context.roleLabel(textOf(subject[field]) ?? '');
+  // A member who has since left is told by the name the event kept.
   const member = () => {
     const id = textOf(subject.user_id);
-    return id === null ? null : context.memberName(id);
+    return (id === null ? null : context.memberName(id)) ?? textOf(subject.name);
   };
   const doc = () => {
     const name = textOf(subject.doc_name);
@@ -72,6 +73,14 @@ export function describeActivity(activity: Pick<Activity, 'type' | 'actor' | 'su
   return { key: `activity.types.${activity.type}`, values };
 }
 
+/**
+ * How a name or a phrase begins to the ear, for the languages whose words
+ * before it change: French writes « d’Anne », « d’un membre » but « de Lou ».
+ */
+export function soundStart(text: string): 'vowel' | 'consonant' {
+  return /^[aeiouyhàâäéèêëîïôöùûüÿæœ]/i.test(text.trim()) ? 'vowel' : 'consonant';
+}
+
 /** The row's text: the missing names told in words. */
 export function activityText(
   activity: Pick<Activity, 'actor'>,
@@ -81,7 +90,10 @@ export function activityText(
   const values: Record<string, string | number> = {};
   for (const [name, value] of Object.entries(view.values)) if (value !== null) values[name] = value;
   values.actor = view.values.actor ?? t(activity.actor ? 'activity.someone' : 'activity.system');
-  if ('member' in view.values) values.member = view.values.member ?? t('activity.aMember');
+  if ('member' in view.values) {
+    values.member = view.values.member ?? t('activity.aMember');
+    values.memberStart = soundStart(values.member);
+  }
   if ('doc' in view.values) values.doc = view.values.doc ?? t('activity.aScene');
   if ('label' in view.values) values.label = view.values.label ?? '';
   return t(view.key, values);
