@@ -5,7 +5,7 @@
 import '@ombrail/tokens/tokens.css';
 import '@ombrail/ui/ombrail.css';
 import { CommentsDoc, contentOf, nodeFromJson, textDocName, type CommentAuthor } from '@ombrail/core';
-import { docPlainText } from '@ombrail/core';
+import { docVisibleText } from '@ombrail/core';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
@@ -62,7 +62,7 @@ function deviceVersions(snapshot: Uint8Array, entry: VersionEntry): SyncControll
     state: () => state,
     subscribe: () => () => undefined,
     listVersions: async () => [entry],
-    previewVersion: async (): Promise<VersionPreview> => ({ info: entry, text: docPlainText(snapshot) }),
+    previewVersion: async (): Promise<VersionPreview> => ({ info: entry, text: docVisibleText(snapshot) }),
   };
   return controller as SyncController;
 }

@@ -1,7 +1,8 @@
 // @vitest-environment node
 // The research page in Chromium against the local account server: a
-// three-page PDF imported, a passage of page 2 extracted as a quotation and
-// highlighted again after a reload and at another zoom; a captured page shown
+// three-page PDF imported (opened while the server still holds its upload),
+// a passage of page 2 extracted as a quotation and highlighted again after a
+// reload and at another zoom; a captured page shown
 // in its reader without running its script or loading its remote image; a
 // source trashed and brought back from the toast.
 import { execFileSync } from 'node:child_process';
@@ -9,7 +10,7 @@ import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
-import type { Page } from 'playwright-core';
+import type { Page, Route } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { ID, SYNC, WINDOW_SIZES, fr, open, register, screenshotFits, useStage } from '../sign-in/harness';
 
@@ -158,12 +159,28 @@ test('a PDF passage becomes a quotation on its page; a captured page runs nothin
   await researchPage(page);
   await page.getByText(fr('research.list.emptyTitle')).waitFor();
 
-  // Import: the new source opens at page 1, the import's toast stays through the move.
+  // Import while the server holds the upload: the file is the writer's at
+  // once, the new source opens at page 1, the import's toast stays through
+  // the move; the file reaches the server once it answers.
+  const held: Route[] = [];
+  const arrived = new Promise<void>((resolve) =>
+    void page.route('**/api/v1/projects/*/assets', (route) => {
+      if (route.request().method() !== 'POST') return route.continue();
+      held.push(route);
+      resolve();
+    }),
+  );
   await importFile(page, 'dossier.final.PDF', await threePages());
   await page.waitForURL(new RegExp(`/research/${ID}$`));
   await page.getByRole('region', { name: fr('research.toasts') }).getByText(fr('research.import.done', { title: 'dossier.final' })).waitFor();
   await showing(page, 1, 'Premier feuillet');
   expect(await extractButton(page).isDisabled()).toBe(true);
+  await arrived;
+  const assetId = /name="id"\r\n\r\n([0-9a-z]{26})/.exec(held[0]!.request().postData() ?? '')?.[1];
+  expect(s.server.organisation.asset(assetId!)).toBeUndefined();
+  for (const route of held) await route.continue();
+  await page.unroute('**/api/v1/projects/*/assets');
+  await expect.poll(() => s.server.organisation.asset(assetId!)?.name, SYNC).toBe('dossier.final.PDF');
 
   // Page 2: a selection is offered, then extracted as "p. 2" and highlighted.
   await viewer(page).getByRole('button', { name: fr('research.pdf.next') }).click();

@@ -81,27 +81,45 @@ describe('uploading a file', () => {
   it('accepts exactly the limit', async () => {
     const { service, storage, sent } = setup();
     const id = await service.upload('p', file(MAX_ASSET_BYTES), 'pdf');
+    await service.settled();
     expect(sent).toEqual(['notes.pdf']);
     expect(await storage.getAsset(id)).toMatchObject({ size: MAX_ASSET_BYTES, uploaded: true });
   });
 
+  it('answers once the file is stored, while the server has not answered; the file is pending until the send is through', async () => {
+    let answer = () => {};
+    const answered = new Promise<void>((resolve) => (answer = resolve));
+    const { service, storage } = setup({
+      api: {
+        async uploadAsset(_p, input) {
+          await answered;
+          return { id: input.id, name: input.name, mime: input.file.type, size: input.file.size };
+        },
+      },
+    });
+    const id = await service.upload('p', file(new Uint8Array([1, 2, 3])), 'pdf');
+    expect(await storage.getAsset(id)).toMatchObject({ uploaded: false, size: 3 });
+    expect((await service.load(id))?.mime).toBe('application/pdf');
+    answer();
+    await service.settled();
+    expect(await storage.getAsset(id)).toMatchObject({ uploaded: true });
+  });
+
   it.each([
-    // status, card kept, reported, thrown
-    [422, false, false, true],
-    [409, false, false, true],
-    [413, false, false, true],
-    [404, true, false, false],
-    [0, true, false, false],
-    [500, true, true, false],
-  ])('answered %i: card kept %s, reported %s, thrown %s', async (status, kept, reported, thrown) => {
+    // status, reported, put aside for good
+    [422, true, true],
+    [409, true, true],
+    [413, true, true],
+    [404, false, false],
+    [0, false, false],
+    [500, true, false],
+  ])('answered %i in the background: the file stays, reported %s, put aside %s', async (status, reported, aside) => {
     const { service, storage, errors } = setup({ refuse: { 'notes.pdf': status } });
-    const upload = service.upload('p', file(new Uint8Array([1, 2, 3])), 'pdf');
-    if (thrown) await expect(upload).rejects.toMatchObject({ status });
-    else await upload;
-    const cards = await storage.listAssets();
-    expect(cards.length).toBe(kept ? 1 : 0);
-    if (kept) expect(cards[0]).toMatchObject({ uploaded: false, projectId: 'p', kind: 'pdf', mime: 'application/pdf' });
+    const id = await service.upload('p', file(new Uint8Array([1, 2, 3])), 'pdf');
+    await service.settled();
+    expect(await storage.listAssets()).toMatchObject([{ id, uploaded: false, projectId: 'p', kind: 'pdf', mime: 'application/pdf' }]);
     expect(errors.length).toBe(reported ? 1 : 0);
+    expect(await storage.getSetting(REJECTED_ASSETS_KEY)).toEqual(aside ? [id] : undefined);
   });
 
   it('offline: answers at once, and the next flush sends the pending file', async () => {
@@ -189,6 +207,7 @@ describe('the upload queue', () => {
     release();
     await Promise.all([first, second]);
     const id = await upload;
+    await service.settled();
     expect(await storage.getAsset(id)).toMatchObject({ uploaded: true });
     expect(ids.size).toBe(2);
   });

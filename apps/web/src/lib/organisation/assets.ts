@@ -23,7 +23,7 @@ export interface LoadedAsset {
 }
 
 export interface AssetsDeps {
-  storage: Pick<StorageAdapter, 'putAsset' | 'getAsset' | 'listAssets' | 'markAssetUploaded' | 'deleteAsset' | 'getSetting' | 'setSetting'>;
+  storage: Pick<StorageAdapter, 'putAsset' | 'getAsset' | 'listAssets' | 'markAssetUploaded' | 'getSetting' | 'setSetting'>;
   api: Pick<AssetsApi, 'uploadAsset' | 'downloadAsset' | 'captureWeb'> | null;
   now: () => number;
   onError: (error: unknown) => void;
@@ -60,15 +60,17 @@ export class AssetsService {
       createdAt: now,
     };
     await this.deps.storage.putAsset(card);
-    if (!this.reachable) return card.id;
-    try {
-      await this.inChain(() => this.sendPending(card.id));
-    } catch (error) {
-      if (refusedForGood(error)) {
-        await this.deps.storage.deleteAsset(card.id);
-        throw error;
-      }
-      if (!isNetworkError(error) && !notKnownYet(error)) this.deps.onError(error);
+    // Stored, the file is the writer's: its send waits its turn in the
+    // background (a slow or absent server holds no one), and until it is
+    // through the file stays pending, as one chosen offline.
+    if (this.reachable) {
+      void this.inChain(async () => {
+        try {
+          await this.sendPending(card.id);
+        } catch (error) {
+          await this.sendFailed(card.id, error);
+        }
+      }).catch((error: unknown) => this.deps.onError(error));
     }
     return card.id;
   }
@@ -77,19 +79,14 @@ export class AssetsService {
   flushQueue(): Promise<void> {
     if (!this.reachable) return Promise.resolve();
     return this.inChain(async () => {
-      const { storage } = this.deps;
       const rejected = new Set(await this.rejectedIds());
-      const pending = (await storage.listAssets({ pendingUpload: true })).filter((card) => !rejected.has(card.id));
+      const pending = (await this.deps.storage.listAssets({ pendingUpload: true })).filter((card) => !rejected.has(card.id));
       for (const listed of pending) {
         try {
           await this.sendPending(listed.id);
         } catch (error) {
           if (isNetworkError(error)) return;
-          if (refusedForGood(error)) {
-            rejected.add(listed.id);
-            await storage.setSetting(REJECTED_ASSETS_KEY, [...rejected]);
-          }
-          if (!notKnownYet(error)) this.deps.onError(error);
+          await this.sendFailed(listed.id, error);
         }
       }
     });
@@ -168,6 +165,20 @@ export class AssetsService {
   private async rejectedIds(): Promise<string[]> {
     const stored = await this.deps.storage.getSetting<unknown>(REJECTED_ASSETS_KEY);
     return Array.isArray(stored) ? stored.filter((id): id is string => typeof id === 'string') : [];
+  }
+
+  /**
+   * A send that failed: a file refused for good is put aside, no longer
+   * offered but still readable here; every failure but a network one or a
+   * 404 (the project not on the server yet) is reported, a refusal once.
+   */
+  private async sendFailed(id: string, error: unknown): Promise<void> {
+    if (refusedForGood(error)) {
+      const rejected = new Set(await this.rejectedIds());
+      rejected.add(id);
+      await this.deps.storage.setSetting(REJECTED_ASSETS_KEY, [...rejected]);
+    }
+    if (!isNetworkError(error) && !notKnownYet(error)) this.deps.onError(error);
   }
 
   private inChain<T>(task: () => Promise<T>): Promise<T> {

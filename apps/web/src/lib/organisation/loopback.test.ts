@@ -7,7 +7,7 @@ import { AccountServer } from '@ombrail/account-server';
 import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { AssetsService, type UploadFile } from './assets';
-import { STATS_PUSH_INTERVAL_MS } from './constants';
+import { REJECTED_ASSETS_KEY, STATS_PUSH_INTERVAL_MS } from './constants';
 import { WritingStatsSync } from './stats';
 
 const closing: AccountServer[] = [];
@@ -54,9 +54,14 @@ const file = (bytes: Uint8Array, type: string, name: string): UploadFile => ({
 
 describe('project files on the server', () => {
   it('sends a file, and reads it back with its type on another device', async () => {
-    const { server, projectId, assets } = await setup();
+    const { server, projectId, assets, storage } = await setup();
     const pdf = new TextEncoder().encode('%PDF-1.7 tiny');
     const id = await assets.upload(projectId, file(pdf, 'application/pdf', 'tiny.pdf'), 'pdf');
+    // Answered once the file is stored here: the send follows in the background.
+    expect(server.organisation.asset(id)).toBeUndefined();
+    expect(await storage.getAsset(id)).toMatchObject({ uploaded: false });
+    await assets.settled();
+    expect(await storage.getAsset(id)).toMatchObject({ uploaded: true });
     expect(server.organisation.asset(id)).toMatchObject({ projectId, kind: 'pdf', name: 'tiny.pdf', mime: 'application/pdf' });
 
     const other = new AssetsService({
@@ -78,11 +83,16 @@ describe('project files on the server', () => {
   it.each([
     ['image/svg+xml', 'image'],
     ['text/html', 'pdf'],
-  ] as const)('refuses a %s file sent as %s for good and keeps no card', async (type, kind) => {
-    const { assets, storage, projectId } = await setup();
+  ] as const)('a %s file sent as %s, refused for good, is put aside and reported once, still readable here', async (type, kind) => {
+    const { assets, storage, projectId, errors } = await setup();
     const bytes = new TextEncoder().encode('<svg/>');
-    await expect(assets.upload(projectId, file(bytes, type, 'x'), kind)).rejects.toMatchObject({ status: 422, code: 'unsupported_type' });
-    expect(await storage.listAssets()).toEqual([]);
+    const id = await assets.upload(projectId, file(bytes, type, 'x'), kind);
+    await assets.settled();
+    expect(errors).toMatchObject([{ status: 422, code: 'unsupported_type' }]);
+    expect(await storage.getSetting(REJECTED_ASSETS_KEY)).toEqual([id]);
+    await assets.flushQueue();
+    expect(errors).toHaveLength(1);
+    expect(new Uint8Array(await (await assets.load(id))!.blob.arrayBuffer())).toEqual(bytes);
   });
 
   it('keeps a file pending while the server does not know its project, then sends it', async () => {

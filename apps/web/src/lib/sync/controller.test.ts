@@ -1,9 +1,11 @@
 // @vitest-environment node
 import { createApiClient } from '@ombrail/api-client';
+import { contentOf, nodeFromJson } from '@ombrail/core';
 import { MemoryStorage } from '@ombrail/storage';
 import { AccountServer } from '@ombrail/account-server';
 import { BroadcastChannel } from 'node:worker_threads';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import * as Y from 'yjs';
 import { SyncActions } from './actions';
 import { WebSyncController, type SyncClient } from './controller';
 import { createDocHost } from './host';
@@ -72,6 +74,31 @@ describe('sync controller, on this device', () => {
     expect((await storage.listActions())[0]).toMatchObject({ type: 'version.create', projectId: 'p', version: { kind: 'auto', docName: 'doc:d' } });
     sync.noteWriting('p', 'doc:d', 1799);
     expect(await sync.listVersions('p', 'doc:d')).toMatchObject([{ kind: 'auto', pending: true }]);
+  });
+
+  it('previews and counts a version holding a pending replacement as the text reads, never both words glued', async () => {
+    const storage = new MemoryStorage();
+    const { sync } = controller(storage, null);
+    await sync.ready;
+    const author = { id: 'r1', authorId: 'u2', authorName: 'Paul', date: 1 };
+    const text = new Y.Doc();
+    contentOf(text).insert(0, [
+      nodeFromJson({
+        type: 'paragraph',
+        content: [
+          { type: 'text', text: 'Les rochers ' },
+          { type: 'text', text: 'noirs et froids', marks: [{ type: 'deletion', attrs: author }] },
+          { type: 'text', text: 'sombres', marks: [{ type: 'insertion', attrs: author }] },
+          { type: 'text', text: ' luisaient.' },
+        ],
+      }),
+    ]);
+    await storage.appendUpdate('doc:d', Y.encodeStateAsUpdate(text), { projectId: 'p' });
+
+    await sync.createVersion('p', 'doc:d', 'Relue');
+    const [version] = await sync.listVersions('p', 'doc:d');
+    expect(version).toMatchObject({ label: 'Relue', words: 4 });
+    expect((await sync.previewVersion(version!.id)).text).toBe('Les rochers sombres luisaient.');
   });
 
   it('rejects an unknown conflict, and stays offline without a server', async () => {

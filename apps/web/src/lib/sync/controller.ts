@@ -9,7 +9,7 @@ import {
   applyConflictChoice,
   countWords,
   createHlc,
-  docPlainText,
+  docVisibleText,
   isNetworkError,
   newId,
   restoreSnapshot,
@@ -223,7 +223,9 @@ export class WebSyncController implements SyncController {
 
   async previewVersion(versionId: string): Promise<VersionPreview> {
     const { info, snapshot } = await this.loadVersion(versionId);
-    return { info, text: docPlainText(snapshot) };
+    // The text as it reads with its pending changes: a replacement kept with
+    // both its words would show them glued, "noirssombres".
+    return { info, text: docVisibleText(snapshot) };
   }
 
   async restoreVersion(projectId: string, docName: string, versionId: string): Promise<void> {
@@ -620,7 +622,7 @@ export class WebSyncController implements SyncController {
   private async takeVersion(projectId: string, docName: string, kind: VersionKind, label: string | null): Promise<void> {
     const snapshot = await this.deps.host.readState(docName);
     const takenAt = this.deps.now();
-    const words = docName.startsWith('doc:') ? countWords(docPlainText(snapshot)) : 0;
+    const words = docName.startsWith('doc:') ? countWords(docVisibleText(snapshot)) : 0;
     const version = { id: newId(takenAt), docName, kind, label, words, takenAt, snapshot };
     await this.deps.actions.add({ type: 'version.create', projectId, version });
     emitSyncNotice(this, { type: 'versions-changed', projectId, docName });

@@ -30,7 +30,7 @@ async function compare(initialVersionId?: string) {
   await waitFor(() => expect(hook.result.current.items).toBeDefined());
   await waitFor(() => expect(hook.result.current.current).toBeDefined());
   const typeInto = (words: string) => act(() => text.doc.transact(() => contentOf(text.doc).insert(1, [paragraph(words)])));
-  return { sync, hook, docName, typeInto, release: text.release };
+  return { sync, hook, docName, typeInto, doc: text.doc, release: text.release };
 }
 
 describe('useVersionCompare', () => {
@@ -51,6 +51,25 @@ describe('useVersionCompare', () => {
     await typeInto('Le phare.');
     expect(view().diff!.blocks).toHaveLength(2);
     expect(view().diff!.added).toBe(3);
+  });
+
+  it('compares the text as it reads with a pending replacement, never both words glued', async () => {
+    const { sync, hook, doc } = await compare();
+    const view = () => hook.result.current;
+    const revision = { id: 'r1', authorId: 'u2', authorName: 'Paul', date: 1 };
+    const replaced = nodeFromJson({
+      type: 'paragraph',
+      content: [
+        { type: 'text', text: 'Les rochers ' },
+        { type: 'text', text: 'noirs', marks: [{ type: 'deletion', attrs: revision }] },
+        { type: 'text', text: 'sombres', marks: [{ type: 'insertion', attrs: revision }] },
+        { type: 'text', text: '.' },
+      ],
+    });
+    act(() => doc.transact(() => contentOf(doc).insert(1, [replaced])));
+    await act(async () => sync.answer('v2', 'La mer monte.\n\nLes rochers noirs.'));
+    expect(view().current).toBe('La mer monte.\n\nLes rochers sombres.');
+    expect(view().diff!.blocks[1]).toEqual([['Les rochers '], ['noirs', 'del'], ['sombres', 'add'], ['.']]);
   });
 
   it('never shows the late preview of a version no longer selected, and says when a preview failed', async () => {

@@ -1,7 +1,7 @@
 // The versions screen's state: the list with the current text first, the
 // selection, the preview of the selected version and its comparison with
 // the current text, and the two operations on versions.
-import { plainText, textDocName, wordDiff } from '@ombrail/core';
+import { textDocName, visibleText, wordDiff } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import type { Version } from '@ombrail/ui';
 import { useEffect, useMemo, useState } from 'react';
@@ -51,12 +51,12 @@ export interface VersionCompare {
   restore(): Promise<void>;
 }
 
-/** The plain text of an open document, tracked deletions included, as it changes. */
+/** The text of an open document as it reads with its pending changes (as a version's preview), as it changes. */
 function useLiveText(doc: Y.Doc | undefined): string | undefined {
   const [text, setText] = useState<{ doc: Y.Doc; text: string } | null>(null);
   useEffect(() => {
     if (!doc) return undefined;
-    const read = () => setText({ doc, text: plainText(doc) });
+    const read = () => setText({ doc, text: visibleText(doc) });
     read();
     doc.on('update', read);
     return () => doc.off('update', read);
