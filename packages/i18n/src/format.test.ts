@@ -90,3 +90,24 @@ describe('relative', () => {
     expect(en.relative(Date.now() - 5_000)).toBe('now');
   });
 });
+
+// Dates come from the server as text: one that does not read as a date must
+// cost its own label, never the page (Intl throws on a time it cannot place).
+describe('a moment that is no date', () => {
+  const now = at(2026, 6, 15, 10, 0);
+  it.each<[string, Date | number]>([
+    ['a text that is no date', Date.parse('not a date')],
+    ['an invalid date object', new Date('x')],
+    ['past the last day a date can hold', 8.64e15 + 1],
+    ['infinity', Number.POSITIVE_INFINITY],
+  ])('%s reads as unknown', (_, when) => {
+    expect(fr.relative(when, now)).toBe('date inconnue');
+    expect(en.relative(when, now)).toBe('unknown date');
+    expect(fr.date(when)).toBe('date inconnue');
+    expect(en.date(when, { day: 'numeric', month: 'short' })).toBe('unknown date');
+  });
+
+  it('a reference time that is no date gives unknown too', () => {
+    expect(en.relative(now, Number.NaN)).toBe('unknown date');
+  });
+});

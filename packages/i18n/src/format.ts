@@ -5,11 +5,11 @@ export interface Formatter {
   readonly number: (value: number) => string;
   /** A ratio as a whole percentage. */
   readonly percent: (ratio: number) => string;
-  /** With the given options, else the long date style. */
+  /** With the given options, else the long date style; a moment that is no date reads as unknown. */
   readonly date: (value: Date | number, options?: Intl.DateTimeFormatOptions) => string;
-  /** The day and short month, with the year when it is not the reference's (by default now's). */
+  /** The day and short month, with the year when it is not the reference's (by default now's); unknown when it is no date. */
   readonly shortDate: (value: Date | number, now?: Date | number) => string;
-  /** How long ago (or when) a moment is, as a reader of a list of changes expects it. */
+  /** How long ago (or when) a moment is, as a reader of a list of changes expects it; unknown when it is no date. */
   readonly relative: (value: Date | number, now?: Date | number) => string;
   /** The conjunction list form. */
   readonly list: (items: readonly string[]) => string;
@@ -17,11 +17,22 @@ export interface Formatter {
 
 const FORMAT_LOCALE: Record<Locale, string> = { fr: 'fr-FR', en: 'en-GB' };
 
+/**
+ * What a date that cannot be read shows: a malformed date from the server
+ * (`Date.parse` of a bad text is NaN) must cost its own label only, never the
+ * page, as `Intl.DateTimeFormat` throws on a time value it cannot place.
+ */
+const UNKNOWN_DATE: Record<Locale, string> = { fr: 'date inconnue', en: 'unknown date' };
+
+/** The furthest moment a JavaScript date can hold, either side of the epoch. */
+const MAX_TIME = 8.64e15;
+
 const MINUTE = 60_000;
 const HOUR = 3_600_000;
 const DAY = 86_400_000;
 
-const toMs = (value: Date | number): number => (typeof value === 'number' ? value : value.getTime());
+const toMs = (value: Date | number): number => (value instanceof Date ? value.getTime() : typeof value === 'number' ? value : Number.NaN);
+const isTime = (ms: number): boolean => Number.isFinite(ms) && Math.abs(ms) <= MAX_TIME;
 
 /**
  * Calendar days from the local day of `from` to the local day of `to`.
@@ -80,6 +91,7 @@ export function createFormatter(locale: Locale): Formatter {
 
   const shortDate = (value: Date | number, now: Date | number = Date.now()): string => {
     const at = toMs(value);
+    if (!isTime(at)) return UNKNOWN_DATE[locale];
     const sameYear = new Date(at).getFullYear() === new Date(toMs(now)).getFullYear();
     return writeDate(locale, sameYear ? dayMonth() : dayMonthYear(), at);
   };
@@ -87,6 +99,7 @@ export function createFormatter(locale: Locale): Formatter {
   const relative = (value: Date | number, now: Date | number = Date.now()): string => {
     const at = toMs(value);
     const ref = toMs(now);
+    if (!isTime(at) || !isTime(ref)) return UNKNOWN_DATE[locale];
     const diff = ref - at;
     if (diff >= 0 && diff < MINUTE) return relatives().format(0, 'second');
     if (diff >= MINUTE && diff < HOUR) return relatives().format(-Math.round(diff / MINUTE), 'minute');
@@ -98,7 +111,10 @@ export function createFormatter(locale: Locale): Formatter {
   return {
     number: (value) => numbers().format(value),
     percent: (ratio) => percents().format(ratio),
-    date: (value, options) => writeDate(locale, dateFormat(options), toMs(value)),
+    date: (value, options) => {
+      const at = toMs(value);
+      return isTime(at) ? writeDate(locale, dateFormat(options), at) : UNKNOWN_DATE[locale];
+    },
     shortDate,
     relative,
     list: (items) => lists().format(items),

@@ -26,7 +26,7 @@ function bellRouter() {
   return createRouter({ routeTree: root, history: createMemoryHistory({ initialEntries: ['/'] }) });
 }
 
-async function mount(unread: number) {
+async function mount(unread: number, items: unknown[] = []) {
   const workspace = { userId: 'u1', storage: {} } as unknown as Workspace;
   const service = new CollabService({
     userId: 'u1',
@@ -42,7 +42,7 @@ async function mount(unread: number) {
   });
   service.setUnread(unread);
   registerCollab(workspace, service);
-  const api = { notifications: async () => ({ items: [], unread }) } as Partial<ApiClient> as ApiClient;
+  const api = { notifications: async () => ({ items, unread }) } as Partial<ApiClient> as ApiClient;
   render(
     <I18nProvider locale="en">
       <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
@@ -79,4 +79,23 @@ test('the panel opens under the bell, closes on Escape with the focus back, and 
   expect(screen.getByRole('dialog')).toBeTruthy();
   fireEvent.pointerDown(screen.getByText('outside'));
   expect(screen.queryByRole('dialog')).toBeNull();
+});
+
+test('a notification whose date the server wrote badly shows an unknown date, and the panel stands', async () => {
+  const item = (id: string, created_at: string) => ({
+    id,
+    type: 'mention',
+    project_id: 'p1',
+    data: { actor_name: 'Ana', project_title: 'Roman', node_title: `Scène ${id}` },
+    read_at: '2026-12-01T00:00:00Z',
+    created_at,
+  });
+  const bell = await mount(0, [item('a', 'x'), item('b', '2026-12-01T00:00:00Z')]);
+  fireEvent.click(bell);
+  const panel = screen.getByRole('dialog', { name: 'Notifications' });
+  await waitFor(() => expect(panel.querySelectorAll('time')).toHaveLength(2));
+  const [bad, good] = [...panel.querySelectorAll('time')];
+  expect(bad!.textContent).toBe('unknown date');
+  expect(good!.textContent).not.toBe('unknown date');
+  expect(panel.textContent).toContain('Scène a');
 });
