@@ -148,16 +148,59 @@ describe('answers the device does not trust', () => {
     });
     await b.engine.syncNow();
     expect(b.events).toContainEqual({ type: 'error', projectId: PROJECT, code: 'invalid_update', docName: DOC });
-    expect(b.engine.state().status).toBe('synced');
-    // Another device's later words still arrive; A's later ones cannot apply without the lost one.
+    // Behind, and saying so; the cursor stays short of the update, across a restart too.
+    expect(b.engine.state()).toMatchObject({ status: 'error', error: 'invalid_update' });
+    expect((await b.storage.getCursor(PROJECT)).seq).toBeLessThan(bad);
+    b.restart();
     await c.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 'Il pleuvait'.length, ' toujours'));
     await c.engine.syncNow();
     await b.engine.syncNow();
     await a.engine.syncNow();
-    expect(await text(b)).toBe('Ce soir, Il pleuvait toujours.');
-    expect(await text(a)).toBe('Ce soir, Il pleuvait toujours. Encore.');
+    expect(b.engine.state().status).toBe('synced');
+    expect(await text(b)).toBe('Ce soir, Il pleuvait toujours. Encore.');
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
   },
   );
+
+  it('takes a document again from the start when every pull brings the same unreadable update, keeping unsent words', async () => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau' });
+    let bad = -1;
+    // A path that spoils every page pulled from a cursor onwards, never a pull from the start.
+    const spoiling: typeof fetch = async (input, init) => {
+      const answer = await fetch(input, init);
+      const url = new URL(String(input));
+      if (!url.pathname.endsWith('/sync/pull') || url.searchParams.get('since') === '0') return answer;
+      const body = (await answer.json()) as PullPage;
+      // The server merges a run of updates under the last one's number.
+      for (const update of body.data.updates) if (bad > 0 && update.seq >= bad) update.data = UNREADABLE;
+      return new Response(JSON.stringify(body), { status: answer.status, headers: answer.headers });
+    };
+    const b = await device(on, { name: 'Portable', fetch: spoiling });
+    await shared(on, a, b);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 'Il pleuvait.'.length, ' Encore.'));
+    await a.engine.syncNow();
+    bad = on.log(PROJECT).at(-1)!.seq;
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 'Il pleuvait'.length, ' toujours'));
+    await a.engine.syncNow();
+    b.engine.setOnline(false);
+    await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 0, 'Ce soir, '));
+    b.engine.setOnline(true);
+    const states: string[] = [];
+    for (let cycle = 0; cycle < 6 && (await text(b)) !== (await text(a)); cycle += 1) {
+      if (cycle === 1) b.restart();
+      await b.engine.syncNow();
+      states.push(`${b.engine.state().status}:${b.engine.state().error}`);
+    }
+    expect(states[0]).toBe('error:invalid_update');
+    expect(states.at(-1)).toBe('synced:null');
+    await b.engine.syncNow();
+    await a.engine.syncNow();
+    expect(await text(a)).toBe('Ce soir, Il pleuvait toujours. Encore.');
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
+  });
 
   it('refuses an update sent under another document\'s name', async () => {
     const other = 'doc:000000000000000000000000d2';

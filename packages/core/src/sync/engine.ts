@@ -11,7 +11,7 @@ import type {
   SyncTransport,
 } from './contract';
 import { backoffDelay, classifyError, codeOf, isPermanentError, isRejected } from './helpers';
-import { PushNotAcceptedError, compactProject, pullProject, pushProject, settleCaptures, type EngineShared, type RemoteCapture } from './project-sync';
+import { DocumentBehindError, PushNotAcceptedError, compactProject, pullProject, pushProject, settleCaptures, type EngineShared, type RemoteCapture } from './project-sync';
 import type { SyncAction } from './types';
 
 export const DEFAULT_POLL_MS = 5000;
@@ -81,7 +81,7 @@ export class SyncEngine {
       docHlc: new Map(),
       parkedDocs: new Map(),
       noSnapshot: new Map(),
-      unreadable: new Map(),
+      behind: new Map(),
       outboxRead: new Map(),
     };
   }
@@ -469,7 +469,8 @@ export class SyncEngine {
     const held = [...offlineLocal.values()].some((capture) => capture.projectId === projectId);
     const remote = new Map<string, RemoteCapture>();
     let hints: Awaited<ReturnType<typeof pullProject>>['hints'] = [];
-    if (serverSeq > seq) ({ cursor: seq, hints } = await pullProject(this.shared, projectId, seq, cursor.etag, held, remote));
+    let behind = false;
+    if (serverSeq > seq) ({ cursor: seq, hints, behind } = await pullProject(this.shared, projectId, seq, cursor.etag, held, remote));
     const wrote = await settleCaptures(this.shared, projectId, remote);
     this.shared.outboxRead.delete(projectId);
     if (held) await store.setCursor(projectId, { seq, etag: cursor.etag });
@@ -477,6 +478,8 @@ export class SyncEngine {
     if (own) for (const ownSeq of own) if (ownSeq <= seq) own.delete(ownSeq);
     await compactProject(this.shared, projectId, seq, hints);
     if (!pushed) throw new PushNotAcceptedError();
+    // Not synced while a document lacks what the server holds: asked again with the backoff.
+    if (behind) throw new DocumentBehindError();
     return wrote;
   }
 }

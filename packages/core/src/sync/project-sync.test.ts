@@ -129,7 +129,7 @@ describe('pull', () => {
     expect(host.doc('doc:x').getArray('a').toArray()).toEqual([38, 40, 41, 42]);
   });
 
-  it('skips a corrupt update for good and moves the cursor past the page', async () => {
+  it('applies what reads around a corrupt update, keeps the cursor before it and says the document is behind', async () => {
     const { engine, store, transport, host, events } = engineFixture();
     await engine.syncNow();
     const other = otherDevice();
@@ -139,7 +139,8 @@ describe('pull', () => {
     await engine.syncNow();
     expect(host.doc('doc:x').getText('t').toString()).toBe('ok');
     expect(events).toContainEqual({ type: 'error', projectId: 'p', code: 'invalid_update', docName: 'doc:x' });
-    expect(await store.getCursor('p')).toEqual({ seq: 2, etag: null });
+    expect(await store.getCursor('p')).toEqual({ seq: 0, etag: null });
+    expect(engine.state()).toMatchObject({ status: 'error', error: 'invalid_update' });
   });
 
   it('keeps the cursor before updates the store failed to write', async () => {

@@ -34,6 +34,8 @@ export const OUTBOX_PAGE_BYTES = 512 * 1024;
 export const ACK_PIECE = 10_000;
 export const COMPACT_MAX_UPDATES = 500;
 export const COMPACT_MAX_BYTES = 1024 * 1024;
+/** Pulls in a row that bring a document's update unreadable before the document is taken again from the start. */
+export const REBUILD_AFTER = 3;
 
 /** Local updates pushed but not yet confronted with the other devices' work. */
 export interface LocalCapture {
@@ -81,8 +83,13 @@ export interface EngineShared {
   /** Document to project, set aside after a permanent refusal. */
   parkedDocs: Map<string, string>;
   noSnapshot: Map<string, string>;
-  /** Per document, the lowest sequence number of an update skipped as unreadable: no snapshot may cover it. */
-  unreadable: Map<string, number>;
+  /**
+   * Documents this device could not bring up to the server: the lowest
+   * sequence number it could not apply, and how many pulls in a row brought
+   * it unreadable. The project's cursor never passes that number, so the
+   * record outlives a restart as the stored cursor.
+   */
+  behind: Map<string, { projectId: string; seq: number; tries: number }>;
   /** Per project, the write numbers of each document's entries at the last whole read of its outbox, ascending. */
   outboxRead: Map<string, Map<string, number[]>>;
 }
@@ -374,6 +381,15 @@ export class PushNotAcceptedError extends Error {
   }
 }
 
+/** A document could not take in what the server sent: retried later, like a server failure. */
+export class DocumentBehindError extends Error {
+  readonly code = 'invalid_update';
+
+  constructor() {
+    super('invalid_update');
+  }
+}
+
 function groupPage(shared: EngineShared, projectId: string, page: PullPage, coverage: Map<string, number>): Map<string, PageDoc> {
   const docs = new Map<string, PageDoc>();
   for (const snapshot of page.snapshots) {
@@ -405,26 +421,94 @@ function groupPage(shared: EngineShared, projectId: string, page: PullPage, cove
   return docs;
 }
 
-/** Applies a document's received updates; answers those applied, the unreadable ones skipped for good. */
-async function applyDocUpdates(shared: EngineShared, projectId: string, docName: string, doc: PageDoc): Promise<Uint8Array[]> {
+/**
+ * The document's whole history on the server, from the start: its snapshot
+ * and the updates after it, up to `upTo`. The other documents' data are not
+ * kept.
+ */
+async function pullDocFromStart(shared: EngineShared, projectId: string, docName: string): Promise<{ updates: Uint8Array[]; upTo: number }> {
+  let cursor = 0;
+  let snapAfter: string | null = null;
+  let snapshot: { data: Uint8Array; seq: number } | null = null;
+  const updates: { seq: number; data: Uint8Array }[] = [];
+  for (;;) {
+    const page = await shared.transport.pull(projectId, cursor, snapAfter);
+    for (const entry of page.snapshots) if (entry.docName === docName) snapshot = { data: entry.data, seq: entry.seq };
+    for (const entry of page.updates) if (entry.docName === docName) updates.push({ seq: entry.seq, data: entry.data });
+    if (page.nextSnapshot !== null) {
+      if (page.nextSnapshot === snapAfter) break;
+      snapAfter = page.nextSnapshot;
+      continue;
+    }
+    snapAfter = null;
+    const next = Math.max(cursor, page.next);
+    if (!page.hasMore || next === cursor) {
+      cursor = next;
+      break;
+    }
+    cursor = next;
+  }
+  const covered = snapshot?.seq ?? -1;
+  const after = updates.filter((entry) => entry.seq > covered).sort((a, b) => a.seq - b.seq);
+  return { updates: [...(snapshot ? [snapshot.data] : []), ...after.map((entry) => entry.data)], upTo: Math.max(cursor, covered) };
+}
+
+/**
+ * Takes the document again from the server's start and merges it into the
+ * local one, whose unsent edits stay and leave as usual. Answers the updates
+ * applied and the sequence number they reach, or null when the server's own
+ * copy does not read either.
+ */
+async function rebuildDoc(shared: EngineShared, projectId: string, docName: string): Promise<{ updates: Uint8Array[]; upTo: number } | null> {
+  const fresh = await pullDocFromStart(shared, projectId, docName);
+  const readable = readableUpdates(await shared.host.readState(docName), fresh.updates);
+  if (readable.length !== fresh.updates.length) return null;
+  if (readable.length > 0) await shared.host.applyRemote(projectId, docName, readable);
+  return fresh;
+}
+
+/**
+ * Applies a document's received updates; answers those applied and the
+ * lowest sequence number left unapplied (null when none), which the cursor
+ * must not pass: a later update of that document would wait for it for good.
+ */
+async function applyDocUpdates(
+  shared: EngineShared,
+  projectId: string,
+  docName: string,
+  doc: PageDoc,
+  coverage: Map<string, number>,
+): Promise<{ done: Uint8Array[]; stuck: number | null }> {
   const { updates } = doc;
   try {
     await shared.host.applyRemote(projectId, docName, updates);
-    return updates;
+    shared.behind.delete(docName);
+    return { done: updates, stuck: null };
   } catch (error) {
     const readable = readableUpdates(await shared.host.readState(docName), updates);
     // Every update reads: the failure was the store's, and the cursor must not pass them.
     if (readable.length === updates.length) throw error;
     shared.reportError(error);
     shared.emit({ type: 'error', projectId, code: 'invalid_update', docName });
-    // This device never holds what the skipped ones carry: its snapshots must stop short of them.
     const kept = new Set(readable);
-    for (const [index, update] of updates.entries()) {
-      const seq = doc.seqs[index]!;
-      if (!kept.has(update)) shared.unreadable.set(docName, Math.min(shared.unreadable.get(docName) ?? seq, seq));
+    let stuck = Infinity;
+    for (const [index, update] of updates.entries()) if (!kept.has(update)) stuck = Math.min(stuck, doc.seqs[index]!);
+    const known = shared.behind.get(docName);
+    const tries = known && known.seq === stuck ? known.tries + 1 : 1;
+    shared.behind.set(docName, { projectId, seq: stuck, tries });
+    if (tries >= REBUILD_AFTER) {
+      // The server keeps sending what this device cannot read: the
+      // document is taken again from the start, with what it holds.
+      const rebuilt = await rebuildDoc(shared, projectId, docName);
+      if (rebuilt) {
+        shared.behind.delete(docName);
+        // Later pages of this pull repeat nothing the rebuild brought.
+        coverage.set(docName, Math.max(coverage.get(docName) ?? -1, rebuilt.upTo));
+        return { done: rebuilt.updates, stuck: null };
+      }
     }
     if (readable.length > 0) await shared.host.applyRemote(projectId, docName, readable);
-    return readable;
+    return { done: readable, stuck };
   }
 }
 
@@ -434,12 +518,14 @@ async function applyPage(
   page: PullPage,
   remote: Map<string, RemoteCapture>,
   coverage: Map<string, number>,
-): Promise<void> {
+): Promise<number | null> {
   const pace = pacer();
   const applied: string[] = [];
   let highest: string | null = null;
+  let stuckAt: number | null = null;
   for (const [docName, doc] of groupPage(shared, projectId, page, coverage)) {
-    const done = await applyDocUpdates(shared, projectId, docName, doc);
+    const { done, stuck } = await applyDocUpdates(shared, projectId, docName, doc, coverage);
+    if (stuck !== null) stuckAt = Math.min(stuckAt ?? stuck, stuck);
     if (done.length === 0) continue;
     applied.push(docName);
     count(shared, projectId, docName, done.filter((update) => update !== doc.snapshot));
@@ -461,9 +547,14 @@ async function applyPage(
   }
   if (highest) shared.options.hlc?.receive(highest);
   if (applied.length > 0) shared.emit({ type: 'remote-applied', projectId, docNames: applied });
+  return stuckAt;
 }
 
-/** Pulls from `since`; answers the final cursor and the server's compaction hints. */
+/**
+ * Pulls from `since`; answers the final cursor, the server's compaction
+ * hints, and whether a document stayed behind: the cursor then stops short
+ * of what it could not apply, and the next pull asks for it again.
+ */
 export async function pullProject(
   shared: EngineShared,
   projectId: string,
@@ -471,15 +562,21 @@ export async function pullProject(
   etag: string | null,
   hold: boolean,
   remote: Map<string, RemoteCapture>,
-): Promise<{ cursor: number; hints: CompactHint[] }> {
+): Promise<{ cursor: number; hints: CompactHint[]; behind: boolean }> {
   let cursor = since;
   let snapAfter: string | null = null;
   const coverage = new Map<string, number>();
   for (;;) {
     const page = await shared.transport.pull(projectId, cursor, snapAfter);
-    await applyPage(shared, projectId, page, remote, coverage);
+    const stuck = await applyPage(shared, projectId, page, remote, coverage);
+    if (stuck !== null) {
+      // Never past what could not be applied: it is asked for again.
+      const next = Math.max(cursor, Math.min(page.next, stuck - 1));
+      if (!hold && next !== cursor) await shared.store.setCursor(projectId, { seq: next, etag });
+      return { cursor: next, hints: [], behind: true };
+    }
     if (page.nextSnapshot !== null) {
-      if (page.nextSnapshot === snapAfter) return { cursor, hints: [] };
+      if (page.nextSnapshot === snapAfter) return { cursor, hints: [], behind: false };
       snapAfter = page.nextSnapshot;
       continue;
     }
@@ -491,8 +588,8 @@ export async function pullProject(
     // Stored page by page, so an interrupted pull resumes where it stopped.
     if (!hold && moved) await shared.store.setCursor(projectId, { seq: next, etag });
     cursor = next;
-    if (!page.hasMore) return { cursor, hints: page.compact };
-    if (!moved) return { cursor, hints: [] };
+    if (!page.hasMore) return { cursor, hints: page.compact, behind: false };
+    if (!moved) return { cursor, hints: [], behind: false };
   }
 }
 
@@ -600,12 +697,12 @@ export async function compactProject(shared: EngineShared, projectId: string, cu
   for (const docName of targets) {
     shared.counters.delete(docName);
     if (shared.noSnapshot.has(docName) || shared.parkedDocs.has(docName)) continue;
-    // A snapshot replaces the updates it covers on the server: never one this device could not apply.
-    const covered = Math.min(cursor, (shared.unreadable.get(docName) ?? Infinity) - 1);
-    if (covered <= 0) continue;
+    // A snapshot replaces the updates it covers on the server: never one
+    // this device could not apply (the cursor stops short of those).
+    if (shared.behind.has(docName)) continue;
     const state = await shared.host.readState(docName);
     try {
-      await shared.transport.snapshot(projectId, docName, state, covered, shared.docHlc.get(docName) ?? null);
+      await shared.transport.snapshot(projectId, docName, state, cursor, shared.docHlc.get(docName) ?? null);
     } catch (error) {
       if (!isRejected(error)) throw error;
       shared.noSnapshot.set(docName, projectId);
