@@ -38,14 +38,14 @@ fi
 # Debian 12's Node is older than the project needs: a pinned one of its own.
 if ! ombrail_node_recent; then
   ombrail_install_node
-  ombrail_node_recent || { echo "setup: Node $OMBRAIL_NODE_MINIMUM or later is needed, found $(node --version)" >&2; exit 1; }
+  ombrail_node_recent || { echo "setup: Node $OMBRAIL_NODE_MINIMUM (or later on its line) is needed, found $(node --version)" >&2; exit 1; }
 fi
 
-# The account server's SQLite binding (better-sqlite3) is compiled here from
-# its npm source with build-essential and python3, against the headers of
-# the Node that runs it: no prebuilt binary or header tarball is fetched from
+# The account server's SQLite binding (better-sqlite3) comes with its
+# compiled module for this platform inside its npm package; its implicit
+# node-gyp step (approved in package.json's allowScripts) only checks that,
+# against the headers of the Node that runs it, so nothing is fetched from
 # outside the npm registry.
-export npm_config_build_from_source=true
 OMBRAIL_NODE_PREFIX="$(dirname "$(dirname "$(command -v node)")")"
 if [ -f "$OMBRAIL_NODE_PREFIX/include/node/node.h" ]; then
   export npm_config_nodedir="$OMBRAIL_NODE_PREFIX"

@@ -31,7 +31,7 @@ beforeAll(async () => {
     configFile: false,
     logLevel: 'silent',
     root: join(here, '..'),
-    build: { ssr: join(here, 'server-process.ts'), outDir, emptyOutDir: true, minify: false, target: 'node20', rollupOptions: { output: { entryFileNames: 'server.mjs' } } },
+    build: { ssr: join(here, 'server-process.ts'), outDir, emptyOutDir: true, minify: false, target: 'node26', rollupOptions: { output: { entryFileNames: 'server.mjs' } } },
     ssr: { noExternal: [/^@ombrail\//] },
   });
   bundle = join(outDir, 'server.mjs');
