@@ -55,4 +55,8 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench_window_start
        CONTENT "#!/bin/sh\nexec bash ${CMAKE_CURRENT_SOURCE_DIR}/../web/test/window/start-bench.sh $<TARGET_FILE:ombrail_window_test> ${OMBRAIL_ACCOUNT_ORIGIN} $<TARGET_FILE:ombrail_bare_window>\n"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+else()
+  # Without its page every window journey would silently leave the run: one
+  # test stands in their place and fails, saying why.
+  add_test(NAME web_window COMMAND sh -c "echo 'the window test page is not built (apps/web/dist-window-test): run scripts/build.sh' >&2; exit 1")
 endif()
