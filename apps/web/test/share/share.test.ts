@@ -166,6 +166,13 @@ test('a read link is created, copied, suspended by reports and reopened; a vault
   expect(await dialog.getByText(fr('share.link.expiresOn', { date: '' }).trim()).count()).toBe(1);
   await fitsTheWindow(a, 'link-1440x900');
 
+  // The copied address opens the reading page for anyone, without an account.
+  const reader = await s.chromium.newContext({ locale: 'fr-FR' });
+  const reading = await reader.newPage();
+  await reading.goto(url);
+  await reading.getByRole('heading', { level: 1, name: 'Les Quais' }).waitFor();
+  await reader.close();
+
   // Three readers report it: suspended. Closing lands on the node's address; reopened, the address stays hidden.
   const token = url.split('/').at(-1)!;
   for (let i = 0; i < 3; i += 1) {
@@ -215,5 +222,44 @@ test('a read link is created, copied, suspended by reports and reopened; a vault
     expect(await control.isDisabled()).toBe(true);
   }
   await fitsTheWindow(a, 'vault-1024x700');
+  await owner.context.close();
+}, 300_000);
+
+test('keyboard users stay inside the share dialog and the palette, and come back to what opened them', async () => {
+  const owner = await member('Kim Clavier', 'kim@example.test');
+  const a = owner.page;
+  await novel(a, 'Les Touches');
+  const focused = (locator: Locator) => locator.evaluate((element) => element === document.activeElement);
+
+  // Opened from the keyboard, the dialog takes the focus; Tab and Shift+Tab go round its own controls only.
+  const share = a.getByRole('button', { name: fr('share.action'), exact: true });
+  await share.focus();
+  await a.keyboard.press('Enter');
+  const dialog = dialogOf(a, 'Les Touches');
+  await dialog.getByRole('switch', { name: fr('share.link.toggle') }).waitFor();
+  const inDialog = () => dialog.evaluate((box) => box.contains(document.activeElement));
+  await expect.poll(inDialog).toBe(true);
+  const reached = new Set<string>();
+  for (const key of [...Array<string>(30).fill('Tab'), ...Array<string>(30).fill('Shift+Tab')]) {
+    await a.keyboard.press(key);
+    expect(await inDialog()).toBe(true);
+    reached.add(await a.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent ?? ''));
+  }
+  // Round and round: from the close button in its corner to the last button of its foot.
+  expect([...reached]).toEqual(expect.arrayContaining([fr('common.close'), fr('share.done')]));
+  await a.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+  expect(await focused(share)).toBe(true);
+
+  // The palette keeps the focus in its field and gives it back to the button that had it.
+  await a.keyboard.press('Control+KeyK');
+  const search = a.getByRole('combobox', { name: fr('ui.commandPalette.search') });
+  await search.waitFor();
+  await expect.poll(() => focused(search)).toBe(true);
+  await a.keyboard.press('Tab');
+  expect(await focused(search)).toBe(true);
+  await a.keyboard.press('Escape');
+  await search.waitFor({ state: 'detached' });
+  expect(await focused(share)).toBe(true);
   await owner.context.close();
 }, 300_000);
