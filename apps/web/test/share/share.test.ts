@@ -5,8 +5,10 @@
 // beta reader sees the members read-only; a read link is created, copied,
 // suspended by readers' reports and reopened; a vault project turns the
 // dialog to its vault state; the share address opens the dialog over the
-// editor and closing it lands on the node's address. The dialog is looked at
-// in the two window sizes a writer uses.
+// editor and closing it lands on the node's address; the copied read link
+// opens the reading page; the owner's journal tells it all in sentences under
+// each filter; Tab stays inside the dialog and the palette. The dialog is
+// looked at in the two window sizes a writer uses.
 import { expect, test } from 'vitest';
 import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { ID, SYNC, WINDOW_SIZES, editor, fr, inLibrary, open, register, screenshotFits, synced, useStage } from '../sign-in/harness';
@@ -132,6 +134,25 @@ test('an owner invites a co-author who accepts and shows as present; a role chan
   await inLibrary(b);
   const gone = async () => (await b.getByText(fr('session.toasts.orphaned')).count()) > 0 || (await b.getByText('Le Port').count()) === 0;
   await expect.poll(gone, SYNC).toBe(true);
+
+  // The owner's journal tells all of it in full sentences, under each filter.
+  await a.goto(`${s.origin}/app/p/${projectId}/activity`);
+  const rows = a.locator('.om-activity > li');
+  const filter = async (name: string) => {
+    await a.getByRole('group', { name: fr('activity.filters.label') }).getByRole('button', { name: fr(`activity.filters.${name}`), exact: true }).click();
+    return rows.allTextContents();
+  };
+  const [coauthorRole, betaReader] = [fr('share.roles.coauthor'), fr('share.roles.beta_reader')];
+  await rows.first().waitFor();
+  expect((await filter('members')).map((text) => text.replace(/\s+/g, ' '))).toEqual([
+    expect.stringContaining(fr('activity.types.member.removed', { actor: 'Ada Lovelace', member: 'Cora Écrit' }).replace(/\s+/g, ' ')),
+    expect.stringContaining(fr('activity.types.member.role_changed', { actor: 'Ada Lovelace', member: 'Cora Écrit', memberStart: 'consonant', from: coauthorRole, to: betaReader }).replace(/\s+/g, ' ')),
+    expect.stringContaining(fr('activity.types.member.joined', { actor: 'Cora Écrit', role: coauthorRole }).replace(/\s+/g, ' ')),
+    expect.stringContaining(fr('activity.types.invitation.created', { actor: 'Ada Lovelace', role: coauthorRole }).replace(/\s+/g, ' ')),
+  ]);
+  const writing = await filter('writing');
+  expect(writing.length).toBeGreaterThan(0);
+  for (const text of writing) expect(text).toMatch(/(Ada Lovelace|Cora Écrit) a modifié «\s.+\s»\s\(\d+ fois\)/);
   await owner.context.close();
   await coauthor.context.close();
 }, 300_000);
