@@ -156,9 +156,9 @@ describe('SharePage', () => {
     const api = server('owner');
     const expired = { id: 'l1', allow_comments: true, expires_at: '2026-01-01T12:00:00Z', views: 1, revoked_at: null, suspended_at: null };
     const fresh = { ...expired, id: 'l2', url: 'https://lire.example/app/read/t2', expires_at: null, views: 0 };
-    api.listReadLinks.mockResolvedValueOnce([expired]).mockResolvedValue([fresh, expired]);
+    const listReadLinks = vi.fn(async (): Promise<object[]> => [fresh, expired]).mockResolvedValueOnce([expired]);
     const createReadLink = vi.fn(async () => fresh);
-    await mountShare(`/p/${projectId}/share`, workspace, { ...api, createReadLink });
+    await mountShare(`/p/${projectId}/share`, workspace, { ...api, listReadLinks, createReadLink });
     const shown = await dialog();
     await within(shown).findByText('This link has expired: readers can no longer open it.');
     expect(within(shown).getByText(/1 read · Expired on/)).toBeTruthy();
