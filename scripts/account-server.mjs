@@ -4,6 +4,7 @@
 // --public-origin and --read-path say where readers open the web pages: a
 // read link's address is the origin, the path, then the link's token (by
 // default this server's own origin and "/app/read/", the web build's).
+// --pages <folder> serves a web build there under /app.
 // Prints "listening <url>" once it answers; stops on SIGINT or SIGTERM. With
 // --log, each request as "REQUEST <method> <path> auth=<bearer|none>
 // lang=<Accept-Language>" (never the token itself).
@@ -17,6 +18,7 @@ const { values } = parseArgs({
     log: { type: 'boolean', default: false },
     'public-origin': { type: 'string' },
     'read-path': { type: 'string' },
+    pages: { type: 'string' },
   },
 });
 const port = Number(values.port);
@@ -30,6 +32,7 @@ const server = await module.AccountServer.start({
   verifyOnRegistration: true,
   publicOrigin: values['public-origin'],
   readPath: values['read-path'],
+  pages: values.pages,
 });
 // No test reads this process's record of requests: it keeps none, or every
 // uploaded file would stay in memory for as long as it runs.

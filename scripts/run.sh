@@ -9,8 +9,9 @@ origin="$(grep -oP 'OMBRAIL_ACCOUNT_ORIGIN:STRING=\K.*' build/desktop/CMakeCache
 if [[ "$origin" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
   state="${XDG_DATA_HOME:-$HOME/.local/share}/app.ombrail.desktop/account-server"
   log="$(mktemp)"
-  # Read links name the pages at this same origin, under the web build's /app.
-  node scripts/account-server.mjs --folder "$state" --port "${BASH_REMATCH[1]}" --public-origin "$origin" --read-path /app/read/ > "$log" 2>&1 &
+  # It also serves the web build under /app, where the read links it hands out open.
+  node scripts/account-server.mjs --folder "$state" --port "${BASH_REMATCH[1]}" --public-origin "$origin" --read-path /app/read/ \
+    --pages apps/web/dist > "$log" 2>&1 &
   server=$!
   trap 'kill "$server" 2>/dev/null; rm -f "$log"' EXIT
   for _ in $(seq 100); do

@@ -17,6 +17,7 @@ import { pushAllowed } from './push-rights';
 import { Store, type Table } from './store';
 import { AccountRoutes, type AuditEntry, type Identity } from './account-routes';
 import { OAuthRoutes, type OAuthSettings } from './oauth-routes';
+import { servePages } from './web-pages';
 import {
   CHALLENGE_MS, LOGIN_ATTEMPTS, MAGIC_COOKIE, MAGIC_LINK_GAP_MS, MAGIC_LINK_MS, MINUTE, REMEMBER_S, RESET_MS, SESSION_COOKIE, TRUSTED_COOKIE, TRUSTED_MS, VERIFICATION_GAP_MS,
   clearCookie, cookiesOf, emailRules, newRecoveryCodes, newTotpSecret, oneTimeToken, passwordRules, registrationRules, setCookie, sha256, totpCode, totpValid,
@@ -262,6 +263,8 @@ export interface AccountServerOptions {
   publicOrigin?: string;
   /** The public reading page's path before a link's token; "/app/read/" (the web build's) by default. */
   readPath?: string;
+  /** A web build's folder, served under /app: the pages a read link opens. */
+  pages?: string;
 }
 
 /** The web build serves its pages under /app, the public reading page at /read/<token>. */
@@ -386,6 +389,7 @@ export class AccountServer {
       options.oauth,
     );
     if (options.folder) this.migrate(options.folder);
+    if (options.pages !== undefined) servePages(http, options.pages);
   }
 
   static async start(options: AccountServerOptions = {}): Promise<AccountServer> {

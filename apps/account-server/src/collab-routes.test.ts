@@ -289,6 +289,17 @@ describe('the activity journal', () => {
     expect(Date.parse(told[0]!.updated_at)).toBeGreaterThan(Date.parse(told[2]!.updated_at));
   });
 
+  it('tells role changes and removals kept before member ids were recorded by the name and role they held', async () => {
+    const { server, a } = await team();
+    const kept = server.store.table<Record<string, unknown>>('activity', { key: 'id', columns: { projectId: 'TEXT', editOf: 'TEXT' } });
+    kept.put({ id: 'old1', projectId: PROJECT, type: 'member.role_changed', actorId: a.id, subject: { user: 'Cora', role: 'viewer' } });
+    kept.put({ id: 'old2', projectId: PROJECT, type: 'member.removed', actorId: a.id, subject: { user: 'Cora' } });
+    expect((await journal(a)).map((item) => [item.type, item.subject, item.count])).toEqual([
+      ['member.removed', { name: 'Cora' }, 1],
+      ['member.role_changed', { name: 'Cora', to: 'viewer' }, 1],
+    ]);
+  });
+
   it('answers an invitation by its state: pending, used, revoked, expired', async () => {
     const { server, a, c } = await team();
     const invite = async (email: string) => {

@@ -683,7 +683,7 @@ export class CollabRoutes {
           id: item.id,
           type: item.type,
           actor: item.actorId ? { name: this.userName(item.actorId) } : null,
-          subject: item.subject,
+          subject: subjectOf(item),
           count: item.count ?? 1,
           updated_at: item.at ?? new Date(0).toISOString(),
         })),
@@ -805,6 +805,17 @@ export class CollabRoutes {
       return ok(this.presenceList(project, session));
     });
   }
+}
+
+/**
+ * An event's details as the journal reads them. Role changes and removals
+ * kept before the member's id was recorded held only `user` (the name) and
+ * `role` (the new one): they are told by that name and role.
+ */
+function subjectOf(activity: Activity): Record<string, string | number> {
+  const { user, role, ...rest } = activity.subject;
+  if (typeof user !== 'string' || (activity.type !== 'member.role_changed' && activity.type !== 'member.removed')) return activity.subject;
+  return { ...rest, name: user, ...(activity.type === 'member.role_changed' && role !== undefined ? { to: role } : {}) };
 }
 
 /** Which anchor field names a passage missing from the edition, or null when it exists. */

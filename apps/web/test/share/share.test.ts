@@ -5,8 +5,10 @@
 // beta reader sees the members read-only; a read link is created, copied,
 // suspended by readers' reports and reopened; a vault project turns the
 // dialog to its vault state; the share address opens the dialog over the
-// editor and closing it lands on the node's address. The dialog is looked at
-// in the two window sizes a writer uses.
+// editor and closing it lands on the node's address; the copied read link
+// opens the reading page; the owner's journal tells it all in sentences under
+// each filter; Tab stays inside the dialog and the palette. The dialog is
+// looked at in the two window sizes a writer uses.
 import { expect, test } from 'vitest';
 import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { ID, SYNC, WINDOW_SIZES, editor, fr, inLibrary, open, register, screenshotFits, synced, useStage } from '../sign-in/harness';
@@ -132,6 +134,25 @@ test('an owner invites a co-author who accepts and shows as present; a role chan
   await inLibrary(b);
   const gone = async () => (await b.getByText(fr('session.toasts.orphaned')).count()) > 0 || (await b.getByText('Le Port').count()) === 0;
   await expect.poll(gone, SYNC).toBe(true);
+
+  // The owner's journal tells all of it in full sentences, under each filter.
+  await a.goto(`${s.origin}/app/p/${projectId}/activity`);
+  const rows = a.locator('.om-activity > li');
+  const filter = async (name: string) => {
+    await a.getByRole('group', { name: fr('activity.filters.label') }).getByRole('button', { name: fr(`activity.filters.${name}`), exact: true }).click();
+    return rows.allTextContents();
+  };
+  const [coauthorRole, betaReader] = [fr('share.roles.coauthor'), fr('share.roles.beta_reader')];
+  await rows.first().waitFor();
+  expect((await filter('members')).map((text) => text.replace(/\s+/g, ' '))).toEqual([
+    expect.stringContaining(fr('activity.types.member.removed', { actor: 'Ada Lovelace', member: 'Cora Écrit' }).replace(/\s+/g, ' ')),
+    expect.stringContaining(fr('activity.types.member.role_changed', { actor: 'Ada Lovelace', member: 'Cora Écrit', memberStart: 'consonant', from: coauthorRole, to: betaReader }).replace(/\s+/g, ' ')),
+    expect.stringContaining(fr('activity.types.member.joined', { actor: 'Cora Écrit', role: coauthorRole }).replace(/\s+/g, ' ')),
+    expect.stringContaining(fr('activity.types.invitation.created', { actor: 'Ada Lovelace', role: coauthorRole }).replace(/\s+/g, ' ')),
+  ]);
+  const writing = await filter('writing');
+  expect(writing.length).toBeGreaterThan(0);
+  for (const text of writing) expect(text).toMatch(/(Ada Lovelace|Cora Écrit) a modifié «\s.+\s»\s\(\d+ fois\)/);
   await owner.context.close();
   await coauthor.context.close();
 }, 300_000);
@@ -165,6 +186,13 @@ test('a read link is created, copied, suspended by reports and reopened; a vault
   await dialog.getByText(fr('share.link.views', { n: 0 })).waitFor();
   expect(await dialog.getByText(fr('share.link.expiresOn', { date: '' }).trim()).count()).toBe(1);
   await fitsTheWindow(a, 'link-1440x900');
+
+  // The copied address opens the reading page for anyone, without an account.
+  const reader = await s.chromium.newContext({ locale: 'fr-FR' });
+  const reading = await reader.newPage();
+  await reading.goto(url);
+  await reading.getByRole('heading', { level: 1, name: 'Les Quais' }).waitFor();
+  await reader.close();
 
   // Three readers report it: suspended. Closing lands on the node's address; reopened, the address stays hidden.
   const token = url.split('/').at(-1)!;
@@ -215,5 +243,44 @@ test('a read link is created, copied, suspended by reports and reopened; a vault
     expect(await control.isDisabled()).toBe(true);
   }
   await fitsTheWindow(a, 'vault-1024x700');
+  await owner.context.close();
+}, 300_000);
+
+test('keyboard users stay inside the share dialog and the palette, and come back to what opened them', async () => {
+  const owner = await member('Kim Clavier', 'kim@example.test');
+  const a = owner.page;
+  await novel(a, 'Les Touches');
+  const focused = (locator: Locator) => locator.evaluate((element) => element === document.activeElement);
+
+  // Opened from the keyboard, the dialog takes the focus; Tab and Shift+Tab go round its own controls only.
+  const share = a.getByRole('button', { name: fr('share.action'), exact: true });
+  await share.focus();
+  await a.keyboard.press('Enter');
+  const dialog = dialogOf(a, 'Les Touches');
+  await dialog.getByRole('switch', { name: fr('share.link.toggle') }).waitFor();
+  const inDialog = () => dialog.evaluate((box) => box.contains(document.activeElement));
+  await expect.poll(inDialog).toBe(true);
+  const reached = new Set<string>();
+  for (const key of [...Array<string>(30).fill('Tab'), ...Array<string>(30).fill('Shift+Tab')]) {
+    await a.keyboard.press(key);
+    expect(await inDialog()).toBe(true);
+    reached.add(await a.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent ?? ''));
+  }
+  // Round and round: from the close button in its corner to the last button of its foot.
+  expect([...reached]).toEqual(expect.arrayContaining([fr('common.close'), fr('share.done')]));
+  await a.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+  expect(await focused(share)).toBe(true);
+
+  // The palette keeps the focus in its field and gives it back to the button that had it.
+  await a.keyboard.press('Control+KeyK');
+  const search = a.getByRole('combobox', { name: fr('ui.commandPalette.search') });
+  await search.waitFor();
+  await expect.poll(() => focused(search)).toBe(true);
+  await a.keyboard.press('Tab');
+  expect(await focused(search)).toBe(true);
+  await a.keyboard.press('Escape');
+  await search.waitFor({ state: 'detached' });
+  expect(await focused(share)).toBe(true);
   await owner.context.close();
 }, 300_000);

@@ -21,6 +21,8 @@ export interface Stage {
   server: AccountServer;
   origin: string;
   chromium: ChromiumSession;
+  /** The web build's folder. */
+  pages: string;
   /** A new browser profile in French. */
   context(): Promise<BrowserContext>;
   close(): Promise<void>;
@@ -91,6 +93,7 @@ export async function stage(outDir: string): Promise<Stage> {
     server,
     origin,
     chromium,
+    pages: outDir,
     context: () => chromium.newContext({ locale: 'fr-FR' }),
     async close() {
       await chromium.close();
@@ -132,6 +135,9 @@ export function useStage(timeout = 180_000): Stage {
     },
     get chromium() {
       return current().chromium;
+    },
+    get pages() {
+      return current().pages;
     },
     context: () => current().context(),
     close: () => current().close(),

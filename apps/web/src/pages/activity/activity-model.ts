@@ -91,8 +91,8 @@ export function activityText(
   for (const [name, value] of Object.entries(view.values)) if (value !== null) values[name] = value;
   values.actor = view.values.actor ?? t(activity.actor ? 'activity.someone' : 'activity.system');
   if ('member' in view.values) {
-    values.member = view.values.member ?? t('activity.aMember');
-    values.memberStart = soundStart(values.member);
+    const member = String(view.values.member ?? t('activity.aMember'));
+    Object.assign(values, { member, memberStart: soundStart(member) });
   }
   if ('doc' in view.values) values.doc = view.values.doc ?? t('activity.aScene');
   if ('label' in view.values) values.label = view.values.label ?? '';

@@ -150,6 +150,28 @@ describe('SharePage', () => {
     }
   });
 
+  it('shows an expired read link as expired, off, with the way to create a new one', async () => {
+    const workspace = localWorkspace();
+    const projectId = await project(workspace);
+    const api = server('owner');
+    const expired = { id: 'l1', allow_comments: true, expires_at: '2026-01-01T12:00:00Z', views: 1, revoked_at: null, suspended_at: null };
+    const fresh = { ...expired, id: 'l2', url: 'https://lire.example/app/read/t2', expires_at: null, views: 0 };
+    const listReadLinks = vi.fn(async (): Promise<object[]> => [fresh, expired]).mockResolvedValueOnce([expired]);
+    const createReadLink = vi.fn(async () => fresh);
+    await mountShare(`/p/${projectId}/share`, workspace, { ...api, listReadLinks, createReadLink });
+    const shown = await dialog();
+    await within(shown).findByText('This link has expired: readers can no longer open it.');
+    expect(within(shown).getByText(/1 read · Expired on/)).toBeTruthy();
+    expect((within(shown).getByRole('switch', { name: 'Turn on the reading link' }) as HTMLInputElement).checked).toBe(false);
+    // Its address is dead: nothing says to find it again; the expiry of the new one can be chosen.
+    expect(within(shown).queryByText(/The address is only shown/)).toBeNull();
+    expect(within(shown).getByRole('combobox', { name: 'Expiry' })).toBeTruthy();
+    act(() => fireEvent.click(within(shown).getByRole('button', { name: 'Create a new link' })));
+    await within(shown).findByDisplayValue('https://lire.example/app/read/t2');
+    expect(createReadLink).toHaveBeenCalledWith(projectId, { allow_comments: true, expires_at: null });
+    await waitFor(() => expect(within(shown).queryByText('This link has expired: readers can no longer open it.')).toBeNull());
+  });
+
   it('shows readers’ comments as plain text, resolves, reopens and deletes them', async () => {
     const workspace = localWorkspace();
     const projectId = await project(workspace);
