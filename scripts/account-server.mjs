@@ -3,7 +3,8 @@
 // (the folder holds its SQLite database and the files writers upload).
 // Prints "listening <url>" once it answers; stops on SIGINT or SIGTERM. With
 // --log, each request as "REQUEST <method> <path> auth=<bearer|none>
-// lang=<Accept-Language>" (never the token itself).
+// lang=<Accept-Language>" (never the bearer token, nor an invitation's or a
+// read link's token in the path).
 import { parseArgs } from 'node:util';
 import { runnerImport } from 'vite';
 
@@ -21,7 +22,7 @@ requests.push = (...recorded) => {
   if (values.log) {
     for (const { method, path, headers } of recorded) {
       const auth = String(headers.authorization ?? '').startsWith('Bearer ') ? 'bearer' : 'none';
-      console.log(`REQUEST ${method} ${path} auth=${auth} lang=${headers['accept-language'] ?? ''}`);
+      console.log(`REQUEST ${method} ${module.loggedPath(path)} auth=${auth} lang=${headers['accept-language'] ?? ''}`);
     }
   }
   return requests.length;

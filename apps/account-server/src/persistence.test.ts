@@ -67,7 +67,9 @@ describe('a restarted server', () => {
     const ada = await register('ada@example.test', 'Ada');
     const bea = await register('bea@example.test', 'Bea');
     await call('PUT', `/projects/${PROJECT}`, ada, { title: 'Roman' });
-    await call('POST', '/sync/push', ada, { project_id: PROJECT, docs: [{ name: DOC, updates: [{ id: 'o1', data: keystroke('a'), hlc: 'h1' }] }] });
+    // The snapshot taken later holds this very keystroke.
+    const typed = keystroke('a');
+    await call('POST', '/sync/push', ada, { project_id: PROJECT, docs: [{ name: DOC, updates: [{ id: 'o1', data: typed, hlc: 'h1' }] }] });
     await call('PATCH', '/me', ada, { conflict_strategy: 'manual' });
     await restart();
 
@@ -88,7 +90,7 @@ describe('a restarted server', () => {
     const version = { id: 'v1', doc_name: DOC, kind: 'manual', label: 'Avant', words: 1, snapshot: keystroke('a'), taken_at: '2026-01-01T00:00:00Z' };
     expect((await call('POST', `/projects/${PROJECT}/versions`, ada, version)).status).toBe(200);
     expect((await call('POST', `/projects/${PROJECT}/conflicts`, ada, { id: 'c1', doc_name: DOC })).status).toBe(200);
-    const snapshot = keystroke('a');
+    const snapshot = typed;
     expect((await call('POST', '/sync/snapshot', ada, { project_id: PROJECT, name: DOC, seq: 1, data: snapshot, hlc: 'h1' })).json.data.stored).toBe(true);
     await call('PUT', '/me/writing-stats', bea, { days: [{ day: '2026-01-02', project_id: PROJECT, words: 300, seconds: 600 }] });
     await restart();
@@ -226,9 +228,9 @@ describe('a restarted server', () => {
       const answer = await send(text);
       expect([text, answer.status, ((await answer.json()) as { error: { code: string } }).error.code]).toEqual([text, 400, 'bad_request']);
     }
-    // An update that is not an object trips the handler.
+    // A push with one update that is not an object is refused whole.
     const broken = { project_id: PROJECT, docs: [{ name: DOC, updates: [{ id: 'o1', data: keystroke('a'), hlc: 'h1' }, null] }] };
-    expect((await call('POST', '/sync/push', ada, broken)).status).toBe(400);
+    expect((await call('POST', '/sync/push', ada, broken)).status).toBe(422);
     expect(server.log(PROJECT)).toEqual([]);
     expect((await call('GET', '/sync/status', ada)).json.data.projects[0].seq).toBe(0);
   });
