@@ -110,15 +110,28 @@ function parseMultipart(body: Buffer, contentType: string): MultipartPart[] {
   return parts;
 }
 
+/** The body, read until it ends; refused with `TooLarge` once it passes the limit, the rest left unread. */
+function readBody(request: IncomingMessage, maxBodyBytes: number): Promise<Buffer> {
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    let length = 0;
+    const onData = (chunk: Buffer) => {
+      length += chunk.byteLength;
+      if (length <= maxBodyBytes) return void chunks.push(chunk);
+      request.off('data', onData);
+      request.pause();
+      reject(new TooLarge());
+    };
+    request.on('data', onData);
+    request.once('end', () => resolve(Buffer.concat(chunks)));
+    request.once('error', reject);
+    // Closed before its end: cut off while it arrived.
+    request.once('close', () => reject(new Error('request cut off')));
+  });
+}
+
 async function record(request: IncomingMessage, maxBodyBytes: number): Promise<RecordedRequest> {
-  const chunks: Buffer[] = [];
-  let length = 0;
-  for await (const chunk of request) {
-    length += (chunk as Buffer).byteLength;
-    if (length > maxBodyBytes) throw new TooLarge();
-    chunks.push(chunk as Buffer);
-  }
-  const rawBody = Buffer.concat(chunks);
+  const rawBody = await readBody(request, maxBodyBytes);
   const url = new URL(request.url ?? '/', 'http://127.0.0.1');
   const contentType = String(request.headers['content-type'] ?? '');
   let json: unknown;
@@ -253,8 +266,9 @@ export class HttpServer {
       const url = new URL(request.url ?? '/', 'http://127.0.0.1');
       this.requests.push({ method: request.method ?? 'GET', path: url.pathname, query: [...url.searchParams.entries()], headers: request.headers, rawBody: Buffer.alloc(0), json: undefined, parts: [] });
       // The connection closes after the answer: the rest of the body is never read.
+      const socket = request.socket;
       response.writeHead(413, { 'Content-Type': 'application/json', Connection: 'close' });
-      response.end(JSON.stringify({ error: { code: 'payload_too_large' } }), () => request.socket.destroySoon());
+      response.end(JSON.stringify({ error: { code: 'payload_too_large' } }), () => socket?.destroySoon());
       return;
     }
     this.requests.push(recorded);
