@@ -9,15 +9,13 @@ import type { Store, Table } from './store';
 export const ASSET_MAX_BYTES = 50 * 1024 * 1024;
 
 const IMAGE_TYPES = ['image/png', 'image/jpeg', 'image/gif', 'image/webp', 'image/avif'];
-/** Media types each kind of file accepts; `other` accepts any but those a browser runs as a page or a script. */
+/** Media types each kind of file accepts; `other` accepts any, served so that none runs (`servedHeaders`). */
 const KIND_TYPES: Record<string, string[] | null> = {
   pdf: ['application/pdf'],
   image: IMAGE_TYPES,
   portrait: IMAGE_TYPES,
   other: null,
 };
-/** Pages, scripts and pictures that carry script: a browser runs them when they are opened. */
-const ACTIVE_TYPE = /^(text\/html|application\/xhtml\+xml|image\/svg\+xml|text\/xml|application\/xml|text\/xsl|application\/xslt\+xml|[a-z]+\/[a-z.+-]*(javascript|ecmascript)|text\/jscript|application\/x-shockwave-flash)$|\+xml$/;
 /** A media type as a form names it: type and subtype alone, nothing a header could carry further. */
 const MEDIA_TYPE = /^[a-z0-9][a-z0-9!#$&^_.+-]{0,126}\/[a-z0-9][a-z0-9!#$&^_.+-]{0,126}$/;
 /** Types a page may show in place; every other file is only ever downloaded. */
@@ -42,7 +40,7 @@ function servedHeaders(stored: { mime: string; name: string }): Record<string, s
 function accepts(kind: string, mime: string): boolean {
   const accepted = Object.hasOwn(KIND_TYPES, kind) ? KIND_TYPES[kind] : undefined;
   if (accepted === undefined || !MEDIA_TYPE.test(mime)) return false;
-  return accepted === null ? !ACTIVE_TYPE.test(mime) : accepted.includes(mime);
+  return accepted === null || accepted.includes(mime);
 }
 const DAY = /^\d{4}-\d{2}-\d{2}$/;
 
