@@ -7,6 +7,9 @@
 // the update is applied, by walking up from each new item.
 import * as Y from 'yjs';
 
+/** Any shared type: what its events carry does not matter here. */
+type Shared = Y.AbstractType<any>;
+
 /** The deepest nesting of values, and of shared types, that a document may hold. */
 export const NESTING_LIMIT = 128;
 
@@ -223,8 +226,8 @@ export function readableUpdate(update: Uint8Array): boolean {
 }
 
 /** How many shared types hold `type`, counted up to the document's root (a root is 0). */
-function typeDepth(type: Y.AbstractType<any>, known: Map<Y.AbstractType<any>, number>): number {
-  const below: Y.AbstractType<any>[] = [];
+function typeDepth(type: Shared, known: Map<Shared, number>): number {
+  const below: Shared[] = [];
   let current = type;
   let depth: number;
   for (;;) {
@@ -240,7 +243,7 @@ function typeDepth(type: Y.AbstractType<any>, known: Map<Y.AbstractType<any>, nu
       break;
     }
     below.push(current);
-    current = parent as Y.AbstractType<any>;
+    current = parent as Shared;
   }
   for (let i = below.length - 1; i >= 0; i--) known.set(below[i]!, ++depth);
   return known.get(type)!;
@@ -270,10 +273,10 @@ export function newItems(doc: Y.Doc, before: Map<number, number>): Y.Item[] {
 
 /** The deepest nesting of shared types that the items reach, a type they hold included. */
 export function deepestType(items: readonly Y.Item[]): number {
-  const known = new Map<Y.AbstractType<any>, number>();
+  const known = new Map<Shared, number>();
   let deepest = 0;
   for (const item of items) {
-    const depth = typeDepth(item.parent as Y.AbstractType<any>, known) + (item.content instanceof Y.ContentType ? 1 : 0);
+    const depth = typeDepth(item.parent as Shared, known) + (item.content instanceof Y.ContentType ? 1 : 0);
     deepest = Math.max(deepest, depth);
   }
   return deepest;
@@ -281,12 +284,12 @@ export function deepestType(items: readonly Y.Item[]): number {
 
 /** The names of the document's top-level types that hold the items. */
 export function rootsOf(doc: Y.Doc, items: readonly Y.Item[]): Set<string> {
-  const names = new Map<Y.AbstractType<any>, string>();
+  const names = new Map<Shared, string>();
   for (const [name, type] of doc.share) names.set(type, name);
   const roots = new Set<string>();
   for (const item of items) {
-    let type = item.parent as Y.AbstractType<any>;
-    while (type._item?.parent instanceof Y.AbstractType) type = type._item.parent as Y.AbstractType<any>;
+    let type = item.parent as Shared;
+    while (type._item?.parent instanceof Y.AbstractType) type = type._item.parent as Shared;
     roots.add(names.get(type) ?? '');
   }
   return roots;
