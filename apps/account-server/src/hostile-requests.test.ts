@@ -167,7 +167,7 @@ describe('hostile pushes and bodies', () => {
     expect([registered.status, ((await registered.json()) as any).error.fields]).toEqual([422, { name: ['max:255'] }]);
   });
 
-  it('keeps accepting pushes over a document that holds a deep value stored before these checks', async () => {
+  it('keeps accepting pushes over a document holding a deep value stored before these checks and an update waiting for a missing item', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'ombrail-hostile-'));
     folders.push(folder);
     // Stored by an older server, through its old state file.
@@ -186,11 +186,19 @@ describe('hostile pushes and bodies', () => {
     server.share(PROJECT, 'eve@example.org', 'editor');
     const scene = () => new Y.Map<unknown>(Object.entries({ title: 'Scène', words: 0 }));
     expect((await owner('POST', '/sync/push', push(STRUCTURE, change(server, STRUCTURE, (doc) => doc.getMap('nodes').set('n1', scene()))))).status).toBe(200);
-    // An editor's push is read against the whole structure, the deep value left out: what it may change passes, the rest is refused.
+    // And an update of the owner's that waits for an item never sent.
+    const ahead = new Y.Doc();
+    Y.applyUpdate(ahead, server.docState(STRUCTURE));
+    ahead.getArray('order').push(['never sent']);
+    const sent = Y.encodeStateVector(ahead);
+    ahead.getArray('order').push(['after it']);
+    expect((await owner('POST', '/sync/push', push(STRUCTURE, base64(Y.encodeStateAsUpdate(ahead, sent))))).status).toBe(200);
+    // An editor's push is read against the whole structure, the deep value left
+    // out and the waiting update aside: what it may change passes, the rest is refused.
     const node = (doc: Y.Doc) => doc.getMap('nodes').get('n1') as Y.Map<unknown>;
     expect((await editor('POST', '/sync/push', push(STRUCTURE, change(server, STRUCTURE, (doc) => node(doc).set('words', 12))))).status).toBe(200);
     expect((await editor('POST', '/sync/push', push(STRUCTURE, change(server, STRUCTURE, (doc) => node(doc).set('title', 'Autre'))))).status).toBe(403);
-    expect(server.log(PROJECT).map((entry) => entry.seq)).toEqual([1, 2, 3]);
+    expect(server.log(PROJECT).map((entry) => entry.seq)).toEqual([1, 2, 3, 4]);
   });
 
   it('leaves the tokens of invitations and read links out of the request log', () => {

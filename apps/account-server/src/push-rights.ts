@@ -5,7 +5,7 @@
 // device meets them here.
 import { CONTENT_FIELD, can, canEditStructure, type CollabRole } from '@ombrail/core';
 import * as Y from 'yjs';
-import { NESTING_LIMIT, deepestType, newItems, readableUpdate, rootsOf, waitsForMissing } from './update-guard';
+import { NESTING_LIMIT, deepestType, newItems, readableUpdate, rootsOf, waiting, waitsForMissing } from './update-guard';
 
 /** The mark that carries a tracked insertion inside a text. */
 const INSERTION = 'insertion';
@@ -131,6 +131,7 @@ export function pushRefusal(kind: string, role: CollabRole, userId: string, doc:
   const read = () => (kind === 'doc' ? baseText(doc) : kind === 'project' ? structureOf(doc) : doc.getMap('threads').toJSON());
   const before = limited ? read() : undefined;
   const vector = Y.decodeStateVector(Y.encodeStateVector(doc));
+  const waitedBefore = waiting(doc);
   try {
     for (const update of updates) Y.applyUpdate(doc, update);
   } catch {
@@ -139,7 +140,8 @@ export function pushRefusal(kind: string, role: CollabRole, userId: string, doc:
   const added = newItems(doc, vector);
   if (deepestType(added) > NESTING_LIMIT) return 'invalid_update';
   if (!limited) return null;
-  if (waitsForMissing(doc)) return 'forbidden';
+  // What the server held waiting before is not this push's doing.
+  if (waitsForMissing(doc) && waiting(doc) !== waitedBefore) return 'forbidden';
   const after = read();
   if (kind === 'doc') return after === before ? null : 'forbidden';
   if (kind === 'project') return structureAllowed(before as Json, after as Json) ? null : 'forbidden';

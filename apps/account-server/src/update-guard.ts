@@ -300,6 +300,12 @@ export function waitsForMissing(doc: Y.Doc): boolean {
   return doc.store.pendingStructs !== null || doc.store.pendingDs !== null;
 }
 
+/** What `doc` holds that waits for missing items, as one text to compare before and after an update. */
+export function waiting(doc: Y.Doc): string {
+  const { pendingStructs, pendingDs } = doc.store;
+  return `${Buffer.from(pendingStructs?.update ?? []).toString('base64')}|${Buffer.from(pendingDs ?? []).toString('base64')}`;
+}
+
 /**
  * A document made of stored updates, leaving out each one that does not read
  * or nests past the limit: one such update, stored before these checks,
