@@ -313,6 +313,15 @@ export function waiting(doc: Y.Doc): string {
  */
 export function soundDoc(updates: readonly Uint8Array[]): Y.Doc {
   const kept = updates.filter(readableUpdate);
+  // Usually all of them hold: one pass, one measure.
+  const whole = new Y.Doc();
+  try {
+    for (const update of kept) Y.applyUpdate(whole, update);
+    if (deepestType(newItems(whole, new Map())) <= NESTING_LIMIT) return whole;
+  } catch {
+    // Found below, one update at a time.
+  }
+  whole.destroy();
   for (;;) {
     const doc = new Y.Doc();
     let bad = -1;
