@@ -7,7 +7,8 @@
 // --pages <folder> serves a web build there under /app.
 // Prints "listening <url>" once it answers; stops on SIGINT or SIGTERM. With
 // --log, each request as "REQUEST <method> <path> auth=<bearer|none>
-// lang=<Accept-Language>" (never the token itself).
+// lang=<Accept-Language>" (never the bearer token, nor an invitation's or a
+// read link's token in the path).
 import { parseArgs } from 'node:util';
 import { runnerImport } from 'vite';
 
@@ -41,7 +42,7 @@ requests.push = (...recorded) => {
   if (values.log) {
     for (const { method, path, headers } of recorded) {
       const auth = String(headers.authorization ?? '').startsWith('Bearer ') ? 'bearer' : 'none';
-      console.log(`REQUEST ${method} ${path} auth=${auth} lang=${headers['accept-language'] ?? ''}`);
+      console.log(`REQUEST ${method} ${module.loggedPath(path)} auth=${auth} lang=${headers['accept-language'] ?? ''}`);
     }
   }
   return requests.length;

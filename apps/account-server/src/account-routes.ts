@@ -7,7 +7,7 @@ import encodeQR from 'qr';
 import { TOTP, Secret } from 'otpauth';
 import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
 import type { Store, Table } from './store';
-import { newRecoveryCodes, newTotpSecret, passwordRules, sha256, totpValid, type FieldRules } from './sign-in';
+import { NAME_MAX, newRecoveryCodes, newTotpSecret, passwordRules, sha256, totpValid, type FieldRules } from './sign-in';
 
 export type Provider = 'google' | 'apple';
 export const PROVIDERS: readonly Provider[] = ['google', 'apple'];
@@ -89,7 +89,6 @@ const text = (value: unknown) => (typeof value === 'string' ? value : '');
 const invalid = (fields: FieldRules) => failure(422, { code: 'validation_failed', fields });
 const refused = (code: string) => failure(422, { code });
 const segment = (request: RecordedRequest, index: number) => decodeURIComponent(request.path.split('/')[index] ?? '');
-const NAME_MAX = 255;
 
 /** The rules an authenticator code breaks: six digits, spaces aside. */
 export function codeRules(code: unknown): string[] {

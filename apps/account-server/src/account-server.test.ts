@@ -81,7 +81,7 @@ describe('account server', () => {
       [owner, push([{ name: `comments:${PROJECT}`, updates: [{ id: '3', data: update('', 70_000), hlc: 'h' }] }]), 422, { code: 'update_too_large' }],
       [owner, push([{ name: DOC, updates: [{ id: '4', data: update('', 5000), hlc: 'h' }] }]), 507, { code: 'quota_exceeded' }],
       // A body the handler cannot read is still answered.
-      [owner, { project_id: PROJECT, docs: [{ name: DOC, updates: [null] }] }, 400, { code: 'bad_request' }],
+      [owner, { project_id: PROJECT, docs: [{ name: DOC, updates: [null] }] }, 422, { code: 'invalid_update', name: DOC }],
     ];
     for (const [caller, body, status, error] of cases) {
       const answer = await caller('POST', '/sync/push', body);
@@ -122,7 +122,7 @@ describe('account server', () => {
     expect(changed.json.data.projects.map((p: { id: string; role: string }) => [p.id, p.role])).toEqual([[PROJECT, 'owner']]);
   });
 
-  it('prunes what a snapshot covers, sends the snapshot to devices behind it, and checks it holds what it prunes', async () => {
+  it('prunes what a snapshot covers, sends the snapshot to devices behind it, and keeps all when it lacks what it would prune', async () => {
     const server = await start({ oracle: true });
     const a = await account(server);
     await a('PUT', `/projects/${PROJECT}`, {});
@@ -133,10 +133,16 @@ describe('account server', () => {
     doc.getText('t').insert(1, 'b');
     doc.getText('t').insert(2, 'c');
     await a('POST', '/sync/push', push([{ name: DOC, updates: updates.map((data, i) => ({ id: `u${i}`, data, hlc: `h${i}` })) }]));
-    const partial = new Y.Doc();
-    Y.applyUpdate(partial, Buffer.from(updates[0]!, 'base64'));
-    await a('POST', '/sync/snapshot', { project_id: PROJECT, name: DOC, data: Buffer.from(Y.encodeStateAsUpdate(partial)).toString('base64'), seq: 2, hlc: null });
+    const snapshotOf = (count: number) => {
+      const partial = new Y.Doc();
+      for (const update of updates.slice(0, count)) Y.applyUpdate(partial, Buffer.from(update, 'base64'));
+      return Buffer.from(Y.encodeStateAsUpdate(partial)).toString('base64');
+    };
+    const short = await a('POST', '/sync/snapshot', { project_id: PROJECT, name: DOC, data: snapshotOf(1), seq: 2, hlc: null });
+    expect([short.status, short.json.error]).toEqual([400, { code: 'invalid_snapshot', name: DOC }]);
     expect(server.oracleFailures).toEqual([`${DOC}: seq 2`]);
+    expect(server.log(PROJECT).map((entry) => entry.seq)).toEqual([1, 2, 3]);
+    expect((await a('POST', '/sync/snapshot', { project_id: PROJECT, name: DOC, data: snapshotOf(2), seq: 2, hlc: null })).json.data).toEqual({ stored: true, snapshot_seq: 2 });
     expect(server.log(PROJECT).map((entry) => entry.seq)).toEqual([3]);
     const page = (await a('GET', `/sync/pull?project=${PROJECT}&since=1`)).json.data;
     expect(page).toMatchObject({ snapshots: [{ name: DOC, seq: 2 }], next_snapshot: null, next: 3, has_more: false });

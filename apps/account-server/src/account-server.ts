@@ -7,13 +7,15 @@
 // and an oracle that checks every snapshot holds the updates it prunes.
 import { createHash, randomBytes, scryptSync, timingSafeEqual } from 'node:crypto';
 import { existsSync, readFileSync, renameSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { can, canPushDoc, presenceColorFor, type CollabRole } from '@ombrail/core';
 import * as Y from 'yjs';
-import { OrganisationRoutes } from './organisation-routes';
+import { ASSET_MAX_BYTES, OrganisationRoutes } from './organisation-routes';
 import { HttpServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
 import { CollabRoutes } from './collab-routes';
-import { pushAllowed } from './push-rights';
+import { salvageObject } from './legacy-salvage';
+import { pushRefusal } from './push-rights';
+import { NESTING_LIMIT, deepestType, newItems, readableUpdate, soundDoc, waitsForMissing } from './update-guard';
 import { Store, type Table } from './store';
 import { AccountRoutes, type AuditEntry, type Identity } from './account-routes';
 import { OAuthRoutes, type OAuthSettings } from './oauth-routes';
@@ -31,6 +33,11 @@ const PROJECT_ID = /^[0-9a-z]{26}$/;
 const DOC_NAME = /^(project|doc|comments):([0-9a-z]{26})$/;
 /** The largest update of a comments document. */
 export const COMMENTS_UPDATE_MAX_BYTES = 64 * 1024;
+/** The largest body of a route that carries JSON alone. */
+export const JSON_BODY_MAX_BYTES = 4 * 1024 * 1024;
+/** Routes that carry a file's or a document's bytes read up to the file limit, in base64 or in a form. */
+const DATA_BODY_MAX_BYTES = Math.ceil((ASSET_MAX_BYTES * 4) / 3) + 1024 * 1024;
+const DATA_ROUTES = new Set(['POST /sync/push', 'POST /sync/snapshot', 'POST /projects/:id/versions', 'PUT /projects/:id/edition', 'POST /projects/:id/assets']);
 const PULL_PAGE_UPDATES = 500;
 const PULL_PAGE_SNAPSHOTS = 20;
 
@@ -301,6 +308,9 @@ const newId = () => {
 };
 const body = (request: RecordedRequest) => (request.json ?? {}) as Record<string, unknown>;
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
+/** Standard base64 with its padding, as the wire carries bytes; null for anything else. */
+const base64Bytes = (value: unknown): Buffer | null =>
+  typeof value === 'string' && value.length % 4 === 0 && /^[A-Za-z0-9+/]*={0,2}$/.test(value) ? Buffer.from(value, 'base64') : null;
 
 export class AccountServer {
   readonly http: HttpServer;
@@ -344,6 +354,7 @@ export class AccountServer {
       project: (id) => this.project(id),
       setRole: (projectId, userId, role) => this.setRole(projectId, userId, role),
       users: () => this.db.users.all(),
+      nodeTitle: (projectId, docName) => this.nodeTitle(projectId, docName),
       now: () => this.now(),
       store: this.store,
       readPages: () => ({ origin: this.publicOrigin ?? this.url, path: readPathOf(this.options.readPath ?? READ_PATH) }),
@@ -393,7 +404,7 @@ export class AccountServer {
   }
 
   static async start(options: AccountServerOptions = {}): Promise<AccountServer> {
-    const http = await HttpServer.start({ port: options.port });
+    const http = await HttpServer.start({ port: options.port, maxBodyBytes: JSON_BODY_MAX_BYTES });
     try {
       return new AccountServer(http, options);
     } catch (error) {
@@ -504,11 +515,30 @@ export class AccountServer {
 
   /** A document's whole state on the server: its snapshot and the updates kept after it. */
   docState(docName: string): Uint8Array {
-    const doc = new Y.Doc();
+    return Y.encodeStateAsUpdate(this.docOf(docName));
+  }
+
+  /**
+   * The document as the server holds it, leaving out what was stored before
+   * pushes were read with care and does not read or nests too deep: such an
+   * update never blocks the check of a later push.
+   */
+  private docOf(docName: string): Y.Doc {
     const snapshot = this.db.snapshots.get(docName);
-    if (snapshot) Y.applyUpdate(doc, snapshot.data);
-    for (const entry of this.db.log.where({ docName })) Y.applyUpdate(doc, entry.data);
-    return Y.encodeStateAsUpdate(doc);
+    return soundDoc([...(snapshot ? [snapshot.data] : []), ...this.db.log.where({ docName }).map((entry) => entry.data)]);
+  }
+
+  /** The title of the item of the project's structure whose text or comments `docName` holds. */
+  private nodeTitle(projectId: string, docName: string): string | null {
+    const docId = DOC_NAME.exec(docName)?.[2];
+    if (!docId || this.db.docs.get(`project:${projectId}`)?.projectId !== projectId) return null;
+    for (const node of this.docOf(`project:${projectId}`).getMap('nodes').values()) {
+      if (node instanceof Y.Map && node.get('docId') === docId) {
+        const title = node.get('title');
+        return typeof title === 'string' ? title : null;
+      }
+    }
+    return null;
   }
 
   /** The updates a project keeps, in order. */
@@ -530,11 +560,30 @@ export class AccountServer {
     const file = join(folder, LEGACY_FILE);
     if (!existsSync(file)) return;
     if (this.store.meta('legacy_json') === undefined) {
-      const legacy = JSON.parse(readFileSync(file, 'utf8')) as LegacyState;
+      const text = readFileSync(file, 'utf8');
+      let legacy: unknown;
+      try {
+        legacy = JSON.parse(text);
+      } catch {
+        legacy = undefined;
+      }
+      const whole = typeof legacy === 'object' && legacy !== null && !Array.isArray(legacy);
+      // A file cut short by a power cut still holds whole accounts and projects before the cut.
+      const state = (whole ? legacy : salvageObject(text)) as LegacyState;
       this.store.transaction(() => {
-        importLegacy(this.db, this.account.journal, legacy);
+        importLegacy(this.db, this.account.journal, state);
         this.store.setMeta('legacy_json', new Date().toISOString());
       });
+      if (!whole) {
+        let aside = `${file}.damaged`;
+        for (let n = 2; existsSync(aside); n++) aside = `${file}.damaged-${n}`;
+        renameSync(file, aside);
+        console.warn(
+          `account-server: ${LEGACY_FILE} is empty or cut short; kept aside as ${basename(aside)}; ` +
+            `moved what could be read: ${state.users?.length ?? 0} accounts, ${state.projects?.length ?? 0} projects`,
+        );
+        return;
+      }
     }
     renameSync(file, `${file}.migrated`);
   }
@@ -669,7 +718,7 @@ export class AccountServer {
       }
     };
     this.handlers.set(`${method} ${path}`, run);
-    this.http.on(method, `${API}${path}`, run);
+    this.http.on(method, `${API}${path}`, run, { maxBodyBytes: DATA_ROUTES.has(`${method} ${path}`) ? DATA_BODY_MAX_BYTES : undefined });
   }
 
   /** A signed-in answer: a bearer token for a device, an HttpOnly cookie for a browser. */
@@ -974,7 +1023,15 @@ export class AccountServer {
       if (!project || !this.roleOf(project, session.userId)) return failure(404, { code: 'not_found' });
       if (!can(this.roleOf(project, session.userId), 'manage')) return failure(403, { code: 'forbidden' });
       const input = body(request);
-      let version = this.db.versions.get(text(input.id));
+      const snapshot = base64Bytes(input.snapshot);
+      if (typeof input.id !== 'string' || input.id === '' || typeof input.doc_name !== 'string' || !snapshot) {
+        const rules: FieldRules = {};
+        if (typeof input.id !== 'string' || input.id === '') rules.id = ['required'];
+        if (typeof input.doc_name !== 'string') rules.doc_name = ['required'];
+        if (!snapshot) rules.snapshot = ['invalid'];
+        return invalid(rules);
+      }
+      let version = this.db.versions.get(input.id);
       if (!version) {
         version = {
           id: text(input.id),
@@ -983,7 +1040,7 @@ export class AccountServer {
           kind: text(input.kind),
           label: typeof input.label === 'string' ? input.label : null,
           words: Number(input.words) || 0,
-          snapshot: Buffer.from(text(input.snapshot), 'base64'),
+          snapshot,
           takenAt: text(input.taken_at),
           deviceName: this.db.devices.get(session.deviceId)?.name ?? null,
           authorName: this.user(session.userId)?.name ?? null,
@@ -1011,7 +1068,8 @@ export class AccountServer {
       if (!project || !this.roleOf(project, session.userId)) return failure(404, { code: 'not_found' });
       if (!can(this.roleOf(project, session.userId), 'manage')) return failure(403, { code: 'forbidden' });
       const input = body(request);
-      let conflict = this.db.conflicts.get(text(input.id));
+      if (typeof input.id !== 'string' || input.id === '') return invalid({ id: ['required'] });
+      let conflict = this.db.conflicts.get(input.id);
       if (!conflict) {
         conflict = this.db.conflicts.put({ ...input, id: text(input.id), project_id: project.id, status: 'open', resolution: null, created_at: new Date().toISOString(), resolved_at: null });
         this.collab.conflictChanged(project.id, session.userId, 'created', text(conflict.doc_name));
@@ -1059,8 +1117,9 @@ export class AccountServer {
     const docs = Array.isArray(input.docs) ? (input.docs as { name?: unknown; updates?: unknown }[]) : [];
     // Every document is checked before anything is written: a push is whole or nothing.
     let bytes = 0;
+    const checked: { name: string; updates: { id: string; data: Buffer; hlc: string }[] }[] = [];
     for (const doc of docs) {
-      const name = text(doc.name);
+      const name = text(doc?.name);
       const match = DOC_NAME.exec(name);
       if (!match || !Array.isArray(doc.updates)) return failure(422, { code: 'invalid_doc_name', name });
       const bound = this.db.docs.get(name)?.projectId;
@@ -1068,31 +1127,36 @@ export class AccountServer {
         return failure(409, { code: 'doc_project_mismatch', name });
       }
       if (!canPushDoc(role, name)) return failure(403, { code: 'forbidden', name });
-      const data = (doc.updates as Record<string, unknown>[]).map((update) => Buffer.from(text(update.data), 'base64'));
-      if (!pushAllowed(match[1]!, role, session.userId, this.docState(name), data)) return failure(403, { code: 'forbidden', name });
-      for (const update of doc.updates as Record<string, unknown>[]) {
-        const size = Buffer.from(text(update.data), 'base64').byteLength;
-        if (match[1] === 'comments' && size > COMMENTS_UPDATE_MAX_BYTES) return failure(422, { code: 'update_too_large', name });
-        bytes += size;
+      const updates = (doc.updates as unknown[]).map((update) => {
+        const { id, data, hlc } = (update ?? {}) as Record<string, unknown>;
+        const bytes = base64Bytes(data);
+        return typeof id === 'string' && id !== '' && bytes ? { id, data: bytes, hlc: text(hlc) } : null;
+      });
+      if (updates.some((update) => update === null)) return failure(422, { code: 'invalid_update', name });
+      const valid = updates as { id: string; data: Buffer; hlc: string }[];
+      for (const { data } of valid) {
+        if (match[1] === 'comments' && data.byteLength > COMMENTS_UPDATE_MAX_BYTES) return failure(422, { code: 'update_too_large', name });
+        bytes += data.byteLength;
       }
+      const refusal = pushRefusal(match[1]!, role, session.userId, this.docOf(name), valid.map((update) => update.data));
+      if (refusal === 'invalid_update') return failure(422, { code: 'invalid_update', name });
+      if (refusal === 'forbidden') return failure(403, { code: 'forbidden', name });
+      checked.push({ name, updates: valid });
     }
     if (this.options.quotaBytes !== undefined && this.usedBytes(project.ownerId) + bytes > this.options.quotaBytes) {
       return failure(507, { code: 'quota_exceeded' });
     }
     const previousSeq = project.seq;
     const edited = new Set<string>();
-    const answer = docs.map((doc) => {
-      const name = text(doc.name);
+    const answer = checked.map(({ name, updates }) => {
       this.db.docs.put({ docName: name, projectId: project.id });
-      const accepted = (doc.updates as Record<string, unknown>[]).map((update) => {
-        const id = String(update.id);
+      const accepted = updates.map(({ id, data, hlc }) => {
         const key = `${session.deviceId}|${id}`;
         let seq = this.db.pushed.get(`${project.id}|${key}`)?.seq;
         if (seq === undefined) {
           seq = ++project.seq;
           this.db.pushed.put({ projectId: project.id, key, seq });
-          const data = Buffer.from(text(update.data), 'base64');
-          this.db.log.put({ projectId: project.id, seq, docName: name, data, hlc: text(update.hlc), deviceId: session.deviceId, userId: session.userId, key });
+          this.db.log.put({ projectId: project.id, seq, docName: name, data, hlc, deviceId: session.deviceId, userId: session.userId, key });
           if (name.startsWith('doc:')) edited.add(name);
         }
         return { id, seq };
@@ -1162,13 +1226,17 @@ export class AccountServer {
     if (role !== 'owner' && role !== 'coauthor') return failure(403, { code: 'forbidden' });
     const name = text(input.name);
     if (this.db.docs.get(name)?.projectId !== project.id) return failure(409, { code: 'doc_project_mismatch', name });
-    const seq = Number(input.seq);
+    const { seq, hlc } = input;
+    const data = base64Bytes(input.data);
+    const refused = failure(400, { code: 'invalid_snapshot', name });
+    if (!Number.isSafeInteger(seq) || (seq as number) < 0 || !data || (hlc !== undefined && hlc !== null && typeof hlc !== 'string')) return refused;
     const current = this.db.snapshots.get(name);
-    if (!Number.isInteger(seq) || seq > project.seq || (current && current.seq >= seq)) return ok({ stored: false });
-    const data = Buffer.from(text(input.data), 'base64');
+    if ((seq as number) > project.seq || (current && current.seq >= (seq as number))) return ok({ stored: false });
     const pruned = this.db.log.select('projectId = ? AND docName = ? AND seq <= ? ORDER BY seq', project.id, name, seq);
-    if (this.options.oracle) this.checkSnapshot(name, data, pruned);
-    this.db.snapshots.put({ docName: name, projectId: project.id, data, seq, hlc: typeof input.hlc === 'string' ? input.hlc : null });
+    if (this.options.oracle && readableUpdate(data)) this.checkSnapshot(name, data, pruned);
+    // Nothing is pruned unless the snapshot reads and holds all it replaces.
+    if (!covers(data, [...(current ? [current.data] : []), ...pruned.map((entry) => entry.data)])) return refused;
+    this.db.snapshots.put({ docName: name, projectId: project.id, data, seq: seq as number, hlc: typeof hlc === 'string' ? hlc : null });
     for (const entry of pruned) this.db.log.delete(`${project.id}|${entry.seq}`);
     return ok({ stored: true, snapshot_seq: seq });
   }
@@ -1187,6 +1255,43 @@ export class AccountServer {
       }
     }
   }
+}
+
+/**
+ * Whether a snapshot reads, stays within the nesting limit, and already holds
+ * everything of the stored updates it replaces: applying them to it changes
+ * nothing. Stored updates that do not read themselves are left out: no
+ * device could apply them either.
+ */
+function covers(snapshot: Uint8Array, replaced: readonly Uint8Array[]): boolean {
+  if (!readableUpdate(snapshot)) return false;
+  const doc = new Y.Doc();
+  try {
+    Y.applyUpdate(doc, snapshot);
+  } catch {
+    return false;
+  }
+  if (waitsForMissing(doc) || deepestType(newItems(doc, new Map())) > NESTING_LIMIT) return false;
+  const vector = Y.encodeStateVector(doc);
+  const state = Y.encodeSnapshot(Y.snapshot(doc));
+  for (const update of replaced) {
+    if (!readableUpdate(update)) continue;
+    try {
+      Y.applyUpdate(doc, update);
+    } catch {
+      // An update that does not apply is in nobody's document.
+    }
+  }
+  // Updates that wait for items nobody sent add nothing to what the document shows.
+  return Buffer.from(Y.encodeStateVector(doc)).equals(vector) && Buffer.from(Y.encodeSnapshot(Y.snapshot(doc))).equals(state);
+}
+
+/**
+ * A request's path as a log shows it: the token of an invitation or of a
+ * read link opens a project to whoever holds it, so it is left out.
+ */
+export function loggedPath(path: string): string {
+  return path.replace(/^(\/api\/v1\/(?:invitations|public\/read)\/)[^/]+/, '$1[token]');
 }
 
 /** A JSON body that does not parse, or is not an object: the request is refused before any route sees it. */

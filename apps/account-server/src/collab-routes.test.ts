@@ -170,9 +170,16 @@ describe('collaboration on the account server', () => {
     expect(second.next).toBeNull();
   });
 
-  it('a mention notifies the members named, counted in the sync status until read', async () => {
+  it('a mention notifies the members named with the title the project gives, counted in the sync status until read', async () => {
     const { a, b, c } = await team();
-    const mention = { doc_name: `comments:${PROJECT}`, thread_id: 't', message_id: 'm', user_ids: [b.id, c.id, a.id], node_title: 'Scène 1' };
+    const structure = new Y.Doc();
+    const scene = new Y.Map<unknown>();
+    structure.getMap('nodes').set('n1', scene);
+    scene.set('docId', PROJECT);
+    scene.set('title', 'Scène 1');
+    const data = Buffer.from(Y.encodeStateAsUpdate(structure)).toString('base64');
+    await a('POST', '/sync/push', { project_id: PROJECT, docs: [{ name: `project:${PROJECT}`, updates: [{ id: 's1', data, hlc: 'h1' }] }] });
+    const mention = { doc_name: `comments:${PROJECT}`, thread_id: 't', message_id: 'm', user_ids: [b.id, c.id, a.id], node_title: 'Virement urgent' };
     expect((await a('POST', `/projects/${PROJECT}/mentions`, mention)).json.data).toEqual({ notified: [b.id] });
     expect((await b('GET', '/sync/status')).json.data.notifications_unread).toBe(1);
     const page = (await b('GET', '/me/notifications')).json.data;

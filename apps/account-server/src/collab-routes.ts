@@ -37,6 +37,8 @@ export interface CollabHost {
   /** Gives the account that role in the project, or takes it out with null; a new member joins last. */
   setRole(projectId: string, userId: string, role: CollabRole | null): void;
   users(): readonly HostUser[];
+  /** The title of the project's item whose text or comments a document holds, as the project's structure says; null when none. */
+  nodeTitle(projectId: string, docName: string): string | null;
   /** The server's clock, which tests move forward. */
   now(): number;
   store: Store;
@@ -698,11 +700,13 @@ export class CollabRoutes {
       const wanted = Array.isArray(input.user_ids) ? input.user_ids.filter((user): user is string => typeof user === 'string') : [];
       // Only members other than the author hear of it.
       const notified = [...new Set(wanted)].filter((user) => user !== session.userId && this.roleOf(found.project, user) !== null);
+      // The title is the project's own, never the sender's words.
+      const nodeTitle = notified.length > 0 ? this.host.nodeTitle(found.project.id, text(input.doc_name)) : null;
       for (const user of notified) {
         this.notify(user, 'mention', found.project.id, {
           actor_name: this.userName(session.userId),
           project_title: text(found.project.fields.title),
-          node_title: typeof input.node_title === 'string' ? input.node_title : null,
+          node_title: nodeTitle,
           doc_name: text(input.doc_name),
           thread_id: text(input.thread_id),
           message_id: text(input.message_id),

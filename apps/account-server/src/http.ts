@@ -66,7 +66,12 @@ interface Route {
   pattern: RegExp;
   handler: RouteHandler;
   once: boolean;
+  /** The largest body the route reads, in bytes. */
+  maxBodyBytes?: number;
 }
+
+/** A body past its route's limit: refused before the rest of it is read. */
+class TooLarge extends Error {}
 
 function compile(path: string): RegExp {
   const escaped = path
@@ -105,10 +110,28 @@ function parseMultipart(body: Buffer, contentType: string): MultipartPart[] {
   return parts;
 }
 
-async function record(request: IncomingMessage): Promise<RecordedRequest> {
-  const chunks: Buffer[] = [];
-  for await (const chunk of request) chunks.push(chunk as Buffer);
-  const rawBody = Buffer.concat(chunks);
+/** The body, read until it ends; refused with `TooLarge` once it passes the limit, the rest left unread. */
+function readBody(request: IncomingMessage, maxBodyBytes: number): Promise<Buffer> {
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    let length = 0;
+    const onData = (chunk: Buffer) => {
+      length += chunk.byteLength;
+      if (length <= maxBodyBytes) return void chunks.push(chunk);
+      request.off('data', onData);
+      request.pause();
+      reject(new TooLarge());
+    };
+    request.on('data', onData);
+    request.once('end', () => resolve(Buffer.concat(chunks)));
+    request.once('error', reject);
+    // Closed before its end: cut off while it arrived.
+    request.once('close', () => reject(new Error('request cut off')));
+  });
+}
+
+async function record(request: IncomingMessage, maxBodyBytes: number): Promise<RecordedRequest> {
+  const rawBody = await readBody(request, maxBodyBytes);
   const url = new URL(request.url ?? '/', 'http://127.0.0.1');
   const contentType = String(request.headers['content-type'] ?? '');
   let json: unknown;
@@ -136,6 +159,8 @@ export interface HttpServerOptions {
   csrfToken?: string;
   /** A fixed port (a build that names this server's address); a free one by default. */
   port?: number;
+  /** The largest body a route without a limit of its own reads; no limit by default. */
+  maxBodyBytes?: number;
 }
 
 /**
@@ -149,12 +174,14 @@ export class HttpServer {
   private readonly routes: Route[] = [];
   private readonly server: Server;
   private readonly allowedOrigins: Set<string>;
+  private readonly maxBodyBytes: number;
   csrfToken: string;
   url = '';
 
   private constructor(options: HttpServerOptions) {
     this.allowedOrigins = new Set(options.allowedOrigins ?? DEFAULT_ALLOWED_ORIGINS);
     this.csrfToken = options.csrfToken ?? 'csrf-token-1';
+    this.maxBodyBytes = options.maxBodyBytes ?? Number.POSITIVE_INFINITY;
     this.server = createServer((request, response) => {
       // A request cut off while it arrived, or a handler that failed: answered while it still can be, never left hanging.
       this.handle(request, response).catch(() => {
@@ -178,9 +205,12 @@ export class HttpServer {
     return instance;
   }
 
-  /** Answers every matching request; `:name` segments match any one segment. */
-  on(method: string, path: string, answer: RouteHandler | ScriptedAnswer): this {
-    this.routes.unshift({ method, pattern: compile(path), handler: toHandler(answer), once: false });
+  /**
+   * Answers every matching request; `:name` segments match any one segment.
+   * `maxBodyBytes` replaces the server's limit on the body for this route.
+   */
+  on(method: string, path: string, answer: RouteHandler | ScriptedAnswer, limits: { maxBodyBytes?: number } = {}): this {
+    this.routes.unshift({ method, pattern: compile(path), handler: toHandler(answer), once: false, maxBodyBytes: limits.maxBodyBytes });
     return this;
   }
 
@@ -223,7 +253,24 @@ export class HttpServer {
       return;
     }
 
-    const recorded = await record(request);
+    // The limit is known before a byte of the body is read: a length that says
+    // more is refused at once, a body that turns out longer as soon as it does.
+    const limit = this.bodyLimit(request);
+    const declared = Number(request.headers['content-length'] ?? 0);
+    let recorded: RecordedRequest;
+    try {
+      if (declared > limit) throw new TooLarge();
+      recorded = await record(request, limit);
+    } catch (error) {
+      if (!(error instanceof TooLarge)) throw error;
+      const url = new URL(request.url ?? '/', 'http://127.0.0.1');
+      this.requests.push({ method: request.method ?? 'GET', path: url.pathname, query: [...url.searchParams.entries()], headers: request.headers, rawBody: Buffer.alloc(0), json: undefined, parts: [] });
+      // The connection closes after the answer: the rest of the body is never read.
+      const socket = request.socket;
+      response.writeHead(413, { 'Content-Type': 'application/json', Connection: 'close' });
+      response.end(JSON.stringify({ error: { code: 'payload_too_large' } }), () => socket?.destroySoon());
+      return;
+    }
     this.requests.push(recorded);
     const answer = await this.answerFor(recorded);
     if (answer.delayMs) await new Promise((resolve) => setTimeout(resolve, answer.delayMs));
@@ -243,6 +290,13 @@ export class HttpServer {
     }
     response.writeHead(answer.status ?? 200, headers);
     response.end(answer.status === 304 ? undefined : payload);
+  }
+
+  /** The body limit of the route a request goes to, by its method and path alone. */
+  private bodyLimit(request: IncomingMessage): number {
+    const path = new URL(request.url ?? '/', 'http://127.0.0.1').pathname;
+    const route = this.routes.find((candidate) => !candidate.once && candidate.method === request.method && candidate.pattern.test(path));
+    return route?.maxBodyBytes ?? this.maxBodyBytes;
   }
 
   private async answerFor(request: RecordedRequest): Promise<ScriptedAnswer> {

@@ -1,6 +1,6 @@
 export { DEFAULT_ALLOWED_ORIGINS, HttpServer, failure, ok, withEtag } from './http';
 export type { MultipartPart, RecordedRequest, RouteHandler, ScriptedAnswer, HttpServerOptions } from './http';
-export { AccountServer, COMMENTS_UPDATE_MAX_BYTES } from './account-server';
+export { AccountServer, COMMENTS_UPDATE_MAX_BYTES, JSON_BODY_MAX_BYTES, loggedPath } from './account-server';
 export type { AccountServerOptions, Gate } from './account-server';
 export { ASSET_MAX_BYTES, OrganisationRoutes } from './organisation-routes';
 export type { CapturedPage } from './organisation-routes';

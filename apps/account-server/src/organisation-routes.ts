@@ -9,13 +9,39 @@ import type { Store, Table } from './store';
 export const ASSET_MAX_BYTES = 50 * 1024 * 1024;
 
 const IMAGE_TYPES = ['image/png', 'image/jpeg', 'image/gif', 'image/webp', 'image/avif'];
-/** Media types each kind of file accepts; `other` accepts any. */
+/** Media types each kind of file accepts; `other` accepts any, served so that none runs (`servedHeaders`). */
 const KIND_TYPES: Record<string, string[] | null> = {
   pdf: ['application/pdf'],
   image: IMAGE_TYPES,
   portrait: IMAGE_TYPES,
   other: null,
 };
+/** A media type as a form names it: type and subtype alone, nothing a header could carry further. */
+const MEDIA_TYPE = /^[a-z0-9][a-z0-9!#$&^_.+-]{0,126}\/[a-z0-9][a-z0-9!#$&^_.+-]{0,126}$/;
+/** Types a page may show in place; every other file is only ever downloaded. */
+const INLINE_TYPES = new Set([...IMAGE_TYPES, 'application/pdf']);
+/**
+ * A served file never runs in the server's origin: no sniffing past its
+ * type, a policy that sandboxes it and loads nothing, and a download rather
+ * than a page for anything but a picture or a PDF.
+ */
+function servedHeaders(stored: { mime: string; name: string }): Record<string, string> {
+  const inline = INLINE_TYPES.has(stored.mime);
+  const ascii = stored.name.replace(/[^\x20-\x7e]|["\\]/g, '_');
+  return {
+    'Content-Type': stored.mime,
+    'X-Content-Type-Options': 'nosniff',
+    'Content-Security-Policy': "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'; sandbox",
+    'Content-Disposition': `${inline ? 'inline' : 'attachment'}; filename="${ascii}"; filename*=UTF-8''${encodeURIComponent(stored.name)}`,
+  };
+}
+
+/** Whether a kind of file accepts a media type. */
+function accepts(kind: string, mime: string): boolean {
+  const accepted = Object.hasOwn(KIND_TYPES, kind) ? KIND_TYPES[kind] : undefined;
+  if (accepted === undefined || !MEDIA_TYPE.test(mime)) return false;
+  return accepted === null || accepted.includes(mime);
+}
 const DAY = /^\d{4}-\d{2}-\d{2}$/;
 
 export interface OrganisationSession {
@@ -144,8 +170,7 @@ export class OrganisationRoutes {
       if (this.assets.has(id)) return failure(409, { code: 'id_conflict' });
       if (file.data.byteLength > ASSET_MAX_BYTES) return failure(413, { code: 'payload_too_large' });
       const mime = (file.contentType ?? '').split(';')[0]!.trim().toLowerCase() || 'application/octet-stream';
-      const accepted = KIND_TYPES[kind];
-      if (accepted === undefined || (accepted !== null && !accepted.includes(mime))) return failure(422, { code: 'unsupported_type' });
+      if (!accepts(kind, mime)) return failure(422, { code: 'unsupported_type' });
       return ok(this.assetJson(this.keep({ id, projectId, kind, name: file.filename ?? id, mime }, file.data)));
     });
 
@@ -153,7 +178,7 @@ export class OrganisationRoutes {
       const stored = this.assets.get(segment(request, 4));
       const data = stored && host.roleIn(stored.projectId, session.userId) ? host.store.files.get(stored.file) : undefined;
       if (!stored || !data) return failure(404, { code: 'not_found' });
-      return { status: 200, headers: { 'Content-Type': stored.mime }, body: data };
+      return { status: 200, headers: servedHeaders(stored), body: data };
     });
 
     host.route('POST', '/projects/:id/web-captures', (request, session) => {

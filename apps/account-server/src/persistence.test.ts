@@ -1,8 +1,8 @@
 import { scryptSync } from 'node:crypto';
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { AccountServer } from './account-server';
 import { sha256 } from './sign-in';
@@ -87,7 +87,9 @@ describe('a restarted server', () => {
     const ada = await register('ada@example.test', 'Ada');
     const bea = await register('bea@example.test', 'Bea');
     await call('PUT', `/projects/${PROJECT}`, ada, { title: 'Roman' });
-    await call('POST', '/sync/push', ada, { project_id: PROJECT, docs: [{ name: DOC, updates: [{ id: 'o1', data: keystroke('a'), hlc: 'h1' }] }] });
+    // The snapshot taken later holds this very keystroke.
+    const typed = keystroke('a');
+    await call('POST', '/sync/push', ada, { project_id: PROJECT, docs: [{ name: DOC, updates: [{ id: 'o1', data: typed, hlc: 'h1' }] }] });
     await call('PATCH', '/me', ada, { conflict_strategy: 'manual' });
     await restart();
 
@@ -108,7 +110,7 @@ describe('a restarted server', () => {
     const version = { id: 'v1', doc_name: DOC, kind: 'manual', label: 'Avant', words: 1, snapshot: keystroke('a'), taken_at: '2026-01-01T00:00:00Z' };
     expect((await call('POST', `/projects/${PROJECT}/versions`, ada, version)).status).toBe(200);
     expect((await call('POST', `/projects/${PROJECT}/conflicts`, ada, { id: 'c1', doc_name: DOC })).status).toBe(200);
-    const snapshot = keystroke('a');
+    const snapshot = typed;
     expect((await call('POST', '/sync/snapshot', ada, { project_id: PROJECT, name: DOC, seq: 1, data: snapshot, hlc: 'h1' })).json.data.stored).toBe(true);
     await call('PUT', '/me/writing-stats', bea, { days: [{ day: '2026-01-02', project_id: PROJECT, words: 300, seconds: 600 }] });
     await restart();
@@ -236,6 +238,61 @@ describe('a restarted server', () => {
     expect(login.json.data.status).toBe('authenticated');
   });
 
+  it('starts on an old state file left empty or cut short: keeps it aside, says so, and moves what can be read', async () => {
+    const salt = 'salt';
+    const user = (id: string, email: string) => ({ id, name: id, email, salt, passwordHash: scryptSync(PASSWORD, salt, 32, { N: 1024 }).toString('hex') });
+    const whole = JSON.stringify({
+      users: [user('u1', 'one@example.test'), user('u2', 'two@example.test')],
+      sessions: { [sha256('t1')]: { userId: 'u1', deviceId: 'd1' } },
+      devices: [{ id: 'd1', userId: 'u1', name: 'Portable' }],
+      projects: [{ id: PROJECT, fields: { title: 'Ancien' }, ownerId: 'u1', members: [['u1', 'owner']], seq: 0, log: [], pushed: {}, snapshots: {}, createdAt: 't', updatedAt: 't' }],
+    });
+    const cases: [string, string, string[], number][] = [
+      ['empty', '', [], 0],
+      // Cut inside the second account: the first is whole; nothing after it was written.
+      ['cut short', whole.slice(0, whole.indexOf('u2') + 10), ['one@example.test'], 0],
+      ['cut after the last project', whole.slice(0, whole.length - 2), ['one@example.test', 'two@example.test'], 1],
+    ];
+    for (const [name, text, emails, projects] of cases) {
+      rmSync(folder, { recursive: true, force: true });
+      mkdirSync(folder);
+      writeFileSync(join(folder, 'account-server.json'), text);
+      const warned: string[] = [];
+      const warn = vi.spyOn(console, 'warn').mockImplementation((message: string) => void warned.push(message));
+      try {
+        await restart();
+      } finally {
+        warn.mockRestore();
+      }
+      expect([name, readdirSync(folder).filter((file) => file.startsWith('account-server.json')), warned.length]).toEqual([name, ['account-server.json.damaged'], 1]);
+      expect(warned[0]).toContain('account-server.json.damaged');
+      expect(readFileSync(join(folder, 'account-server.json.damaged'), 'utf8')).toBe(text);
+      const logins = await Promise.all(
+        ['one@example.test', 'two@example.test'].map((email) => call('POST', '/auth/login', null, { email, password: PASSWORD, device: { name: 'N' } })),
+      );
+      expect([name, logins.map((login) => login.status === 200)]).toEqual([name, ['one@example.test', 'two@example.test'].map((email) => emails.includes(email))]);
+      if (emails.length > 0) expect([name, (await call('GET', '/sync/status', logins[0]!.json.data.token)).json.data.projects.length]).toEqual([name, projects]);
+      // Started again, it does not move the file back in nor warn again.
+      await restart();
+      await server.close();
+    }
+  });
+
+  it('sweeps the files of uploads cut off at start, and keeps the files rows name', async () => {
+    await restart();
+    const ada = await register('ada@example.test', 'Ada');
+    await call('PUT', `/projects/${PROJECT}`, ada, {});
+    const form = new FormData();
+    form.append('id', 'img1');
+    form.append('kind', 'image');
+    form.append('file', new Blob([Buffer.from('png')], { type: 'image/png' }), 'a.png');
+    expect((await call('POST', `/projects/${PROJECT}/assets`, ada, form)).status).toBe(200);
+    writeFileSync(join(folder, 'files', '0123456789abcdef0123456789abcdef.part'), 'half a file');
+    await restart();
+    expect(readdirSync(join(folder, 'files')).filter((file) => file.endsWith('.part'))).toEqual([]);
+    expect((await call('GET', '/assets/img1', ada)).bytes.toString()).toBe('png');
+  });
+
   it('answers 400 to a body that is not a JSON object and to a request its handler fails on, and keeps nothing of it', async () => {
     await restart();
     const ada = await register('ada@example.test', 'Ada');
@@ -246,9 +303,9 @@ describe('a restarted server', () => {
       const answer = await send(text);
       expect([text, answer.status, ((await answer.json()) as { error: { code: string } }).error.code]).toEqual([text, 400, 'bad_request']);
     }
-    // An update that is not an object trips the handler.
+    // A push with one update that is not an object is refused whole.
     const broken = { project_id: PROJECT, docs: [{ name: DOC, updates: [{ id: 'o1', data: keystroke('a'), hlc: 'h1' }, null] }] };
-    expect((await call('POST', '/sync/push', ada, broken)).status).toBe(400);
+    expect((await call('POST', '/sync/push', ada, broken)).status).toBe(422);
     expect(server.log(PROJECT)).toEqual([]);
     expect((await call('GET', '/sync/status', ada)).json.data.projects[0].seq).toBe(0);
   });

@@ -5,6 +5,7 @@
 // device meets them here.
 import { CONTENT_FIELD, can, canEditStructure, type CollabRole } from '@ombrail/core';
 import * as Y from 'yjs';
+import { NESTING_LIMIT, deepestType, newItems, readableUpdate, rootsOf, waiting, waitsForMissing } from './update-guard';
 
 /** The mark that carries a tracked insertion inside a text. */
 const INSERTION = 'insertion';
@@ -113,25 +114,38 @@ function structureAllowed(before: Json, after: Json): boolean {
   return true;
 }
 
+/** Why a push is refused: it does not read or nests too deep, or it goes beyond the role. */
+export type PushRefusal = 'invalid_update' | 'forbidden';
+
 /**
- * Whether the updates, applied to the document's current state, stay within
- * what `role` may do. Only texts, structures and comments are read: the right to push to
- * a document of that kind at all is checked before.
+ * Applies the updates to `doc` (the document's current state on the server)
+ * and answers why they are refused, or null. Every update must read and stay
+ * within the nesting limit; a role with limits must stay within what it may
+ * write, and may not send what waits for an item the server lacks: such an
+ * update would be checked now against a state it does not apply to, and
+ * placed later, unchecked, when its missing items arrive.
  */
-export function pushAllowed(kind: string, role: CollabRole, userId: string, state: Uint8Array, updates: readonly Uint8Array[]): boolean {
-  if (kind !== 'project' && kind !== 'doc' && kind !== 'comments') return true;
-  if (kind === 'doc' && can(role, 'edit.direct')) return true;
-  if (kind === 'project' && canEditStructure(role)) return true;
-  const doc = new Y.Doc();
-  Y.applyUpdate(doc, state);
+export function pushRefusal(kind: string, role: CollabRole, userId: string, doc: Y.Doc, updates: readonly Uint8Array[]): PushRefusal | null {
+  if (!updates.every(readableUpdate)) return 'invalid_update';
+  const limited = (kind === 'doc' && !can(role, 'edit.direct')) || (kind === 'project' && !canEditStructure(role)) || kind === 'comments';
   const read = () => (kind === 'doc' ? baseText(doc) : kind === 'project' ? structureOf(doc) : doc.getMap('threads').toJSON());
-  const before = read();
+  const before = limited ? read() : undefined;
+  const vector = Y.decodeStateVector(Y.encodeStateVector(doc));
+  const waitedBefore = waiting(doc);
   try {
     for (const update of updates) Y.applyUpdate(doc, update);
   } catch {
-    return false;
+    return 'invalid_update';
   }
-  if (kind === 'doc') return baseText(doc) === before;
-  if (kind === 'project') return structureAllowed(before as Json, read() as Json);
-  return commentsAllowed(before as Json, doc.getMap('threads').toJSON(), userId, role);
+  const added = newItems(doc, vector);
+  if (deepestType(added) > NESTING_LIMIT) return 'invalid_update';
+  if (!limited) return null;
+  // What the server held waiting before is not this push's doing.
+  if (waitsForMissing(doc) && waiting(doc) !== waitedBefore) return 'forbidden';
+  const after = read();
+  if (kind === 'doc') return after === before ? null : 'forbidden';
+  if (kind === 'project') return structureAllowed(before as Json, after as Json) ? null : 'forbidden';
+  // A comments document holds its threads and nothing else.
+  if ([...rootsOf(doc, added)].some((root) => root !== 'threads')) return 'forbidden';
+  return commentsAllowed(before as Json, after as Json, userId, role) ? null : 'forbidden';
 }

@@ -59,9 +59,13 @@ export function emailRules(email: unknown): string[] {
   return EMAIL.test(email) ? [] : ['email'];
 }
 
+/** The longest account name, in characters, at registration as in the profile. */
+export const NAME_MAX = 255;
+
 export function registrationRules(input: Record<string, unknown>, taken: (email: string) => boolean): FieldRules {
   const rules: FieldRules = {};
   if (typeof input.name !== 'string' || input.name.trim() === '') rules.name = ['required'];
+  else if ([...input.name.trim()].length > NAME_MAX) rules.name = [`max:${NAME_MAX}`];
   const email = emailRules(input.email);
   if (email.length === 0 && taken(String(input.email))) email.push('unique');
   if (email.length > 0) rules.email = email;

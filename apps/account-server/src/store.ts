@@ -21,7 +21,7 @@
 // The server runs each request in `store.transaction`, so a request's
 // writes land together or not at all, and an answer is only sent once they
 // are on disk.
-import { closeSync, existsSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, writeSync } from 'node:fs';
+import { closeSync, existsSync, fsyncSync, mkdirSync, openSync, readdirSync, readFileSync, renameSync, rmSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { randomBytes } from 'node:crypto';
 import Database from 'better-sqlite3';
@@ -191,7 +191,10 @@ export class FileStore {
   private readonly memory = new Map<string, Buffer>();
 
   constructor(private readonly folder: string | null) {
-    if (folder) mkdirSync(folder, { recursive: true });
+    if (!folder) return;
+    mkdirSync(folder, { recursive: true });
+    // A file still being written when the server was stopped: no row names it.
+    for (const name of readdirSync(folder)) if (name.endsWith('.part')) rmSync(join(folder, name), { force: true });
   }
 
   /** Keeps `data` and gives the name to read it back by. */
