@@ -10,7 +10,7 @@ import type {
   SyncState,
   SyncTransport,
 } from './contract';
-import { backoffDelay, classifyError, codeOf, isPermanentError, isRejected } from './helpers';
+import { backoffDelay, classifyError, codeOf, isPermanentError, isRejected, statusOf } from './helpers';
 import { DocumentBehindError, PushNotAcceptedError, compactProject, pullProject, pushProject, settleCaptures, type EngineShared, type RemoteCapture } from './project-sync';
 import type { SyncAction } from './types';
 
@@ -374,6 +374,7 @@ export class SyncEngine {
       if ((await host.applyProjectSummary(summary)) === 'added') this.emit({ type: 'project-added', projectId: summary.id });
     }
     let orphaned = false;
+    if (!this.statusSeen) await this.checkMissingProjects(answer.projects);
     if (this.statusSeen) {
       const present = new Set(answer.projects.map((summary) => summary.id));
       for (const projectId of projects.keys()) {
@@ -393,6 +394,30 @@ export class SyncEngine {
     // does a list that left out a project with pending sends: it may have
     // come with an unchanged tag, which would keep it for every later 304.
     this.etag = orphaned ? null : answer.etag;
+  }
+
+  /**
+   * A first status removes nothing: a project it leaves out may be a
+   * server's slip. But one this device held and the server no longer lists
+   * is asked about once, before it is offered for writing: an account that
+   * lost it must not go on writing into a copy nothing will take.
+   */
+  private async checkMissingProjects(listed: readonly ProjectSummary[]): Promise<void> {
+    const { host, transport, store } = this.shared;
+    if (!host.knownProjects || !host.revokeProject) return;
+    const present = new Set(listed.map((summary) => summary.id));
+    for (const projectId of await host.knownProjects()) {
+      if (present.has(projectId)) continue;
+      try {
+        await transport.pull(projectId, (await store.getCursor(projectId)).seq, null);
+        continue;
+      } catch (error) {
+        const status = statusOf(error);
+        if (status !== 403 && status !== 404) throw error;
+      }
+      const outcome = await host.revokeProject(projectId);
+      this.emit({ type: outcome === 'kept' ? 'project-orphaned' : 'project-removed', projectId });
+    }
   }
 
   private async hasPendingSends(projectId: string): Promise<boolean> {
