@@ -156,10 +156,14 @@ describe('two devices over the account server', () => {
     await reader.engine.syncNow();
     expect(reader.events).toContainEqual({ type: 'error', projectId: PROJECT, code: 'forbidden', docName: DOC });
     expect(await reader.storage.outboxSize()).toBe(1);
+    // Never "synced" while the server refuses what this device holds, a later quiet cycle included.
+    await reader.engine.syncNow();
+    expect(reader.engine.state()).toMatchObject({ status: 'error', error: 'forbidden' });
     // A co-author may write the text directly (a proofreader only through tracked revisions).
     on.share(PROJECT, 'lecteur@example.org', 'coauthor');
     await reader.engine.syncNow();
     expect(await reader.storage.outboxSize()).toBe(0);
+    expect(reader.engine.state()).toMatchObject({ status: 'synced', error: null });
   });
 
   it.each([

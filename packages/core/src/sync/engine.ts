@@ -58,7 +58,8 @@ export class SyncEngine {
   /** True at start: an outbox found at start was not synchronised. */
   private offlineSinceSync = true;
   private offlineEpoch = 0;
-  private projectsParked = new Set<string>();
+  /** Projects whose put the server refused, with the refusal's code. */
+  private projectsParked = new Map<string, string>();
   private current: SyncState = { status: 'synced', pending: 0, lastSyncAt: null, conflicts: 0, error: null };
 
   constructor(options: SyncEngineOptions) {
@@ -80,6 +81,7 @@ export class SyncEngine {
       counters: new Map(),
       docHlc: new Map(),
       parkedDocs: new Map(),
+      refusals: new Map(),
       noSnapshot: new Map(),
       behind: new Map(),
       outboxRead: new Map(),
@@ -134,6 +136,7 @@ export class SyncEngine {
 
   /** Forgets what was set aside for the project, so its sends are tried again. */
   unpark(projectId: string): void {
+    for (const [docName, project] of this.shared.parkedDocs) if (project === projectId) this.shared.refusals.delete(docName);
     for (const map of [this.shared.parkedDocs, this.shared.noSnapshot]) {
       for (const [key, project] of map) if (project === projectId) map.delete(key);
     }
@@ -316,7 +319,10 @@ export class SyncEngine {
       this.attempts = 0;
       this.stoppedByAuth = false;
       await this.refreshCounts();
-      this.setState({ status: this.current.conflicts > 0 ? 'conflict' : 'synced', lastSyncAt: this.now(), error: null });
+      // Work the server refused stays here: the device is not in step with it.
+      const refused = this.refusal();
+      const status = refused !== null ? 'error' : this.current.conflicts > 0 ? 'conflict' : 'synced';
+      this.setState({ status, lastSyncAt: this.now(), error: refused });
       if (wrote) this.schedule(0, 'immediate');
       else this.schedule(this.pollMs, 'poll');
     } catch (error) {
@@ -324,6 +330,15 @@ export class SyncEngine {
       if (error instanceof SyncStoppedError) return;
       await this.handleFailure(error);
     }
+  }
+
+  /** The code of a refusal still holding back a send, or null. */
+  private refusal(): string | null {
+    for (const [docName, projectId] of this.shared.parkedDocs) {
+      if (this.shared.projects.has(projectId)) return this.shared.refusals.get(docName) ?? 'rejected';
+    }
+    for (const code of this.projectsParked.values()) return code;
+    return null;
   }
 
   private async handleFailure(error: unknown): Promise<void> {
@@ -439,7 +454,7 @@ export class SyncEngine {
         summary = await this.shared.transport.putProject(input);
       } catch (error) {
         if (!isRejected(error)) throw error;
-        this.projectsParked.add(input.id);
+        this.projectsParked.set(input.id, codeOf(error));
         this.emit({ type: 'error', projectId: input.id, code: codeOf(error) });
         continue;
       }
