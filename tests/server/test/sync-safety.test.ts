@@ -1,7 +1,7 @@
 // Devices that must never lose or double a word a writer typed, once it was
 // saved or acknowledged: settlements meeting later typing, and answers from
 // the server that cannot be trusted.
-import { contentOf, nodeFromJson, plainText, setBlock } from '@ombrail/core';
+import { contentOf, nodeFromJson, plainText, readBlocks, setBlock, type PmNodeJson } from '@ombrail/core';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { ok } from '@ombrail/account-server';
@@ -101,6 +101,75 @@ describe('settlements', () => {
     expect(expected.blocks).toEqual([para('Il pleuvait fort.'), para('La nuit tombait.')]);
     for (const side of [b, c]) expect(fingerprint(await side.doc(PROJECT, DOC))).toEqual(expected);
   });
+});
+
+const heading = (text: string): PmNodeJson => ({ type: 'heading', attrs: { level: 2 }, content: [{ type: 'text', text }] });
+const SECOND = 'Il pleuvait. La nuit tombait.';
+
+/** Reshapes of the second paragraph on one device, and what must stand once the other device's typing is in. */
+const reshapes: [string, (doc: Y.Doc, first: string, second: string) => void, string, PmNodeJson[]][] = [
+  ['a heading change', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), 'Il pleuvait', [para('Premier.'), heading('Il pleuvait fort. La nuit tombait.')]],
+  [
+    'a join',
+    (doc, first, second) => {
+      setBlock(contentOf(doc), first, para(`Premier. ${SECOND}`));
+      setBlock(contentOf(doc), second, null);
+    },
+    'Il pleuvait',
+    [para('Premier. Il pleuvait fort. La nuit tombait.')],
+  ],
+  [
+    'a join after a split',
+    (doc, first, second) => {
+      contentOf(doc).insert(2, [nodeFromJson(para('La nuit tombait.'))]);
+      setBlock(contentOf(doc), first, para('Premier. Il pleuvait.'));
+      setBlock(contentOf(doc), second, null);
+    },
+    'Il pleuvait',
+    [para('Premier. Il pleuvait fort.'), para('La nuit tombait.')],
+  ],
+  [
+    'a split, typed into the part moved away',
+    (doc) => {
+      ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).delete('Il pleuvait.'.length, ' La nuit tombait.'.length);
+      contentOf(doc).insert(2, [nodeFromJson(para('La nuit tombait.'))]);
+    },
+    'Il pleuvait. La nuit',
+    [para('Premier.'), para('Il pleuvait.'), para('La nuit fort tombait.')],
+  ],
+];
+
+describe('a paragraph reshaped on one device while the other types into it', () => {
+  it.each((['lww', 'manual'] as const).flatMap((strategy) => reshapes.map(([name, reshape, at, expected]) => [name, strategy, reshape, at, expected] as const)))(
+    'stands once with every word typed: %s (%s)',
+    async (_name, strategy, reshape, at, expected) => {
+      const on = await server();
+      const a = await device(on, { name: 'Bureau', strategy });
+      const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
+      const second = await shared(on, a, b);
+      await a.edit(PROJECT, DOC, (doc) => {
+        contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
+        setBlock(contentOf(doc), second, para(SECOND));
+      });
+      for (const next of [a, b]) await next.engine.syncNow();
+      const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
+      a.engine.setOnline(false);
+      b.engine.setOnline(false);
+      await a.edit(PROJECT, DOC, (doc) => reshape(doc, first, second));
+      await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, at.length, ' fort'));
+      a.engine.setOnline(true);
+      b.engine.setOnline(true);
+      for (const next of [a, b, a, b, a]) await next.engine.syncNow();
+      const expectedPrint = fingerprint(await a.doc(PROJECT, DOC));
+      expect(expectedPrint.blocks).toEqual(expected);
+      expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expectedPrint);
+      expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expectedPrint);
+      // The author is shown both versions under "manual", once.
+      const conflicts = await Promise.all([a, b].map(async (side) => (await side.api.listConflicts(PROJECT, 'open')).map((conflict) => conflict.id).sort()));
+      expect(conflicts[0]!.length).toBe(strategy === 'manual' ? 1 : 0);
+      expect(conflicts[1]).toEqual(conflicts[0]);
+    },
+  );
 });
 
 type PullPage = { data: { updates: { seq: number; name: string; data: string }[]; snapshots: { name: string; data: string; seq: number; hlc: null }[] } };

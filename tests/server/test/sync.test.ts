@@ -1,7 +1,8 @@
 import { existsSync } from 'node:fs';
-import { contentOf, nodeFromJson, setBlock } from '@ombrail/core';
+import { contentOf, nodeFromJson, plainText, setBlock } from '@ombrail/core';
 import { SqliteStorage, type StorageAdapter } from '@ombrail/storage';
 import { describe, expect, it } from 'vitest';
+import * as Y from 'yjs';
 import { CommandHost, commandHostPath, hostDriver } from '../../../packages/storage/test/command-host';
 import { DOC, PROJECT, closeLater, device, docFrom, fingerprint, para, server, shared } from './sync-world';
 
@@ -155,9 +156,48 @@ describe('two devices over the account server', () => {
     await reader.engine.syncNow();
     expect(reader.events).toContainEqual({ type: 'error', projectId: PROJECT, code: 'forbidden', docName: DOC });
     expect(await reader.storage.outboxSize()).toBe(1);
+    // Never "synced" while the server refuses what this device holds, a later quiet cycle included.
+    await reader.engine.syncNow();
+    expect(reader.engine.state()).toMatchObject({ status: 'error', error: 'forbidden' });
     // A co-author may write the text directly (a proofreader only through tracked revisions).
     on.share(PROJECT, 'lecteur@example.org', 'coauthor');
     await reader.engine.syncNow();
     expect(await reader.storage.outboxSize()).toBe(0);
+    expect(reader.engine.state()).toMatchObject({ status: 'synced', error: null });
+  });
+
+  it.each([
+    ['unsent words', true],
+    ['nothing unsent', false],
+  ] as const)('asks once about a project a member lost while closed, with %s', async (_case, typed) => {
+    const on = await server();
+    const owner = await device(on, { name: 'Bureau' });
+    const member = await device(on, { name: 'Portable', email: 'coautrice@example.org' });
+    await owner.api.putProject(PROJECT, { title: 'Roman' });
+    await owner.edit(PROJECT, DOC, (doc) => contentOf(doc).insert(0, [nodeFromJson(para('Il pleuvait.'))]));
+    await owner.engine.syncNow();
+    on.share(PROJECT, 'coautrice@example.org', 'coauthor');
+    await member.engine.syncNow();
+    expect((await member.storage.getProject(PROJECT))?.role).toBe('coauthor');
+    member.engine.setOnline(false);
+    if (typed) await member.edit(PROJECT, DOC, (doc) => ((contentOf(doc).get(0) as Y.XmlElement).get(0) as Y.XmlText).insert(0, 'Ce soir, '));
+    await member.close();
+    const memberId = (await member.api.me()).id;
+    await owner.api.removeMember(PROJECT, memberId);
+    // The program opens again: its first status no longer lists the project.
+    member.restart();
+    await member.engine.syncNow();
+    const record = await member.storage.getProject(PROJECT);
+    if (typed) {
+      expect(member.events).toContainEqual({ type: 'project-orphaned', projectId: PROJECT });
+      // Kept to be read and exported, no longer offered for writing; the unsent words are still there.
+      expect(record?.role).toBe('viewer');
+      expect(plainText(await member.doc(PROJECT, DOC))).toBe('Ce soir, Il pleuvait.');
+      expect(await member.storage.outboxSize(PROJECT)).toBe(1);
+    } else {
+      expect(member.events).toContainEqual({ type: 'project-removed', projectId: PROJECT });
+      expect(record).toBeUndefined();
+    }
+    expect(member.engine.state().status).toBe('synced');
   });
 });

@@ -209,6 +209,13 @@ export interface DocHost {
   applyProjectSummary(summary: ProjectSummary): Promise<'added' | 'updated' | 'unchanged'>;
   removeProject(projectId: string): Promise<void>;
   localProjects(): Promise<ProjectSummaryInput[]>;
+  /** The projects this device took from the server before (a host without a list answers none). */
+  knownProjects?(): Promise<string[]>;
+  /**
+   * The account lost the project: its copy is removed when nothing of it
+   * waits to leave, else kept readable and no longer writable. Answers which.
+   */
+  revokeProject?(projectId: string): Promise<'removed' | 'kept'>;
 }
 
 export type SyncStatus = 'synced' | 'syncing' | 'offline' | 'conflict' | 'error';

@@ -11,6 +11,7 @@ import { fail } from '../shared/errors';
 import { countWords } from '../text/wordcount';
 import { contentOf, newNeighbours, nodeText, plainText, readBlocks, recreationOf, setBlock } from './blocks';
 import { canonical, isPmNodeJson, isSafeJson, sameJson, stableKey } from './json';
+import { applyHunk, holdsPartOf, hunkOf, placeHunk } from './reshape';
 import type { BlockContent, ConflictStrategy, PmNodeJson, StoredConflict } from './types';
 
 export type DivergenceKind = 'text' | 'structure';
@@ -158,6 +159,10 @@ interface Touched {
   remote: unknown;
   derived: boolean;
   conflict: boolean;
+  /** The value written whichever side is kept: both sides' changes, already combined. */
+  combined?: unknown;
+  /** False: the replicated merge already holds what stays, nothing is written. */
+  write?: boolean;
 }
 
 function compare(key: string, base: unknown, local: unknown, remote: unknown, derived: boolean): Touched | null {
@@ -179,7 +184,6 @@ function copyOf(doc: Y.Doc, blocks: Map<string, PmNodeJson>, baseBlocks: Map<str
   return copy.id;
 }
 
-/** `settling`: the blocks a correction will write, rather than those the replicated merge keeps as they are. */
 /** Whether a block created beside the block on this side holds text the block had in the base. */
 function splitOf(doc: Y.Doc, id: string, known: ReadonlySet<string>, base: PmNodeJson): boolean {
   const text = nodeText(base);
@@ -189,12 +193,58 @@ function splitOf(doc: Y.Doc, id: string, known: ReadonlySet<string>, base: PmNod
   });
 }
 
-function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, settling: boolean): Touched[] {
+/** A block that takes in the typing of the other side, with its value on the side that reshaped and its value with that typing. */
+interface Carried {
+  id: string;
+  reshaped: PmNodeJson;
+  combined: PmNodeJson;
+}
+
+/**
+ * Carries the other side's typing into the block of the reshaping side where
+ * the typed-into text now lives: the block itself when it was split and the
+ * typing stayed in it, or a block created or changed since the base (the
+ * heading that replaced it, the paragraph it was joined into, the part split
+ * off). Blocks the typing side changed too are left alone. Null when no block
+ * holds enough of the text around the typing.
+ */
+function carry(
+  reshapedBlocks: Map<string, PmNodeJson>,
+  typedBlocks: Map<string, PmNodeJson>,
+  baseBlocks: Map<string, PmNodeJson>,
+  carried: Map<string, Carried>,
+  id: string,
+  base: PmNodeJson,
+  typed: PmNodeJson,
+): Carried | null {
+  const baseText = nodeText(base);
+  const hunk = hunkOf(baseText, nodeText(typed));
+  if (!hunk) return null;
+  let best: { id: string; value: PmNodeJson; at: number; score: number } | null = null;
+  for (const [candidate, node] of reshapedBlocks) {
+    const before = baseBlocks.get(candidate);
+    const changedHere = candidate === id || before === undefined || !sameJson(before, node);
+    const untouchedThere = candidate === id || before === undefined || sameJson(typedBlocks.get(candidate), before);
+    if (!changedHere || !untouchedThere) continue;
+    const value = carried.get(candidate)?.combined ?? node;
+    if (!holdsPartOf(nodeText(value), baseText)) continue;
+    const place = placeHunk(nodeText(value), baseText, hunk);
+    if (place && (!best || place.score > best.score)) best = { id: candidate, value, at: place.at, score: place.score };
+  }
+  if (!best) return null;
+  const combined = applyHunk(best.value, best.at, hunk.removed, hunk.inserted);
+  if (!combined) return null;
+  return { id: best.id, reshaped: reshapedBlocks.get(best.id)!, combined };
+}
+
+function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: ConflictStrategy): Touched[] {
+  const settling = strategy !== 'crdt';
   const localBlocks = readBlocks(local);
   const remoteBlocks = readBlocks(remote);
   const baseBlocks = readBlocks(base);
   const known = new Set(baseBlocks.keys());
   const touched: Touched[] = [];
+  const carried = new Map<string, Carried & { localReshaped: boolean }>();
   for (const [id, node] of baseBlocks) {
     const localValue: PmNodeJson | null = localBlocks.get(id) ?? null;
     const remoteValue: PmNodeJson | null = remoteBlocks.get(id) ?? null;
@@ -209,13 +259,47 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, settling: boolean
       if (stableKey(edited) !== stableKey(node)) touched.push({ key: copy, local: edited, remote: edited, derived: false, conflict: false });
       continue;
     }
-    // A block split on one side: its text now lives in two blocks there,
-    // and writing either side's whole block back would repeat the moved
-    // text. The replicated merge keeps every word of both, once.
     const found = compare(id, node, localValue, remoteValue, false);
     if (!found) continue;
-    const split = settling && ((localValue && splitOf(local, id, known, node)) || (remoteValue && splitOf(remote, id, known, node)));
-    if (!split) touched.push(found);
+    if (!settling) {
+      touched.push(found);
+      continue;
+    }
+    // A block reshaped on one side (replaced under another type, joined
+    // into another, split) lives on in other blocks there: writing either
+    // side's whole block back would repeat its text. The other side's typing
+    // goes where the text now is, once.
+    const localSplit = localValue !== null && splitOf(local, id, known, node);
+    const remoteSplit = remoteValue !== null && splitOf(remote, id, known, node);
+    const localReshaped = localValue === null || localSplit;
+    const remoteReshaped = remoteValue === null || remoteSplit;
+    if (localReshaped !== remoteReshaped) {
+      const typed = (localReshaped ? remoteValue : localValue)!;
+      const [reshapedBlocks, typedBlocks] = localReshaped ? [localBlocks, remoteBlocks] : [remoteBlocks, localBlocks];
+      const result = carry(reshapedBlocks, typedBlocks, baseBlocks, carried, id, node, typed);
+      if (result) {
+        if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false });
+        carried.set(result.id, { ...result, localReshaped });
+        // Typing into the part a split moved away also stays, in the
+        // replicated merge, at the end of the part left: it goes from there.
+        const left = localReshaped ? localValue : remoteValue;
+        if (left && result.id !== id && !carried.has(id)) touched.push({ key: id, local: left, remote: left, derived: false, conflict: false, combined: left });
+        continue;
+      }
+    }
+    if (localSplit || remoteSplit) {
+      // The replicated merge keeps every word of both, once; "manual" still
+      // shows the author both versions.
+      if (strategy === 'manual') touched.push({ ...found, write: false });
+      continue;
+    }
+    touched.push(found);
+  }
+  for (const block of touched) {
+    const moved = carried.get(block.key);
+    if (!moved || block.combined !== undefined) continue;
+    const [mine, theirs] = moved.localReshaped ? [moved.reshaped, moved.combined] : [moved.combined, moved.reshaped];
+    Object.assign(block, { local: mine, remote: theirs, combined: moved.combined, conflict: strategy === 'manual' && stableKey(mine) !== stableKey(theirs) });
   }
   return touched;
 }
@@ -294,6 +378,7 @@ function sideOrder(base: Y.Doc, local: Y.Doc, remote: Y.Doc): number {
 }
 
 function targetOf(block: Touched, kept: 'local' | 'remote'): unknown {
+  if (block.combined !== undefined) return block.combined;
   if (block.key.endsWith(':updatedAt') && typeof block.local === 'number' && typeof block.remote === 'number') {
     return Math.max(block.local, block.remote);
   }
@@ -317,7 +402,7 @@ export function resolveDivergence(input: DivergenceInput): DivergenceResult {
     const base = open(input.base);
     const local = open(input.base, ...input.localUpdates);
     const remote = open(input.base, ...input.remoteUpdates);
-    const touched = input.kind === 'text' ? touchedText(base, local, remote, input.strategy !== 'crdt') : touchedStructure(base, local, remote);
+    const touched = input.kind === 'text' ? touchedText(base, local, remote, input.strategy) : touchedStructure(base, local, remote);
     const touchedBlocks = touched.filter((block) => !block.derived).length;
     const settled: DivergenceResult = { correction: null, conflicts: [], beforeMerge: null, kept: null, touchedBlocks };
     if (input.strategy === 'crdt' || touched.length === 0) return settled;
@@ -331,7 +416,7 @@ export function resolveDivergence(input: DivergenceInput): DivergenceResult {
     const localFirst = sideOrder(base, local, remote) <= 0;
     const [first, second] = localFirst ? [input.localUpdates, input.remoteUpdates] : [input.remoteUpdates, input.localUpdates];
     const merged = open(input.base, ...first, ...second);
-    const targets = touched.map((block) => ({ block, value: targetOf(block, kept) }));
+    const targets = touched.filter((block) => block.write !== false).map((block) => ({ block, value: targetOf(block, kept) }));
 
     // The strategy is left out: two devices that settle one divergence under
     // different strategies still write the same values under the same ids.

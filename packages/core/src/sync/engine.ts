@@ -10,7 +10,7 @@ import type {
   SyncState,
   SyncTransport,
 } from './contract';
-import { backoffDelay, classifyError, codeOf, isPermanentError, isRejected } from './helpers';
+import { backoffDelay, classifyError, codeOf, isPermanentError, isRejected, statusOf } from './helpers';
 import { DocumentBehindError, PushNotAcceptedError, compactProject, pullProject, pushProject, settleCaptures, type EngineShared, type RemoteCapture } from './project-sync';
 import type { SyncAction } from './types';
 
@@ -58,7 +58,8 @@ export class SyncEngine {
   /** True at start: an outbox found at start was not synchronised. */
   private offlineSinceSync = true;
   private offlineEpoch = 0;
-  private projectsParked = new Set<string>();
+  /** Projects whose put the server refused, with the refusal's code. */
+  private projectsParked = new Map<string, string>();
   private current: SyncState = { status: 'synced', pending: 0, lastSyncAt: null, conflicts: 0, error: null };
 
   constructor(options: SyncEngineOptions) {
@@ -80,6 +81,7 @@ export class SyncEngine {
       counters: new Map(),
       docHlc: new Map(),
       parkedDocs: new Map(),
+      refusals: new Map(),
       noSnapshot: new Map(),
       behind: new Map(),
       outboxRead: new Map(),
@@ -134,6 +136,7 @@ export class SyncEngine {
 
   /** Forgets what was set aside for the project, so its sends are tried again. */
   unpark(projectId: string): void {
+    for (const [docName, project] of this.shared.parkedDocs) if (project === projectId) this.shared.refusals.delete(docName);
     for (const map of [this.shared.parkedDocs, this.shared.noSnapshot]) {
       for (const [key, project] of map) if (project === projectId) map.delete(key);
     }
@@ -316,7 +319,10 @@ export class SyncEngine {
       this.attempts = 0;
       this.stoppedByAuth = false;
       await this.refreshCounts();
-      this.setState({ status: this.current.conflicts > 0 ? 'conflict' : 'synced', lastSyncAt: this.now(), error: null });
+      // Work the server refused stays here: the device is not in step with it.
+      const refused = this.refusal();
+      const status = refused !== null ? 'error' : this.current.conflicts > 0 ? 'conflict' : 'synced';
+      this.setState({ status, lastSyncAt: this.now(), error: refused });
       if (wrote) this.schedule(0, 'immediate');
       else this.schedule(this.pollMs, 'poll');
     } catch (error) {
@@ -324,6 +330,15 @@ export class SyncEngine {
       if (error instanceof SyncStoppedError) return;
       await this.handleFailure(error);
     }
+  }
+
+  /** The code of a refusal still holding back a send, or null. */
+  private refusal(): string | null {
+    for (const [docName, projectId] of this.shared.parkedDocs) {
+      if (this.shared.projects.has(projectId)) return this.shared.refusals.get(docName) ?? 'rejected';
+    }
+    for (const code of this.projectsParked.values()) return code;
+    return null;
   }
 
   private async handleFailure(error: unknown): Promise<void> {
@@ -374,6 +389,7 @@ export class SyncEngine {
       if ((await host.applyProjectSummary(summary)) === 'added') this.emit({ type: 'project-added', projectId: summary.id });
     }
     let orphaned = false;
+    if (!this.statusSeen) await this.checkMissingProjects(answer.projects);
     if (this.statusSeen) {
       const present = new Set(answer.projects.map((summary) => summary.id));
       for (const projectId of projects.keys()) {
@@ -395,6 +411,30 @@ export class SyncEngine {
     this.etag = orphaned ? null : answer.etag;
   }
 
+  /**
+   * A first status removes nothing: a project it leaves out may be a
+   * server's slip. But one this device held and the server no longer lists
+   * is asked about once, before it is offered for writing: an account that
+   * lost it must not go on writing into a copy nothing will take.
+   */
+  private async checkMissingProjects(listed: readonly ProjectSummary[]): Promise<void> {
+    const { host, transport, store } = this.shared;
+    if (!host.knownProjects || !host.revokeProject) return;
+    const present = new Set(listed.map((summary) => summary.id));
+    for (const projectId of await host.knownProjects()) {
+      if (present.has(projectId)) continue;
+      try {
+        await transport.pull(projectId, (await store.getCursor(projectId)).seq, null);
+        continue;
+      } catch (error) {
+        const status = statusOf(error);
+        if (status !== 403 && status !== 404) throw error;
+      }
+      const outcome = await host.revokeProject(projectId);
+      this.emit({ type: outcome === 'kept' ? 'project-orphaned' : 'project-removed', projectId });
+    }
+  }
+
   private async hasPendingSends(projectId: string): Promise<boolean> {
     const { store } = this.shared;
     if ((await store.outboxEntries({ projectId, limit: 1 })).length > 0) return true;
@@ -414,7 +454,7 @@ export class SyncEngine {
         summary = await this.shared.transport.putProject(input);
       } catch (error) {
         if (!isRejected(error)) throw error;
-        this.projectsParked.add(input.id);
+        this.projectsParked.set(input.id, codeOf(error));
         this.emit({ type: 'error', projectId: input.id, code: codeOf(error) });
         continue;
       }

@@ -82,6 +82,8 @@ export interface EngineShared {
   docHlc: Map<string, string>;
   /** Document to project, set aside after a permanent refusal. */
   parkedDocs: Map<string, string>;
+  /** Document to the code of the refusal that set it aside. */
+  refusals: Map<string, string>;
   noSnapshot: Map<string, string>;
   /**
    * Documents this device could not bring up to the server: the lowest
@@ -267,6 +269,7 @@ function park(shared: EngineShared, projectId: string, chunk: readonly OutboxIte
   const docName = named !== null && docs.has(named) ? named : docs.size === 1 ? [...docs][0]! : null;
   if (docName === null) return false;
   shared.parkedDocs.set(docName, projectId);
+  shared.refusals.set(docName, codeOf(error));
   shared.emit({ type: 'error', projectId, code: codeOf(error), docName });
   return true;
 }

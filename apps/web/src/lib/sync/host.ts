@@ -183,6 +183,24 @@ export function createDocHost(deps: DocHostDeps): DocHost {
 
     removeProject: (projectId) => deps.removeProject(projectId),
 
+    async knownProjects() {
+      return (await deps.storage.listProjects()).filter((record) => record.syncedAt !== undefined && record.syncedAt !== null).map((record) => record.id);
+    },
+
+    async revokeProject(projectId) {
+      // Counted on the store itself: the engine's view hides what the role may not send.
+      const unsent =
+        (await deps.storage.outboxSize(projectId)) > 0 || (await deps.storage.listActions()).some((action) => action.projectId === projectId);
+      if (!unsent) {
+        await deps.removeProject(projectId);
+        return 'removed';
+      }
+      // The copy stays to be read and exported; as a reader's, nothing more is written into it.
+      await deps.mutateRecord(projectId, async (record) => (record ? { ...record, role: 'viewer' } : undefined));
+      deps.emitProjects();
+      return 'kept';
+    },
+
     async localProjects() {
       const inputs = [];
       for (const record of await deps.storage.listProjects()) {
