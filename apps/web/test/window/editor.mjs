@@ -3,7 +3,8 @@
 // editor.sh): a new novel, real keys into its first scene, a second scene
 // added from the binder, the window closed at once (its close guard writes
 // what is pending), the program started again: both texts and the new scene
-// are there; a long binder scrolled far down keeps its place; then a
+// are there, and a comment on a word keeps its highlight, which « Voir dans
+// le texte » finds; a long binder scrolled far down keeps its place; then a
 // Chromium device of the same account receives them.
 // Prints "PASS <check>" or "FAIL <check> ..." lines.
 //   node editor.mjs <window test program> <account origin>
@@ -37,6 +38,23 @@ const editorText = "const e = document.querySelector('.om-app-content .ProseMirr
 const focusEditor = "const e = document.querySelector('.om-app-content .ProseMirror'); if (!e) return null; e.focus(); return true;";
 const binderTitles = "return [...document.querySelectorAll('.om-app-binder .om-bnode-title')].map((n) => n.textContent);";
 const path = 'return location.hash || location.pathname;';
+const WORD = 'Brest';
+/** The highlighted passages of the open text, with their classes. */
+const highlights = "return [...document.querySelectorAll('.om-app-content .ProseMirror mark.om-hl')].map((m) => `${m.className}:${m.textContent}`);";
+const reviewShown = `return document.querySelector('[aria-label="${fr('review.page.panel')}"] textarea') ? true : null;`;
+/** Selects the word in the open text as a drag over it would. */
+const selectWord = `const e = document.querySelector('.om-app-content .ProseMirror'); if (!e?.editor) return null;
+  let from = -1; e.editor.state.doc.descendants((node, pos) => { if (from < 0 && node.isText && node.text.includes('${WORD}')) from = pos + node.text.indexOf('${WORD}'); });
+  if (from < 0) return null; e.editor.commands.setTextSelection({ from, to: from + ${WORD.length} }); return true;`;
+/** Types a comment into the comments panel's new-thread field. */
+const writeComment = (label, text) => `const named = [...document.querySelectorAll('label')].find((l) => l.textContent.trim() === ${JSON.stringify(label)});
+  const field = named && document.getElementById(named.htmlFor); if (!field) return null;
+  Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, ${JSON.stringify(text)});
+  field.dispatchEvent(new Event('input', { bubbles: true })); return true;`;
+/** Clicks the button named `text` inside the comment thread holding `holding`. */
+const clickInThread = (holding, text) => `const thread = [...document.querySelectorAll('article.om-thread')].find((a) => a.textContent.includes(${JSON.stringify(holding)}));
+  const button = thread && [...thread.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(text)});
+  if (!button) return null; button.click(); return true;`;
 
 let projectId = '';
 let scenes = [];
@@ -53,8 +71,20 @@ await journey(port, async () => {
   const first = /\/p\/([0-9a-z]{26})\/n\/([0-9a-z]{26})/.exec(await window.run(path));
   projectId = first?.[1] ?? '';
 
+  // A comment on a word, from the review page's panel, once every key is in: it is highlighted at once.
+  await until(window, `return (document.querySelector('.ProseMirror')?.textContent ?? '').trimEnd().endsWith('.') ? true : null;`, 'every key typed');
+  await drive(window, 'go', `/p/${projectId}/n/${first?.[2]}/review`);
+  await until(window, reviewShown, 'the review page');
+  await until(window, selectWord, 'the word selected');
+  await until(window, writeComment(fr('review.comments.text'), 'Quel port ?'), 'the comment field');
+  await drive(window, 'click', fr('review.comments.add'));
+  const drawn = await until(window, `const h = (() => { ${highlights} })(); return h.length > 0 ? h : null;`, 'the new highlight');
+  check('a new comment highlights its word', JSON.stringify(drawn) === JSON.stringify([`om-hl:${WORD}`]), JSON.stringify(drawn));
+  await drive(window, 'go', `/p/${projectId}/n/${first?.[2]}`);
+  await drive(window, 'until', 'node');
+
   // A second scene from the binder's add menu, with the caret in it.
-  await window.run(`document.querySelector('.om-app-binder .om-binder-head button[aria-label="${fr('ui.binder.add')}"]').click(); return true;`);
+  await until(window, `const add = document.querySelector('.om-app-binder .om-binder-head button[aria-label="${fr('ui.binder.add')}"]'); if (!add) return null; add.click(); return true;`, 'the binder\'s add button');
   await until(window, `const item = [...document.querySelectorAll('[role="menuitem"]')].find((m) => m.textContent.includes(${JSON.stringify(fr('project.add.scene'))})); if (!item) return null; item.click(); return true;`, 'add entry');
   await until(window, `return location.href.includes('${first?.[2]}') ? null : true;`, 'the new scene');
   await until(window, "return document.activeElement?.closest('.ProseMirror') ? true : null;", 'caret in the new scene');
@@ -72,7 +102,18 @@ await journey(port, async () => {
   await drive(window, 'until', 'node');
   const again = await until(window, editorText, 'first text after restart');
   check('the first scene\'s text is there after a restart', again.includes(FIRST.slice(0, 20)), again);
-  const titles = await window.run(binderTitles);
+  // The comment keeps its place: highlighted again, and found from its thread.
+  await drive(window, 'go', `/p/${projectId}/n/${scenes[0]}/review`);
+  await until(window, reviewShown, 'the review page after restart');
+  const kept = await until(window, `const h = (() => { ${highlights} })(); return h.length > 0 ? h : null;`, 'the highlight after restart').catch((error) => String(error));
+  check('a comment keeps its highlight across a restart', JSON.stringify(kept) === JSON.stringify([`om-hl:${WORD}`]), JSON.stringify(kept));
+  await until(window, clickInThread('Quel port ?', fr('ui.commentThread.show')), 'the thread\'s « Voir dans le texte »');
+  const shown = await until(window, `const h = (() => { ${highlights} })(); return h.some((c) => c.includes('om-hl--active')) ? h : null;`, 'the active highlight').catch((error) => String(error));
+  check('« Voir dans le texte » finds the comment\'s word after a restart', JSON.stringify(shown) === JSON.stringify([`om-hl om-hl--active:${WORD}`]), JSON.stringify(shown));
+  await drive(window, 'go', `/p/${projectId}/n/${scenes[0]}`);
+  await drive(window, 'until', 'node');
+  // The binder is drawn again after the review page: its rows once they are there.
+  const titles = await until(window, `const t = (() => { ${binderTitles} })(); return t.length > 0 ? t : null;`, 'the binder\'s rows').catch(() => []);
   check('the new scene is in the binder', titles.filter((t) => t === fr('project.untitled.scene')).length === 1, JSON.stringify(titles));
   await drive(window, 'go', `/p/${projectId}/n/${scenes[1]}`);
   await drive(window, 'until', 'node');

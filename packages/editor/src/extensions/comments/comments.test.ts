@@ -1,10 +1,13 @@
 import { CommentsDoc } from '@ombrail/core';
 import type { Editor } from '@tiptap/core';
 import { renderHook } from '@testing-library/react';
+import { ySyncPluginKey } from '@tiptap/y-tiptap';
+import { Awareness } from 'y-protocols/awareness';
 import * as Y from 'yjs';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { load, makeEditor, paragraph } from '../../../test/editor';
 import { useCommentHighlights } from '../../react';
+import { collabCaretPlugins } from '../collab-caret';
 import { COMMENTS_REFRESH_DELAY, addThreadOnSelection, commentHighlightsKey, decodeAnchor, encodeAnchor, refreshHighlights } from '.';
 
 const AUTHOR = { id: 'anne', name: 'Anne' };
@@ -31,8 +34,8 @@ afterEach(() => {
 });
 
 /** The drawn highlights: thread id, text and classes. */
-function drawn(): [string | null, string, string][] {
-  return [...editor.view.dom.querySelectorAll('mark.om-hl')].map((mark) => [
+function drawn(on: Editor = editor): [string | null, string, string][] {
+  return [...on.view.dom.querySelectorAll('mark.om-hl')].map((mark) => [
     mark.getAttribute('data-thread-id'),
     mark.textContent ?? '',
     mark.className,
@@ -127,6 +130,27 @@ describe('highlights', () => {
     editor.view.dom.querySelector('p:last-child')!.dispatchEvent(new MouseEvent('click', { bubbles: true }));
     expect(selected).toEqual([id, null]);
     expect(click.defaultPrevented).toBe(false);
+  });
+});
+
+describe('a text opened again', () => {
+  test('a thread keeps its highlight on a text reloaded from its stored state, also once carets are installed on the open editor', () => {
+    const id = threadOn(4, 12);
+    const stored = Y.encodeStateAsUpdate(ySyncPluginKey.getState(editor.state)!.doc);
+    const doc = new Y.Doc();
+    Y.applyUpdate(doc, stored);
+    const reopened = makeEditor({ doc, comments: { comments: () => comments, activeThreadId: () => null, onSelect: () => {} } });
+    try {
+      refreshHighlights(reopened.view);
+      expect(drawn(reopened)).toEqual([[id, 'pleuvait', 'om-hl']]);
+      // Collaborators' carets arrive after the text opened: every plug-in view
+      // is made anew and the binding draws the whole text again.
+      for (const plugin of collabCaretPlugins({ awareness: new Awareness(doc), label: (name) => name })) reopened.registerPlugin(plugin);
+      vi.advanceTimersByTime(COMMENTS_REFRESH_DELAY);
+      expect(drawn(reopened)).toEqual([[id, 'pleuvait', 'om-hl']]);
+    } finally {
+      reopened.destroy();
+    }
   });
 });
 

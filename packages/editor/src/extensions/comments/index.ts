@@ -156,17 +156,26 @@ export const CommentHighlights = Extension.create<CommentHighlightsOptions>({
         // the anchors once the text has been still for a moment. A text with
         // nothing drawn and no open thread has nothing to rebuild: the rebuild
         // is a whole transaction, and each pause in the typing would pay it.
-        view: () => {
+        //
+        // Plug-ins installed on the open editor (collaborators' carets) make
+        // every plug-in view anew, and the binding's new view redraws the whole
+        // text from the replicated document before this view exists to see it:
+        // the mapped highlights are gone with the old text. So a new view
+        // rebuilds them too.
+        view: (created) => {
           let timer: ReturnType<typeof setTimeout> | undefined;
+          const rebuildSoon = (view: EditorView) => {
+            const comments = options.comments();
+            if (!comments) return;
+            const drawn = commentHighlightsKey.getState(view.state);
+            if ((drawn === undefined || drawn === DecorationSet.empty) && comments.threads({ resolved: false }).length === 0) return;
+            clearTimeout(timer);
+            timer = setTimeout(() => refreshHighlights(view), COMMENTS_REFRESH_DELAY);
+          };
+          rebuildSoon(created);
           return {
             update: (view, previous) => {
-              if (view.state.doc === previous.doc) return;
-              const comments = options.comments();
-              if (!comments) return;
-              const drawn = commentHighlightsKey.getState(view.state);
-              if ((drawn === undefined || drawn === DecorationSet.empty) && comments.threads({ resolved: false }).length === 0) return;
-              clearTimeout(timer);
-              timer = setTimeout(() => refreshHighlights(view), COMMENTS_REFRESH_DELAY);
+              if (view.state.doc !== previous.doc) rebuildSoon(view);
             },
             destroy: () => clearTimeout(timer),
           };
