@@ -4,7 +4,7 @@ import { CodedError } from '../shared/errors';
 import { LOCAL_ORIGIN, REMOTE_ORIGIN } from '../ids/origins';
 import { createNodeMap, readNode } from './codec';
 import { ProjectStructure } from './structure';
-import { buildTreeIndex } from './tree-index';
+import { BINDER_DEPTH_LIMIT, buildTreeIndex } from './tree-index';
 import type { BinderNodeData, BinderTreeNode } from './types';
 
 const NOW = 1_700_000_000_000;
@@ -220,6 +220,92 @@ describe('display repair and trash', () => {
     structure.trashNode(people);
     structure.restoreNode(people);
     expect(structure.ancestors(people).map((n) => n.title)).toEqual(['Recherche', 'Lieux']);
+  });
+});
+
+// A member's client may nest thousands of folders, each inside the previous
+// one: the view shows the branch past the depth limit flattened under its
+// ancestor at the limit, and moves, trashing and deleting still follow the
+// branch as stored.
+describe('a binder nested past the depth limit', () => {
+  /** `length` folders from another device, each inside the previous one under `parentId`, and a scene at the bottom. */
+  function chain(doc: Y.Doc, parentId: string, length: number, prefix = 'f') {
+    const nodes = doc.getMap('nodes');
+    const blank = readNode('', new Y.Map());
+    doc.transact(() => {
+      for (let i = 0; i < length; i++) {
+        const id = `${prefix}${i}`;
+        nodes.set(id, createNodeMap({ ...blank, id, type: 'folder', parentId: i === 0 ? parentId : `${prefix}${i - 1}`, order: 'a0', title: id }));
+      }
+      nodes.set(`${prefix}scene`, createNodeMap({ ...blank, id: `${prefix}scene`, type: 'scene', parentId: `${prefix}${length - 1}`, order: 'a0', title: 'Fond', docId: `${prefix}doc`, words: 7 }));
+    }, REMOTE_ORIGIN);
+  }
+
+  const deepest = (nodes: readonly { children: readonly unknown[] }[]): number => {
+    let max = 0;
+    const stack: Array<[(typeof nodes)[number], number]> = nodes.map((node) => [node, 0]);
+    while (stack.length > 0) {
+      const [node, depth] = stack.pop()!;
+      max = Math.max(max, depth);
+      for (const child of node.children as typeof nodes) stack.push([child, depth + 1]);
+    }
+    return max;
+  };
+
+  it('shows 10,000 nested folders and the scene at their bottom, no deeper than the limit', () => {
+    const { doc, structure } = novel();
+    const manuscript = structure.roots().manuscript;
+    chain(doc, manuscript, 10_000);
+    const tree = structure.tree();
+    expect(deepest(tree)).toBe(BINDER_DEPTH_LIMIT);
+    expect(structure.treeIndex().nodes.size).toBe(doc.getMap('nodes').size);
+    expect(structure.scenesInOrder().map((scene) => scene.title)).toEqual(['Scène 1', 'Fond']);
+    expect(structure.manuscriptWords()).toBe(7);
+    expect(structure.node('fscene')).toMatchObject({ docId: 'fdoc' });
+    // The holder at the level above the limit lists its whole branch in reading order.
+    const holder = `f${BINDER_DEPTH_LIMIT - 2}`;
+    expect(structure.ancestors(holder)).toHaveLength(BINDER_DEPTH_LIMIT - 1);
+    expect(structure.ancestors('fscene').map((node) => node.id).at(-1)).toBe(holder);
+    const flat = structure.children(holder).map((node) => node.id);
+    expect(flat.slice(0, 3)).toEqual([`f${BINDER_DEPTH_LIMIT - 1}`, `f${BINDER_DEPTH_LIMIT}`, `f${BINDER_DEPTH_LIMIT + 1}`]);
+    expect(flat.at(-1)).toBe('fscene');
+    // Nothing was written: the view alone is flattened.
+    expect((doc.getMap('nodes').get('fscene') as Y.Map<unknown>).get('parentId')).toBe('f9999');
+  });
+
+  it('refuses to move a flattened folder into its own branch, and trashes, restores and deletes the branch as stored', () => {
+    const { doc, structure } = novel();
+    const manuscript = structure.roots().manuscript;
+    chain(doc, manuscript, 300);
+    expect(() => structure.moveNode('f100', { parentId: 'f200' })).toThrow('cycle');
+    expect(() => structure.moveNodes(['f150', 'f100'], { parentId: 'f200' })).toThrow('cycle');
+
+    structure.trashNode('f100');
+    expect(structure.scenesInOrder().map((scene) => scene.title)).toEqual(['Scène 1']);
+    expect(structure.node('f100')!.trashedFrom).toBe('f99');
+    structure.restoreNode('f100');
+    expect((doc.getMap('nodes').get('f100') as Y.Map<unknown>).get('parentId')).toBe('f99');
+    expect(structure.scenesInOrder().map((scene) => scene.title)).toEqual(['Scène 1', 'Fond']);
+
+    structure.trashNode('f250');
+    expect(structure.deleteForever('f250')).toEqual(['fdoc']);
+    const left = new Set(doc.getMap('nodes').keys());
+    expect(Array.from({ length: 50 }, (_, i) => `f${250 + i}`).filter((id) => left.has(id))).toEqual([]);
+    expect(structure.node('f249')).toBeDefined();
+  });
+
+  it('flattens a branch that a move takes past the limit, as a fresh reading would', () => {
+    const { doc, structure } = novel();
+    const research = structure.roots().research;
+    chain(doc, structure.roots().manuscript, 40, 'a');
+    chain(doc, research, 40, 'b');
+    structure.sharedTree();
+    structure.moveNode('b0', { parentId: 'a39' });
+    const fresh = new ProjectStructure(doc);
+    expect(structure.tree()).toEqual(fresh.tree());
+    expect(deepest(structure.tree())).toBe(BINDER_DEPTH_LIMIT);
+    expect(structure.scenesInOrder().map((scene) => scene.title)).toEqual(['Scène 1', 'Fond', 'Fond']);
+    fresh.dispose();
   });
 });
 

@@ -18,6 +18,7 @@ import {
   patchTreeIndex,
   placeTreeIndex,
   samePlace,
+  treeParent,
   type BuiltTreeNode,
   type TreeIndex,
 } from './tree-index';
@@ -469,7 +470,7 @@ export class ProjectStructure extends MapModel {
     this.visible(index, parentId);
     const selected = new Set(unique);
     const heads = unique.filter((id) => {
-      for (let up = index.nodes.get(id)!.parentId; up !== null; up = index.nodes.get(up)!.parentId) {
+      for (let up = treeParent(index, id); up != null; up = treeParent(index, up)) {
         if (selected.has(up)) return false;
       }
       return true;
@@ -507,7 +508,7 @@ export class ProjectStructure extends MapModel {
       const map = this.nodeMap(id);
       map.set('parentId', trash);
       map.set('order', slot.keys[0]!);
-      map.set('trashedFrom', node.parentId);
+      map.set('trashedFrom', treeParent(index, id) ?? null);
       this.touch();
     });
   }

@@ -2,6 +2,12 @@
 // and the display-only repair of groups that merges left detached (cycles
 // from concurrent moves, orphans of a parent deleted elsewhere). Every device
 // computes the same view from the same nodes; nothing is written.
+//
+// The view is also never deeper than `BINDER_DEPTH_LIMIT`: a branch nested
+// past it (thousands of folders each inside the previous one, sent by a
+// member) is shown flattened under its ancestor at the limit, so every
+// reader of the tree, recursive or not, stays within a small depth and every
+// node stays in view.
 import { ROOT_TYPES, type BinderNodeData, type RootType, type SharedTreeNode } from './types';
 
 export interface TreeIndex {
@@ -19,9 +25,28 @@ export interface TreeIndex {
   scenes: string[];
   /** Sum of `words` of the manuscript's scenes. */
   words: number;
-  /** Whether some node is not shown under its stored parent (placed by the repair, or hidden). */
+  /** Whether some node is not shown under its stored parent (placed by the repair, flattened, or hidden). */
   repaired: boolean;
+  /**
+   * The nodes shown flattened under an ancestor at `BINDER_DEPTH_LIMIT - 1`,
+   * with the parent and depth they would have had: ancestry and branches are
+   * read through them, so a move can never make a cycle out of the view.
+   */
+  flattened: Map<string, FlattenedPlace>;
 }
+
+/** Where a flattened node would stand in a tree without a depth limit. */
+export interface FlattenedPlace {
+  parent: string;
+  depth: number;
+}
+
+/**
+ * The deepest level the view shows a node at (a root is at 0). Real binders
+ * stay a few levels deep; the bound keeps the readers that walk the tree by
+ * recursion (the shared tree, the binder, the plan views) far from the stack's.
+ */
+export const BINDER_DEPTH_LIMIT = 64;
 
 /** A view changed in place, and the nodes whose shared tree node must be made again. */
 export interface PatchedIndex {
@@ -107,25 +132,73 @@ export function buildTreeIndex(all: ReadonlyMap<string, BinderNodeData>): TreeIn
   for (const [id, parent] of parentOf) if (parent !== null) children.get(parent)!.push(id);
   for (const list of children.values()) list.sort((a, b) => compareSiblings(nodes.get(a)!, nodes.get(b)!));
 
-  return { nodes, children, roots, ...walk(roots, nodes, children), repaired: detached.length > 0 };
+  const flattened = containDepth(roots, nodes, children);
+
+  const { deepest: _, ...walked } = walk(roots, nodes, children);
+  return { nodes, children, roots, ...walked, repaired: detached.length > 0 || flattened.size > 0, flattened };
 }
 
-/** Roots, ranks, reading order and total, from a depth-first walk of manuscript, research and trash. */
+/**
+ * Flattens every branch deeper than the limit: the node at the level above
+ * the limit takes all its descendants as children, in the order a reader
+ * meets them (a node, its branch, then its next sibling), and they keep none
+ * of their own, their copies showing it as their parent. Walked without
+ * recursion; answers the nodes it placed.
+ */
+function containDepth(roots: TreeIndex['roots'], nodes: TreeIndex['nodes'], children: TreeIndex['children']): Map<string, FlattenedPlace> {
+  const flattened = new Map<string, FlattenedPlace>();
+  const holderDepth = BINDER_DEPTH_LIMIT - 1;
+  const stack: Array<[string, number]> = [];
+  for (const type of ROOT_TYPES) if (roots[type] !== undefined) stack.push([roots[type], 0]);
+  while (stack.length > 0) {
+    const [id, depth] = stack.pop()!;
+    const list = children.get(id)!;
+    if (depth < holderDepth) {
+      for (const child of list) stack.push([child, depth + 1]);
+      continue;
+    }
+    if (!list.some((child) => children.get(child)!.length > 0)) continue;
+    const flat: string[] = [];
+    const below: Array<[string, number]> = [];
+    for (let i = list.length - 1; i >= 0; i--) below.push([list[i]!, depth + 1]);
+    while (below.length > 0) {
+      const [member, level] = below.pop()!;
+      flat.push(member);
+      const node = nodes.get(member)!;
+      flattened.set(member, { parent: node.parentId!, depth: level });
+      if (node.parentId !== id) nodes.set(member, { ...node, parentId: id });
+      const own = children.get(member)!;
+      for (let i = own.length - 1; i >= 0; i--) below.push([own[i]!, level + 1]);
+      if (own.length > 0) children.set(member, []);
+    }
+    children.set(id, flat);
+  }
+  return flattened;
+}
+
+
+
+/**
+ * Roots, ranks, reading order and total, from a depth-first walk of
+ * manuscript, research and trash; and the deepest level met.
+ */
 function walk(
   roots: TreeIndex['roots'],
   nodes: TreeIndex['nodes'],
   children: TreeIndex['children'],
-): Pick<TreeIndex, 'rootOf' | 'rank' | 'scenes' | 'words'> {
+): Pick<TreeIndex, 'rootOf' | 'rank' | 'scenes' | 'words'> & { deepest: number } {
   const rootOf = new Map<string, string>();
   const rank = new Map<string, number>();
   const scenes: string[] = [];
   let words = 0;
+  let deepest = 0;
   for (const type of ROOT_TYPES) {
     const root = roots[type];
     if (root === undefined) continue;
-    const stack = [root];
+    const stack: Array<[string, number]> = [[root, 0]];
     while (stack.length > 0) {
-      const id = stack.pop()!;
+      const [id, depth] = stack.pop()!;
+      if (depth > deepest) deepest = depth;
       rootOf.set(id, root);
       rank.set(id, rank.size);
       const node = nodes.get(id)!;
@@ -134,10 +207,10 @@ function walk(
         words += node.words;
       }
       const list = children.get(id)!;
-      for (let i = list.length - 1; i >= 0; i--) stack.push(list[i]!);
+      for (let i = list.length - 1; i >= 0; i--) stack.push([list[i]!, depth + 1]);
     }
   }
-  return { rootOf, rank, scenes, words };
+  return { rootOf, rank, scenes, words, deepest };
 }
 
 /** Whether two readings of a node give it the same place in the tree: only then can a view be patched. */
@@ -180,7 +253,8 @@ export function patchTreeIndex(index: TreeIndex, all: ReadonlyMap<string, Binder
  * view that needed no repair: the nodes leave their old places and take
  * their new ones in the sorted child lists, and one walk from the roots
  * ranks everything again. Null when a root is involved or the result would
- * need the repair (an orphan, a cycle): the view is then built again.
+ * need the repair (an orphan, a cycle, a branch past the depth limit): the
+ * view is then built again.
  * Like `patchTreeIndex`, it changes the given view's maps in place.
  */
 export function placeTreeIndex(index: TreeIndex, all: ReadonlyMap<string, BinderNodeData>, ids: ReadonlySet<string>): PatchedIndex | null {
@@ -220,11 +294,11 @@ export function placeTreeIndex(index: TreeIndex, all: ReadonlyMap<string, Binder
     // Its ancestors, the new parent first, are made again with it.
     remade.add(id);
   }
-  const walked = walk(index.roots, nodes, children);
-  // A node the walk missed hangs in a cycle, or lost its parent.
-  if (walked.rank.size !== nodes.size) return null;
+  const { deepest, ...walked } = walk(index.roots, nodes, children);
+  // A node the walk missed hangs in a cycle, or lost its parent; a branch past the limit is to be flattened.
+  if (walked.rank.size !== nodes.size || deepest > BINDER_DEPTH_LIMIT) return null;
   for (const id of remade) if (!nodes.has(id)) remade.delete(id);
-  return { index: { nodes, children, roots: index.roots, ...walked, repaired: false }, remade };
+  return { index: { nodes, children, roots: index.roots, ...walked, repaired: false, flattened: index.flattened }, remade };
 }
 
 // A node the display repair placed is a new copy at every build: its fields tell whether it changed.
@@ -321,19 +395,32 @@ function groupHead(all: ReadonlyMap<string, BinderNodeData>, start: string): str
   }
 }
 
+/** The parent a node has in the binder, past a flattening: what moves and trashing reason on. */
+export function treeParent(index: TreeIndex, id: string): string | null | undefined {
+  return index.flattened.get(id)?.parent ?? index.nodes.get(id)?.parentId;
+}
+
 /** True when `id` is `ancestor` or lies in its branch. */
 export function isWithin(index: TreeIndex, id: string, ancestor: string): boolean {
   let current: string | null | undefined = id;
   while (current != null) {
     if (current === ancestor) return true;
-    current = index.nodes.get(current)?.parentId;
+    current = treeParent(index, current);
   }
   return false;
 }
 
-/** The node and its descendants, depth-first in sibling order. */
+/** The node and its descendants, depth-first in sibling order (a flattened node's included). */
 export function branch(index: TreeIndex, id: string): string[] {
   if (!index.nodes.has(id)) return [];
+  const place = index.flattened.get(id);
+  if (place !== undefined) {
+    // Its branch follows it in its holder's list: every node after it that stands deeper.
+    const list = index.children.get(index.nodes.get(id)!.parentId!)!;
+    const out = [id];
+    for (let at = list.indexOf(id) + 1; at < list.length && index.flattened.get(list[at]!)!.depth > place.depth; at++) out.push(list[at]!);
+    return out;
+  }
   const out: string[] = [];
   const stack = [id];
   while (stack.length > 0) {

@@ -127,11 +127,13 @@ export interface EntitySheetProps {
   appearanceHref?: (sceneId: string) => string;
   onOpenAppearance?: (sceneId: string) => void;
   showTags?: boolean;
+  /** Shown to a role that may not change the sheet: nothing typed, nothing added. */
+  readOnly?: boolean;
 }
 
 /** A world entity's sheet: summary, fields, notes, relations and appearances. */
 export function EntitySheet(props: EntitySheetProps) {
-  const { e, template, notes = '', relations = [], appearances = [], onChange, onNotesChange, onAddField, portraitSrc } = props;
+  const { e, template, notes = '', relations = [], appearances = [], onChange, onNotesChange, onAddField, portraitSrc, readOnly = false } = props;
   const t = useT();
   if (e === undefined) return <p className="om-muted">{t('ui.entitySheet.empty')}</p>;
   return (
@@ -155,6 +157,7 @@ export function EntitySheet(props: EntitySheetProps) {
             rows={3}
             serif
             defaultValue={e.summary}
+            readOnly={readOnly}
             onChange={(event) => onChange?.({ summary: event.target.value })}
           />
           <div className="om-fields">
@@ -165,15 +168,18 @@ export function EntitySheet(props: EntitySheetProps) {
                   size="sm"
                   label={name}
                   defaultValue={value}
+                  readOnly={readOnly}
                   onChange={(event) =>
                     onChange?.({ fields: e.fields.map((pair, k) => (k === index ? [pair[0], event.target.value] : pair)) })
                   }
                 />
               ))}
-            <button type="button" className="om-linkbtn om-field-add" onClick={onAddField}>
-              <Icon name="plus" size={14} />
-              {t('ui.entitySheet.addField')}
-            </button>
+            {!readOnly && (
+              <button type="button" className="om-linkbtn om-field-add" onClick={onAddField}>
+                <Icon name="plus" size={14} />
+                {t('ui.entitySheet.addField')}
+              </button>
+            )}
           </div>
           {props.notesEditor ?? (
             <Textarea
@@ -181,6 +187,7 @@ export function EntitySheet(props: EntitySheetProps) {
               rows={5}
               serif
               defaultValue={notes}
+              readOnly={readOnly}
               onChange={(event) => onNotesChange?.(event.target.value)}
             />
           )}

@@ -16,7 +16,8 @@ export interface PdfViewerProps {
   onPageChange: (page: number) => void;
   quotes: readonly Quote[];
   activeQuoteId: string | null;
-  onExtract: (selection: PdfSelection) => void;
+  /** Turns the selected passage into a quotation; none for a role that may not add one. */
+  onExtract?: (selection: PdfSelection) => void;
   actions?: ReactNode;
 }
 
@@ -148,7 +149,7 @@ export function PdfViewer({ url, title, page: asked, onPageChange, quotes, activ
   const offered = selection !== null && selection.page === page ? selection : null;
 
   const extract = () => {
-    if (offered === null) return;
+    if (offered === null || onExtract === undefined) return;
     onExtract(offered);
     document.getSelection()?.removeAllRanges();
     setSelection(null);
@@ -163,16 +164,18 @@ export function PdfViewer({ url, title, page: asked, onPageChange, quotes, activ
         {format.percent(scale)}
       </span>
       <IconButton icon="plus" size="sm" label={t('research.pdf.zoomIn')} disabled={scale >= ZOOM_STEPS[ZOOM_STEPS.length - 1]!} onClick={() => setScale((s) => nextZoom(s, 1))} />
-      <IconButton
-        icon="quote"
-        size="sm"
-        label={t('research.pdf.extract')}
-        pressed={offered !== null}
-        disabled={offered === null}
-        // The text's selection must survive the press.
-        onMouseDown={(event) => event.preventDefault()}
-        onClick={extract}
-      />
+      {onExtract && (
+        <IconButton
+          icon="quote"
+          size="sm"
+          label={t('research.pdf.extract')}
+          pressed={offered !== null}
+          disabled={offered === null}
+          // The text's selection must survive the press.
+          onMouseDown={(event) => event.preventDefault()}
+          onClick={extract}
+        />
+      )}
       {actions}
     </>
   );

@@ -8,6 +8,7 @@ import { useMemo, useRef, useState, type ChangeEvent } from 'react';
 import { PendingScreen } from '../../components/screens';
 import { address, researchPath } from '../../lib/addresses';
 import { useOnline } from '../../lib/browser';
+import { useCanEditStructure } from '../../lib/collab';
 import { useAssets, useResearch } from '../../lib/organisation';
 import { usePageTitle } from '../../lib/title';
 import { reportBackgroundError, useProject } from '../../lib/workspace';
@@ -74,6 +75,8 @@ function ResearchScreen({ projectId, sourceId, structure, version, research, res
   const mobile = useMediaQuery('(max-width: 767px)');
   const fileInput = useRef<HTMLInputElement>(null);
   const [dialog, setDialog] = useState<Dialog | null>(null);
+  // Sources and quotations live in the structure: a role that may not change it is offered nothing that would.
+  const editable = useCanEditStructure(projectId);
 
   // Read again at every change of the structure or of the research: another device's sources appear live.
   const meta = useMemo(() => structure.meta(), [structure, version]);
@@ -213,20 +216,20 @@ function ResearchScreen({ projectId, sourceId, structure, version, research, res
       activeQuoteId={current.quoteId}
       sceneTitle={sceneTitle}
       onGoTo={goTo}
-      onLink={(quote) => setDialog({ kind: 'link', quote })}
-      onEdit={(quote) => setDialog({ kind: 'quote', sourceId: quote.sourceId, quote })}
-      onRemove={(quote) => void guard(() => research.removeQuote(quote.id))}
-      onAddQuote={shown ? () => setDialog({ kind: 'quote', sourceId: shown.id }) : undefined}
+      onLink={editable ? (quote) => setDialog({ kind: 'link', quote }) : undefined}
+      onEdit={editable ? (quote) => setDialog({ kind: 'quote', sourceId: quote.sourceId, quote }) : undefined}
+      onRemove={editable ? (quote) => void guard(() => research.removeQuote(quote.id)) : undefined}
+      onAddQuote={editable && shown ? () => setDialog({ kind: 'quote', sourceId: shown.id }) : undefined}
       notify={toasts.show}
     />
   );
 
   const sourceActions = (source: Source) => (
     <>
-      <IconButton icon="book-open" size="sm" label={t('research.csl.edit')} onClick={() => setDialog({ kind: 'csl', source })} />
-      <IconButton icon="message-square-plus" size="sm" label={t('research.quotes.add')} onClick={() => setDialog({ kind: 'quote', sourceId: source.id })} />
+      {editable && <IconButton icon="book-open" size="sm" label={t('research.csl.edit')} onClick={() => setDialog({ kind: 'csl', source })} />}
+      {editable && <IconButton icon="message-square-plus" size="sm" label={t('research.quotes.add')} onClick={() => setDialog({ kind: 'quote', sourceId: source.id })} />}
       {!wide && <IconButton icon="book-marked" size="sm" label={t('research.side.open', { n: quotes.length })} onClick={() => setDialog({ kind: 'side' })} />}
-      <IconButton icon="trash-2" size="sm" label={t('research.trash')} onClick={() => trash(source)} />
+      {editable && <IconButton icon="trash-2" size="sm" label={t('research.trash')} onClick={() => trash(source)} />}
     </>
   );
 
@@ -263,8 +266,8 @@ function ResearchScreen({ projectId, sourceId, structure, version, research, res
       mobileTitle={mobile && shown ? shown.title : t('research.title')}
       mobileSub={mobile && shown ? t(`research.kind.${shown.kind}`) : t('research.count', { n: sources.length })}
       backTo={mobile && sourceId !== undefined ? researchPath(projectId) : undefined}
-      actions={actions}
-      mobileActions={<MenuButton icon="plus" label={t('research.add')} align="end" items={mobileItems} />}
+      actions={editable ? actions : undefined}
+      mobileActions={editable ? <MenuButton icon="plus" label={t('research.add')} align="end" items={mobileItems} /> : undefined}
       binder={false}
       flush
       current="research"
@@ -287,8 +290,8 @@ function ResearchScreen({ projectId, sourceId, structure, version, research, res
                 activeQuoteId={current.quoteId}
                 pdfPage={current.page}
                 onPdfPage={(page) => setViewer({ sourceId: shown.id, page, quoteId: null })}
-                onExtract={(selection) => void extract(shown, selection)}
-                onNotes={(notes) => void guard(() => research.updateSource(shown.id, { notes }))}
+                onExtract={editable ? (selection) => void extract(shown, selection) : undefined}
+                onNotes={editable ? (notes) => void guard(() => research.updateSource(shown.id, { notes })) : undefined}
                 actions={sourceActions(shown)}
               />
             ) : missing ? (
@@ -311,7 +314,7 @@ function ResearchScreen({ projectId, sourceId, structure, version, research, res
           {side}
         </Sheet>
       )}
-      {dialog?.kind === 'capture' && (
+      {editable && dialog?.kind === 'capture' && (
         <CaptureDialog
           projectId={projectId}
           onClose={() => setDialog(null)}
@@ -322,9 +325,9 @@ function ResearchScreen({ projectId, sourceId, structure, version, research, res
           }}
         />
       )}
-      {dialog?.kind === 'note' && <NoteDialog onClose={() => setDialog(null)} onSubmit={submitNote} />}
-      {dialog?.kind === 'book' && <CslDialog mode="book" onClose={() => setDialog(null)} onSubmit={submitBook} />}
-      {dialog?.kind === 'csl' && (
+      {editable && dialog?.kind === 'note' && <NoteDialog onClose={() => setDialog(null)} onSubmit={submitNote} />}
+      {editable && dialog?.kind === 'book' && <CslDialog mode="book" onClose={() => setDialog(null)} onSubmit={submitBook} />}
+      {editable && dialog?.kind === 'csl' && (
         <CslDialog
           mode="edit"
           initial={{
@@ -339,14 +342,14 @@ function ResearchScreen({ projectId, sourceId, structure, version, research, res
           onSubmit={(result) => submitCsl(dialog.source, result)}
         />
       )}
-      {dialog?.kind === 'quote' && (
+      {editable && dialog?.kind === 'quote' && (
         <QuoteDialog
           initial={dialog.quote ? { text: dialog.quote.text, locator: dialog.quote.locator, note: dialog.quote.note } : undefined}
           onClose={() => setDialog(null)}
           onSubmit={(values) => submitQuote(dialog.sourceId, dialog.quote, values)}
         />
       )}
-      {dialog?.kind === 'link' && (
+      {editable && dialog?.kind === 'link' && (
         <LinkScenesDialog
           choices={choices}
           selected={dialog.quote.sceneIds}

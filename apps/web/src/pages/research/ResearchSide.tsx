@@ -18,9 +18,10 @@ export interface ResearchSideProps {
   activeQuoteId: string | null;
   sceneTitle: (sceneId: string) => string | undefined;
   onGoTo: (quote: Quote) => void;
-  onLink: (quote: Quote) => void;
-  onEdit: (quote: Quote) => void;
-  onRemove: (quote: Quote) => void;
+  /** The three changes of a quotation: none for a role that may not change the research. */
+  onLink?: (quote: Quote) => void;
+  onEdit?: (quote: Quote) => void;
+  onRemove?: (quote: Quote) => void;
   onAddQuote?: () => void;
   notify: (message: string, tone: ResearchToast['tone']) => void;
 }
@@ -116,10 +117,10 @@ export function ResearchSide(props: ResearchSideProps) {
                   actions={
                     <>
                       {quote.highlight && <IconButton icon="eye" size="sm" label={t('research.quotes.goTo', { locator: quote.locator })} onClick={() => onGoTo(quote)} />}
-                      <IconButton icon="link-2" size="sm" label={t('research.quotes.link')} onClick={() => onLink(quote)} />
+                      {onLink && <IconButton icon="link-2" size="sm" label={t('research.quotes.link')} onClick={() => onLink(quote)} />}
                       {source?.kind !== 'note' && <IconButton icon="copy" size="sm" label={t('research.quotes.copy')} onClick={() => void copyCitation(quote)} />}
-                      <IconButton icon="pencil" size="sm" label={t('research.quotes.edit')} onClick={() => onEdit(quote)} />
-                      <IconButton icon="trash-2" size="sm" label={t('research.quotes.remove')} onClick={() => onRemove(quote)} />
+                      {onEdit && <IconButton icon="pencil" size="sm" label={t('research.quotes.edit')} onClick={() => onEdit(quote)} />}
+                      {onRemove && <IconButton icon="trash-2" size="sm" label={t('research.quotes.remove')} onClick={() => onRemove(quote)} />}
                     </>
                   }
                 />

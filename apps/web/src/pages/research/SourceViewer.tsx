@@ -22,8 +22,10 @@ export interface SourceViewerProps {
   activeQuoteId: string | null;
   pdfPage: number;
   onPdfPage: (page: number) => void;
-  onExtract: (selection: PdfSelection) => void;
-  onNotes: (notes: string) => void;
+  /** None for a role that may not change the research: nothing is offered that would. */
+  onExtract?: (selection: PdfSelection) => void;
+  /** None for a role that may not change the research: the notes are read only. */
+  onNotes?: (notes: string) => void;
   actions?: ReactNode;
 }
 
@@ -164,7 +166,7 @@ function WebView({ projectId, source, actions }: SourceViewerProps) {
 
 interface TextViewProps {
   source: Source;
-  onNotes: (notes: string) => void;
+  onNotes?: (notes: string) => void;
   actions?: ReactNode;
 }
 
@@ -182,7 +184,7 @@ function TextView({ source, onNotes, actions }: TextViewProps) {
     pending.current = null;
     if (text === handed.current) return;
     handed.current = text;
-    latest.current(text);
+    latest.current?.(text);
   };
 
   // A change still waiting when the view closes is handed on, not lost.
@@ -211,6 +213,7 @@ function TextView({ source, onNotes, actions }: TextViewProps) {
             rows={12}
             label={book ? t('research.notes.label') : t('research.note.body')}
             value={value}
+            readOnly={onNotes === undefined}
             onChange={(event) => change(event.target.value)}
             onBlur={() => handOn(value)}
           />

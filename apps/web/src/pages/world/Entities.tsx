@@ -5,6 +5,7 @@ import { Alert, Button, EmptyState, EntityCard, EntityPortrait, IconButton, Inpu
 import { useRouter } from '@tanstack/react-router';
 import { memo, useMemo, useState } from 'react';
 import { PendingScreen } from '../../components/screens';
+import { useCanEditStructure } from '../../lib/collab';
 import { useAsset, useWorld } from '../../lib/organisation';
 import { usePageTitle } from '../../lib/title';
 import { useProject, useWorkspace } from '../../lib/workspace';
@@ -42,6 +43,8 @@ function EntitiesScreen({ projectId, structure, version, world, worldVersion }: 
   const [creating, setCreating] = useState(false);
   const [editing, setEditing] = useState(false);
   const [deleting, setDeleting] = useState<Entity | null>(null);
+  // The sheets live in the structure: a role that may not change it is offered nothing that would.
+  const editable = useCanEditStructure(projectId);
   usePageTitle(t('world.page.title'));
 
   const title = useMemo(() => structure.meta().title, [structure, version]);
@@ -87,11 +90,11 @@ function EntitiesScreen({ projectId, structure, version, world, worldVersion }: 
     setNotice(t('world.trash.restored', { name: entity.name.trim() || untitled }));
   };
 
-  const newButton = (
+  const newButton = editable ? (
     <Button size="sm" icon="plus" onClick={() => setCreating(true)}>
       {t('world.actions.newEntity')}
     </Button>
-  );
+  ) : undefined;
 
   return (
     <ProjectFrame
@@ -105,18 +108,22 @@ function EntitiesScreen({ projectId, structure, version, world, worldVersion }: 
       mobileTitle={t('world.page.title')}
       mobileSub={title}
       actions={
-        <>
-          <Button size="sm" variant="secondary" icon="sliders-horizontal" onClick={() => setEditing(true)}>
-            {t('world.actions.templates')}
-          </Button>
-          {newButton}
-        </>
+        editable && (
+          <>
+            <Button size="sm" variant="secondary" icon="sliders-horizontal" onClick={() => setEditing(true)}>
+              {t('world.actions.templates')}
+            </Button>
+            {newButton}
+          </>
+        )
       }
       mobileActions={
-        <>
-          <IconButton icon="sliders-horizontal" label={t('world.actions.templates')} onClick={() => setEditing(true)} />
-          <IconButton icon="plus" label={t('world.actions.newEntity')} onClick={() => setCreating(true)} />
-        </>
+        editable && (
+          <>
+            <IconButton icon="sliders-horizontal" label={t('world.actions.templates')} onClick={() => setEditing(true)} />
+            <IconButton icon="plus" label={t('world.actions.newEntity')} onClick={() => setCreating(true)} />
+          </>
+        )
       }
     >
       <div className="om-world">
@@ -152,12 +159,16 @@ function EntitiesScreen({ projectId, structure, version, world, worldVersion }: 
                         {entity.trashedAt !== null && ` · ${t('world.trash.trashedAt', { when: format.relative(entity.trashedAt) })}`}
                       </span>
                     </span>
-                    <Button size="sm" variant="secondary" icon="undo-2" aria-label={t('world.trash.restoreNamed', { name })} onClick={() => restore(entity)}>
-                      {t('world.trash.restore')}
-                    </Button>
-                    <Button size="sm" variant="danger" icon="trash-2" aria-label={t('world.trash.deleteNamed', { name })} onClick={() => setDeleting(entity)}>
-                      {t('world.trash.delete')}
-                    </Button>
+                    {editable && (
+                      <>
+                        <Button size="sm" variant="secondary" icon="undo-2" aria-label={t('world.trash.restoreNamed', { name })} onClick={() => restore(entity)}>
+                          {t('world.trash.restore')}
+                        </Button>
+                        <Button size="sm" variant="danger" icon="trash-2" aria-label={t('world.trash.deleteNamed', { name })} onClick={() => setDeleting(entity)}>
+                          {t('world.trash.delete')}
+                        </Button>
+                      </>
+                    )}
                   </li>
                 );
               })}
@@ -193,9 +204,9 @@ function EntitiesScreen({ projectId, structure, version, world, worldVersion }: 
           </div>
         )}
       </div>
-      {editing && <TemplatesDialog world={world} version={worldVersion} initialId={template?.id} onClose={() => setEditing(false)} />}
-      {creating && <NewEntityDialog templates={templates} defaultTemplateId={template?.id} onCreate={create} onClose={() => setCreating(false)} />}
-      {deleting && <DeleteEntityDialog name={deleting.name.trim() || untitled} onConfirm={() => deleteForever(deleting)} onClose={() => setDeleting(null)} />}
+      {editable && editing && <TemplatesDialog world={world} version={worldVersion} initialId={template?.id} onClose={() => setEditing(false)} />}
+      {editable && creating && <NewEntityDialog templates={templates} defaultTemplateId={template?.id} onCreate={create} onClose={() => setCreating(false)} />}
+      {editable && deleting && <DeleteEntityDialog name={deleting.name.trim() || untitled} onConfirm={() => deleteForever(deleting)} onClose={() => setDeleting(null)} />}
     </ProjectFrame>
   );
 }

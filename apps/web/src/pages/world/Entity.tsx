@@ -7,6 +7,7 @@ import { Alert, Button, EntitySheet, IconButton, Input, MenuButton, Select, type
 import { useRouter } from '@tanstack/react-router';
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { PendingScreen } from '../../components/screens';
+import { useCanEditStructure } from '../../lib/collab';
 import { entitiesPath } from '../../lib/addresses';
 import { useAsset, useWorld } from '../../lib/organisation';
 import { usePageTitle } from '../../lib/title';
@@ -49,6 +50,8 @@ function EntityScreen({ projectId, entity, structure, version, world, worldVersi
   const untitled = t('world.sheet.untitled');
   const name = entity.name.trim() || untitled;
   const trashed = entity.trashedAt !== null;
+  // The sheets live in the structure: a role that may not change it reads the sheet, and is offered no change.
+  const editable = useCanEditStructure(projectId);
   usePageTitle(t('world.page.entityTitle', { name }));
 
   const [editing, setEditing] = useState<{ templateId?: string } | null>(null);
@@ -136,7 +139,7 @@ function EntityScreen({ projectId, entity, structure, version, world, worldVersi
       ? []
       : [{ icon: 'trash-2' as const, label: t('world.sheet.trash'), danger: true, onSelect: trash }]),
   ];
-  const menuButton = <MenuButton icon="more-vertical" size="sm" label={t('world.actions.more')} items={menu} align="end" />;
+  const menuButton = editable ? <MenuButton icon="more-vertical" size="sm" label={t('world.actions.more')} items={menu} align="end" /> : undefined;
 
   return (
     <ProjectFrame
@@ -167,14 +170,16 @@ function EntityScreen({ projectId, entity, structure, version, world, worldVersi
             tone="warning"
             icon="trash-2"
             action={
-              <span className="om-row" style={{ gap: 8 }}>
-                <Button size="sm" variant="secondary" onClick={() => world.restoreEntity(entity.id)}>
-                  {t('world.trash.restore')}
-                </Button>
-                <Button size="sm" variant="danger" onClick={() => setDeleting(true)}>
-                  {t('world.trash.delete')}
-                </Button>
-              </span>
+              editable ? (
+                <span className="om-row" style={{ gap: 8 }}>
+                  <Button size="sm" variant="secondary" onClick={() => world.restoreEntity(entity.id)}>
+                    {t('world.trash.restore')}
+                  </Button>
+                  <Button size="sm" variant="danger" onClick={() => setDeleting(true)}>
+                    {t('world.trash.delete')}
+                  </Button>
+                </span>
+              ) : undefined
             }
           >
             {t('world.trash.banner')}
@@ -184,27 +189,31 @@ function EntityScreen({ projectId, entity, structure, version, world, worldVersi
         <EntitySheet
           e={toSheetEntity(entity, template, appearances.length, untitled)}
           portraitSrc={portrait.status === 'ready' && portrait.url ? portrait.url : undefined}
+          readOnly={!editable}
           headActions={
-            <span className="om-row" style={{ gap: 4, alignSelf: 'flex-start' }}>
-              <ImageButton
-                label={entity.imageAssetId ? t('world.portrait.replace') : t('world.portrait.import')}
-                busy={portraitImport.busy}
-                onFile={(file) => void portraitImport.importFile(file)}
-              />
-              {entity.imageAssetId && (
-                <IconButton icon="x" size="sm" label={t('world.portrait.remove')} onClick={() => world.updateEntity(entity.id, { imageAssetId: null })} />
-              )}
-            </span>
+            editable && (
+              <span className="om-row" style={{ gap: 4, alignSelf: 'flex-start' }}>
+                <ImageButton
+                  label={entity.imageAssetId ? t('world.portrait.replace') : t('world.portrait.import')}
+                  busy={portraitImport.busy}
+                  onFile={(file) => void portraitImport.importFile(file)}
+                />
+                {entity.imageAssetId && (
+                  <IconButton icon="x" size="sm" label={t('world.portrait.remove')} onClick={() => world.updateEntity(entity.id, { imageAssetId: null })} />
+                )}
+              </span>
+            )
           }
           subtitle={t('world.sheet.appears', { n: appearances.length })}
-          onChange={(patch) => patch.summary !== undefined && world.updateEntity(entity.id, { summary: patch.summary })}
-          onAddField={() => setEditing({ templateId: entity.templateId })}
+          onChange={editable ? (patch) => patch.summary !== undefined && world.updateEntity(entity.id, { summary: patch.summary }) : undefined}
+          onAddField={editable ? () => setEditing({ templateId: entity.templateId }) : undefined}
           fields={
             <>
               <Input
                 size="sm"
                 label={t('world.sheet.name')}
                 value={typedName ?? entity.name}
+                readOnly={!editable}
                 onFocus={() => setTypedName(entity.name)}
                 onBlur={() => setTypedName(null)}
                 onChange={(event) => {
@@ -216,6 +225,7 @@ function EntityScreen({ projectId, entity, structure, version, world, worldVersi
                 size="sm"
                 label={t('world.sheet.template')}
                 value={entity.templateId}
+                disabled={!editable}
                 onChange={(event) => world.updateEntity(entity.id, { templateId: event.target.value })}
                 options={templates.map((item) => ({ value: item.id, label: item.name }))}
               />
@@ -227,6 +237,7 @@ function EntityScreen({ projectId, entity, structure, version, world, worldVersi
                   field={field}
                   value={entity.fields[field.id]}
                   links={links}
+                  readOnly={!editable}
                   onChange={(value: FieldValue) => world.setField(entity.id, field.id, value)}
                 />
               ))}
@@ -239,7 +250,7 @@ function EntityScreen({ projectId, entity, structure, version, world, worldVersi
               </h2>
               {textShown ? (
                 <Suspense fallback={<TextLoading label={t('world.sheet.textLoading')} />}>
-                  <EntityText projectId={projectId} docId={entity.docId} language={language} readOnly={trashed} entities={mentions} onHold={onHold} />
+                  <EntityText projectId={projectId} docId={entity.docId} language={language} readOnly={trashed || !editable} entities={mentions} onHold={onHold} />
                 </Suspense>
               ) : (
                 <TextLoading label={t('world.sheet.textLoading')} />
@@ -248,13 +259,15 @@ function EntityScreen({ projectId, entity, structure, version, world, worldVersi
           }
           relations={relations}
           onOpenRelation={(relation) => go((relation as (typeof relations)[number]).otherId)}
-          onRemoveRelation={(relation) => relation.id !== undefined && world.removeRelation(relation.id)}
+          onRemoveRelation={editable ? (relation) => relation.id !== undefined && world.removeRelation(relation.id) : undefined}
           removeRelationLabel={(relation) => t('world.relations.remove', { name: relation.name })}
           relationsFooter={
-            <RelationForm
-              choices={entities.filter((other) => other.id !== entity.id)}
-              onAdd={(to, label) => world.addRelation({ from: entity.id, to, label })}
-            />
+            editable && (
+              <RelationForm
+                choices={entities.filter((other) => other.id !== entity.id)}
+                onAdd={(to, label) => world.addRelation({ from: entity.id, to, label })}
+              />
+            )
           }
           appearances={appearances.map((scene) => ({
             id: scene.id,
@@ -267,8 +280,8 @@ function EntityScreen({ projectId, entity, structure, version, world, worldVersi
           showTags={false}
         />
       </div>
-      {editing && <TemplatesDialog world={world} version={worldVersion} initialId={editing.templateId} onClose={() => setEditing(null)} />}
-      {deleting && <DeleteEntityDialog name={name} onConfirm={deleteForever} onClose={() => setDeleting(false)} />}
+      {editable && editing && <TemplatesDialog world={world} version={worldVersion} initialId={editing.templateId} onClose={() => setEditing(null)} />}
+      {editable && deleting && <DeleteEntityDialog name={name} onConfirm={deleteForever} onClose={() => setDeleting(false)} />}
     </ProjectFrame>
   );
 }

@@ -22,9 +22,11 @@ export interface FieldEditorProps {
   value: FieldValue | undefined;
   links: EntityLinks;
   onChange: (value: FieldValue) => void;
+  /** For a role that may not change the sheet: the value shown, nothing offered to change it. */
+  readOnly?: boolean;
 }
 
-export function FieldEditor({ projectId, entityId, field, value, links, onChange }: FieldEditorProps) {
+export function FieldEditor({ projectId, entityId, field, value, links, onChange, readOnly = false }: FieldEditorProps) {
   const t = useT();
   const label = field.label.trim() || t('world.templates.untitledField');
   // The typed controls read the stored value when they appear; the writer's keystrokes lead from then on.
@@ -33,36 +35,38 @@ export function FieldEditor({ projectId, entityId, field, value, links, onChange
     case 'longtext':
       return (
         <div className="om-field-wide">
-          <Textarea label={label} rows={4} serif defaultValue={initial} onChange={(event) => onChange(event.target.value)} />
+          <Textarea label={label} rows={4} serif defaultValue={initial} readOnly={readOnly} onChange={(event) => onChange(event.target.value)} />
         </div>
       );
     case 'number':
-      return <Input size="sm" label={label} inputMode="decimal" defaultValue={initial} onChange={(event) => onChange(parseNumber(event.target.value))} />;
+      return <Input size="sm" label={label} inputMode="decimal" defaultValue={initial} readOnly={readOnly} onChange={(event) => onChange(parseNumber(event.target.value))} />;
     case 'date':
-      return <Input size="sm" type="date" label={label} defaultValue={initial} onChange={(event) => onChange(event.target.value === '' ? null : event.target.value)} />;
+      return <Input size="sm" type="date" label={label} defaultValue={initial} readOnly={readOnly} onChange={(event) => onChange(event.target.value === '' ? null : event.target.value)} />;
     case 'list':
       return (
         <Select
           size="sm"
           label={label}
           value={typeof value === 'string' ? value : ''}
+          disabled={readOnly}
           onChange={(event) => onChange(event.target.value === '' ? null : event.target.value)}
           options={[{ value: '', label: t('world.field.choose') }, ...(field.options ?? []).map((option) => ({ value: option, label: option }))]}
         />
       );
     case 'image':
-      return <ImageField projectId={projectId} label={label} assetId={typeof value === 'string' && value !== '' ? value : null} onChange={onChange} />;
+      return <ImageField projectId={projectId} label={label} assetId={typeof value === 'string' && value !== '' ? value : null} onChange={readOnly ? undefined : onChange} />;
     case 'relation':
-      return <RelationField entityId={entityId} label={label} ids={relationIds(value)} links={links} onChange={onChange} />;
+      return <RelationField entityId={entityId} label={label} ids={relationIds(value)} links={links} onChange={readOnly ? undefined : onChange} />;
     default:
-      return <Input size="sm" label={label} defaultValue={initial} onChange={(event) => onChange(event.target.value)} />;
+      return <Input size="sm" label={label} defaultValue={initial} readOnly={readOnly} onChange={(event) => onChange(event.target.value)} />;
   }
 }
 
-function ImageField({ projectId, label, assetId, onChange }: { projectId: string; label: string; assetId: string | null; onChange: (value: FieldValue) => void }) {
+/** Without `onChange`, the image alone: nothing to import or remove. */
+function ImageField({ projectId, label, assetId, onChange }: { projectId: string; label: string; assetId: string | null; onChange?: (value: FieldValue) => void }) {
   const t = useT();
   const asset = useAsset(assetId, projectId);
-  const upload = useImageImport(projectId, 'image', onChange);
+  const upload = useImageImport(projectId, 'image', (value) => onChange?.(value));
   return (
     <div role="group" aria-label={label} className="om-field-wide om-stack" style={{ gap: 8 }}>
       <span className="om-label">{label}</span>
@@ -75,10 +79,12 @@ function ImageField({ projectId, label, assetId, onChange }: { projectId: string
           {asset.status === 'loading' ? t('world.field.imageLoading') : t('world.field.imageMissing')}
         </p>
       )}
-      <div className="om-row" style={{ gap: 8 }}>
-        <ImageButton label={assetId === null ? t('world.field.imageImport') : t('world.field.imageReplace')} busy={upload.busy} onFile={(file) => void upload.importFile(file)} />
-        {assetId !== null && <IconButton icon="x" size="sm" label={t('world.field.imageRemove', { label })} onClick={() => onChange(null)} />}
-      </div>
+      {onChange && (
+        <div className="om-row" style={{ gap: 8 }}>
+          <ImageButton label={assetId === null ? t('world.field.imageImport') : t('world.field.imageReplace')} busy={upload.busy} onFile={(file) => void upload.importFile(file)} />
+          {assetId !== null && <IconButton icon="x" size="sm" label={t('world.field.imageRemove', { label })} onClick={() => onChange(null)} />}
+        </div>
+      )}
       {upload.error !== '' && <Alert tone="danger">{upload.error}</Alert>}
     </div>
   );
@@ -98,7 +104,8 @@ interface RelationFieldProps {
   label: string;
   ids: readonly string[];
   links: EntityLinks;
-  onChange: (value: FieldValue) => void;
+  /** Without it, the links alone: nothing to add or remove. */
+  onChange?: (value: FieldValue) => void;
 }
 
 function RelationField({ entityId, label, ids, links, onChange }: RelationFieldProps) {
@@ -125,13 +132,13 @@ function RelationField({ entityId, label, ids, links, onChange }: RelationFieldP
                 <a href={links.hrefFor(entity.id)} onClick={routedClick(() => links.open(entity.id))}>
                   {name}
                 </a>
-                <IconButton icon="x" size="sm" label={t('world.field.relationRemove', { name, label })} onClick={() => onChange(ids.filter((id) => id !== entity.id))} />
+                {onChange && <IconButton icon="x" size="sm" label={t('world.field.relationRemove', { name, label })} onClick={() => onChange(ids.filter((id) => id !== entity.id))} />}
               </li>
             );
           })}
         </ul>
       )}
-      {free.length > 0 && (
+      {onChange && free.length > 0 && (
         <Select
           size="sm"
           aria-label={addLabel}

@@ -7,6 +7,7 @@ import { Alert, Button, EmptyState, IconButton, Skeleton, VersionList } from '@o
 import { useRouter, useRouterState } from '@tanstack/react-router';
 import { useState } from 'react';
 import { PendingScreen } from '../../../components/screens';
+import { useRole } from '../../../lib/collab';
 import { useUser } from '../../../lib/session';
 import { usePageTitle } from '../../../lib/title';
 import { useProject } from '../../../lib/local/hooks';
@@ -89,6 +90,9 @@ function TextVersions({ frame, docId, words, editor }: TextVersionsProps) {
   const [mode, setMode] = useState<CompareMode>('inline');
   const [dialog, setDialog] = useState<'create' | 'restore' | null>(null);
   const [notice, setNotice] = useState('');
+  // Versions are the project's to manage: a role that may not is offered neither a snapshot nor a restore.
+  const role = useRole(frame.projectId);
+  const manage = !role.loading && role.can('manage');
 
   const create = async (label: string | null) => {
     await compare.create(label);
@@ -106,20 +110,24 @@ function TextVersions({ frame, docId, words, editor }: TextVersionsProps) {
     <ProjectFrame
       {...frame}
       actions={
-        <>
-          <Button variant="secondary" icon="history" onClick={openCreate}>
-            {t('sync.versions.create')}
-          </Button>
-          <Button icon="undo-2" disabled={!compare.canRestore} onClick={openRestore}>
-            {t('sync.versions.restore')}
-          </Button>
-        </>
+        manage && (
+          <>
+            <Button variant="secondary" icon="history" onClick={openCreate}>
+              {t('sync.versions.create')}
+            </Button>
+            <Button icon="undo-2" disabled={!compare.canRestore} onClick={openRestore}>
+              {t('sync.versions.restore')}
+            </Button>
+          </>
+        )
       }
       mobileActions={
-        <>
-          <IconButton icon="history" label={t('sync.versions.create')} onClick={openCreate} />
-          <IconButton icon="undo-2" label={t('sync.versions.restore')} disabled={!compare.canRestore} onClick={openRestore} />
-        </>
+        manage && (
+          <>
+            <IconButton icon="history" label={t('sync.versions.create')} onClick={openCreate} />
+            <IconButton icon="undo-2" label={t('sync.versions.restore')} disabled={!compare.canRestore} onClick={openRestore} />
+          </>
+        )
       }
     >
       <div className="om-versions-page">
@@ -150,8 +158,8 @@ function TextVersions({ frame, docId, words, editor }: TextVersionsProps) {
           <VersionComparison compare={compare} mode={mode} onModeChange={setMode} />
         </section>
       </div>
-      {dialog === 'create' && <CreateVersionDialog onCreate={create} onClose={() => setDialog(null)} />}
-      {dialog === 'restore' && compare.selected && (
+      {manage && dialog === 'create' && <CreateVersionDialog onCreate={create} onClose={() => setDialog(null)} />}
+      {manage && dialog === 'restore' && compare.selected && (
         <RestoreVersionDialog label={compare.selected.label} when={compare.selected.when} onRestore={restore} onClose={() => setDialog(null)} />
       )}
     </ProjectFrame>
