@@ -40,24 +40,24 @@ describe('keyboard use in Chromium', () => {
     expect(await page.textContent('#view')).toBe('tl');
     // Only the chosen item is in the tab order: Tab leaves the group.
     await page.keyboard.press('Tab');
-    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Ajouter une étiquette');
+    expect(await page.evaluate(() => document.activeElement?.matches('.om-taginput input'))).toBe(true);
     await context.close();
   });
 
   it('TagInput: Enter adds, duplicates are refused, Backspace in an empty draft removes the last', async () => {
     const { context, page } = await gallery.open('#keys');
-    await page.focus('input[aria-label="Ajouter une étiquette"]');
+    await page.focus('.om-taginput input');
     for (const tag of ['nuit', ' mer ', 'nuit']) {
       await page.keyboard.type(tag);
       await page.keyboard.press('Enter');
     }
     expect(await page.textContent('#tags')).toBe('nuit|mer');
-    expect(await page.inputValue('input[aria-label="Ajouter une étiquette"]')).toBe('');
+    expect(await page.inputValue('.om-taginput input')).toBe('');
     await page.keyboard.press('Backspace');
     expect(await page.textContent('#tags')).toBe('nuit');
     await page.click('button[aria-label="Retirer nuit"]');
     expect(await page.textContent('#tags')).toBe('');
-    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Ajouter une étiquette');
+    expect(await page.evaluate(() => document.activeElement?.matches('.om-taginput input'))).toBe(true);
     await context.close();
   });
 

@@ -111,6 +111,21 @@ describe('the style sheet in Chromium', () => {
     await context.close();
   });
 
+  it('draws typed values in the text colour, also inside a dialog’s muted body', async () => {
+    const { context, page } = await gallery.open('#specimen');
+    const colours = await page.evaluate(() => {
+      const body = document.createElement('div');
+      body.className = 'om-modal-body';
+      body.innerHTML = '<div class="om-control"><input value="Nom"><select><option>A</option></select></div><textarea class="om-textarea">Texte</textarea><p class="ink" style="color: var(--ink)"></p>';
+      document.querySelector('.om-root')!.append(body);
+      const colour = (selector: string) => getComputedStyle(body.querySelector(selector)!).color;
+      return { body: getComputedStyle(body).color, ink: colour('.ink'), typed: ['input', 'select', 'textarea'].map(colour) };
+    });
+    expect(colours.body).not.toBe(colours.ink);
+    expect(colours.typed).toEqual([colours.ink, colours.ink, colours.ink]);
+    await context.close();
+  });
+
   it('loads the four font files and saves the specimen page', async () => {
     for (const theme of ['light', 'dark'] as const) {
       const { context, page } = await gallery.open('#specimen', { colorScheme: theme, viewport: { width: 1280, height: 900 } });

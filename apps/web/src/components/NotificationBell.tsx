@@ -41,24 +41,14 @@ export function NotificationBell({ compact = false }: { compact?: boolean }) {
   };
 
   return (
-    <div ref={wrap} style={{ position: 'relative', display: 'inline-block' }}>
+    <div className="om-bell-wrap" ref={wrap}>
       <BellButton unread={unread} size={compact ? 'md' : 'sm'} expanded={compact ? undefined : open} controls={compact ? undefined : panelId} onClick={click} />
       {open && (
         <div
           id={panelId}
           role="dialog"
           aria-label={t('notifications.title')}
-          className="om-menu"
-          style={{
-            position: 'absolute',
-            top: 'calc(100% + 6px)',
-            right: 0,
-            width: 'min(360px, calc(100vw - 32px))',
-            maxHeight: '70vh',
-            overflowY: 'auto',
-            padding: 12,
-            zIndex: 40,
-          }}
+          className="om-menu om-bell-panel"
         >
           <Suspense fallback={<p className="om-small om-muted">{t('notifications.loading')}</p>}>
             <NotificationsPanel onClose={() => setOpen(false)} />

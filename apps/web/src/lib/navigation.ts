@@ -2,6 +2,8 @@ import { isPlainClick } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { useCallback, useMemo, type MouseEvent } from 'react';
 import { corkboardPath, entitiesPath, projectPath, researchPath, statsPath } from './addresses';
+import { useOptionalWorkspace } from './local/provider';
+import { resumeCandidate } from './local/records';
 import { IS_DESKTOP } from './platform';
 
 export const SETTINGS_PATHS = {
@@ -75,6 +77,40 @@ export function useNavigation(paths: Record<string, string>) {
 
 export function useRailNavigation(projectId?: string) {
   return useNavigation(useMemo(() => projectRailPaths(projectId), [projectId]));
+}
+
+// The rail's entries that open a part of a project.
+const PROJECT_RAIL = new Set(['write', 'plan', 'entities', 'research']);
+
+/**
+ * The rail of a screen outside any project: its project entries open the
+ * project last opened on this device, the library when there is none.
+ */
+export function useHomeRailNavigation() {
+  const workspace = useOptionalWorkspace();
+  const router = useRouter();
+  const href = useHref();
+  const rail = useRailNavigation();
+  return useMemo(
+    () => ({
+      hrefFor: (id: string) => rail.hrefFor(id) ?? (PROJECT_RAIL.has(id) ? href('/') : undefined),
+      onNavigate: (id: string) => {
+        if (!PROJECT_RAIL.has(id)) return rail.onNavigate(id);
+        const go = (target: string) => {
+          const { path, search } = splitPath(target);
+          void router.navigate({ to: path, search });
+        };
+        void (workspace ? workspace.listProjects() : Promise.resolve([])).then(
+          (records) => {
+            const last = resumeCandidate(records);
+            go(last ? projectRailPaths(last.id)[id]! : '/');
+          },
+          () => go('/'),
+        );
+      },
+    }),
+    [workspace, router, href, rail],
+  );
 }
 
 export function useTabNavigation(projectId?: string) {

@@ -77,6 +77,19 @@ test('the filter lives in the address across tabs, collections and history; ever
     await page.waitForURL(new RegExp(`/plan/${tab}\\?`));
     await fitsTheWindow(page, `${tab}-1024`);
   }
+
+  // An address naming a sheet the project lacks says so, and offers to drop that filter.
+  await page.goto(`${s.origin}/app/p/${projectId}/plan/cork?entity=${'z'.repeat(26)}`);
+  const filters = page.locator('.om-plan-filters');
+  const toggle = page.locator('button[aria-expanded]', { hasText: fr('plan.filters.toggle') }).first();
+  await toggle.waitFor();
+  if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
+  const entity = page.getByLabel(fr('plan.filters.entity'), { exact: true });
+  await expect.poll(() => entity.evaluate((select: HTMLSelectElement) => select.selectedOptions[0]?.textContent)).toBe(fr('plan.filters.unknownEntity'));
+  await filters.getByText(fr('plan.filters.unknownEntityHint')).waitFor();
+  await filters.getByRole('button', { name: fr('plan.filters.clearEntity') }).click();
+  await expect.poll(() => search(page).has('entity')).toBe(false);
+  await expect.poll(() => entity.evaluate((select: HTMLSelectElement) => select.selectedOptions[0]?.textContent)).toBe(fr('plan.filters.anyEntity'));
   await context.close();
 });
 

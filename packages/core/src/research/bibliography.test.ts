@@ -65,6 +65,37 @@ describe('formatBibliography', () => {
     expect(en![0]!.text).toContain('Paris: Lacroix');
   });
 
+  // The language's typography over what the styles leave: the colon, the era, the
+  // first of a month, and no full stop left by an empty group.
+  const rennes: BibliographyItem = {
+    id: 'rennes',
+    csl: { type: 'book', title: 'Le Port', author: [{ family: 'Durand', given: 'Marie' }], issued: { 'date-parts': [[2001]] }, publisher: 'Ouest-France', 'publisher-place': 'Rennes' },
+  };
+  const herodote: BibliographyItem = { id: 'herodote', csl: { type: 'book', title: 'Enquête', author: [{ family: 'Hérodote' }], issued: { 'date-parts': [[-450]] } } };
+  const page: BibliographyItem = {
+    id: 'page',
+    csl: { type: 'webpage', title: 'Les marées', URL: 'https://example.org/marees', accessed: { 'date-parts': [[2026, 1, 1]] }, issued: { 'date-parts': [[2020]] } },
+  };
+  it.each([
+    ['chicago', 'fr', ['Durand, Marie. 2001. Le Port. Rennes\u00a0: Ouest-France.', 'Hérodote. 450\u00a0av. J.-C. Enquête.']],
+    ['mla', 'fr', ['Durand, Marie. Le Port. Ouest-France, 2001.', 'Hérodote. Enquête. 450\u00a0av. J.-C.']],
+    ['chicago', 'en', ['Durand, Marie. 2001. Le Port. Rennes: Ouest-France.', 'Hérodote. 450\u00a0BC. Enquête.']],
+    ['iso690', 'fr', ['DURAND, Marie, 2001. Le Port. Rennes\u00a0: Ouest-France.', 'HÉRODOTE, 450\u00a0av. J.-C. Enquête.']],
+    ['iso690', 'en', ['DURAND, Marie, 2001. Le Port. Rennes: Ouest-France.', 'HÉRODOTE, 450\u00a0BC. Enquête.']],
+  ] as const)('%s in %s writes the language’s typography', async (style, language, expected) => {
+    const entries = await formatBibliography([rennes, herodote], style, language);
+    expect(entries.map((entry) => entry.text)).toEqual(expected);
+    expect(entries[0]!.html).not.toMatch(/\. \./);
+  });
+
+  it('writes the first of a month « 1er » in French, and leaves addresses and tags whole', async () => {
+    const [fr] = await formatBibliography([page], 'iso690', 'fr');
+    expect(fr!.text).toMatch(/\[Consulté\sle\s1er\sjanvier\s2026\]/);
+    expect(fr!.text).toContain('https://example.org/marees');
+    expect(fr!.html).toContain('https://example.org/marees');
+    expect(await formatCitation(herodote, '', 'chicago', 'fr')).toBe('(Hérodote 450\u00a0av. J.-C.)');
+  });
+
   it('gives nothing for no items and formats only the given items', async () => {
     expect(await formatBibliography([], 'apa', 'en')).toEqual([]);
     const [both, one] = await Promise.all([

@@ -88,6 +88,35 @@ function cleanText(text: string): string {
   return text.replace(/[ \t\r\n]+/g, ' ').replace(/^ | $/g, '');
 }
 
+const NBSP = '\u00a0';
+const FRENCH_MONTHS = 'janvier|février|mars|avril|mai|juin|juillet|août|septembre|octobre|novembre|décembre';
+
+/**
+ * What the styles leave wrong in a language's typography: French puts a
+ * no-break space before a colon and writes the first of a month « 1er »; an
+ * era follows its year after a space (« 450 av. J.-C. », « 450 BC »); a group
+ * the entry leaves empty must not leave its full stop behind (« Le Port. . »).
+ */
+function typeset(text: string, language: Language): string {
+  let out = text
+    .replace(/(\d)(av\. J\.-C\.|apr\. J\.-C\.|B\.?C\.?E?\.?|A\.?D\.?|C\.?E\.?)(?=$|[\s.,;:)\]])/g, `$1${NBSP}$2`)
+    .replace(/\.(?:\s+\.)+/g, '.');
+  if (language === 'fr') {
+    out = out
+      .replace(/([^\s\u00a0\u202f]):(?=\s)/g, `$1${NBSP}:`)
+      .replace(new RegExp(`(^|[\\s(])1(\\s)(${FRENCH_MONTHS})\\b`, 'g'), (_, before: string, space: string, month: string) => `${before}1er${space}${month}`);
+  }
+  return out;
+}
+
+/** `typeset` over the text between an entry's tags, never inside a tag. */
+function typesetHtml(html: string, language: Language): string {
+  return html
+    .split(/(<[^>]*>)/)
+    .map((part) => (part.startsWith('<') ? part : typeset(part, language)))
+    .join('');
+}
+
 /** The formatted bibliography, in the order the style sorts it. */
 export async function formatBibliography(
   items: readonly BibliographyItem[],
@@ -95,7 +124,8 @@ export async function formatBibliography(
   language: string,
 ): Promise<BibliographyEntry[]> {
   if (items.length === 0) return [];
-  const box = await engineFor(style, bibliographyLanguage(language));
+  const lang = bibliographyLanguage(language);
+  const box = await engineFor(style, lang);
   // From here to the end nothing awaits: calls sharing the engine cannot interleave.
   let html: ReturnType<CiteprocEngine['makeBibliography']>;
   let text: ReturnType<CiteprocEngine['makeBibliography']>;
@@ -112,8 +142,8 @@ export async function formatBibliography(
   const ids = html[0].entry_ids;
   return html[1].map((entry, i) => ({
     id: String(ids[i]?.[0] ?? ''),
-    text: cleanText(text[1][i] ?? ''),
-    html: sanitizeHtml(entry),
+    text: typeset(cleanText(text[1][i] ?? ''), lang),
+    html: typesetHtml(sanitizeHtml(entry), lang),
   }));
 }
 
@@ -124,10 +154,11 @@ export async function formatCitation(
   style: BibliographyStyle,
   language: string,
 ): Promise<string> {
-  const box = await engineFor(style, bibliographyLanguage(language));
+  const lang = bibliographyLanguage(language);
+  const box = await engineFor(style, lang);
   prepare(box, [item]);
   box.engine.setOutputFormat('text');
-  return cleanText(box.engine.makeCitationCluster([{ id: item.id, ...parseLocator(locator) }]));
+  return typeset(cleanText(box.engine.makeCitationCluster([{ id: item.id, ...parseLocator(locator) }])), lang);
 }
 
 export type LocatorLabel = 'page' | 'section' | 'chapter' | 'volume' | 'paragraph' | 'line' | 'figure';

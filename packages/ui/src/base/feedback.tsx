@@ -235,7 +235,7 @@ export function SyncIndicator({ state = 'synced', detail, compact = false }: Syn
   const hasDetail = detail !== undefined && detail !== '';
   return (
     <span
-      className={cx('om-sync', `om-sync--${look.tone}`)}
+      className={cx('om-sync', `om-sync--${look.tone}`, compact && 'om-sync--compact')}
       role="status"
       title={hasDetail ? detail : word}
     >

@@ -1,6 +1,7 @@
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { useState, type InputHTMLAttributes, type ReactNode, type SelectHTMLAttributes, type TextareaHTMLAttributes } from 'react';
 import { Icon } from '../Icon';
+import { useShortcutLabel } from '../base/keys';
 import type { IconName } from '../icons';
 import { cx } from '../utils';
 import { describedBy, shown, useControllable, useFieldId } from './state';
@@ -183,12 +184,13 @@ export interface SearchFieldProps extends Omit<InputHTMLAttributes<HTMLInputElem
   defaultValue?: string;
   onChange?: (value: string) => void;
   placeholder?: string;
-  /** The key hint; null hides it. */
+  /** The key hint (by default the palette's keys); null hides it. */
   kbd?: string | null;
   size?: 'sm' | 'md';
 }
 
-export function SearchField({ value, defaultValue, onChange, placeholder, kbd = '⌘K', size = 'sm', id, ...native }: SearchFieldProps) {
+export function SearchField({ value, defaultValue, onChange, placeholder, kbd, size = 'sm', id, ...native }: SearchFieldProps) {
+  const paletteKeys = useShortcutLabel()('CmdOrCtrl+K');
   const t = useT();
   const fieldId = useFieldId(id);
   const [text, setText] = useControllable(value, defaultValue ?? '', onChange);
@@ -200,7 +202,7 @@ export function SearchField({ value, defaultValue, onChange, placeholder, kbd = 
         {name}
       </label>
       <input {...native} id={fieldId} type="search" placeholder={name} value={text} onChange={(event) => setText(event.target.value)} />
-      {kbd !== null && <kbd className="om-kbd">{kbd}</kbd>}
+      {kbd !== null && <kbd className="om-kbd">{kbd ?? paletteKeys}</kbd>}
     </div>
   );
 }

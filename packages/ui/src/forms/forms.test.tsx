@@ -116,8 +116,9 @@ describe('OtpInput', () => {
 describe('TagInput', () => {
   it('adds trimmed new tags, refuses blanks and duplicates, and always clears the draft', () => {
     const onChange = vi.fn();
-    render(<TagInput onChange={onChange} />);
-    const input = screen.getByRole('textbox', { name: 'Ajouter une étiquette' }) as HTMLInputElement;
+    render(<TagInput label="Mots-clés" onChange={onChange} />);
+    // The field's label names the input, as a screen reader announces it.
+    const input = screen.getByRole('textbox', { name: 'Mots-clés' }) as HTMLInputElement;
     for (const draft of ['  nuit ', '   ', 'nuit', 'mer']) {
       fireEvent.change(input, { target: { value: draft } });
       fireEvent.keyDown(input, { key: 'Enter' });

@@ -158,13 +158,14 @@ export function TagInput({ label, tags, onChange, placeholder, id, disabled = fa
     }
   };
 
+  const named = label ?? t('ui.tagInput.label');
   const remove = (tag: string) => {
     setList(list.filter((entry) => entry !== tag));
     input.current?.focus();
   };
 
   return (
-    <Field id={fieldId} label={label ?? t('ui.tagInput.label')}>
+    <Field id={fieldId} label={named}>
       <div className={cx('om-control om-taginput', disabled && 'om-control--disabled')}>
         {list.map((tag, index) => (
           <span key={`${tag}-${index}`} className="om-tag">
@@ -179,7 +180,8 @@ export function TagInput({ label, tags, onChange, placeholder, id, disabled = fa
           id={fieldId}
           value={draft}
           placeholder={placeholder ?? t('ui.tagInput.placeholder')}
-          aria-label={t('ui.tagInput.add')}
+          // Named by its field's label (« Mots-clés »); without one, by what it does.
+          aria-label={named === '' ? t('ui.tagInput.add') : undefined}
           disabled={disabled}
           onChange={(event) => setDraft(event.target.value)}
           onKeyDown={onKeyDown}

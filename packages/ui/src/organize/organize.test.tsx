@@ -228,9 +228,9 @@ describe('Inspector', () => {
       const history = { created: new Date(2026, 11, 1, 9, 0).getTime(), modified: Date.now(), by: 'Ada' };
       const { container } = render(<Inspector scene={{ id: 's' }} history={history} />);
       const foot = () => container.querySelector('.om-inspector-foot')?.textContent;
-      expect(foot()).toBe('Créée le 1 déc. · modifiée maintenant par Ada');
+      expect(foot()).toBe('Créée le 1er déc. · modifiée maintenant par Ada');
       act(() => vi.advanceTimersByTime(5 * 60_000));
-      expect(foot()).toBe('Créée le 1 déc. · modifiée il y a 5 minutes par Ada');
+      expect(foot()).toBe('Créée le 1er déc. · modifiée il y a 5 minutes par Ada');
     } finally {
       vi.useRealTimers();
     }

@@ -42,3 +42,13 @@ export function splitDocName(docName: string): { kind: string; key: string } {
 
 /** A change made on this device: neither received from the server nor read from the store. */
 export const isLocalOrigin = (origin: unknown): boolean => origin !== REMOTE_ORIGIN && origin !== PERSIST_ORIGIN;
+
+/** The project last opened on this device among those neither archived nor in the bin: where writing resumes. */
+export function resumeCandidate<R extends ProjectRecord>(records: readonly R[]): R | undefined {
+  let best: R | undefined;
+  for (const record of records) {
+    if (record.archived || record.trashedAt !== null || record.openedAt === null) continue;
+    if (!best || record.openedAt > (best.openedAt as number)) best = record;
+  }
+  return best;
+}

@@ -5,13 +5,14 @@ import { MENU, SHORTCUTS, acceleratorKeys, nativeMenu } from './menu';
 import type { MenuCommand } from './types';
 
 test.each([
-  ['CmdOrCtrl+Shift+Enter', 'linux', ['Ctrl', 'Shift', 'Entrée']],
-  ['CmdOrCtrl+Shift+Enter', 'windows', ['Ctrl', 'Shift', 'Entrée']],
+  ['CmdOrCtrl+Shift+Enter', 'linux', ['Maj', 'Ctrl', 'Entrée']],
+  ['CmdOrCtrl+Shift+N', 'windows', ['Maj', 'Ctrl', 'N']],
+  ['CmdOrCtrl+Alt+M', 'linux', ['Ctrl', 'Alt', 'M']],
   ['CmdOrCtrl+Shift+Enter', 'macos', ['⌘', '⇧', '↩']],
   ['CmdOrCtrl+,', 'linux', ['Ctrl', ',']],
   ['Alt+F1', 'macos', ['⌥', 'F1']],
-] as const)('%s on %s', (accelerator, os, keys) => {
-  expect(acceleratorKeys(accelerator, os, 'Entrée')).toEqual(keys);
+] as const)('%s on %s, in the order and words of the menus', (accelerator, os, keys) => {
+  expect(acceleratorKeys(accelerator, os, { shift: 'Maj', enter: 'Entrée' })).toEqual(keys);
 });
 
 test('the shortcuts are the enabled menu commands with an accelerator, in menu order', () => {

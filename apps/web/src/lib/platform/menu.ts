@@ -65,17 +65,8 @@ export const SHORTCUTS: readonly Shortcut[] = MENU.flatMap((section) =>
   ),
 );
 
-const MAC_KEYS: Record<string, string> = { CmdOrCtrl: '⌘', Shift: '⇧', Alt: '⌥', Enter: '↩' };
-
-/** The keys of an accelerator as the writer's system shows them. */
-export function acceleratorKeys(accelerator: string, os: DesktopOs | 'web', enterLabel = 'Enter'): string[] {
-  return accelerator.split('+').map((part) => {
-    if (os === 'macos') return MAC_KEYS[part] ?? part;
-    if (part === 'CmdOrCtrl') return 'Ctrl';
-    if (part === 'Enter') return enterLabel;
-    return part;
-  });
-}
+// The keys' names are the design system's, shared with the editor's tooltips.
+export { acceleratorKeys } from '@ombrail/ui';
 
 function itemDescription(entry: MenuEntry, labels: (key: string) => string): MenuItemDescription {
   switch (entry.type) {

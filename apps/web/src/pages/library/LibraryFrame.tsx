@@ -62,7 +62,7 @@ export const SUB_LINE = '\u00a0';
 /** The bell as the page draws it (components/NotificationBell), its count not yet read. */
 function FrameBell({ size }: { size: 'sm' | 'md' }) {
   return (
-    <div style={{ position: 'relative', display: 'inline-block' }}>
+    <div className="om-bell-wrap">
       <BellButton size={size} />
     </div>
   );

@@ -29,6 +29,7 @@ export const PROJECT_TYPE_ICONS: Record<ProjectType, IconName> = {
 };
 
 export { COVER_TONES, PROJECT_TYPES };
+export { resumeCandidate } from '../../lib/local/records';
 
 export function isProjectType(text: string): text is ProjectType {
   return (PROJECT_TYPES as readonly string[]).includes(text);
@@ -82,15 +83,6 @@ export function collaboratorsOf(record: Pick<ProjectRecord, 'members'>, userId: 
   return (record.members ?? [])
     .filter((m) => m.id !== userId)
     .map(({ name, color }) => ((PRESENCE_COLORS as readonly string[]).includes(color) ? { name, color: color as PresenceColor } : { name }));
-}
-
-export function resumeCandidate<R extends ProjectRecord>(records: readonly R[]): R | undefined {
-  let best: R | undefined;
-  for (const record of records) {
-    if (!isActive(record) || record.openedAt === null) continue;
-    if (!best || record.openedAt > (best.openedAt as number)) best = record;
-  }
-  return best;
 }
 
 export function projectPath(record: Pick<ProjectRecord, 'id' | 'lastNodeId'>, node = false): string {

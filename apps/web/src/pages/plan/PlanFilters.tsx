@@ -41,6 +41,8 @@ export function PlanFilters({ id, projectId, structure, version, plan }: PlanFil
     [world, worldVersion],
   );
   const { filter, setFilter } = plan;
+  const entityId = filter.entityIds?.[0] ?? '';
+  const unknownEntity = world !== undefined && world !== null && entityId !== '' && !entities.some((entity) => entity.id === entityId);
   const set = (key: keyof SceneFilter, value: unknown[] | string) => setFilter(withCriterion(filter, key, value));
   const toggle = <T,>(key: ListKey, value: T) => set(key, toggled(filter[key] as T[] | undefined, value));
   const has = (key: ListKey, value: string | number) => (filter[key] as (string | number)[] | undefined)?.includes(value) ?? false;
@@ -70,13 +72,28 @@ export function PlanFilters({ id, projectId, structure, version, plan }: PlanFil
         {choices.keywords.length > 0 && group(t('plan.filters.keyword'), 'keywords', choices.keywords, (k) => k)}
       </div>
       <div className="om-plan-filter-row">
-        <Select
-          size="sm"
-          label={t('plan.filters.entity')}
-          value={filter.entityIds?.[0] ?? ''}
-          onChange={(event) => set('entityIds', event.target.value === '' ? [] : [event.target.value])}
-          options={[{ value: '', label: t('plan.filters.anyEntity') }, ...entities.map((entity) => ({ value: entity.id, label: entity.name }))]}
-        />
+        <div className="om-field">
+          <Select
+            size="sm"
+            label={t('plan.filters.entity')}
+            value={entityId}
+            error={unknownEntity ? t('plan.filters.unknownEntityHint') : undefined}
+            onChange={(event) => set('entityIds', event.target.value === '' ? [] : [event.target.value])}
+            options={[
+              { value: '', label: t('plan.filters.anyEntity') },
+              // A sheet the address names but the project lacks stays chosen, said to be missing.
+              ...(entityId !== '' && !entities.some((entity) => entity.id === entityId)
+                ? [{ value: entityId, label: world ? t('plan.filters.unknownEntity') : '…' }]
+                : []),
+              ...entities.map((entity) => ({ value: entity.id, label: entity.name })),
+            ]}
+          />
+          {unknownEntity && (
+            <Button size="sm" variant="ghost" icon="x" className="om-field-add" onClick={() => set('entityIds', [])}>
+              {t('plan.filters.clearEntity')}
+            </Button>
+          )}
+        </div>
         <Input
           size="sm"
           type="search"

@@ -1,8 +1,8 @@
 import { useT } from '@ombrail/i18n/react';
-import { Alert, Button, Card, Kbd, Progress, SettingsRow } from '@ombrail/ui';
+import { Alert, Button, Card, Kbd, Progress, SettingsRow, acceleratorKeys, useKeyNames } from '@ombrail/ui';
 import { useMutation } from '@tanstack/react-query';
 import { useState } from 'react';
-import { SHORTCUTS, acceleratorKeys, type DesktopOs, type Updater } from '../../lib/platform';
+import { SHORTCUTS, type DesktopOs, type Updater } from '../../lib/platform';
 
 /** Downloaded share as a whole percentage; 0 while the size is unknown. */
 export function installPercent(done: number, total: number | null): number {
@@ -52,7 +52,7 @@ export function UpdatesCard({ updater, version }: { updater: Updater; version: s
 
 export function ShortcutsCard({ os }: { os: DesktopOs }) {
   const t = useT();
-  const enter = t('desktop.settings.shortcuts.enter');
+  const names = useKeyNames();
   return (
     <Card title={t('desktop.settings.shortcuts.title')}>
       <ul className="om-stack" style={{ gap: 8, listStyle: 'none', margin: 0, padding: 0 }}>
@@ -60,7 +60,7 @@ export function ShortcutsCard({ os }: { os: DesktopOs }) {
           <li key={label} className="om-row" style={{ justifyContent: 'space-between', gap: 12 }}>
             <span>{t(label).replace(/…$/, '')}</span>
             <span className="om-row" style={{ gap: 4 }}>
-              {acceleratorKeys(accelerator, os, enter).map((keyName, index) => (
+              {acceleratorKeys(accelerator, os, names).map((keyName, index) => (
                 <Kbd key={index}>{keyName}</Kbd>
               ))}
             </span>

@@ -131,4 +131,7 @@ it('lists the nine shortcuts, labels without their ellipsis, Ctrl on Linux', () 
   const settings = lines.find((line) => line.textContent?.startsWith('Réglages'))!;
   expect(within(settings).getAllByText(/./, { selector: 'kbd' }).map((key) => key.textContent)).toEqual(['Ctrl', ',']);
   expect(settings.textContent).not.toContain('…');
+  // The keys as the menu names them: « Maj+Ctrl+N ».
+  const newProject = lines.find((line) => line.textContent?.startsWith('Nouveau projet'))!;
+  expect(within(newProject).getAllByText(/./, { selector: 'kbd' }).map((key) => key.textContent)).toEqual(['Maj', 'Ctrl', 'N']);
 });

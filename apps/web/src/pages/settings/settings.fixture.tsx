@@ -38,6 +38,13 @@ afterEach(async () => {
   for (const workspace of made.splice(0)) await workspace.close().catch(() => undefined);
 });
 
+let mounted: { state: { location: { pathname: string } } } | null = null;
+
+/** The path the last mounted page's router is at. */
+export function settingsPath(): string | undefined {
+  return mounted?.state.location.pathname;
+}
+
 /** Renders `page` and waits for its route; answers the workspace when one was asked for. */
 export async function mountSettings(page: ReactElement, options: SettingsMount = {}): Promise<Workspace | null> {
   const queryClient = new QueryClient();
@@ -68,6 +75,7 @@ export async function mountSettings(page: ReactElement, options: SettingsMount =
     ),
   });
   const router = createRouter({ routeTree: root.addChildren([createRoute({ getParentRoute: () => root, path: '/' })]), history: createMemoryHistory({ initialEntries: ['/'] }) });
+  mounted = router;
   render(
     <I18nProvider locale="fr">
       <RouterProvider router={router} />

@@ -9,7 +9,7 @@ import { PlatformProvider, webPlatform, type Platform } from '../../lib/platform
 import { ME_KEY, setUser } from '../../lib/session';
 import type { AppRouter } from '../../router';
 import { SettingsAccountPage } from './Account';
-import { mountSettings, SETTINGS_USER } from './settings.fixture';
+import { mountSettings, settingsPath, SETTINGS_USER } from './settings.fixture';
 import { SettingsSecurityPage } from './Security';
 
 
@@ -25,6 +25,18 @@ describe('settings pages', () => {
     cleanup();
     await mount(<SettingsAccountPage />);
     expect(sections()).not.toContain('Application de bureau');
+  });
+
+  it('the rail’s « Écrire » opens the project last opened (its address the library until then)', async () => {
+    const rail = () => within(screen.getByRole('navigation', { name: 'Navigation principale' }));
+    const again = (await mount(<SettingsAccountPage />, { sync: {} }))!;
+    expect(rail().getByRole('link', { name: 'Écrire' }).getAttribute('href')).toBe('/');
+    const older = await again.createProject({ title: 'Ancien', type: 'novel', language: 'fr' });
+    const last = await again.createProject({ title: 'Le Port', type: 'novel', language: 'fr' });
+    await again.openProject(older);
+    await again.openProject(last);
+    await act(async () => rail().getByRole('link', { name: 'Écrire' }).click());
+    await vi.waitFor(() => expect(settingsPath()).toBe(`/p/${last}`));
   });
 
   it.each([

@@ -1,6 +1,7 @@
 import { useT } from '@ombrail/i18n/react';
 import { Icon } from '../../Icon';
 import { cx } from '../../utils';
+import { useShortcutLabel } from '../../base/keys';
 import { useControllable } from '../controllable';
 import {
   COMPACT_TOOLBAR_GROUPS,
@@ -40,6 +41,7 @@ export function EditorToolbar({
   onParagraphStyle,
 }: EditorToolbarProps) {
   const t = useT();
+  const shortcutLabel = useShortcutLabel();
   const [tracking, setTracking] = useControllable(revisions, defaultRevisions, onRevisionsChange);
 
   const renderButton = ({ command, icon, label, shortcut }: ToolbarButton) => {
@@ -65,7 +67,7 @@ export function EditorToolbar({
     const tooltip = unavailable
       ? `${name} (${t('ui.editorToolbar.soon')})`
       : shortcut !== undefined
-        ? `${name} (${shortcut})`
+        ? `${name} (${shortcutLabel(shortcut)})`
         : name;
     return (
       <button

@@ -36,23 +36,24 @@ export interface ToolbarButton {
   icon: IconName;
   /** Key under `ui.editorToolbar`. */
   label: string;
+  /** An accelerator ("CmdOrCtrl+B"), named for the writer's system where shown. */
   shortcut?: string;
 }
 
 const BUTTONS: Record<EditorCommand, ToolbarButton> = {
-  undo: { command: 'undo', icon: 'undo-2', label: 'undo', shortcut: '⌘Z' },
-  redo: { command: 'redo', icon: 'redo-2', label: 'redo', shortcut: '⇧⌘Z' },
+  undo: { command: 'undo', icon: 'undo-2', label: 'undo', shortcut: 'CmdOrCtrl+Z' },
+  redo: { command: 'redo', icon: 'redo-2', label: 'redo', shortcut: 'CmdOrCtrl+Shift+Z' },
   paragraphStyle: { command: 'paragraphStyle', icon: 'type', label: 'paragraphStyle' },
-  bold: { command: 'bold', icon: 'bold', label: 'bold', shortcut: '⌘B' },
-  italic: { command: 'italic', icon: 'italic', label: 'italic', shortcut: '⌘I' },
-  underline: { command: 'underline', icon: 'underline', label: 'underline', shortcut: '⌘U' },
+  bold: { command: 'bold', icon: 'bold', label: 'bold', shortcut: 'CmdOrCtrl+B' },
+  italic: { command: 'italic', icon: 'italic', label: 'italic', shortcut: 'CmdOrCtrl+I' },
+  underline: { command: 'underline', icon: 'underline', label: 'underline', shortcut: 'CmdOrCtrl+U' },
   strike: { command: 'strike', icon: 'strikethrough', label: 'strike' },
   heading: { command: 'heading', icon: 'heading-2', label: 'heading' },
   blockquote: { command: 'blockquote', icon: 'text-quote', label: 'quote' },
   bulletList: { command: 'bulletList', icon: 'list', label: 'bulletList' },
   orderedList: { command: 'orderedList', icon: 'list-ordered', label: 'orderedList' },
   footnote: { command: 'footnote', icon: 'footprints', label: 'footnote' },
-  comment: { command: 'comment', icon: 'message-square-plus', label: 'comment', shortcut: '⌘⌥M' },
+  comment: { command: 'comment', icon: 'message-square-plus', label: 'comment', shortcut: 'CmdOrCtrl+Alt+M' },
   highlight: { command: 'highlight', icon: 'highlighter', label: 'highlight' },
   link: { command: 'link', icon: 'link', label: 'link' },
 };

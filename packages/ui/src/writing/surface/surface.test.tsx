@@ -29,7 +29,15 @@ describe('EditorToolbar', () => {
     expect(screen.getByRole('button', { name: 'Italique' }).getAttribute('aria-pressed')).toBe('true');
     expect(screen.getByRole('button', { name: 'Gras' }).getAttribute('aria-pressed')).toBe('false');
     expect(screen.getByRole('button', { name: 'Annuler' }).hasAttribute('aria-pressed')).toBe(false);
-    expect(screen.getByRole('button', { name: 'Annuler' }).title).toBe('Annuler (⌘Z)');
+  });
+
+  it('names the shortcuts in the menus’ notation and the interface’s language', () => {
+    render(<EditorToolbar />);
+    expect(['Annuler', 'Rétablir', 'Commenter'].map((name) => screen.getByRole('button', { name }).title)).toEqual([
+      'Annuler (Ctrl+Z)',
+      'Rétablir (Maj+Ctrl+Z)',
+      'Commenter (Ctrl+Alt+M)',
+    ]);
   });
 
   it.each([
