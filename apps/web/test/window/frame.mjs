@@ -3,12 +3,15 @@
 // past the end of its own scroller), the shell is no taller than the window,
 // its bars stay in view, nothing of the bars, toolbar, page head or resume
 // block passes the right edge, and the page heading keeps its distance from
-// the rail. One screenshot per screen and size is saved for a person to look
-// at. A screen is given as
-//   { name, to, route, bars?: [selector], prepare?: async (window, id) => void }
+// the rail; headings and labels (tabs, table heads, chart labels) fit their
+// line box and no two of their lines overlap; tab rows show no scroll bar and
+// their current tab whole. One screenshot per screen and size is saved for a
+// person to look at. A screen is given as
+//   { name, to, route, bars?: [selector], prepare?: async (window, id) => void, check?: async (window, at) => void }
 // where `to` is its address, `route` the route name it lands on, `bars` the
 // bars it must show (top bar, toolbar, status bar), and `prepare` brings it
-// into the state to check (a scroller wheeled past its end...);
+// into the state to check (a scroller wheeled past its end...), `check` adds
+// the screen's own checks;
 // `heading: false` for a screen without a first-level heading in its content.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
@@ -80,6 +83,65 @@ const MEASURE = `
   const rail = seen('.om-rail')[0]?.getBoundingClientRect();
   /* A heading kept for assistive technology only (a pixel wide) is not what the writer sees. */
   const heading = seen('.om-app-content h1').map((e) => e.getBoundingClientRect()).find((r) => r.width > 1);
+  /* Text that reads right: headings and labels drawn within their own line box, no two of their lines over each other. */
+  const TEXT = 'h1, h2, h3, h4, legend, label, th, .om-label, .om-tab, .om-rail-item span, .om-crumbs li, .om-modal-title, .om-chart-label';
+  /* Under an open dialog only the dialog is seen. */
+  const modal = seen('[aria-modal="true"]').at(-1);
+  const texts = seen(TEXT).filter((e) => e.closest('.om-sr, [aria-hidden="true"]:not(svg *)') === null && (!modal || modal.contains(e)));
+  /* What of a line is drawn: a text cut with an ellipsis or scrolled away is clipped by its scroller. */
+  const drawn = (e, r) => {
+    let [left, top, right, bottom] = [r.left, r.top, r.right, r.bottom];
+    for (let up = e; up && up !== document.body; up = up.parentElement) {
+      const style = getComputedStyle(up);
+      if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+      const c = up.getBoundingClientRect();
+      [left, top, right, bottom] = [Math.max(left, c.left), Math.max(top, c.top), Math.min(right, c.right), Math.min(bottom, c.bottom)];
+    }
+    return right - left > 1 && bottom - top > 1 ? { left, top, right, bottom } : null;
+  };
+  const cramped = [];
+  for (const e of texts) {
+    const style = getComputedStyle(e);
+    const size = parseFloat(style.fontSize);
+    const line = style.lineHeight === 'normal' ? size : parseFloat(style.lineHeight);
+    if (e.closest('svg') === null && line + 0.5 < size) cramped.push(name(e) + ' ' + size + 'px on ' + line + 'px');
+  }
+  /* Each line of text of those elements, as drawn (what is clipped away by a scroller is not drawn). */
+  const lines = [];
+  const read = new Set();
+  for (const e of texts) {
+    const walker = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (node.textContent.trim() === '' || read.has(node)) continue;
+      read.add(node);
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      for (const box of range.getClientRects()) {
+        const r = drawn(node.parentElement, box);
+        if (r) lines.push({ e, node, text: node.textContent.trim().slice(0, 24), r });
+      }
+    }
+  }
+  const overlaps = [];
+  for (let i = 0; i < lines.length && overlaps.length < 6; i++) {
+    for (let j = i + 1; j < lines.length; j++) {
+      const [a, b] = [lines[i], lines[j]];
+      if (a.node === b.node) continue;
+      const x = Math.min(a.r.right, b.r.right) - Math.max(a.r.left, b.r.left);
+      const y = Math.min(a.r.bottom, b.r.bottom) - Math.max(a.r.top, b.r.top);
+      if (x > 2 && y > 4) overlaps.push(a.text + ' / ' + b.text);
+    }
+  }
+  /* Tab rows: no scroll bar of their own downwards, and the current tab wholly in view. */
+  const tabs = [];
+  for (const row of seen('.om-tabs')) {
+    if (row.scrollHeight > row.clientHeight || row.offsetHeight - row.clientHeight > 1) tabs.push(name(row) + ' ' + row.scrollHeight + '/' + row.clientHeight + '/' + row.offsetHeight);
+    const current = row.querySelector('[aria-selected="true"]');
+    if (current) {
+      const [outer, inner] = [row.getBoundingClientRect(), current.getBoundingClientRect()];
+      if (inner.left < outer.left - 0.5 || inner.right > outer.right + 0.5) tabs.push('current tab cut: ' + current.textContent);
+    }
+  }
   scroller.scrollTop = 1e6;
   const forced = scroller.scrollTop;
   scroller.scrollTop = 0;
@@ -88,6 +150,7 @@ const MEASURE = `
     shell: shell ? [Math.round(shell.top), Math.round(shell.bottom)] : null,
     bars, past: past.slice(0, 8),
     gap: rail && heading ? Math.round(heading.left - rail.right) : null,
+    cramped: cramped.slice(0, 6), overlaps, tabs,
   };`;
 
 /**
@@ -119,6 +182,10 @@ export async function checkFrame(window, screens, { sizes = SIZES, minGap = 16 }
       const missing = bars.filter((selector) => !(selector in m.bars));
       check(`${at}: the bars stay in view`, missing.length === 0 && hidden.length === 0, JSON.stringify({ missing, ...m.bars }));
       check(`${at}: nothing passes the right edge`, m.past.length === 0, JSON.stringify(m.past));
+      check(`${at}: headings and labels fit their line box`, m.cramped.length === 0, JSON.stringify(m.cramped));
+      check(`${at}: no two lines of headings and labels overlap`, m.overlaps.length === 0, JSON.stringify(m.overlaps));
+      check(`${at}: tab rows show no scroll bar and the current tab whole`, m.tabs.length === 0, JSON.stringify(m.tabs));
+      if (screen.check) await screen.check(window, at);
       if (screen.heading !== false) check(`${at}: the heading keeps its distance from the rail`, m.gap !== null && m.gap >= minGap, String(m.gap));
       measures.push({ screen: screen.name, width, height, ...m });
     }

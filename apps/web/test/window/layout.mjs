@@ -1,7 +1,11 @@
 // The frame of the library and of the editor page in the real window, at
-// 1,440×900 and 1,024×700 (run by layout.sh): a novel with a long title and a
-// 60-paragraph scene, then the frame check of frame.mjs on the library and
-// on the scene wheeled past its end. Screenshots in build/artifacts/window.
+// 1,440×900 and 1,024×700 (run by layout.sh): a novel with a long title, a
+// 60-paragraph scene and an entity named by one long word, then the frame
+// check of frame.mjs on the library, the settings, the plan views (the
+// outline with its default columns and with every one, its title column
+// readable), the world, the versions, the statistics, the share dialog (its
+// actions in view) and on the scene wheeled past its end. Screenshots in
+// build/artifacts/window.
 // Then the desktop's own: the window's icon, and the right-click menu (the
 // editing items in the text, no menu on the library); then what floats over
 // the editor and the library, open (floating.mjs).
@@ -15,6 +19,8 @@ const { program, port } = journeyArgs();
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
 
 const TITLE = "Les Saisons d'Ombre, ou la longue chronique des marées d'hiver sur le port de Brest";
+const LONG_NAME = 'Anticonstitutionnellementextraordinairementinterminablementlongissime';
+const OUTLINE_COLUMNS = ['title', 'synopsis', 'status', 'label', 'pov', 'when', 'words', 'goal', 'keywords', 'entities'];
 const PARAGRAPHS = Array.from({ length: 60 }, (_, i) => `Paragraphe ${i + 1} : la neige tombait sur le port, et les quais se taisaient sous le vent du large.`);
 
 await journey(port, async () => {
@@ -33,6 +39,38 @@ await journey(port, async () => {
   const count = await until(window, "const n = document.querySelectorAll('.om-app-content .ProseMirror p').length; return n >= 60 ? n : null;", '60 paragraphs');
   check('the scene holds 60 paragraphs', count >= 60, String(count));
 
+  // A world entity named by one long unbroken word, as a pasted identifier can be.
+  await drive(window, 'go', `${project}/entities`);
+  await drive(window, 'until', 'entities');
+  await drive(window, 'click', fr('world.actions.newEntity'));
+  await drive(window, 'fill', fr('world.create.name'), LONG_NAME);
+  await drive(window, 'click', fr('world.create.submit'));
+  await drive(window, 'until', 'entity');
+  const entity = await window.run('return location.hash.slice(1) || location.pathname;');
+
+  /** The outline with the given columns (none: the default ones), drawn afresh. */
+  const outlineWith = (columns) => async (window) => {
+    await window.run(`${columns ? `localStorage.setItem('ombrail.outline.columns', ${JSON.stringify(JSON.stringify(columns))});` : "localStorage.removeItem('ombrail.outline.columns');"} return true;`);
+    await drive(window, 'go', `${project}/plan/cork`);
+    await drive(window, 'until', 'corkboard');
+    await drive(window, 'go', `${project}/plan/outline`);
+    await drive(window, 'until', 'outline');
+    await until(window, "return document.querySelector('.om-outliner th') ? true : null;", 'the outline');
+  };
+  /** The outline's title column stays readable, and the table scrolls sideways inside its own frame. */
+  const titleColumn = async (window, at) => {
+    const [title, frame, table] = await window.run(`
+      const w = (e) => Math.round(e.getBoundingClientRect().width);
+      return [w(document.querySelector('.om-outliner th')), w(document.querySelector('.om-table-wrap')), document.querySelector('.om-table-wrap').scrollWidth];`);
+    check(`${at}: the outline's title column keeps a readable width`, title >= 240, `${title} px`);
+    check(`${at}: a table wider than its frame scrolls inside it`, table <= frame || (await window.run("return getComputedStyle(document.querySelector('.om-table-wrap')).overflowX;")) === 'auto', `${table} in ${frame}`);
+  };
+  /** The dialog's own actions stay in the window: the body scrolls, not the dialog. */
+  const actionsInView = async (window, at) => {
+    const [bottom, height] = await window.run("const a = document.querySelector('[role=\"dialog\"] .om-modal-actions'); return [a ? Math.round(a.getBoundingClientRect().bottom) : null, innerHeight];");
+    check(`${at}: the dialog's actions are in view`, bottom !== null && bottom <= height, JSON.stringify([bottom, height]));
+  };
+
   await checkFrame(window, [
     { name: 'library', to: '/', route: 'home' },
     { name: 'settings-writing', to: '/settings/writing', route: 'writing' },
@@ -40,6 +78,13 @@ await journey(port, async () => {
     { name: 'settings-desktop', to: '/settings/desktop', route: 'desktop' },
     { name: 'stats', to: '/stats', route: 'stats' },
     { name: 'notifications', to: '/notifications', route: 'notifications' },
+    { name: 'settings-account', to: '/settings/account', route: 'account' },
+    { name: 'settings-security', to: '/settings/security', route: 'security' },
+    { name: 'new-project', to: '/projects/new', route: 'new project' },
+    // The history beside the comparison: no first-level heading of its own.
+    { name: 'versions', to: `${scene}/versions`, route: 'versions', heading: false },
+    { name: 'entity', to: entity, route: 'entity', heading: false },
+    { name: 'outline-every-column', to: `${project}/plan/outline`, route: 'outline', heading: false, prepare: outlineWith(OUTLINE_COLUMNS), check: titleColumn },
     // The plan, world and research pages are titled by the top bar's trail alone: no heading to measure.
     ...[
       ['corkboard', 'plan/cork', false],
@@ -55,7 +100,9 @@ await journey(port, async () => {
       to: `${project}/${path}`,
       route,
       heading,
+      check: { outline: titleColumn, share: actionsInView }[route],
       prepare: {
+        outline: outlineWith(null),
         // The share dialog opens over the editor page, whose own module may still be on its way.
         share: (window) => until(window, "return document.querySelector('.om-rail') && document.querySelector('.om-app-content .ProseMirror') ? true : null;", 'the editor under the dialog'),
         // The results list drawn, as a writer asking for a word of the scene sees it.

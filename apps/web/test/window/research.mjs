@@ -18,10 +18,14 @@ import { checkFrame } from './frame.mjs';
 const { program, port } = journeyArgs();
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
 
+const LINES = ['Premier feuillet du dossier', 'Deuxième ligne du feuillet', 'Troisième ligne pour finir'];
+
 async function textPdf() {
   const pdf = await PDFDocument.create();
   const font = await pdf.embedFont(StandardFonts.Helvetica);
-  for (const text of ['Premier feuillet du dossier', 'Le ciel est bleu sur la mer']) pdf.addPage([400, 300]).drawText(text, { x: 40, y: 200, size: 18, font });
+  const first = pdf.addPage([400, 300]);
+  LINES.forEach((text, i) => first.drawText(text, { x: 40, y: 200 - 30 * i, size: 18, font }));
+  pdf.addPage([400, 300]).drawText('Le ciel est bleu sur la mer', { x: 40, y: 200, size: 18, font });
   return Buffer.from(await pdf.save());
 }
 
@@ -101,6 +105,51 @@ await journey(port, async (server) => {
     for (let i = 0; i < 100 && button().disabled; i++) await new Promise((r) => setTimeout(r, 50));
     return !button().disabled;`);
   check('a selection in the text is offered for extraction', offered === true);
+
+  // Real drags with the display's own pointer, ending over the blank beside a
+  // line and between two lines: the selection runs from where the drag began
+  // to where it ends, never from the top of the page.
+  const id = spawnSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Ombrail'], { encoding: 'utf8' }).stdout.split('\n')[0];
+  const wordBox = (word) =>
+    window.run(`
+      const layer = document.querySelector('.om-pdf-text');
+      const walker = document.createTreeWalker(layer, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const at = node.textContent.indexOf(${JSON.stringify(word)});
+        if (at < 0) continue;
+        const range = document.createRange();
+        range.setStart(node, at);
+        range.setEnd(node, at + ${JSON.stringify(word)}.length);
+        const r = range.getBoundingClientRect();
+        const menu = window.outerHeight - window.innerHeight;
+        return [Math.round(r.left), Math.round(r.top + menu), Math.round(r.right), Math.round(r.bottom + menu)];
+      }
+      return null;`);
+  /** Presses at `from`, moves by small steps to `to`, releases; the selected text. */
+  const drag = async (from, to) => {
+    await window.run('getSelection().removeAllRanges(); return true;');
+    spawnSync('xdotool', ['mousemove', '--window', id, String(from[0]), String(from[1]), 'mousedown', '1']);
+    for (let step = 1; step <= 8; step++) {
+      const x = Math.round(from[0] + ((to[0] - from[0]) * step) / 8);
+      const y = Math.round(from[1] + ((to[1] - from[1]) * step) / 8);
+      spawnSync('xdotool', ['mousemove', '--window', id, String(x), String(y), 'sleep', '0.03']);
+    }
+    spawnSync('xdotool', ['mouseup', '1']);
+    await window.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;');
+    return window.run('return getSelection().toString().replace(/\\s+/g, " ").trim();');
+  };
+  const second = await wordBox('Deuxième');
+  const third = await wordBox('finir');
+  const middleY = (box) => Math.round((box[1] + box[3]) / 2);
+  const drags = [
+    ['past the end of the line below', [second[0] + 2, middleY(second)], [third[2] + 40, middleY(third)]],
+    ['between two lines', [second[0] + 2, middleY(second)], [third[2] - 10, third[1] - 4]],
+  ];
+  for (const [where, from, to] of drags) {
+    const chosen = await drag(from, to);
+    check(`a real drag ending ${where} selects from where it began`, chosen.startsWith('Deuxième') && !chosen.includes('Premier'), JSON.stringify(chosen));
+  }
+  await window.run('getSelection().removeAllRanges(); return true;');
   const pdfSource = await window.run('return location.hash.slice(1) || location.pathname;');
 
   // A JPEG 2000 page: drawn by the script decoder served at pdfjs/.
@@ -135,7 +184,6 @@ await journey(port, async (server) => {
 
   // The links of the captured page, clicked as a person does: the frame's
   // document is closed to the page, so the clicks are the display's own.
-  const id = spawnSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Ombrail'], { encoding: 'utf8' }).stdout.split('\n')[0];
   const height = Number(/HEIGHT=(\d+)/.exec(spawnSync('xdotool', ['getwindowgeometry', '--shell', id], { encoding: 'utf8' }).stdout)?.[1]);
   // The web view fills the window under its menu bar.
   const [left, top] = await window.run(

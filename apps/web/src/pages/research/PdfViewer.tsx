@@ -140,7 +140,10 @@ export function PdfViewer({ url, title, page: asked, onPageChange, quotes, activ
       const text = cleanSelection(chosen.toString());
       if (text === '') return setSelection(null);
       const origin = pageBox.getBoundingClientRect();
-      setSelection({ text, page, rects: selectionToPdfRects([...range.getClientRects()], origin, viewport) });
+      // The blank block that follows a selection under way is no part of the passage.
+      const blank = layer.querySelector('.endOfContent');
+      const rects = blank !== null ? textRects(range, blank) : [...range.getClientRects()];
+      setSelection({ text, page, rects: selectionToPdfRects(rects, origin, viewport) });
     };
     document.addEventListener('selectionchange', onChange);
     return () => document.removeEventListener('selectionchange', onChange);
@@ -229,5 +232,13 @@ export function PdfViewer({ url, title, page: asked, onPageChange, quotes, activ
         </div>
       )}
     </>
+  );
+}
+
+/** The boxes of a range's text, without the blank block it may hold. */
+function textRects(range: Range, blank: Element): DOMRect[] {
+  const [outer] = blank.getClientRects();
+  return [...range.getClientRects()].filter(
+    (r) => outer === undefined || !(r.left === outer.left && r.top === outer.top && r.width === outer.width && r.height === outer.height),
   );
 }

@@ -2,6 +2,7 @@
 // pages drawn on a canvas at the device's pixel ratio, their text laid out
 // selectable over it. The library and its worker load with the first PDF.
 import type { PdfViewport } from './model';
+import { followSelection } from './text-selection';
 
 type PdfJs = typeof import('pdfjs-dist');
 type PdfPageProxy = Awaited<ReturnType<Awaited<ReturnType<PdfJs['getDocument']>['promise']>['getPage']>>;
@@ -211,7 +212,18 @@ function pageHandle(pdfjs: PdfJs, page: PdfPageProxy, takeAhead: (page: number, 
         container,
         viewport: viewport as unknown as ConstructorParameters<PdfJs['TextLayer']>[0]['viewport'],
       });
-      return { promise: markWhenDone(container, page.pageNumber, layer.render()), cancel: () => layer.cancel() };
+      let release = () => undefined as void;
+      const laid = layer.render().then((value) => {
+        release = followSelection(container);
+        return value;
+      });
+      return {
+        promise: markWhenDone(container, page.pageNumber, laid),
+        cancel: () => {
+          layer.cancel();
+          release();
+        },
+      };
     },
   };
 }
