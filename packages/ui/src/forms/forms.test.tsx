@@ -55,6 +55,26 @@ describe('controllable controls', () => {
     expect(screen.getByText('3 / 200')).toBeTruthy();
   });
 
+  it('Slider steps from the value shown while the stored one comes back late, and shows a value from elsewhere at once', () => {
+    const asked: number[] = [];
+    const view = render(<Slider label="Taille" min={10} max={40} value={20} onChange={(next) => asked.push(next)} />);
+    const slider = view.getByRole('slider') as HTMLInputElement;
+    // Three quick steps, the store not answering yet: each from the one before.
+    for (const next of [21, 22, 23]) {
+      fireEvent.change(slider, { target: { value: String(Number(slider.value) + 1) } });
+      expect(slider.value).toBe(String(next));
+    }
+    expect(asked).toEqual([21, 22, 23]);
+    // The store's answers arrive one by one: the last step stays shown.
+    view.rerender(<Slider label="Taille" min={10} max={40} value={21} onChange={(next) => asked.push(next)} />);
+    expect(slider.value).toBe('23');
+    view.rerender(<Slider label="Taille" min={10} max={40} value={23} onChange={(next) => asked.push(next)} />);
+    expect(slider.value).toBe('23');
+    // Another device's value, never asked here, shows at once.
+    view.rerender(<Slider label="Taille" min={10} max={40} value={30} onChange={(next) => asked.push(next)} />);
+    expect(slider.value).toBe('30');
+  });
+
   it('Slider with min equal to max fills nothing', () => {
     const { container } = render(<Slider label="Taille" min={10} max={10} value={10} />);
     expect((container.querySelector('.om-slider') as HTMLElement).style.getPropertyValue('--p')).toBe('0%');

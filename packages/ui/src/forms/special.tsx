@@ -5,7 +5,7 @@ import { Icon } from '../Icon';
 import type { IconName } from '../icons';
 import { cx } from '../utils';
 import { Field } from './fields';
-import { describedBy, shown, useControllable, useFieldId } from './state';
+import { describedBy, shown, useAheadOfOwner, useControllable, useFieldId } from './state';
 
 const digitsOf = (text: string): string[] => text.match(/[0-9]/g) ?? [];
 
@@ -278,7 +278,9 @@ export interface SliderProps {
 export function Slider({ label, min = 0, max = 100, value, unit = '', step = 1, onChange, disabled = false, id }: SliderProps) {
   const format = useFormat();
   const fieldId = useFieldId(id);
-  const [current, setCurrent] = useControllable(value, 50, onChange);
+  const [own, setOwn] = useControllable(value, 50, onChange);
+  // A stored value comes back late: a quick second step starts from the one shown.
+  const [current, setCurrent] = useAheadOfOwner(own, setOwn);
   const text = unit === '' ? format.number(current) : `${format.number(current)}\u00a0${unit}`;
   const share = max > min ? ((current - min) / (max - min)) * 100 : 0;
   return (

@@ -1,4 +1,4 @@
-import { useId, useState, type ReactNode } from 'react';
+import { useId, useRef, useState, type ReactNode } from 'react';
 
 /**
  * A control's value: the caller's when it gives both the value and the change
@@ -13,6 +13,28 @@ export function useControllable<T>(value: T | undefined, fallback: T, onChange?:
     onChange?.(next);
   };
   return [controlled ? value : own, set];
+}
+
+/**
+ * A controlled value whose owner answers late (a store written and read
+ * back): the control shows the writer's last change until the owner's value
+ * catches up with it, so the next step starts from what is shown. A value the
+ * owner gives that the control never asked for (a change from elsewhere, or
+ * one refused) shows at once.
+ */
+export function useAheadOfOwner<T>(value: T, onChange: (next: T) => void): [T, (next: T) => void] {
+  const [asked, setAsked] = useState<{ value: T } | null>(null);
+  // The owner's value when the changes began, then each value asked since.
+  const trail = useRef<T[]>([]);
+  const waiting = asked !== null && asked.value !== value && trail.current.includes(value);
+  if (asked !== null && !waiting) trail.current = [];
+  const set = (next: T) => {
+    if (trail.current.length === 0) trail.current = [value];
+    trail.current.push(next);
+    setAsked({ value: next });
+    onChange(next);
+  };
+  return [waiting ? asked.value : value, set];
 }
 
 /** Whether a hint, error or label has something to show. */

@@ -15,6 +15,17 @@ export function useSyncState(): SyncState {
 }
 
 /**
+ * One primitive read from the account's sync state: a screen re-renders when
+ * it changes only, not at each change the engine counts (its pending count
+ * moves with every key typed while online).
+ */
+export function useSyncStateValue<T extends string | number | boolean | null>(read: (state: SyncState) => T): T {
+  const { sync } = useWorkspace();
+  const subscribe = useCallback((changed: () => void) => sync.subscribe(changed), [sync]);
+  return useSyncExternalStore(subscribe, () => read(sync.state()));
+}
+
+/**
  * A value read from the controller under a key: only the newest read is kept,
  * it shows only while key and controller are the current ones, and a failed
  * read is reported while the previous value stays.

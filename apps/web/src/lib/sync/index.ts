@@ -9,7 +9,7 @@ export { ORPHANS_KEY, clearOrphaned, markOrphaned, orphanedProjects } from './or
 export { CollabPace, IDLE_POLL_MS, type CollabPaceDeps, type PacedEngine } from './pace';
 // The summary's own `collabOf` (a record's members) stays inside sync: screens mean the workspace's service by that name.
 export { SUMMARY_FIELDS, mergeSummary, recordFromSummary, sameCollab, summaryChanged, summaryDiff, summaryInputOf } from './summary';
-export { useConflicts, useSyncState, useVersions, type VersionsState } from './hooks';
+export { useConflicts, useSyncState, useSyncStateValue, useVersions, type VersionsState } from './hooks';
 export * from './transport';
 export { TabCoordinator, browserTabEnv, syncLockName, type TabChannel, type TabEnv, type TabLockManager, type TabMessage } from './tabs';
 export {

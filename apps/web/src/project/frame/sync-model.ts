@@ -14,6 +14,14 @@ export interface DisplaySync {
   saveFailed: boolean;
 }
 
+/** What a project's pages show of it: `pending` counts only while offline. */
+export interface ProjectSync {
+  display: SyncState;
+  offline: boolean;
+  saveFailed: boolean;
+  pending: number;
+}
+
 /**
  * First rule that applies wins: a failed local save outweighs everything, even
  * being offline. `unsent`: some of the project's changes will not leave this
