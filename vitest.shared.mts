@@ -18,6 +18,10 @@ const shared: UserWorkspaceConfig = {
     // the native command host, and a crashed native call ends one worker
     // rather than the run.
     pool: 'forks',
+    // Node's own Web Storage globals (on since Node 25, and without a file
+    // they hold nothing) would stand in front of the document's
+    // localStorage and sessionStorage in the tests that render pages.
+    execArgv: ['--no-webstorage'],
     // A browser journey's step waits on Chromium, the page and the account
     // server at once: two minutes is far beyond any honest run, short of a hang.
     testTimeout: 120_000,
