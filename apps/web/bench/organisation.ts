@@ -99,7 +99,11 @@ test('project files and statistics figures', async () => {
   const sendOnly = () =>
     timed(() => api.uploadAsset(projectId, { id: newId(), kind: 'pdf', file: new Blob([pdf as Uint8Array<ArrayBuffer>], { type: 'application/pdf' }), name: 'b.pdf' }));
   rows.push(['send alone: the client upload of the same bytes (median of 3)', await median(3, async () => (await sendOnly())[0])]);
-  const [whole] = await timed(() => assets.upload(projectId, file, 'pdf'));
+  // The upload answers once the file is stored; the send follows in the background.
+  const [whole] = await timed(async () => {
+    await assets.upload(projectId, file, 'pdf');
+    await assets.settled();
+  });
   rows.push(['upload, online: read + store write + send', whole]);
   if (errors.length > 0) throw errors[0] as Error;
 

@@ -3,7 +3,8 @@
 // snapshot taken offline waits on the device, leaves when the network comes
 // back, is compared with the text written since (in the text and side by
 // side, with the words added), restored, and the text as it was before the
-// restore stays in the history.
+// restore stays in the history; a version holding a pending tracked
+// replacement reads as the text does.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { ID, SYNC, editor, fr, open, register, setOffline, synced, useStage } from '../sign-in/harness';
@@ -71,5 +72,25 @@ test('a snapshot taken offline is sent later, compared with the text written sin
   await expect.poll(() => editor(page).textContent()).toBe('La mer monte doucement.');
   await page.goto(`${scene}/versions`);
   await history(page).getByRole('button', { name: new RegExp(fr('sync.kind.before_restore')) }).waitFor(SYNC);
+
+  // A replacement still pending, kept in a version: both sides read as the text does, never both words glued.
+  await page.goto(scene);
+  await page.getByRole('button', { name: fr('ui.editorToolbar.revisions') }).first().click();
+  await editor(page).evaluate((element) => {
+    type Found = { editor: { state: { doc: { textContent: string } }; commands: { setTextSelection(range: { from: number; to: number }): void }; view: { focus(): void } } };
+    const found = element as HTMLElement & Found;
+    const from = 1 + found.editor.state.doc.textContent.indexOf('doucement');
+    found.editor.commands.setTextSelection({ from, to: from + 'doucement'.length });
+    found.editor.view.focus();
+  });
+  await page.keyboard.type('lentement');
+  await editor(page).locator('[data-revision-id]').first().waitFor();
+  await page.goto(`${scene}/versions`);
+  await page.getByRole('button', { name: fr('sync.versions.create') }).first().click();
+  await page.getByRole('dialog', { name: fr('sync.versions.createTitle') }).getByRole('button', { name: fr('sync.versions.createSubmit') }).click();
+  await page.getByRole('dialog').waitFor({ state: 'detached' });
+  await page.getByRole('radio', { name: fr('sync.versions.side') }).click();
+  await expect.poll(() => columns.nth(0).textContent()).toBe('La mer monte lentement.');
+  expect(await columns.nth(1).textContent()).toBe('La mer monte lentement.');
   await context.close();
 }, 240_000);

@@ -5,7 +5,7 @@
 // block passes the right edge, and the page heading keeps its distance from
 // the rail; headings and labels (tabs, table heads, chart labels) fit their
 // line box and no two of their lines overlap; tab rows show no scroll bar and
-// their current tab whole. One screenshot per screen and size is saved for a
+// their current tab whole; the rail needs no scroll bar and cuts no label. One screenshot per screen and size is saved for a
 // person to look at. A screen is given as
 //   { name, to, route, bars?: [selector], prepare?: async (window, id) => void, check?: async (window, at) => void }
 // where `to` is its address, `route` the route name it lands on, `bars` the
@@ -142,6 +142,15 @@ const MEASURE = `
       if (inner.left < outer.left - 0.5 || inner.right > outer.right + 0.5) tabs.push('current tab cut: ' + current.textContent);
     }
   }
+  /* The rail holds its entries without a scroll bar, each label whole inside its entry. */
+  const railFit = [];
+  for (const rail of seen('.om-rail')) {
+    if (rail.scrollHeight > rail.clientHeight) railFit.push('rail ' + rail.scrollHeight + ' in ' + rail.clientHeight);
+    for (const label of rail.querySelectorAll('.om-rail-item span')) {
+      const [outer, inner] = [label.parentElement.getBoundingClientRect(), label.getBoundingClientRect()];
+      if (label.scrollWidth > label.clientWidth + 0.5 || inner.left < outer.left - 0.5 || inner.right > outer.right + 0.5) railFit.push(label.textContent + ' cut');
+    }
+  }
   scroller.scrollTop = 1e6;
   const forced = scroller.scrollTop;
   scroller.scrollTop = 0;
@@ -150,7 +159,7 @@ const MEASURE = `
     shell: shell ? [Math.round(shell.top), Math.round(shell.bottom)] : null,
     bars, past: past.slice(0, 8),
     gap: rail && heading ? Math.round(heading.left - rail.right) : null,
-    cramped: cramped.slice(0, 6), overlaps, tabs,
+    cramped: cramped.slice(0, 6), overlaps, tabs, railFit,
   };`;
 
 /**
@@ -185,6 +194,7 @@ export async function checkFrame(window, screens, { sizes = SIZES, minGap = 16 }
       check(`${at}: headings and labels fit their line box`, m.cramped.length === 0, JSON.stringify(m.cramped));
       check(`${at}: no two lines of headings and labels overlap`, m.overlaps.length === 0, JSON.stringify(m.overlaps));
       check(`${at}: tab rows show no scroll bar and the current tab whole`, m.tabs.length === 0, JSON.stringify(m.tabs));
+      check(`${at}: the rail needs no scroll bar and cuts no label`, m.railFit.length === 0, JSON.stringify(m.railFit));
       if (screen.check) await screen.check(window, at);
       if (screen.heading !== false) check(`${at}: the heading keeps its distance from the rail`, m.gap !== null && m.gap >= minGap, String(m.gap));
       measures.push({ screen: screen.name, width, height, ...m });

@@ -76,7 +76,8 @@ await journey(port, async () => {
     { name: 'settings-writing', to: '/settings/writing', route: 'writing' },
     { name: 'settings-sync', to: '/settings/sync', route: 'sync' },
     { name: 'settings-desktop', to: '/settings/desktop', route: 'desktop' },
-    { name: 'stats', to: '/stats', route: 'stats' },
+    // The charts drawn, their labels among the texts checked.
+    { name: 'stats', to: '/stats', route: 'stats', prepare: (window) => until(window, "return document.querySelector('.om-chart-label') ? true : null;", 'the charts') },
     { name: 'notifications', to: '/notifications', route: 'notifications' },
     { name: 'settings-account', to: '/settings/account', route: 'account' },
     { name: 'settings-security', to: '/settings/security', route: 'security' },
