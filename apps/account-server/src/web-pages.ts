@@ -22,7 +22,14 @@ const TYPES: Record<string, string> = {
   '.woff2': 'font/woff2',
   '.woff': 'font/woff',
   '.txt': 'text/plain; charset=utf-8',
+  // The PDF library's decoders: a browser compiles them only when served as such.
+  '.wasm': 'application/wasm',
 };
+
+/** The type a file of a web build is served with, by its extension. */
+export function contentType(file: string): string {
+  return TYPES[extname(file)] ?? 'application/octet-stream';
+}
 
 /** The file of `root` an address names, or null: never a path outside it, never a hidden name. */
 export function pageFile(root: string, address: string): string | null {
@@ -48,8 +55,7 @@ export function servePages(http: HttpServer, folder: string): void {
   statSync(index);
   const answer = (path: string): ScriptedAnswer => {
     const file = pageFile(root, path.slice(PAGES_BASE.length)) ?? index;
-    const type = TYPES[extname(file)] ?? 'application/octet-stream';
-    return { status: 200, body: readFileSync(file), headers: { 'Content-Type': type, 'X-Content-Type-Options': 'nosniff', 'Cache-Control': 'no-cache' } };
+    return { status: 200, body: readFileSync(file), headers: { 'Content-Type': contentType(file), 'X-Content-Type-Options': 'nosniff', 'Cache-Control': 'no-cache' } };
   };
   for (let depth = 0; depth <= DEPTH; depth += 1) {
     const pattern = [PAGES_BASE, ...Array<string>(depth).fill(':name')].join('/');
