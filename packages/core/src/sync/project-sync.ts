@@ -87,8 +87,8 @@ export interface EngineShared {
   noSnapshot: Map<string, string>;
   /**
    * Documents this device could not bring up to the server: the lowest
-   * sequence number it could not apply, and how many pulls in a row brought
-   * it unreadable. The project's cursor never passes that number, so the
+   * sequence number it could not apply, and how many pulls in a row left
+   * the document short. The project's cursor never passes that number, so the
    * record outlives a restart as the stored cursor.
    */
   behind: Map<string, { projectId: string; seq: number; tries: number }>;
@@ -496,8 +496,8 @@ async function applyDocUpdates(
     const kept = new Set(readable);
     let stuck = Infinity;
     for (const [index, update] of updates.entries()) if (!kept.has(update)) stuck = Math.min(stuck, doc.seqs[index]!);
-    const known = shared.behind.get(docName);
-    const tries = known && known.seq === stuck ? known.tries + 1 : 1;
+    // Counted by document: the server may merge what follows into the same item under a later number.
+    const tries = (shared.behind.get(docName)?.tries ?? 0) + 1;
     shared.behind.set(docName, { projectId, seq: stuck, tries });
     if (tries >= REBUILD_AFTER) {
       // The server keeps sending what this device cannot read: the

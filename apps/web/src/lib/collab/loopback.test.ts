@@ -113,9 +113,9 @@ describe('collaboration between two accounts', () => {
     await b.workspace.sync.syncNow();
     const structureName = `project:${projectId}`;
     await vi.waitFor(() => expect(b.service.unsent(projectId)).toContain(structureName));
-    // The engine's cycle ended well; the displayed state must not say so.
-    expect(b.workspace.sync.state().status).toBe('synced');
-    expect(displaySync(b.workspace.sync.state(), true, false, b.service.unsent(projectId).length > 0)).toBe('local');
+    // Refused, it is not synced: neither the engine nor the displayed state says so.
+    expect(b.workspace.sync.state()).toMatchObject({ status: 'error', error: 'forbidden' });
+    expect(displaySync(b.workspace.sync.state(), true, false, b.service.unsent(projectId).length > 0)).toBe('error');
     const onServer = new Y.Doc();
     Y.applyUpdate(onServer, server.docState(structureName));
     expect(new ProjectStructure(onServer).node(scene.id)?.title).toBe(scene.title);
