@@ -20,7 +20,9 @@ constexpr guint OVERDUE_MS = 30'000;
 }  // namespace
 
 InputOrder::InputOrder(WebKitWebView* view, WebKitUserContentManager* content, std::function<bool()> own_page)
-    : view_(view), own_page_(std::move(own_page)) {
+    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+      content_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))),
+      own_page_(std::move(own_page)) {
   webkit_user_content_manager_register_script_message_handler(content, KEYS_HANDLER);
   g_signal_connect(content, (std::string("script-message-received::") + KEYS_HANDLER).c_str(),
                    G_CALLBACK(&InputOrder::on_reached), this);
@@ -30,8 +32,14 @@ InputOrder::InputOrder(WebKitWebView* view, WebKitUserContentManager* content, s
   g_signal_connect(view_, "button-release-event", G_CALLBACK(&InputOrder::on_button), this);
 }
 
+// The page may still speak while the window goes (a blur as it closes):
+// nothing reaches this object once it is gone.
 InputOrder::~InputOrder() {
   if (overdue_ != 0) g_source_remove(overdue_);
+  g_signal_handlers_disconnect_by_data(content_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_object_unref(content_);
+  g_object_unref(view_);
 }
 
 void InputOrder::after_keys(std::function<void()> task) {
@@ -89,8 +97,9 @@ void InputOrder::send_marker() {
   overdue_ = g_timeout_add(OVERDUE_MS, &InputOrder::on_overdue, this);
 }
 
-void InputOrder::on_reached(WebKitUserContentManager*, JSCValue* value, gpointer self) {
+void InputOrder::on_reached(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   auto* order = static_cast<InputOrder*>(self);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
   std::unique_ptr<char, decltype(&g_free)> text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr, &g_free);
   std::string_view said = text ? text.get() : "";
   if (said == "away" || said == "here") {

@@ -33,7 +33,7 @@ class InputOrder {
  private:
   static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
-  static void on_reached(WebKitUserContentManager*, JSCValue*, gpointer self);
+  static void on_reached(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static gboolean on_overdue(gpointer self);
 
   struct Held {
@@ -45,7 +45,8 @@ class InputOrder {
   void send_marker();
   void run_reached();
 
-  WebKitWebView* view_;
+  WebKitWebView* view_;  // both referenced until the end, so their handlers can be taken off
+  WebKitUserContentManager* content_;
   std::function<bool()> own_page_;
   bool keys_sent_ = false;  // a key went to the page since the last marker
   bool replaying_ = false;  // a held event goes through again

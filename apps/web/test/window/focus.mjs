@@ -90,7 +90,8 @@ await journey(port, async () => {
   check('the first Escape lands on the scene', true);
 
   // The window's close waits for the pending writes; the next start finds the text.
-  check('the window closes', (await close(window)) === 0);
+  const closed = await close(window);
+  check('the window closes', closed === 0, String(closed));
 
   ({ window } = await start(program));
   await drive(window, 'go', focus);
