@@ -76,7 +76,8 @@ export type FacilityCommand =
   | "plugin:menu|new"
   | "plugin:menu|append"
   | "plugin:menu|set_as_app_menu"
-  | "plugin:window|destroy";
+  | "plugin:window|destroy"
+  | "plugin:window|set_fullscreen";
 
 /**
  * `plugin:menu|new` takes one description and answers its handle. Items of a

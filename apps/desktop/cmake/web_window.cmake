@@ -37,6 +37,8 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   window_journey(web_window_editor editor)
   # Focus mode: real keys in a scene, Escape out of full screen and focus, the text there at the next start.
   window_journey(web_window_focus focus)
+  # Keys typed right before a click land in their text.
+  window_journey(web_window_click_after_keys click-after-keys)
   # The frame of the library and the editor page at two window sizes; screenshots in build/artifacts/window.
   window_journey(web_window_layout layout)
   # The research page: PDFs drawn and selected under the program's scheme and policy, a captured page in its frame

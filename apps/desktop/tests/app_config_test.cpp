@@ -70,7 +70,7 @@ TEST(AppConfig, GrantsAreTheOwnCommandsAndTheFacilitiesThePageCalls) {
       "plugin:deep-link|get_current", "plugin:dialog|open", "plugin:event|listen", "plugin:event|unlisten",
       "plugin:menu|append", "plugin:menu|new", "plugin:menu|set_as_app_menu", "plugin:opener|open_url",
       "plugin:process|restart", "plugin:resources|close", "plugin:updater|check",
-      "plugin:updater|download_and_install", "plugin:window|destroy",
+      "plugin:updater|download_and_install", "plugin:window|destroy", "plugin:window|set_fullscreen",
       "secret_delete", "secret_get", "secret_set"};
   EXPECT_EQ(keys, expected);
 }

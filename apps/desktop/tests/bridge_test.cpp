@@ -217,6 +217,12 @@ TEST_F(BridgeTest, FacilitiesDoWhatTheyAreGrantedFor) {
   call(R"({"cmd":"plugin:dialog|open","args":{"options":{"directory":true,"multiple":1}}})");
   EXPECT_EQ(answers[3], R"({"ok":false,"error":"only the choice of one folder is supported"})");
   EXPECT_EQ(answers[4], R"({"ok":true,"value":"/home/autrice/Sauvegardes"})");
+  // Focus mode's full screen is the window's: on, a flag of another type refused, off.
+  call(R"({"cmd":"plugin:window|set_fullscreen","args":{"fullscreen":true}})");
+  call(R"({"cmd":"plugin:window|set_fullscreen","args":{"fullscreen":"oui"}})");
+  call(R"({"cmd":"plugin:window|set_fullscreen","args":{"fullscreen":false}})");
+  EXPECT_EQ(host.fullscreens, (std::vector<bool>{true, false}));
+  EXPECT_EQ(answers[6], R"({"ok":false,"error":"invalid args `fullscreen` for command `set_fullscreen`: expected a boolean"})");
 }
 
 }  // namespace

@@ -163,6 +163,14 @@ void Bridge::add_own_facilities() {
     reply(CommandAnswer::success(nlohmann::json(nullptr)));
     host_.destroy_window();
   });
+  add_facility("plugin:window|set_fullscreen", [this](const nlohmann::json& args, GrantScope, Reply reply) {
+    if (!args.is_object() || !args.contains("fullscreen") || !args["fullscreen"].is_boolean()) {
+      reply(CommandAnswer::refusal("invalid args `fullscreen` for command `set_fullscreen`: expected a boolean"));
+      return;
+    }
+    host_.set_fullscreen(args["fullscreen"].get<bool>());
+    reply(CommandAnswer::success(nlohmann::json(nullptr)));
+  });
   add_facility("plugin:process|restart", [this](const nlohmann::json&, GrantScope, Reply reply) {
     reply(CommandAnswer::success(nlohmann::json(nullptr)));
     host_.request_restart();

@@ -60,6 +60,10 @@ class ShellHost {
   virtual void emit_to_page(std::string_view event, std::string_view payload_json) = 0;
   virtual void focus_main_window() = 0;
   virtual void destroy_window() = 0;
+  // The window's own full screen, asked by the page (focus mode): the web
+  // view's full screen would take Escape, f and F from the writer. It is not
+  // kept as the window's saved state.
+  virtual void set_fullscreen(bool fullscreen) = 0;
   // Ends the event loop; the program then starts again, with no arguments.
   virtual void request_restart() = 0;
   // Opens an address with the system's handler; false when none took it.

@@ -17,6 +17,7 @@
 #include "lib/window_state.h"
 #include "platform/bootstrap_script.h"
 #include "platform/gtk_context_menu.h"
+#include "platform/gtk_input_order.h"
 #include "platform/gtk_menu_bar.h"
 #include "platform/gtk_page_dialogs.h"
 #include "platform/page_scripts.h"
@@ -137,7 +138,7 @@ class GtkShell final : public Shell {
     for (const auto& pattern : patterns) allow_list.push_back(pattern.c_str());
     allow_list.push_back(nullptr);
     // The bridge first: the facilities' scripts use it.
-    for (const char* source : {BOOTSTRAP_SCRIPT, DIALOGS_SCRIPT, OPENER_SCRIPT}) {
+    for (const char* source : {BOOTSTRAP_SCRIPT, KEYS_SCRIPT, DIALOGS_SCRIPT, OPENER_SCRIPT}) {
       WebKitUserScript* script =
           webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
@@ -153,6 +154,9 @@ class GtkShell final : public Shell {
     webkit_settings_set_enable_developer_extras(settings.get(), options_.developer_tools);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), options_.console_to_stdout);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    // The web view's own full screen takes Escape, f and F from the page as
+    // "leave full screen": the page asks for the window's (set_fullscreen).
+    webkit_settings_set_enable_fullscreen(settings.get(), FALSE);
     // Without a GPU, GL is emulated on the CPU, and compositing the page
     // through it costs far more than WebKit's own CPU painting (the first
     // frame of a full screen waited a second for it).
@@ -164,6 +168,7 @@ class GtkShell final : public Shell {
     g_signal_connect(view_, "create", G_CALLBACK(&GtkShell::on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkShell::on_page_ended), this);
+    input_order_ = std::make_unique<InputOrder>(view_, content.get(), [this] { return shows_own_page(); });
     menu_options_.developer_tools = options_.developer_tools;
     if (options_.evaluate_stdin) {
       menu_options_.report = [](const std::string& items) { std::cout << "CONTEXT_MENU " << items << std::endl; };
@@ -220,6 +225,18 @@ class GtkShell final : public Shell {
     if (window_ == nullptr) return;
     save_state();
     gtk_widget_destroy(window_);
+  }
+
+  void set_fullscreen(bool fullscreen) override {
+    if (window_ == nullptr) return;
+    if (fullscreen && !state_.fullscreen) page_fullscreen_ = true;
+    if (fullscreen) {
+      gtk_window_fullscreen(GTK_WINDOW(window_));
+    } else if (page_fullscreen_) {
+      // Only the full screen the page asked for: a writer's own stays.
+      page_fullscreen_ = false;
+      gtk_window_unfullscreen(GTK_WINDOW(window_));
+    }
   }
 
   void request_restart() override {
@@ -364,11 +381,16 @@ class GtkShell final : public Shell {
   }
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkShell*>(self)->plan_.callbacks.page_replaced();
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkShell*>(self)->page_replaced();
   }
 
   static void on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
-    static_cast<GtkShell*>(self)->plan_.callbacks.page_replaced();
+    static_cast<GtkShell*>(self)->page_replaced();
+  }
+
+  void page_replaced() {
+    if (input_order_) input_order_->page_replaced();
+    plan_.callbacks.page_replaced();
   }
 
   // The program has one window: the page opens no other.
@@ -387,11 +409,16 @@ class GtkShell final : public Shell {
     plan_.callbacks.new_window(uri ? uri : "", clicked);
   }
 
+  // The close is asked of the page after the keys typed before it, so that
+  // the page writes them before it lets the window go.
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     auto* shell = static_cast<GtkShell*>(self);
-    if (!shell->plan_.callbacks.close_requested()) return TRUE;
-    shell->save_state();
-    return FALSE;
+    shell->input_order_->after_keys([shell] {
+      if (shell->window_ == nullptr || !shell->plan_.callbacks.close_requested()) return;
+      shell->save_state();
+      gtk_widget_destroy(shell->window_);
+    });
+    return TRUE;
   }
 
   static void on_destroy(GtkWidget*, gpointer self) {
@@ -421,6 +448,8 @@ class GtkShell final : public Shell {
     auto* shell = static_cast<GtkShell*>(self);
     shell->state_.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     shell->state_.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    // Left by the writer (the window manager's own key or menu): no longer the page's.
+    if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0 && !shell->state_.fullscreen) shell->page_fullscreen_ = false;
     return FALSE;
   }
 
@@ -494,8 +523,11 @@ class GtkShell final : public Shell {
     if (plan_.window_state_file.empty()) return;
     std::error_code ignored;
     std::filesystem::create_directories(plan_.window_state_file.parent_path(), ignored);
+    // Focus mode's full screen ends with it: the next start opens a plain window.
+    WindowState kept = state_;
+    if (page_fullscreen_) kept.fullscreen = false;
     // A failed save keeps the previous state file.
-    (void)replace_file(plan_.window_state_file, write_window_state(state_));
+    (void)replace_file(plan_.window_state_file, write_window_state(kept));
   }
 
   PlatformOptions options_;
@@ -507,8 +539,10 @@ class GtkShell final : public Shell {
   std::function<Result<void, std::string>()> on_ready_;
   std::optional<std::string> setup_error_;
   bool restart_ = false;
+  bool page_fullscreen_ = false;  // the full screen is the page's (focus mode), not the writer's
   std::unique_ptr<MenuBarView> menu_bar_;
   std::unique_ptr<PageDialogs> dialogs_;
+  std::unique_ptr<InputOrder> input_order_;
   ContextMenuOptions menu_options_;
 };
 

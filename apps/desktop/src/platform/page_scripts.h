@@ -54,4 +54,35 @@ inline constexpr const char* OPENER_SCRIPT = R"js((() => {
 })();
 )js";
 
+// The message handler that hears the input-order marker come back
+// (gtk_input_order.h); like the dialogs', it can only say a key arrived.
+inline constexpr const char* KEYS_HANDLER = "ombrailKeys";
+
+// The marker key that follows the writer's keys reaches the page as F24: it
+// tells the program ("marker") and goes no further. It listens first, on the
+// window in the capture phase, so no page script ever sees it. Keys that go
+// into a frame (a captured page) never reach this window: the program is told
+// when the keyboard is there ("away") and back ("here"), and holds no click for them.
+inline constexpr const char* KEYS_SCRIPT = R"js((() => {
+  const handler = window.webkit.messageHandlers.ombrailKeys;
+  const marker = (event) => event.key === "F24" || event.keyCode === 135;
+  const FRAMES = new Set(["IFRAME", "FRAME", "OBJECT", "EMBED"]);
+  window.addEventListener("blur", () => {
+    if (FRAMES.has(document.activeElement?.tagName)) handler.postMessage("away");
+  });
+  window.addEventListener("focus", () => handler.postMessage("here"));
+  window.addEventListener("keydown", (event) => {
+    if (!marker(event)) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    handler.postMessage("marker");
+  }, true);
+  window.addEventListener("keyup", (event) => {
+    if (!marker(event)) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }, true);
+})();
+)js";
+
 }  // namespace ombrail::platform

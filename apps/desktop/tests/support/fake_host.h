@@ -41,6 +41,7 @@ class FakeHost : public ShellHost {
   }
   void focus_main_window() override { ++focused; }
   void destroy_window() override { ++destroyed; }
+  void set_fullscreen(bool fullscreen) override { fullscreens.push_back(fullscreen); }
   void request_restart() override { ++restarts; }
   bool open_external(std::string_view url) override {
     opened_urls.emplace_back(url);
@@ -62,6 +63,7 @@ class FakeHost : public ShellHost {
   std::function<void(const std::string&)> menu_activated;
   int focused = 0;
   int destroyed = 0;
+  std::vector<bool> fullscreens;
   int restarts = 0;
 
  private:

@@ -1,8 +1,9 @@
 // Focus mode in the real window, against the local account server on the port
 // the build names, in a keyring session of its own (run by focus.sh): a new
-// account and project, its scene's focus address, real keys from xdotool
-// (quotes and "!" included) turned into French typography, Escape twice back
-// to the editor, the window closed, the program started again: the text is
+// account and project, its scene's focus address, the window's own full
+// screen (the web view's would eat Escape, f and F), real keys from xdotool
+// ("ffx", "fête", quotes and "!" included) turned into French typography,
+// Escape once back to the editor and out of full screen, the window closed, the program started again: the text is
 // there; then, on a long scene, the caret's line kept above the floating bar
 // on entering and while typing at the end. Prints "PASS <check>" or "FAIL <check> ..." lines.
 //   node focus.mjs <window test program> <account origin>
@@ -14,7 +15,8 @@ const { program, origin, port } = journeyArgs();
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
 const { applyTypography } = await load('packages/core/src/index.ts');
 
-const TYPED = 'Il dit : "Bonjour !"';
+// The first keys are "f": the web view's own full screen took them as "leave full screen".
+const TYPED = 'ffx, la fête. Il dit : "Bonjour !"';
 const EXPECTED = applyTypography(TYPED, 'fr');
 
 const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
@@ -39,6 +41,13 @@ async function close(window) {
   if (closed !== 0) await window.kill();
   return closed;
 }
+
+/**
+ * Full screen is the window's own, asked through the program: the web view's
+ * (which would eat Escape, f and F) is off. The virtual display has no window
+ * manager to grant the window's, so the keys below are what tells.
+ */
+const PAGE_FULL_SCREEN = 'return document.fullscreenEnabled || document.fullscreenElement !== null;';
 
 /** Where the page stands, for a failure's message. */
 const WHERE = "return [location.hash, document.activeElement?.tagName, document.activeElement?.className, document.querySelectorAll('.ProseMirror').length];";
@@ -68,26 +77,21 @@ await journey(port, async () => {
   await drive(window, 'go', focus);
   await drive(window, 'until', 'focus');
   check('the text has the keyboard', (await poll(window, IN_TEXT, true)) === true, JSON.stringify(await window.run(WHERE)));
+  check("the web view's own full screen stays off", (await window.run(PAGE_FULL_SCREEN)) === false);
   const id = xdotool('search', '--sync', '--onlyvisible', '--name', 'Ombrail').stdout.trim().split('\n')[0];
   xdotool('windowfocus', '--sync', id);
   xdotool('type', '--delay', '40', TYPED);
   const typed = await poll(window, TEXT, EXPECTED);
-  check('real keys arrive with their quotes and "!", in French typography', typed === EXPECTED, JSON.stringify([typed, EXPECTED]));
+  check('real keys in full screen arrive whole ("ffx", "fête"), with their quotes and "!", in French typography', typed === EXPECTED, JSON.stringify([typed, EXPECTED]));
 
-  // Refused without a gesture on entering, full screen is asked again at the first key.
-  check('full screen at the first key', (await poll(window, 'return document.fullscreenElement !== null;', true)) === true);
-
-  // Without Keyboard Lock the first Escape may only leave full screen; the second leaves focus mode.
-  xdotool('key', 'Escape');
-  await pause(300);
-  const [after] = await drive(window, 'route');
-  check('the first Escape leaves full screen', (await poll(window, 'return document.fullscreenElement === null;', true)) === true, after);
+  // Escape reaches the page: the first one leaves focus mode (and the window's full screen).
   xdotool('key', 'Escape');
   await drive(window, 'until', 'node');
-  check('Escape twice lands on the scene', true);
+  check('the first Escape lands on the scene', true);
 
   // The window's close waits for the pending writes; the next start finds the text.
-  check('the window closes', (await close(window)) === 0);
+  const closed = await close(window);
+  check('the window closes', closed === 0, String(closed));
 
   ({ window } = await start(program));
   await drive(window, 'go', focus);

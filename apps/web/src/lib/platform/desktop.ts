@@ -68,6 +68,9 @@ export async function createDesktopPlatform(publicOrigin: string): Promise<Platf
     menu: nativeMenu,
     notices,
     onCloseRequested: closeGuard(),
+    async fullScreen(on) {
+      await call('plugin:window|set_fullscreen', { fullscreen: on });
+    },
     publicOrigin,
   };
 }

@@ -111,5 +111,10 @@ export interface Platform {
   menu: NativeMenu | null;
   notices: PlatformNotices | null;
   onCloseRequested: ((task: CloseTask) => () => void) | null;
+  /**
+   * The window's own full screen (focus mode), where the page's full screen
+   * would cost the writer keys; null where the page's own is used.
+   */
+  fullScreen: ((on: boolean) => Promise<void>) | null;
   publicOrigin: string;
 }

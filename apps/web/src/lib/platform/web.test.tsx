@@ -12,9 +12,9 @@ test('in a browser, an address of stored data never runs in the page', async () 
 });
 
 test('the browser platform has no desktop facility', () => {
-  const { secrets, updater, backup, menu, notices, onCloseRequested } = webPlatform;
+  const { secrets, updater, backup, menu, notices, onCloseRequested, fullScreen } = webPlatform;
   expect([webPlatform.kind, webPlatform.os, webPlatform.appVersion]).toEqual(['web', 'web', '0.0.0']);
-  expect([secrets, updater, backup, menu, notices, onCloseRequested]).toEqual([null, null, null, null, null, null]);
+  expect([secrets, updater, backup, menu, notices, onCloseRequested, fullScreen]).toEqual([null, null, null, null, null, null, null]);
   expect(webPlatform.publicOrigin).toBe(window.location.origin);
 });
 

@@ -24,6 +24,7 @@ export const webPlatform: Platform = {
   menu: null,
   notices: null,
   onCloseRequested: null,
+  fullScreen: null,
   get publicOrigin() {
     return window.location.origin;
   },

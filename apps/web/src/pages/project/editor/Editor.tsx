@@ -305,7 +305,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
   );
 
   return (
-    <div className="om-root">
+    <div className={text && sync.offline ? 'om-root om-root--notice-over-text' : 'om-root'}>
       <AppShell
         current="write"
         sync={sync.display}

@@ -2,6 +2,7 @@ import { REMOTE_ORIGIN, type ProjectStructure } from '@ombrail/core';
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
+import { PlatformProvider, webPlatform, type Platform } from '../../../lib/platform';
 import type { Workspace } from '../../../lib/workspace/workspace';
 import { FocusPage } from './Focus';
 import { closeWorkspaces, localWorkspace, mountProject } from '../../../project/pages.fixture';
@@ -255,6 +256,29 @@ describe('FocusPage: full screen', () => {
     expect(stubs.request).toHaveBeenCalledTimes(2);
     fireEvent.keyDown(window, { key: 'b' });
     expect(stubs.request).toHaveBeenCalledTimes(2);
+  });
+
+  it('in the desktop window, takes the window\'s own full screen and never the page\'s, which would eat keys', async () => {
+    const stubs = fullScreenStubs('at once');
+    const asked: boolean[] = [];
+    const platform: Platform = { ...webPlatform, kind: 'desktop', fullScreen: async (on) => void asked.push(on) };
+    const at = await book();
+    const { view } = await mountProject(`/p/${at.projectId}/n/${at.scene}/focus`, at.workspace, {
+      others: {
+        'n/$nodeId/focus': (params) => (
+          <PlatformProvider value={platform}>
+            <FocusPage projectId={params['projectId']!} nodeId={params['nodeId']!} />
+          </PlatformProvider>
+        ),
+      },
+    });
+    await opened();
+    fireEvent.keyDown(window, { key: 'f' });
+    expect(asked).toEqual([true]);
+    view.unmount();
+    expect(asked).toEqual([true, false]);
+    expect(stubs.request).not.toHaveBeenCalled();
+    expect(stubs.lock).not.toHaveBeenCalled();
   });
 
   it('undoes a grant that arrives after the screen left', async () => {

@@ -10,6 +10,7 @@ import { useRouter } from '@tanstack/react-router';
 import { memo, useCallback, useEffect, useRef, type CSSProperties } from 'react';
 import type * as Y from 'yjs';
 import { PendingScreen } from '../../../components/screens';
+import { usePlatform } from '../../../lib/platform';
 import { usePageTitle } from '../../../lib/title';
 import { reportBackgroundError } from '../../../lib/local/events';
 import { usePreferences, useProject } from '../../../lib/local/hooks';
@@ -59,13 +60,24 @@ function FocusGate({ projectId, nodeId }: { projectId: string; nodeId: string })
 }
 
 /**
- * The whole page asks for full screen on entering. Where Escape cannot be
- * kept from the browser (no Keyboard Lock, as in WebKitGTK), the first Escape
- * leaves full screen and the next one reaches the page. A request refused for
- * want of a gesture is made again at the writer's first key or click.
+ * Full screen on entering, left on leaving. In the desktop build it is the
+ * window's own: the web view's full screen would take Escape, f and F as
+ * "leave full screen" and the writer would lose those keys. In a browser the
+ * whole page asks for it; where Escape cannot be kept from the browser (no
+ * Keyboard Lock), the first Escape leaves full screen and the next one reaches
+ * the page. A request refused for want of a gesture is made again at the
+ * writer's first key or click.
  */
 function useFullScreen(): void {
+  const windowFullScreen = usePlatform().fullScreen;
   useEffect(() => {
+    if (windowFullScreen) {
+      // A refusal changes nothing visible: the screen already fills the window.
+      windowFullScreen(true).catch(() => undefined);
+      return () => {
+        windowFullScreen(false).catch(() => undefined);
+      };
+    }
     if (typeof document === 'undefined' || !document.fullscreenEnabled) return undefined;
     const root = document.documentElement;
     const keyboard = (navigator as Navigator & { keyboard?: { lock?: (keys: string[]) => Promise<void>; unlock?: () => void } }).keyboard;
@@ -117,7 +129,7 @@ function useFullScreen(): void {
       keyboard?.unlock?.();
       if (document.fullscreenElement) void document.exitFullscreen().catch(() => undefined);
     };
-  }, []);
+  }, [windowFullScreen]);
 }
 
 /** Open menus and dialogs: an Escape pressed while one shows is theirs. */
