@@ -219,7 +219,11 @@ describe('WorkspaceProvider', () => {
     const page = afterFirstScreen(loadPage);
     const view = render(<Shell platform={platform} userId="u1"><Seen /></Shell>);
     // The store opens and the workspace's code is already loaded in this process: only the wait holds it back.
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    // Both settled, then the tasks queued behind them run: an opening not held back would have drawn by then.
+    await act(async () => {
+      await Promise.all([storeAhead('u1'), import('./open')]);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    });
     expect(view.queryByText('u1')).toBeNull();
     expect(loadPage).not.toHaveBeenCalled();
     drawn();

@@ -3,7 +3,7 @@ import { MemoryStorage, type ProjectRecord } from '@ombrail/storage';
 import { ProjectCard } from '@ombrail/ui';
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
 import type { ReactElement } from 'react';
-import { afterEach, expect, test, vi } from 'vitest';
+import { afterEach, expect, test, vi, type MockInstance } from 'vitest';
 import { FRAME_KEY } from '../../lib/last-frame';
 import { preopenWorkspace } from '../../lib/local/provider';
 import { webPlatform } from '../../lib/platform/web';
@@ -114,18 +114,22 @@ test('a second action asked for while one runs does nothing', async () => {
 });
 
 test('the resume card keeps the day the project was last opened after it opens the project', async () => {
-  const { workspace } = await mount(async (ws) => {
+  // The page's reads of the list, apart from this test's own.
+  let pageReads!: MockInstance<Workspace['listProjects']>;
+  let stored!: Workspace['listProjects'];
+  await mount(async (ws) => {
     const id = await newBook(ws, 'Les Ombres');
     const card = (await ws.listProjects()).find((p) => p.id === id) as ProjectRecord;
     await ws.storage.putProject({ ...card, openedAt: Date.now() - 2 * DAY });
+    stored = ws.listProjects.bind(ws);
+    pageReads = vi.spyOn(ws, 'listProjects');
   });
   const resume = await screen.findByText('Reprendre');
   const card = resume.parentElement as HTMLElement;
-  await vi.waitFor(async () => {
-    const [p] = await workspace.listProjects();
-    expect(p!.openedAt).toBeGreaterThan(Date.now() - DAY);
-  });
-  await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+  const opened = (list: ProjectRecord[]) => list[0]!.openedAt > Date.now() - DAY;
+  await vi.waitFor(async () => expect(opened(await stored())).toBe(true));
+  // The page has read the list since, and drawn what it read.
+  await act(() => vi.waitFor(async () => expect((await Promise.all(pageReads.mock.results.map((read) => read.value))).some(opened)).toBe(true)));
   expect(card.textContent).not.toContain('maintenant');
   expect(card.textContent).toContain(String(new Date(Date.now() - 2 * DAY).getDate()));
 });

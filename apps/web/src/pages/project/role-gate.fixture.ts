@@ -4,8 +4,11 @@
 //
 //   vi.mock('../../lib/collab/hooks', async (actual) =>
 //     (await import('./role-gate.fixture')).withRoleGate(await actual<typeof import('../../lib/collab/hooks')>()));
+import { act } from '@testing-library/react';
 import { useSyncExternalStore } from 'react';
+import { expect, vi } from 'vitest';
 import { LOADING_ROLE, type RoleView } from '../../lib/collab/contract';
+import type { Workspace } from '../../lib/workspace/workspace';
 
 const listeners = new Set<() => void>();
 
@@ -29,5 +32,18 @@ export function withRoleGate<Hooks extends { useRole: (projectId: string) => Rol
       const role = real.useRole(projectId);
       return held ? LOADING_ROLE : role;
     },
+  };
+}
+
+/**
+ * Watches the texts `workspace` opens from now on. The wait it returns ends
+ * once the page has asked for a text and every one asked for has reached it:
+ * a page building its text without waiting for the role would show it by then.
+ */
+export function textsArriving(workspace: Workspace): () => Promise<void> {
+  const open = vi.spyOn(workspace, 'openText');
+  return async () => {
+    await vi.waitFor(() => expect(open).toHaveBeenCalled());
+    await act(async () => void (await Promise.all(open.mock.results.map((result) => result.value))));
   };
 }

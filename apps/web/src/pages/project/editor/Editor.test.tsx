@@ -7,7 +7,7 @@ import { EditorPage } from './Editor';
 import { closeWorkspaces, localWorkspace, mountProject } from '../../../project/pages.fixture';
 import { expandedKey } from '../../../project/frame/ProjectFrame';
 import { mountedEditor } from '../render.fixture';
-import { roleGate } from '../role-gate.fixture';
+import { roleGate, textsArriving } from '../role-gate.fixture';
 
 // Every render of the binder view and of the inspector: ProjectBinder or NodeInspector redrawn redraws them.
 const binderRenders = vi.hoisted(() => ({ count: 0 }));
@@ -221,10 +221,11 @@ describe('EditorPage', () => {
     const p = await project(workspace, role);
     roleGate.held = true;
     const { router } = await mountProject('/', workspace, editorPage);
+    const arrived = textsArriving(workspace);
     // As the binder's and the plan's "new scene" open it.
     await act(() => router.navigate({ to: nodePath(p.projectId, p.loose), state: { focusEditor: true } }));
     await screen.findByText('Opening the text…');
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    await arrived();
     // Nothing to type into while the mode is unknown: no key lands in a text about to change its mode.
     expect(screen.queryByRole('textbox')).toBeNull();
 

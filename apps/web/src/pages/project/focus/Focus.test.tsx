@@ -7,13 +7,25 @@ import type { Workspace } from '../../../lib/workspace/workspace';
 import { FocusPage } from './Focus';
 import { closeWorkspaces, localWorkspace, mountProject } from '../../../project/pages.fixture';
 import { mountedEditor as mounted } from '../render.fixture';
-import { roleGate } from '../role-gate.fixture';
+import { roleGate, textsArriving } from '../role-gate.fixture';
 
-// Each call of the scene editor's render: a redraw of the text.
-const editorRenders = vi.hoisted(() => ({ count: 0 }));
+// Each call of the scene editor's render: a redraw of the text; and each
+// scene count it reports, so that a test can wait for one.
+const editorRenders = vi.hoisted(() => ({ count: 0, reported: [] as number[] }));
 vi.mock('@ombrail/editor', async (actual) => {
   const { countingRenders } = await import('../render.fixture');
-  return countingRenders(await actual<typeof import('@ombrail/editor')>(), 'SceneEditor', editorRenders);
+  const { createElement } = await import('react');
+  const counted = countingRenders(await actual<typeof import('@ombrail/editor')>(), 'SceneEditor', editorRenders);
+  const Counted = counted.SceneEditor;
+  const Reporting = (props: Parameters<typeof Counted>[0]) =>
+    createElement(Counted, {
+      ...props,
+      onCounts: (counts) => {
+        editorRenders.reported.push(counts.scene);
+        props.onCounts?.(counts);
+      },
+    });
+  return { ...counted, SceneEditor: Reporting };
 });
 
 // The role held back while `roleGate.held` says so.
@@ -99,9 +111,10 @@ describe('FocusPage: the screen', () => {
   it('builds the text once the role is known, so that it takes the caret', async () => {
     const at = await book();
     roleGate.held = true;
+    const arrived = textsArriving(at.workspace);
     await focus(at);
     await screen.findByText('Opening the text…');
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    await arrived();
     expect(screen.queryByRole('textbox')).toBeNull();
     act(() => roleGate.release());
     const text = await opened();
@@ -142,8 +155,9 @@ describe('FocusPage: the screen', () => {
     });
     act(() => Y.applyUpdate(text.doc, Y.encodeStateAsUpdate(other, before), REMOTE_ORIGIN));
     await waitFor(() => expect(mounted().getText()).toContain('mot199'));
+    // Counted apart from the typing below: the 200 words have reached the tally.
+    await waitFor(() => expect(editorRenders.reported.at(-1)).toBe(200));
     const bar = () => screen.getByRole('toolbar', { name: 'Focus mode' }).textContent;
-    await act(() => new Promise((resolve) => setTimeout(resolve, 400)));
     expect(bar()).toContain('0 / 1,500');
 
     act(() => {

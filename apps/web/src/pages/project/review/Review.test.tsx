@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeWorkspaces as closeMounted, mountProject } from '../../../project/pages.fixture';
 import { reviewPath } from '../../../lib/addresses';
 import { ReviewPage } from './Review';
-import { roleGate } from '../role-gate.fixture';
+import { roleGate, textsArriving } from '../role-gate.fixture';
 import { closeWorkspaces, projectOnDevice } from '../screens.fixture';
 import { revisionsKey } from '../writing/useEditorLinks';
 
@@ -42,6 +42,8 @@ async function review({ role, trashed = false, held = false }: { role?: CollabRo
   text.doc.transact(() => contentOf(text.doc).insert(0, [nodeFromJson({ type: 'paragraph', content: [{ type: 'text', text: 'Le ciel bleu' }] })]));
   localStorage.setItem(revisionsKey(projectId), 'true');
   roleGate.held = held;
+  // The page's own opening of the text, after the one above.
+  const arrived = textsArriving(workspace);
   const mounted = await mountProject(
     `/p/${projectId}/n/${scene.id}/review`,
     workspace,
@@ -49,7 +51,7 @@ async function review({ role, trashed = false, held = false }: { role?: CollabRo
     'fr',
   );
   if (!held) await waitFor(() => expect(document.querySelector('.ProseMirror')).not.toBeNull());
-  return { ...mounted, projectId, scene };
+  return { ...mounted, projectId, scene, arrived };
 }
 
 function editor(): Editor {
@@ -99,9 +101,9 @@ describe('ReviewPage', () => {
   });
 
   it('builds a proofreader’s text once the role is known, so that the first keys are tracked changes', async () => {
-    await review({ role: 'editor', held: true });
+    const { arrived } = await review({ role: 'editor', held: true });
     await screen.findByText('Ouverture du texte…');
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    await arrived();
     expect(document.querySelector('.ProseMirror')).toBeNull();
 
     act(() => roleGate.release());
