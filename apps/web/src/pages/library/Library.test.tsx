@@ -126,7 +126,7 @@ test('the resume card keeps the day the project was last opened after it opens t
   });
   const resume = await screen.findByText('Reprendre');
   const card = resume.parentElement as HTMLElement;
-  const opened = (list: ProjectRecord[]) => list[0]!.openedAt > Date.now() - DAY;
+  const opened = (list: ProjectRecord[]) => (list[0]!.openedAt ?? 0) > Date.now() - DAY;
   await vi.waitFor(async () => expect(opened(await stored())).toBe(true));
   // The page has read the list since, and drawn what it read.
   await act(() => vi.waitFor(async () => expect((await Promise.all(pageReads.mock.results.map((read) => read.value))).some(opened)).toBe(true)));
