@@ -8,13 +8,14 @@
 import { createHash, randomBytes, scryptSync, timingSafeEqual } from 'node:crypto';
 import { existsSync, readFileSync, renameSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import { can, presenceColorFor, type CollabRole } from '@ombrail/core';
+import type { CollabRole } from '@ombrail/core';
 import * as Y from 'yjs';
 import { ASSET_MAX_BYTES, OrganisationRoutes } from './organisation-routes';
 import { HttpServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
 import { CollabRoutes } from './collab-routes';
 import { salvageObject } from './legacy-salvage';
 import { Store, type Table } from './store';
+import { ProjectRoutes, type Project, type ProjectView } from './project-routes';
 import { SyncRoutes, type LogEntry, type SyncTables, type Version } from './sync-routes';
 import { AccountRoutes, type AuditEntry, type Identity } from './account-routes';
 import { OAuthRoutes, type OAuthSettings } from './oauth-routes';
@@ -108,18 +109,6 @@ interface Member {
   role: CollabRole;
 }
 
-interface Project {
-  id: string;
-  fields: Record<string, unknown>;
-  ownerId: string;
-  seq: number;
-  createdAt: string;
-  updatedAt: string;
-}
-
-/** A project as the routes see it: with its members in arrival order, owner first. */
-type ProjectView = Project & { members: [string, CollabRole][] };
-
 /** The account server's own tables; the route modules keep theirs. */
 function accountTables(store: Store) {
   return {
@@ -205,6 +194,8 @@ export class AccountServer {
   private readonly db: AccountTables;
   private readonly options: AccountServerOptions;
   private readonly handlers = new Map<string, (request: RecordedRequest) => ScriptedAnswer>();
+  /** The projects list, a project's fields, its deletion. */
+  readonly projects: ProjectRoutes;
   /** Push, pull, snapshots, versions and conflicts. */
   readonly sync: SyncRoutes;
   /** Project files, web captures and writing statistics, with their knobs. */
@@ -230,6 +221,25 @@ export class AccountServer {
     this.store = new Store(options.folder);
     this.db = accountTables(this.store);
     this.routes();
+    this.projects = new ProjectRoutes({
+      route: (method, path, handler) => this.route(method, path, handler),
+      stored: (id) => this.db.projects.get(id),
+      saveProject: (project) => void this.db.projects.put(project),
+      project: (id) => this.project(id),
+      // In the order the projects were made, as every account sees them.
+      projectsOf: (userId) => this.db.projects.select('key IN (SELECT projectId FROM members WHERE userId = ?)', userId),
+      roleIn: (projectId, userId) => this.roleIn(projectId, userId),
+      setRole: (projectId, userId, role) => this.setRole(projectId, userId, role),
+      bindStructure: (projectId) => this.sync.bindStructure(projectId),
+      removeProject: (projectId) => {
+        this.db.projects.delete(projectId);
+        this.db.members.deleteWhere({ projectId });
+        this.sync.forgetProject(projectId);
+      },
+      userName: (userId) => this.user(userId)?.name,
+      conflictStrategy: (userId) => this.user(userId)?.conflictStrategy ?? 'crdt',
+      unread: (userId) => this.collab.unread(userId),
+    });
     this.sync = new SyncRoutes(
       {
         route: (method, path, handler) => this.route(method, path, handler),
@@ -539,36 +549,6 @@ export class AccountServer {
     };
   }
 
-  private projectJson(project: ProjectView, userId: string) {
-    const members = project.members.map(([id, role], rank) => ({
-      id,
-      name: this.user(id)?.name ?? '',
-      role,
-      color: presenceColorFor(rank),
-    }));
-    return {
-      id: project.id,
-      title: text(project.fields.title),
-      subtitle: text(project.fields.subtitle),
-      type: text(project.fields.type) || 'novel',
-      language: text(project.fields.language) || 'fr',
-      cover_tone: text(project.fields.cover_tone) || 'blue',
-      words: typeof project.fields.words === 'number' ? project.fields.words : 0,
-      word_goal: project.fields.word_goal ?? null,
-      deadline: project.fields.deadline ?? null,
-      encrypted: false,
-      conflict_strategy: project.fields.conflict_strategy ?? null,
-      archived: project.fields.archived === true,
-      trashed_at: project.fields.trashed_at ?? null,
-      seq: project.seq,
-      role: this.roleOf(project, userId),
-      members: members.slice(0, 5),
-      members_count: members.length,
-      created_at: project.createdAt,
-      updated_at: project.updatedAt,
-    };
-  }
-
   // ---- Routes ----
 
   private answer(method: string, path: string, request: RecordedRequest): ScriptedAnswer {
@@ -849,49 +829,8 @@ export class AccountServer {
       if (typeof bytes === 'number' && Number.isFinite(bytes) && bytes >= 0) this.db.devices.put({ ...device, storageBytes: bytes });
       return { status: 204 };
     });
-
-    this.route('GET', '/sync/status', (request, session) => {
-      // In the order the projects were made, as every account sees them.
-      const projects = this.db.projects
-        .select('key IN (SELECT projectId FROM members WHERE userId = ?)', session.userId)
-        .map((project) => this.projectJson(this.project(project.id)!, session.userId));
-      const data = { projects, conflict_strategy: this.user(session.userId)?.conflictStrategy ?? 'crdt', notifications_unread: this.collab.unread(session.userId) };
-      // One tag per account's view: it changes whenever anything it shows does.
-      const etag = `"${hash(JSON.stringify(data)).slice(0, 32)}"`;
-      if (request.headers['if-none-match'] === etag) return { status: 304, headers: { ETag: etag } };
-      return ok(data, { headers: { ETag: etag } });
-    });
-
-    this.route('PUT', '/projects/:id', (request, session) => {
-      const id = request.path.split('/').at(-1)!;
-      if (!PROJECT_ID.test(id)) return failure(422, { code: 'validation_failed' });
-      const now = new Date().toISOString();
-      let project = this.db.projects.get(id);
-      if (!project) {
-        project = { id, fields: {}, ownerId: session.userId, seq: 0, createdAt: now, updatedAt: now };
-        this.setRole(id, session.userId, 'owner');
-        this.sync.bindStructure(id);
-      } else if (!can(this.roleOf(project, session.userId), 'manage')) {
-        return failure(403, { code: 'forbidden' });
-      }
-      Object.assign(project.fields, body(request));
-      project.updatedAt = now;
-      this.db.projects.put(project);
-      return ok(this.projectJson(this.project(id)!, session.userId));
-    });
-
-    this.route('DELETE', '/projects/:id', (request, session) => {
-      const project = this.project(request.path.split('/').at(-1)!);
-      if (!project) return failure(404, { code: 'not_found' });
-      if (!can(this.roleOf(project, session.userId), 'delete')) return failure(403, { code: 'forbidden' });
-      this.db.projects.delete(project.id);
-      this.db.members.deleteWhere({ projectId: project.id });
-      this.sync.forgetProject(project.id);
-      return { status: 204 };
-    });
   }
 }
-
 
 /**
  * A request's path as a log shows it: the token of an invitation or of a
