@@ -1,6 +1,8 @@
 export { DEFAULT_ALLOWED_ORIGINS, HttpServer, failure, ok, withEtag } from './http';
 export type { MultipartPart, RecordedRequest, RouteHandler, ScriptedAnswer, HttpServerOptions } from './http';
-export { AccountServer, COMMENTS_UPDATE_MAX_BYTES, JSON_BODY_MAX_BYTES, loggedPath } from './account-server';
+export { AccountServer, JSON_BODY_MAX_BYTES, loggedPath } from './account-server';
+export { COMMENTS_UPDATE_MAX_BYTES, SyncRoutes, type SyncHost } from './sync-routes';
+export { ProjectRoutes, type ProjectHost } from './project-routes';
 export type { AccountServerOptions, Gate } from './account-server';
 export { ASSET_MAX_BYTES, OrganisationRoutes } from './organisation-routes';
 export type { CapturedPage } from './organisation-routes';
