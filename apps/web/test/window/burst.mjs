@@ -23,7 +23,7 @@
 import { spawn, spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { check, drive, journey, journeyArgs, load, newProject, register, start, until } from './driver.mjs';
+import { caretAtEndScript, check, drive, journey, journeyArgs, load, newProject, register, start, until } from './driver.mjs';
 import { windowId } from './frame.mjs';
 
 const { program, port } = journeyArgs();
@@ -81,15 +81,7 @@ const BARE_EDITOR = `
 
 // Puts the caret at the end of the text, and from now on notes the frames
 // drawn and the frame that first shows one more copy of the burst.
-const ready = (target, shown) => `
-  const text = ${target};
-  if (!text) return null;
-  text.focus();
-  const range = document.createRange();
-  range.selectNodeContents(text);
-  range.collapse(false);
-  getSelection().removeAllRanges();
-  getSelection().addRange(range);
+const ready = (target, shown) => `${caretAtEndScript(target)}
   if (!text.classList.contains('ProseMirror-focused') && document.activeElement !== text) return null;
   const at = () => performance.timeOrigin + performance.now();
   const typed = text.textContent.split(${JSON.stringify(shown)}).length;

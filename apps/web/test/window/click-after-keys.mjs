@@ -8,7 +8,7 @@
 //   node click-after-keys.mjs <window test program> <account origin>
 import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
-import { check, drive, journey, journeyArgs, load, newProject, register, start, until } from './driver.mjs';
+import { caretAtEndScript, check, drive, journey, journeyArgs, load, newProject, register, start, until } from './driver.mjs';
 import { windowId } from './frame.mjs';
 
 const { program, port } = journeyArgs();
@@ -25,15 +25,7 @@ const TEXT = "return document.querySelector('.om-app-content .ProseMirror')?.tex
 const path = "return location.hash || location.pathname;";
 
 /** The caret at the end of the text, which has the keyboard. */
-const CARET_AT_END = `
-  const text = document.querySelector('.om-app-content .ProseMirror');
-  if (!text) return null;
-  text.focus();
-  const range = document.createRange();
-  range.selectNodeContents(text);
-  range.collapse(false);
-  getSelection().removeAllRanges();
-  getSelection().addRange(range);
+const CARET_AT_END = `${caretAtEndScript("document.querySelector('.om-app-content .ProseMirror')")}
   return text.classList.contains('ProseMirror-focused') ? true : null;`;
 
 /** Each key costs the page 60 ms from now on, in this document. */

@@ -117,6 +117,21 @@ export async function journey(port, body) {
   process.exit(failures === 0 ? 0 : 1);
 }
 
+
+/**
+ * A page script's opening: the element `element` (an expression) bound to
+ * `text`, focused, with the caret at its end; the script returns null when
+ * the element is not there yet.
+ */
+export const caretAtEndScript = (element) => `
+  const text = ${element};
+  if (!text) return null;
+  text.focus();
+  const range = document.createRange();
+  range.selectNodeContents(text);
+  range.collapse(false);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);`;
 /**
  * Runs `body` in the page until it answers something other than null; the
  * limit only guards against a hang (see `next`).
