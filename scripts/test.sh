@@ -4,8 +4,9 @@
 # vitest run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/node-path.sh
 bash scripts/setup.sh
+# After set-up: on a fresh machine the pinned Node only exists once it ran.
+source scripts/node-path.sh
 bash scripts/build.sh
 
 status=0
