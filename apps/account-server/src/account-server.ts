@@ -5,7 +5,7 @@
 // store.ts) or in memory, and has knobs for tests: scripted failures,
 // dropped connections, gates that hold a request until a test lets it go,
 // and an oracle that checks every snapshot holds the updates it prunes.
-import { createHash, randomBytes, scryptSync, timingSafeEqual } from 'node:crypto';
+import { randomBytes, timingSafeEqual } from 'node:crypto';
 import { existsSync, readFileSync, renameSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import type { CollabRole } from '@ombrail/core';
@@ -19,12 +19,9 @@ import { ProjectRoutes, type Project, type ProjectView } from './project-routes'
 import { SyncRoutes, type LogEntry, type SyncTables, type Version } from './sync-routes';
 import { AccountRoutes, type AuditEntry, type Identity } from './account-routes';
 import { OAuthRoutes, type OAuthSettings } from './oauth-routes';
+import { SignInRoutes, deviceOf, type Challenge, type Mail, type MagicLink, type SignInTables, type Ticket } from './sign-in-routes';
 import { servePages } from './web-pages';
-import {
-  CHALLENGE_MS, LOGIN_ATTEMPTS, MAGIC_COOKIE, MAGIC_LINK_GAP_MS, MAGIC_LINK_MS, MINUTE, REMEMBER_S, RESET_MS, SESSION_COOKIE, TRUSTED_COOKIE, TRUSTED_MS, VERIFICATION_GAP_MS,
-  clearCookie, cookiesOf, emailRules, newRecoveryCodes, newTotpSecret, oneTimeToken, passwordRules, registrationRules, setCookie, sha256, totpCode, totpValid,
-  type FieldRules,
-} from './sign-in';
+import { MINUTE, SESSION_COOKIE, cookiesOf, newId, passwordHash, sha256 } from './sign-in';
 
 const API = '/api/v1';
 /** The desktop program's page origin. */
@@ -67,31 +64,6 @@ interface Session {
   cookie?: boolean;
 }
 
-/** A one-time token's record, kept under the token's hash. */
-interface Ticket {
-  tokenHash: string;
-  userId: string;
-  expiresAt: number;
-}
-
-interface Challenge extends Ticket {
-  /** The device of the sign-in that asked for a second factor; none for a browser. */
-  device: Record<string, unknown> | null;
-  remember: boolean;
-}
-
-interface MagicLink extends Ticket {
-  device: Record<string, unknown> | null;
-  binding: string;
-}
-
-/** The last mail sent to an address: its token and the link that carries it. */
-export interface Mail {
-  kind: 'magic' | 'reset';
-  token: string;
-  link: string;
-}
-
 interface Device {
   id: string;
   userId: string;
@@ -117,10 +89,6 @@ function accountTables(store: Store) {
     devices: store.table<Device>('devices', { key: 'id', columns: { userId: 'TEXT' } }),
     projects: store.table<Project>('projects', { key: 'id', columns: { ownerId: 'TEXT' } }),
     members: store.table<Member>('members', { key: (m) => `${m.projectId}|${m.userId}`, columns: { projectId: 'TEXT', userId: 'TEXT' } }),
-    challenges: store.table<Challenge>('two_factor_challenges', { key: 'tokenHash' }),
-    trusted: store.table<Ticket>('trusted_devices', { key: 'tokenHash', columns: { userId: 'TEXT' } }),
-    magicLinks: store.table<MagicLink>('magic_links', { key: 'tokenHash' }),
-    resets: store.table<Ticket>('password_resets', { key: 'tokenHash' }),
   };
 }
 
@@ -177,14 +145,6 @@ export interface Gate {
   release(): void;
 }
 
-const hash = (text: string) => createHash('sha256').update(text).digest('hex');
-// A light cost: the passwords are hashed, but tests sign in often.
-const passwordHash = (password: string, salt: string) => scryptSync(password, salt, 32, { N: 1024 });
-const newId = () => {
-  const alphabet = '0123456789abcdefghjkmnpqrstvwxyz';
-  return [...randomBytes(26)].map((byte) => alphabet[byte % 32]).join('');
-};
-const body = (request: RecordedRequest) => (request.json ?? {}) as Record<string, unknown>;
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
 
 export class AccountServer {
@@ -194,6 +154,8 @@ export class AccountServer {
   private readonly db: AccountTables;
   private readonly options: AccountServerOptions;
   private readonly handlers = new Map<string, (request: RecordedRequest) => ScriptedAnswer>();
+  /** Registration, sign-in and its second factor, sign-out, password reset, the verification mail. */
+  readonly signIn: SignInRoutes;
   /** The projects list, a project's fields, its deletion. */
   readonly projects: ProjectRoutes;
   /** Push, pull, snapshots, versions and conflicts. */
@@ -206,10 +168,6 @@ export class AccountServer {
   readonly account: AccountRoutes;
   /** Sign-in with a provider through the stand-in provider this server also serves. */
   readonly oauth: OAuthRoutes;
-  private readonly mails = new Map<string, Mail>();
-  private readonly failedLogins = new Map<string, number[]>();
-  private readonly magicSentAt = new Map<string, number>();
-  private readonly verificationSentAt = new Map<string, number>();
   private clockOffsetMs = 0;
   private publicOrigin: string | undefined;
 
@@ -220,7 +178,25 @@ export class AccountServer {
     if (options.readPath !== undefined) readPathOf(options.readPath);
     this.store = new Store(options.folder);
     this.db = accountTables(this.store);
-    this.routes();
+    this.signIn = new SignInRoutes(
+      {
+        route: (method, path, handler, open) => this.route(method, path, handler, open),
+        user: (id) => this.user(id),
+        userByEmail: (email) => this.userByEmail(email),
+        saveUser: (user) => void this.db.users.put(user as User),
+        userJson: (user) => this.userJson(user as User),
+        passwordMatches: (user, password) => this.passwordMatches(user as User, password),
+        setPassword: (user, password) => this.setPassword(user as User, password),
+        device: (id) => this.db.devices.get(id),
+        saveDevice: (device) => void this.db.devices.put(device),
+        saveSession: (session) => void this.db.sessions.put(session),
+        endSession: (tokenHash) => this.db.sessions.delete(tokenHash),
+        endSessions: (userId) => this.db.sessions.deleteWhere({ userId }),
+        now: () => this.now(),
+        store: this.store,
+      },
+      { verifyOnRegistration: options.verifyOnRegistration === true },
+    );
     this.projects = new ProjectRoutes({
       route: (method, path, handler) => this.route(method, path, handler),
       stored: (id) => this.db.projects.get(id),
@@ -284,7 +260,7 @@ export class AccountServer {
       endSessions: (userId, drop) => {
         for (const session of this.db.sessions.where({ userId })) if (drop(session)) this.db.sessions.delete(session.tokenHash);
       },
-      forgetTrusted: (userId) => this.db.trusted.deleteWhere({ userId }),
+      forgetTrusted: (userId) => this.signIn.forgetTrusted(userId),
       removeUser: (userId) => this.db.users.delete(userId),
       now: () => this.now(),
       store: this.store,
@@ -301,10 +277,10 @@ export class AccountServer {
           const user: User = { id: newId(), name, email, salt: '', passwordHash: '', locale, emailVerified: true };
           return this.db.users.put(user);
         },
-        signInAnswer: (user, request) => this.passFirstFactor(user as User, request, true),
+        signInAnswer: (user, request) => this.signIn.passFirstFactor(user as User, request, true),
         browserSignIn: (user, request) => {
-          const challenge = this.challengeFor(user as User, null, request, true);
-          return challenge === null ? { cookies: this.openSession(user as User, null, true).cookies } : { challenge };
+          const challenge = this.signIn.challengeFor(user as User, null, request, true);
+          return challenge === null ? { cookies: this.signIn.openSession(user as User, null, true).cookies } : { challenge };
         },
         record: (userId, event, session, subject) => this.account.record(userId, event, session, subject),
         now: () => this.now(),
@@ -352,7 +328,7 @@ export class AccountServer {
 
   /** The last mail the server would have sent to `email`; it sends none. */
   lastMail(email: string): Mail | undefined {
-    return this.mails.get(email);
+    return this.signIn.lastMail(email);
   }
 
   /** Marks `email`'s address verified or not, as its verification link would. */
@@ -362,16 +338,12 @@ export class AccountServer {
 
   /** Turns on the second factor of `email`'s account; the codes come from `twoFactorCode`. */
   enableTwoFactor(email: string): { secret: string; recoveryCodes: string[] } {
-    const secret = newTotpSecret();
-    const recoveryCodes = newRecoveryCodes();
-    this.db.users.put({ ...this.userByEmail(email)!, totpSecret: secret, recoveryHashes: recoveryCodes.map(sha256) });
-    return { secret, recoveryCodes };
+    return this.signIn.enableTwoFactor(email);
   }
 
   /** The authenticator's current code for `email`, by the server's clock (a set-up waiting for its code included). */
   twoFactorCode(email: string): string {
-    const user = this.userByEmail(email)!;
-    return totpCode((user.totpSecret ?? user.pendingTotpSecret)!, this.now());
+    return this.signIn.twoFactorCode(email);
   }
 
   /** Open sessions of `email`'s account. */
@@ -465,7 +437,7 @@ export class AccountServer {
       // A file cut short by a power cut still holds whole accounts and projects before the cut.
       const state = (whole ? legacy : salvageObject(text)) as LegacyState;
       this.store.transaction(() => {
-        importLegacy({ ...this.db, ...this.sync.tables }, this.account.journal, state);
+        importLegacy({ ...this.db, ...this.sync.tables, ...this.signIn.tables }, this.account.journal, state);
         this.store.setMeta('legacy_json', new Date().toISOString());
       });
       if (!whole) {
@@ -500,9 +472,9 @@ export class AccountServer {
   private session(request: RecordedRequest): Session | null {
     const header = request.headers.authorization;
     const bearer = typeof header === 'string' && header.startsWith('Bearer ') ? header.slice(7) : '';
-    if (bearer) return this.db.sessions.get(hash(bearer)) ?? null;
+    if (bearer) return this.db.sessions.get(sha256(bearer)) ?? null;
     const cookie = cookiesOf(request)[SESSION_COOKIE];
-    const session = cookie ? this.db.sessions.get(hash(cookie)) : undefined;
+    const session = cookie ? this.db.sessions.get(sha256(cookie)) : undefined;
     return session?.cookie ? session : null;
   }
 
@@ -561,7 +533,7 @@ export class AccountServer {
       try {
         // One transaction per request: its writes land together, and on disk before the answer leaves.
         return this.store.transaction(() => {
-          if (this.csrfRefused(request, open && this.deviceOf(request) !== null)) return failure(419, { code: 'csrf_mismatch' });
+          if (this.csrfRefused(request, open && deviceOf(request) !== null)) return failure(419, { code: 'csrf_mismatch' });
           const session = this.session(request);
           if (!session && !open) return failure(401, { code: 'unauthenticated' });
           if (session) this.seen(session);
@@ -574,54 +546,6 @@ export class AccountServer {
     };
     this.handlers.set(`${method} ${path}`, run);
     this.http.on(method, `${API}${path}`, run, { maxBodyBytes: DATA_ROUTES.has(`${method} ${path}`) ? DATA_BODY_MAX_BYTES : undefined });
-  }
-
-  /** A signed-in answer: a bearer token for a device, an HttpOnly cookie for a browser. */
-  private signIn(user: User, device: Record<string, unknown> | null, remember: boolean, extra: { trusted?: string } = {}): ScriptedAnswer {
-    const { token, cookies } = this.openSession(user, device, remember);
-    if (device) {
-      return ok({ status: 'authenticated', user: this.userJson(user), token, ...(extra.trusted ? { trusted_device_token: extra.trusted } : {}) });
-    }
-    if (extra.trusted) cookies.push(setCookie(TRUSTED_COOKIE, extra.trusted, TRUSTED_MS / 1000));
-    return ok({ status: 'authenticated', user: this.userJson(user) }, { headers: { 'Set-Cookie': cookies } });
-  }
-
-  /** A new session on a new device record: a device's bearer token, or a browser's cookie. */
-  private openSession(user: User, device: Record<string, unknown> | null, remember: boolean): { token: string; cookies: string[] } {
-    const token = randomBytes(32).toString('hex');
-    const deviceId = newId();
-    const now = new Date(this.now()).toISOString();
-    const platform = text(device?.platform);
-    this.db.devices.put({
-      id: deviceId, userId: user.id, name: text(device?.name) || 'Navigateur', platform: device ? platform || 'windows' : 'web',
-      appVersion: text(device?.app_version) || null, createdAt: now, lastSeenAt: now,
-    });
-    this.db.sessions.put({ tokenHash: hash(token), userId: user.id, deviceId, ...(device ? {} : { cookie: true }) });
-    return { token, cookies: device ? [] : [setCookie(SESSION_COOKIE, token, remember ? REMEMBER_S : undefined)] };
-  }
-
-  /** Signs in at once, or asks for the second factor unless this device is trusted. */
-  private passFirstFactor(user: User, request: RecordedRequest, remember: boolean): ScriptedAnswer {
-    const device = this.deviceOf(request);
-    const challenge = this.challengeFor(user, device, request, remember);
-    if (challenge !== null) return ok({ status: 'two_factor_required', challenge });
-    return this.signIn(user, device, remember);
-  }
-
-  /** A second-factor challenge for this sign-in, or null when none is due (no second factor, a trusted device). */
-  private challengeFor(user: User, device: Record<string, unknown> | null, request: RecordedRequest, remember: boolean): string | null {
-    if (user.totpSecret === undefined) return null;
-    const trusted = text(device ? device.trusted_token : cookiesOf(request)[TRUSTED_COOKIE]);
-    const record = trusted ? this.db.trusted.get(hash(trusted)) : undefined;
-    if (record && record.userId === user.id && record.expiresAt > this.now()) return null;
-    const challenge = oneTimeToken();
-    this.db.challenges.put({ tokenHash: hash(challenge), userId: user.id, expiresAt: this.now() + CHALLENGE_MS, device, remember });
-    return challenge;
-  }
-
-  private deviceOf(request: RecordedRequest): Record<string, unknown> | null {
-    const device = body(request).device;
-    return typeof device === 'object' && device !== null && !Array.isArray(device) ? (device as Record<string, unknown>) : null;
   }
 
   private userByEmail(email: unknown): User | undefined {
@@ -639,197 +563,6 @@ export class AccountServer {
     user.passwordHash = passwordHash(password, user.salt).toString('hex');
   }
 
-  /** Remembers a sign-in failure of `email`; true once the address had too many this minute. */
-  private tooManyLogins(email: string, failed: boolean): boolean {
-    const recent = (this.failedLogins.get(email) ?? []).filter((at) => at > this.now() - MINUTE);
-    if (failed) recent.push(this.now());
-    this.failedLogins.set(email, recent);
-    return recent.length > LOGIN_ATTEMPTS;
-  }
-
-  private routes(): void {
-    const invalid = (fields: FieldRules) => failure(422, { code: 'validation_failed', fields });
-    const tooMany = (seconds: number) => failure(429, { code: 'too_many_requests', retry_after: seconds }, { headers: { 'Retry-After': String(seconds) } });
-
-    this.route(
-      'POST',
-      '/auth/register',
-      (request) => {
-        const input = body(request);
-        const rules = registrationRules(input, (email) => this.userByEmail(email) !== undefined);
-        if (Object.keys(rules).length > 0) return invalid(rules);
-        const user: User = {
-          id: newId(), name: text(input.name).trim(), email: text(input.email), salt: '', passwordHash: '', locale: input.locale as 'fr' | 'en',
-          emailVerified: this.options.verifyOnRegistration === true,
-        };
-        this.setPassword(user, text(input.password));
-        this.db.users.put(user);
-        return this.signIn(user, this.deviceOf(request), true);
-      },
-      true,
-    );
-    this.route(
-      'POST',
-      '/auth/login',
-      (request) => {
-        const { email, password, remember } = body(request);
-        const rules: FieldRules = {};
-        if (emailRules(email).includes('required')) rules.email = ['required'];
-        if (!text(password)) rules.password = ['required'];
-        if (Object.keys(rules).length > 0) return invalid(rules);
-        if (this.tooManyLogins(text(email), false)) return tooMany(60);
-        const user = this.userByEmail(email);
-        // A missing account costs the same hashing as a wrong password.
-        if (!user) passwordHash(text(password), 'none');
-        if (!user || !this.passwordMatches(user, text(password))) {
-          return this.tooManyLogins(text(email), true) ? tooMany(60) : failure(422, { code: 'auth.invalid_credentials' });
-        }
-        return this.passFirstFactor(user, request, remember === true);
-      },
-      true,
-    );
-    this.route('POST', '/auth/logout', (request) => {
-      const header = request.headers.authorization;
-      const token = typeof header === 'string' && header.startsWith('Bearer ') ? header.slice(7) : cookiesOf(request)[SESSION_COOKIE] ?? '';
-      this.db.sessions.delete(hash(token));
-      return { status: 204, headers: { 'Set-Cookie': clearCookie(SESSION_COOKIE) } };
-    });
-    this.route(
-      'POST',
-      '/auth/two-factor/challenge',
-      (request) => {
-        const input = body(request);
-        const key = hash(text(input.challenge));
-        const challenge = this.db.challenges.get(key);
-        if (!challenge || challenge.expiresAt <= this.now()) {
-          this.db.challenges.delete(key);
-          return failure(422, { code: 'auth.challenge_expired' });
-        }
-        const user = this.user(challenge.userId)!;
-        const code = text(input.code).replace(/\s/g, '');
-        const recovery = text(input.recovery_code).trim().toLowerCase();
-        if (!code && !recovery) return invalid({ code: ['required'] });
-        let passed = false;
-        if (recovery) {
-          const index = (user.recoveryHashes ?? []).indexOf(sha256(recovery));
-          if (index >= 0) {
-            user.recoveryHashes!.splice(index, 1);
-            this.db.users.put(user);
-          }
-          passed = index >= 0;
-        } else {
-          passed = user.totpSecret !== undefined && totpValid(user.totpSecret, code, this.now());
-        }
-        if (!passed) return failure(422, { code: 'auth.two_factor_invalid' });
-        this.db.challenges.delete(key);
-        let trusted: string | undefined;
-        if (input.trust_device === true) {
-          trusted = oneTimeToken();
-          this.db.trusted.put({ tokenHash: hash(trusted), userId: user.id, expiresAt: this.now() + TRUSTED_MS });
-        }
-        // The challenge answers for the sign-in that asked for it, device and all.
-        return this.signIn(user, challenge.device, challenge.remember, { trusted });
-      },
-      true,
-    );
-    this.route(
-      'POST',
-      '/auth/magic-link',
-      (request) => {
-        const { email } = body(request);
-        const rules = emailRules(email);
-        if (rules.length > 0) return invalid({ email: rules });
-        const last = this.magicSentAt.get(text(email));
-        if (last !== undefined && this.now() - last < MAGIC_LINK_GAP_MS) return tooMany(Math.ceil((last + MAGIC_LINK_GAP_MS - this.now()) / 1000));
-        this.magicSentAt.set(text(email), this.now());
-        const user = this.userByEmail(email);
-        const device = this.deviceOf(request);
-        // A browser's link is bound to a cookie script cannot read; a device's to the binding it keeps.
-        const binding = device ? text(body(request).binding) : oneTimeToken();
-        const headers: Record<string, string> = device ? {} : { 'Set-Cookie': setCookie(MAGIC_COOKIE, binding, MAGIC_LINK_MS / 1000) };
-        if (user && binding) {
-          const token = oneTimeToken();
-          this.db.magicLinks.put({ tokenHash: hash(token), userId: user.id, expiresAt: this.now() + MAGIC_LINK_MS, device, binding });
-          const link = device ? `ombrail://auth/magic?token=${token}` : `/auth/magic?token=${token}`;
-          this.mails.set(user.email, { kind: 'magic', token, link });
-        }
-        return { status: 204, headers };
-      },
-      true,
-    );
-    this.route(
-      'POST',
-      '/auth/magic-link/consume',
-      (request) => {
-        const key = hash(text(body(request).token));
-        const link = this.db.magicLinks.get(key);
-        if (!link || link.expiresAt <= this.now()) {
-          this.db.magicLinks.delete(key);
-          return failure(422, { code: 'auth.magic_link_invalid' });
-        }
-        const device = this.deviceOf(request);
-        const binding = device ? text(body(request).binding) : (cookiesOf(request)[MAGIC_COOKIE] ?? '');
-        // Opened elsewhere than where it was asked for: refused, yet still good where it belongs.
-        if (!binding || binding !== link.binding || (device === null) !== (link.device === null)) {
-          return failure(422, { code: 'auth.magic_link_invalid' });
-        }
-        this.db.magicLinks.delete(key);
-        const user = this.user(link.userId)!;
-        return this.passFirstFactor(user, request, true);
-      },
-      true,
-    );
-    this.route(
-      'POST',
-      '/auth/password/forgot',
-      (request) => {
-        const { email } = body(request);
-        const rules = emailRules(email);
-        if (rules.length > 0) return invalid({ email: rules });
-        const user = this.userByEmail(email);
-        if (user) {
-          const token = oneTimeToken();
-          this.db.resets.put({ tokenHash: hash(token), userId: user.id, expiresAt: this.now() + RESET_MS });
-          const query = new URLSearchParams({ token, email: user.email });
-          this.mails.set(user.email, { kind: 'reset', token, link: `/reset-password?${query}` });
-        }
-        return { status: 204 };
-      },
-      true,
-    );
-    this.route(
-      'POST',
-      '/auth/password/reset',
-      (request) => {
-        const { token, email, password } = body(request);
-        const rules = passwordRules(password);
-        if (rules.length > 0) return invalid({ password: rules });
-        const key = hash(text(token));
-        const reset = this.db.resets.get(key);
-        const user = this.userByEmail(email);
-        if (!reset || !user || reset.userId !== user.id || reset.expiresAt <= this.now()) return failure(422, { code: 'auth.invalid_reset_token' });
-        this.db.resets.delete(key);
-        this.setPassword(user, text(password));
-        this.db.users.put(user);
-        this.db.sessions.deleteWhere({ userId: user.id });
-        return { status: 204 };
-      },
-      true,
-    );
-    this.route('POST', '/auth/email/resend', (_request, session) => {
-      const user = this.user(session.userId)!;
-      const last = this.verificationSentAt.get(user.id);
-      if (last !== undefined && this.now() - last < VERIFICATION_GAP_MS) return tooMany(Math.ceil((last + VERIFICATION_GAP_MS - this.now()) / 1000));
-      this.verificationSentAt.set(user.id, this.now());
-      return { status: 204 };
-    });
-    this.route('PATCH', '/me/devices/current', (request, session) => {
-      const device = this.db.devices.get(session.deviceId)!;
-      const bytes = body(request).storage_bytes;
-      if (typeof bytes === 'number' && Number.isFinite(bytes) && bytes >= 0) this.db.devices.put({ ...device, storageBytes: bytes });
-      return { status: 204 };
-    });
-  }
 }
 
 /**
@@ -874,7 +607,7 @@ interface LegacyState {
   audit?: AuditEntry[];
 }
 
-function importLegacy(db: AccountTables & SyncTables, journal: Table<AuditEntry>, legacy: LegacyState): void {
+function importLegacy(db: AccountTables & SyncTables & SignInTables, journal: Table<AuditEntry>, legacy: LegacyState): void {
   const base64 = (data: string) => Buffer.from(data, 'base64');
   for (const user of legacy.users ?? []) {
     const strategy = legacy.strategies?.[user.id];

@@ -1,6 +1,7 @@
 // The pieces of the account server's sign-in that need no state: field
-// rules, cookies, one-time tokens and authenticator codes.
-import { createHash, randomBytes } from 'node:crypto';
+// rules, cookies, ids, password hashes, one-time tokens and authenticator
+// codes.
+import { createHash, randomBytes, scryptSync } from 'node:crypto';
 import { Secret, TOTP } from 'otpauth';
 import type { RecordedRequest } from './http';
 
@@ -22,6 +23,13 @@ export const MAGIC_LINK_GAP_MS = MINUTE;
 export const VERIFICATION_GAP_MS = MINUTE;
 
 export const sha256 = (text: string) => createHash('sha256').update(text).digest('hex');
+// A light cost: the passwords are hashed, but tests sign in often.
+export const passwordHash = (password: string, salt: string) => scryptSync(password, salt, 32, { N: 1024 });
+/** An account's or a device's id: 26 characters of a lower-case base 32. */
+export const newId = () => {
+  const alphabet = '0123456789abcdefghjkmnpqrstvwxyz';
+  return [...randomBytes(26)].map((byte) => alphabet[byte % 32]).join('');
+};
 /** 32 random bytes as 43 base64url characters. */
 export const oneTimeToken = () => randomBytes(32).toString('base64url');
 
