@@ -20,6 +20,8 @@ export interface ProjectSync {
   offline: boolean;
   saveFailed: boolean;
   pending: number;
+  /** Why the last cycle failed, in the writer's words, while the failure is the engine's own. */
+  detail?: string;
 }
 
 /**
