@@ -114,4 +114,18 @@ describe('ProjectFrame', () => {
     await closeWorkspaces();
     await close();
   });
+
+  it('says offline in the words a writer knows, never with the count of internal updates waiting', async () => {
+    const { workspace, move, close } = scriptedSync();
+    const { projectId } = await novel(workspace);
+    await mountProject(`/p/${projectId}/`, workspace, { home: FramedPage }, 'fr');
+    await screen.findByText('content');
+    expect(document.querySelector('.om-offline')).toBeNull();
+    act(() => move({ status: 'offline', pending: 1634 }));
+    expect(document.querySelector('.om-offline')?.textContent).toBe(
+      'Vous êtes hors ligne. Tout est enregistré sur cet appareil\u202f; la synchronisation reprendra au retour du réseau.',
+    );
+    await closeWorkspaces();
+    await close();
+  });
 });

@@ -163,7 +163,7 @@ export function ProjectFrame({
     sync.saveFailed || sync.offline ? (
       <div className="om-app-banner om-stack" style={{ gap: 8 }}>
         {sync.saveFailed && <SaveFailedNotice />}
-        {sync.offline && <OfflineBanner pending={sync.pending} />}
+        {sync.offline && <OfflineBanner />}
       </div>
     ) : undefined;
 

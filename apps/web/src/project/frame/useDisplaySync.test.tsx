@@ -6,7 +6,7 @@ import { useDisplaySync } from './useDisplaySync';
 
 afterEach(cleanup);
 
-it('renders a project page again when what it shows changes, never at each change sent while online', async () => {
+it('renders a project page again when what it shows changes, never at each change queued or sent', async () => {
   const { workspace, move, close } = scriptedSync();
   let renders = 0;
   const { result } = renderHook(
@@ -23,10 +23,13 @@ it('renders a project page again when what it shows changes, never at each chang
   });
   expect(renders).toBe(before);
   expect(result.current).toMatchObject({ display: 'syncing', offline: false });
-  // Offline, the banner shows the count: it follows.
+  // Offline, the banner shows no count: changes queued there redraw nothing either.
   act(() => move({ status: 'offline' }));
-  expect(result.current).toMatchObject({ display: 'offline', offline: true, pending: 40 });
-  act(() => move({ pending: 41 }));
-  expect(result.current.pending).toBe(41);
+  expect(result.current).toMatchObject({ display: 'offline', offline: true });
+  const offline = renders;
+  act(() => {
+    for (let pending = 41; pending <= 60; pending += 1) move({ pending });
+  });
+  expect(renders).toBe(offline);
   await close();
 });

@@ -10,8 +10,7 @@ import { displaySync, type DisplaySync, type ProjectSync, type SyncState } from 
 /**
  * The sync state shown on a project's pages: never "synced" while some of the
  * project's changes will not leave. The page re-renders when what it shows
- * changes, never at each change sent while online: the pending count is read
- * only while offline, where the banner shows it.
+ * changes, never at each change queued or sent.
  */
 export function useDisplaySync(projectId: string): ProjectSync {
   const online = useOnline();
@@ -23,12 +22,12 @@ export function useDisplaySync(projectId: string): ProjectSync {
     const display = displaySync(state, online, saveFailed, unsent);
     // A failed local save is told by its own notice; the engine's code would name another fault.
     const code = display === 'error' && !saveFailed && state.status === 'error' ? state.error : null;
-    return JSON.stringify([display, offline, offline ? state.pending : 0, code]);
+    return JSON.stringify([display, offline, code]);
   });
   return useMemo(() => {
-    const [display, offline, pending, code] = JSON.parse(shown) as [SyncState, boolean, number, string | null];
+    const [display, offline, code] = JSON.parse(shown) as [SyncState, boolean, string | null];
     const detail = code !== null && !isPassingFailure(code) ? t(`session.toasts.${syncReason(code)}`) : undefined;
-    return { display, offline, pending, saveFailed, ...(detail !== undefined ? { detail } : {}) };
+    return { display, offline, saveFailed, ...(detail !== undefined ? { detail } : {}) };
   }, [shown, saveFailed, t]);
 }
 

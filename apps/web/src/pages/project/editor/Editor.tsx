@@ -228,7 +228,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
   const banners = [
     sync.saveFailed && <SaveFailedNotice key="save" />,
     // Above a text, the offline notice floats over the foot of the page instead (see the footer).
-    sync.offline && !text && <OfflineBanner key="offline" pending={sync.pending} />,
+    sync.offline && !text && <OfflineBanner key="offline" />,
     nodeConflicts.length > 0 && <ConflictNotice key="conflict" projectId={projectId} conflicts={nodeConflicts} />,
     text && unsent.docNames.includes(`doc:${docId}`) && <UnsentNotice key="unsent" unsent={unsent} docName={`doc:${docId}`} />,
     text && !trashed && collab.textMode !== null && collab.textMode !== 'direct' && <ModeNotice key="mode" mode={collab.textMode} />,
@@ -349,7 +349,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
               {/* The connection coming and going never moves the text under the caret. */}
               {sync.offline && (
                 <div className="om-banner-float">
-                  <OfflineBanner pending={sync.pending} />
+                  <OfflineBanner />
                 </div>
               )}
               <EditorStatusBar
