@@ -16,10 +16,12 @@ export function syncReason(code: string): SyncReason {
   return Object.hasOwn(REASONS, code) ? REASONS[code as keyof typeof REASONS] : 'errorRejected';
 }
 
-/**
- * Failures the engine retries on its own (the server out of service, a fault
- * with no code): not a refusal, so no reason is claimed for them.
- */
+// What the engine retries or asks the writer to sign in again for, by the
+// server's code or the bare status: never a refusal of the writer's work.
+const PASSING = new Set(['unknown', 'unauthenticated', 'too_many_requests', 'http_401', 'http_408', 'http_429']);
+
+/** A failure that is no refusal (the server out of service, a session ended, a fault with no code): no reason is claimed for it. */
 export function isPassingFailure(code: string): boolean {
-  return code === 'unknown' || /^http_5\d\d$/.test(code);
+  // 507 is the server's storage full: a refusal the engine sets aside, not a passing fault.
+  return PASSING.has(code) || (/^http_5\d\d$/.test(code) && code !== 'http_507');
 }

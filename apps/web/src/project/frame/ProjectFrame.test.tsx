@@ -94,7 +94,7 @@ describe('ProjectFrame', () => {
     expect(await screen.findByText('activity page')).toBeTruthy();
   });
 
-  it('says why sync failed beside the failure, in the words of the toasts, and claims no reason for a passing server fault', async () => {
+  it('says why sync failed beside the failure, in the words of the toasts, and claims no reason for a fault that is no refusal', async () => {
     const { workspace, move, close } = scriptedSync();
     const { projectId } = await novel(workspace);
     await mountProject(`/p/${projectId}/`, workspace, { home: FramedPage }, 'fr');
@@ -104,6 +104,7 @@ describe('ProjectFrame', () => {
       ['invalid_update', 'Échec de synchronisation · Une modification reçue était illisible\u00a0; elle sera redemandée'],
       ['forbidden', 'Échec de synchronisation · Un document a été refusé par le serveur\u00a0; il reste sur cet appareil'],
       ['http_503', 'Échec de synchronisation'],
+      ['unauthenticated', 'Échec de synchronisation'],
     ] as const) {
       act(() => move({ status: 'error', error: code }));
       expect(indicator().textContent).toBe(shown);
