@@ -9,17 +9,15 @@ afterEach(() => {
 });
 
 test.each([
-  [true, undefined, null],
+  [true, null],
   // Opened from this device's memory while the server did not answer: the network alone says nothing.
-  ['unreachable', 2, 'You’re offline. Everything is saved on this device · 2 changes waiting to sync.'],
-  [false, 3, 'You’re offline. Everything is saved on this device · 3 changes waiting to sync.'],
-  [false, 0, 'You’re offline. Everything is saved on this device · no changes waiting to sync.'],
-  [false, undefined, 'You’re offline. Everything is saved on this device; syncing will resume when you’re back online.'],
-] as const)('online %s with %s pending shows %j', (online, pending, text) => {
+  ['unreachable', 'You’re offline. Everything is saved on this device; syncing will resume when you’re back online.'],
+  [false, 'You’re offline. Everything is saved on this device; syncing will resume when you’re back online.'],
+] as const)('online %s shows %j, never a count of internal updates', (online, text) => {
   vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(online !== false);
   const { container } = render(
     <I18nProvider locale="en">
-      <ConnectivityBanner pending={pending} unreachable={online === 'unreachable'} />
+      <ConnectivityBanner unreachable={online === 'unreachable'} />
     </I18nProvider>,
   );
   expect(container.querySelector('[role="status"]')?.textContent ?? null).toBe(text);

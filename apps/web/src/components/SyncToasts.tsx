@@ -6,6 +6,7 @@ import { Toast, type IconName } from '@ombrail/ui';
 import { Link } from '@tanstack/react-router';
 import { useEffect, useRef, useState, type CSSProperties } from 'react';
 import { subscribeSyncNotices, type SyncNotice } from '../lib/local/notices';
+import { syncReason, type SyncReason } from '../lib/sync/reasons';
 import { useWorkspace } from '../lib/local/provider';
 
 export const MAX_TOASTS = 3;
@@ -15,21 +16,9 @@ export type ToastItem =
   | { type: 'lww'; key: string }
   | { type: 'conflict'; key: string; projectId: string; conflictIds: string[] }
   | { type: 'orphaned'; key: string }
-  | { type: 'error'; key: string; message: ErrorMessage };
+  | { type: 'error'; key: string; message: SyncReason };
 
 export const TOAST_MS: Record<ToastItem['type'], number> = { merged: 6000, lww: 10_000, conflict: 20_000, orphaned: 12_000, error: 10_000 };
-
-const ERROR_MESSAGES = {
-  quota_exceeded: 'errorQuota',
-  version_limit: 'errorVersionLimit',
-  invalid_update: 'errorInvalidUpdate',
-  member_daily_limit: 'errorDailyLimit',
-  update_too_large: 'errorTooLarge',
-} as const;
-
-type ErrorMessage = (typeof ERROR_MESSAGES)[keyof typeof ERROR_MESSAGES] | 'errorRejected';
-
-const errorMessage = (code: string): ErrorMessage => (Object.hasOwn(ERROR_MESSAGES, code) ? ERROR_MESSAGES[code as keyof typeof ERROR_MESSAGES] : 'errorRejected');
 
 /** The toast a notice makes given those shown, or null for a notice the writer need not hear of. */
 export function toastFor(notice: SyncNotice, shown: readonly ToastItem[]): ToastItem | null {
@@ -41,7 +30,7 @@ export function toastFor(notice: SyncNotice, shown: readonly ToastItem[]): Toast
     case 'project-orphaned':
       return { type: 'orphaned', key: `orphaned:${notice.projectId}` };
     case 'error': {
-      const message = errorMessage(notice.code);
+      const message = syncReason(notice.code);
       return { type: 'error', key: `error:${message}`, message };
     }
     case 'conflict': {

@@ -223,7 +223,7 @@ const SYNC_LOOK: Record<SyncState, { icon: IconName; tone: string }> = {
 
 export interface SyncIndicatorProps {
   state?: SyncState;
-  detail?: string;
+  detail?: string | undefined;
   compact?: boolean;
 }
 

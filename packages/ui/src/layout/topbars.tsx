@@ -59,6 +59,8 @@ export interface ProjectTopBarProps {
   presence?: boolean;
   people?: readonly Person[];
   actions?: ReactNode;
+  /** Why sync failed, shown beside the state. */
+  syncDetail?: string | undefined;
   binderToggle?: boolean;
   binderOpen?: boolean;
   onToggleBinder?: () => void;
@@ -72,6 +74,7 @@ export function ProjectTopBar({
   presence = true,
   people = [],
   actions,
+  syncDetail,
   binderToggle = true,
   binderOpen = false,
   onToggleBinder,
@@ -100,7 +103,7 @@ export function ProjectTopBar({
       <div className="om-grow" onClick={onCrumbClick}>
         <Breadcrumb items={crumbs} />
       </div>
-      <SyncIndicator state={sync} />
+      <SyncIndicator state={sync} detail={syncDetail} />
       {presence && online.length > 0 && <AvatarStack people={online} size={26} />}
       {actions !== undefined && <div className="om-ptop-actions">{actions}</div>}
     </header>

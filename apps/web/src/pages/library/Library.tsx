@@ -6,7 +6,7 @@ import { startTransition, useCallback, useEffect, useMemo, useRef, useState } fr
 import { ConnectivityBanner } from '../../components/ConnectivityBanner';
 import { LogoutDialog } from '../../components/LogoutDialog';
 import { NotificationBell } from '../../components/NotificationBell';
-import { afterPaint, useOnline } from '../../lib/browser';
+import { afterPaint } from '../../lib/browser';
 import { FormAlert, useFormErrors } from '../../lib/errors';
 import { isOfflineUser, useLogout, useUser } from '../../lib/session';
 import { usePageTitle } from '../../lib/title';
@@ -55,28 +55,6 @@ function useLibraryView(ahead: ShelvesAhead | null): [LibraryView, (view: Librar
   return [view, choose];
 }
 
-/** The outbox size while offline; undefined when online or unreadable. */
-function usePendingWhileOffline(offline: boolean): number | undefined {
-  const workspace = useWorkspace();
-  const online = !offline;
-  const [pending, setPending] = useState<number | undefined>(undefined);
-  useEffect(() => {
-    setPending(undefined);
-    if (online) return;
-    let alive = true;
-    workspace.storage.outboxSize().then(
-      (size) => {
-        if (alive) setPending(size);
-      },
-      () => undefined,
-    );
-    return () => {
-      alive = false;
-    };
-  }, [online, workspace]);
-  return pending;
-}
-
 /**
  * The search box keeps its own text: a keystroke draws the box alone. The
  * page follows with the shelves once that frame is painted, in a render that
@@ -107,7 +85,6 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const logoutErrors = useFormErrors(logout.error);
   // Opened offline after a restart, the system may well have a network.
   const unreachable = isOfflineUser(useUser());
-  const pending = usePendingWhileOffline(!useOnline() || unreachable);
   const [view, setView] = useLibraryView(ahead);
   const [query, setQuery] = useState('');
   const [notice, setNotice] = useState<Notice | null>(null);
@@ -186,7 +163,7 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
 
   return (
     <LibraryLayout
-      banner={<ConnectivityBanner unreachable={unreachable} {...(pending !== undefined ? { pending } : {})} />}
+      banner={<ConnectivityBanner unreachable={unreachable} />}
       mobileTop={
         <div className="om-row">
           <Button variant="ghost" icon="search" aria-label={t('library.search')} onClick={focusSearch} />

@@ -4,6 +4,7 @@ import { useProject } from '../../lib/local/hooks';
 import type { Workspace } from '../../lib/workspace/workspace';
 import { closeWorkspaces, localWorkspace, mountProject } from '../pages.fixture';
 import { ProjectFrame, expandedKey } from './ProjectFrame';
+import { scriptedSync } from './scripted-sync.fixture';
 
 afterEach(async () => {
   await closeWorkspaces();
@@ -91,5 +92,41 @@ describe('ProjectFrame', () => {
     await waitFor(() => expect(router.state.location.pathname).toBe(`/p/${projectId}/n/${chapter}`));
     fireEvent.click(within(screen.getByRole('navigation', { name: 'Main navigation' })).getByRole('link', { name: 'Activity' }));
     expect(await screen.findByText('activity page')).toBeTruthy();
+  });
+
+  it('says why sync failed beside the failure, in the words of the toasts, and claims no reason for a fault that is no refusal', async () => {
+    const { workspace, move, close } = scriptedSync();
+    const { projectId } = await novel(workspace);
+    await mountProject(`/p/${projectId}/`, workspace, { home: FramedPage }, 'fr');
+    await screen.findByText('content');
+    const indicator = () => screen.getAllByRole('status').find((element) => element.closest('.om-ptop'))!;
+    for (const [code, shown] of [
+      ['invalid_update', 'Échec de synchronisation · Une modification reçue était illisible\u00a0; elle sera redemandée'],
+      ['forbidden', 'Échec de synchronisation · Un document a été refusé par le serveur\u00a0; il reste sur cet appareil'],
+      ['http_503', 'Échec de synchronisation'],
+      ['unauthenticated', 'Échec de synchronisation'],
+    ] as const) {
+      act(() => move({ status: 'error', error: code }));
+      expect(indicator().textContent).toBe(shown);
+    }
+    act(() => move({ status: 'synced', error: null }));
+    expect(indicator().textContent).toBe('Synchronisé');
+    // Unmounted first: the page lets go of its documents before the workspace closes.
+    await closeWorkspaces();
+    await close();
+  });
+
+  it('says offline in the words a writer knows, never with the count of internal updates waiting', async () => {
+    const { workspace, move, close } = scriptedSync();
+    const { projectId } = await novel(workspace);
+    await mountProject(`/p/${projectId}/`, workspace, { home: FramedPage }, 'fr');
+    await screen.findByText('content');
+    expect(document.querySelector('.om-offline')).toBeNull();
+    act(() => move({ status: 'offline', pending: 1634 }));
+    expect(document.querySelector('.om-offline')?.textContent).toBe(
+      'Vous êtes hors ligne. Tout est enregistré sur cet appareil\u202f; la synchronisation reprendra au retour du réseau.',
+    );
+    await closeWorkspaces();
+    await close();
   });
 });

@@ -163,7 +163,7 @@ export function ProjectFrame({
     sync.saveFailed || sync.offline ? (
       <div className="om-app-banner om-stack" style={{ gap: 8 }}>
         {sync.saveFailed && <SaveFailedNotice />}
-        {sync.offline && <OfflineBanner pending={sync.pending} />}
+        {sync.offline && <OfflineBanner />}
       </div>
     ) : undefined;
 
@@ -197,6 +197,7 @@ export function ProjectFrame({
           <ProjectTopBar
             crumbs={trail.items}
             sync={sync.display}
+            syncDetail={sync.detail}
             presence={false}
             binderToggle={binder}
             binderOpen={display.open}
@@ -218,7 +219,7 @@ export function ProjectFrame({
             onBack={() => void router.navigate({ to: back })}
             actions={
               <>
-                <SyncIndicator state={sync.display} compact />
+                <SyncIndicator state={sync.display} detail={sync.detail} compact />
                 {mobileActions}
                 <NotificationBell compact />
               </>

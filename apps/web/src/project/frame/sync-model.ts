@@ -9,17 +9,18 @@ export type { SyncState };
 export interface DisplaySync {
   state: EngineSyncState;
   display: SyncState;
-  /** No network, or the engine is offline: the offline banner with the pending changes is due. */
+  /** No network, or the engine is offline: the offline banner is due. */
   offline: boolean;
   saveFailed: boolean;
 }
 
-/** What a project's pages show of it: `pending` counts only while offline. */
+/** What a project's pages show of it. */
 export interface ProjectSync {
   display: SyncState;
   offline: boolean;
   saveFailed: boolean;
-  pending: number;
+  /** Why the last cycle failed, in the writer's words, while the failure is the engine's own. */
+  detail?: string;
 }
 
 /**

@@ -1,28 +1,34 @@
+import { useT } from '@ombrail/i18n/react';
 import { useOnline } from '../../lib/browser';
 import { useUnsentChanges } from '../../lib/collab/hooks';
 import { useMemo } from 'react';
 import { useSyncState, useSyncStateValue } from '../../lib/sync/hooks';
 import { useSaveFailed } from '../../lib/local/hooks';
+import { isPassingFailure, syncReason } from '../../lib/sync/reasons';
 import { displaySync, type DisplaySync, type ProjectSync, type SyncState } from './sync-model';
 
 /**
  * The sync state shown on a project's pages: never "synced" while some of the
  * project's changes will not leave. The page re-renders when what it shows
- * changes, never at each change sent while online: the pending count is read
- * only while offline, where the banner shows it.
+ * changes, never at each change queued or sent.
  */
 export function useDisplaySync(projectId: string): ProjectSync {
   const online = useOnline();
   const saveFailed = useSaveFailed();
   const unsent = useUnsentChanges(projectId).docNames.length > 0;
+  const t = useT();
   const shown = useSyncStateValue((state) => {
     const offline = !online || state.status === 'offline';
-    return `${displaySync(state, online, saveFailed, unsent)} ${offline} ${offline ? state.pending : 0}`;
+    const display = displaySync(state, online, saveFailed, unsent);
+    // A failed local save is told by its own notice; the engine's code would name another fault.
+    const code = display === 'error' && !saveFailed && state.status === 'error' ? state.error : null;
+    return JSON.stringify([display, offline, code]);
   });
   return useMemo(() => {
-    const [display, offline, pending] = shown.split(' ');
-    return { display: display as SyncState, offline: offline === 'true', pending: Number(pending), saveFailed };
-  }, [shown, saveFailed]);
+    const [display, offline, code] = JSON.parse(shown) as [SyncState, boolean, string | null];
+    const detail = code !== null && !isPassingFailure(code) ? t(`session.toasts.${syncReason(code)}`) : undefined;
+    return { display, offline, saveFailed, ...(detail !== undefined ? { detail } : {}) };
+  }, [shown, saveFailed, t]);
 }
 
 /** The account's sync state, for the screens outside any project (the settings' devices and forced sync). */

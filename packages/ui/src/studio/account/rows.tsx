@@ -64,18 +64,14 @@ export function DeviceRow({ icon = 'laptop', name = '', meta, state = 'synced', 
   );
 }
 
-export interface OfflineBannerProps {
-  /** Changes waiting to be sent. */
-  pending?: number;
-}
-
-export function OfflineBanner({ pending = 0 }: OfflineBannerProps) {
+// No count: the outbox holds internal updates, a number that means nothing to a writer.
+export function OfflineBanner() {
   const t = useT();
   return (
     <div className="om-offline" role="status">
       <Icon name="cloud-off" size={18} />
       <span>
-        <strong>{t('ui.offlineBanner.title')}</strong> {t('ui.offlineBanner.body', { n: pending })}
+        <strong>{t('ui.offlineBanner.title')}</strong> {t('ui.offlineBanner.body')}
       </span>
     </div>
   );

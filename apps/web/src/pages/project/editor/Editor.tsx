@@ -228,7 +228,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
   const banners = [
     sync.saveFailed && <SaveFailedNotice key="save" />,
     // Above a text, the offline notice floats over the foot of the page instead (see the footer).
-    sync.offline && !text && <OfflineBanner key="offline" pending={sync.pending} />,
+    sync.offline && !text && <OfflineBanner key="offline" />,
     nodeConflicts.length > 0 && <ConflictNotice key="conflict" projectId={projectId} conflicts={nodeConflicts} />,
     text && unsent.docNames.includes(`doc:${docId}`) && <UnsentNotice key="unsent" unsent={unsent} docName={`doc:${docId}`} />,
     text && !trashed && collab.textMode !== null && collab.textMode !== 'direct' && <ModeNotice key="mode" mode={collab.textMode} />,
@@ -256,6 +256,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
       <ProjectTopBar
         crumbs={trail.items}
         sync={sync.display}
+        syncDetail={sync.detail}
         people={collab.people}
         binderOpen={display.open}
         onToggleBinder={display.toggle}
@@ -277,7 +278,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
         }
       />
     ),
-    [trail, sync.display, collab.people, collab.typing, display.open, display.toggle, narrow, hasInspector, text, trashed, t, go, focusAddress, moreItems, comments.open, showComments, openShare],
+    [trail, sync.display, sync.detail, collab.people, collab.typing, display.open, display.toggle, narrow, hasInspector, text, trashed, t, go, focusAddress, moreItems, comments.open, showComments, openShare],
   );
 
   // Kept between redraws that change nothing it shows: its date formatting and fields are not per key.
@@ -324,7 +325,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
             onBack={() => go('/')}
             actions={
               <>
-                <SyncIndicator state={sync.display} compact />
+                <SyncIndicator state={sync.display} detail={sync.detail} compact />
                 <NotificationBell compact />
                 <IconButton icon="list-tree" label={t('project.editor.binder')} onClick={() => setPanel('binder')} />
                 {inspector && <IconButton icon="sliders-horizontal" label={t('project.editor.inspector')} onClick={() => setPanel('inspector')} />}
@@ -348,7 +349,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
               {/* The connection coming and going never moves the text under the caret. */}
               {sync.offline && (
                 <div className="om-banner-float">
-                  <OfflineBanner pending={sync.pending} />
+                  <OfflineBanner />
                 </div>
               )}
               <EditorStatusBar

@@ -203,7 +203,7 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
     <div className="om-root om-focus" style={{ minHeight: '100dvh' }}>
       <div className="om-focus-top">
         <span className="om-muted">{caption}</span>
-        <SyncIndicator state={sync.display} />
+        <SyncIndicator state={sync.display} detail={sync.detail} />
       </div>
       {sync.saveFailed && (
         <div style={BOX}>

@@ -1,0 +1,27 @@
+import type { SyncState } from '@ombrail/core';
+import { MemoryStorage } from '@ombrail/storage';
+import { registerWorkspaceEvents, workspaceEvents } from '../../lib/local/events';
+import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
+
+/** A workspace whose sync state the test moves. */
+export function scriptedSync() {
+  const workspace = createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0, onError: () => undefined });
+  let state: SyncState = { status: 'syncing', pending: 1, lastSyncAt: 1, conflicts: 0, error: null };
+  const listeners = new Set<() => void>();
+  const sync = {
+    ...workspace.sync,
+    state: () => state,
+    subscribe: (listener: () => void) => {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+  } as unknown as Workspace['sync'];
+  const scripted: Workspace = { ...workspace, sync };
+  registerWorkspaceEvents(scripted, workspaceEvents(workspace));
+  const move = (change: Partial<SyncState>) => {
+    state = { ...state, ...change };
+    for (const listener of [...listeners]) listener();
+  };
+  return { workspace: scripted, move, close: () => workspace.close() };
+}
+
