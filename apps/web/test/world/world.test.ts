@@ -7,7 +7,7 @@
 // two window sizes a writer uses.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, deviceRows, fr, open, register, screenshotFits, useStage } from '../sign-in/harness';
+import { ID, SYNC, deviceRows, fr, open, register, screenshotFits, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 const fitsTheWindow = (page: Page, name: string) => screenshotFits(page, 'world', name);
@@ -121,7 +121,11 @@ test('on a sheet: a refused portrait, choices kept, a template kept for a trashe
   await page.getByRole('button', { name: fr('world.trash.delete') }).click();
   await dialog.getByRole('button', { name: fr('world.trash.delete') }).click();
   await page.waitForURL(/\/entities$/);
-  await page.waitForTimeout(3000);
+  await expect.poll(async () => (await textRows(page))[docName], SYNC).toBeUndefined();
+  // The app started again and synchronised: a late write of the closed text,
+  // or its copy coming back from the server, would be stored by now.
+  await page.reload();
+  await synced(page);
   expect((await textRows(page))[docName]).toBeUndefined();
   await context.close();
 });

@@ -16,6 +16,37 @@ vi.mock('@ombrail/ui', async (actual) => {
   return countingRenders(await actual<typeof import('@ombrail/ui')>(), 'RevisionList', listRenders);
 });
 
+// Each reading of the revision list from the editor: a test waits for the
+// page's next one instead of sleeping past the page's interval.
+const reads = vi.hoisted(() => ({ waiting: [] as (() => void)[] }));
+vi.mock('@ombrail/editor', async (actual) => {
+  const real = await actual<typeof import('@ombrail/editor')>();
+  const { createElement, useCallback } = await import('react');
+  type Handle = import('@ombrail/editor').SceneEditorHandle;
+  const watched = (handle: Handle): Handle => ({
+    ...handle,
+    changes() {
+      const found = handle.changes();
+      for (const done of reads.waiting.splice(0)) done();
+      return found;
+    },
+  });
+  const Watched = ({ ref, ...props }: Parameters<typeof real.SceneEditor>[0]) => {
+    const watch = useCallback(
+      (handle: Handle | null) => {
+        const value = handle && watched(handle);
+        if (typeof ref === 'function') ref(value);
+        else if (ref) ref.current = value;
+      },
+      [ref],
+    );
+    return createElement(real.SceneEditor, { ...props, ref: watch });
+  };
+  return { ...real, SceneEditor: Watched };
+});
+/** The page's next reading of the revision list. */
+const nextRead = () => new Promise<void>((resolve) => reads.waiting.push(resolve));
+
 // The role held back while `roleGate.held` says so.
 vi.mock('../../../lib/collab/hooks', async (actual) => (await import('../role-gate.fixture')).withRoleGate(await actual<typeof import('../../../lib/collab/hooks')>()));
 
@@ -87,10 +118,12 @@ describe('ReviewPage', () => {
     // Typing with tracking off changes no revision: nothing redraws the list.
     await act(() => void fireEvent.click(screen.getAllByRole('button', { name: 'Révisions marquées' })[0]!));
     const drawn = listRenders.count;
+    const read = nextRead();
     act(() => {
       editor().chain().setTextSelection(at('bleu') + 4).insertContent(' sombre').run();
     });
-    await act(() => new Promise((resolve) => setTimeout(resolve, 400)));
+    // The page reads the list again after the change: the list it gets is the same.
+    await act(() => read);
     expect(editor().state.doc.textContent).toContain('bleu sombre');
     expect(listRenders.count).toBe(drawn);
 
