@@ -4,8 +4,6 @@
 # arrives; prints how far behind the screen was (figures, not checks).
 #   burst.sh <window test program> <account origin>
 source "$(dirname "$0")/journey.sh"
-# A key the typing tool holds down while the machine is busy must not repeat.
-xvfb_options="-ardelay 60000"
 run_journey burst.mjs
 grep -a '^FIGURE ' "$out"
 grep -aq '^\(PASS\|FAIL\) bare: no key lost' "$out" || { echo "FAIL the run did not finish"; status=1; }

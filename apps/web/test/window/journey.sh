@@ -16,15 +16,17 @@ out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 
 # run_journey <script.mjs>: its output kept in $out, its PASS and FAIL lines
-# printed, its exit status in $status; $xvfb_options adds options of the
-# virtual display. The limit only stops a hang: ctest's own (web_window.cmake)
+# printed, its exit status in $status. The limit only stops a hang: ctest's own (web_window.cmake)
 # is a minute longer (OMBRAIL_TEST_TIMEOUT), so a journey that hangs still prints what it saw. The
 # virtual display never resets when its last window closes (as a desktop
 # session's does not): a program starting again right after (a restart, a
 # second launch) would otherwise meet a display that refuses it for a moment.
+# Its keys never repeat: the typing tool holds each key down for as long as
+# a busy machine makes it, and a key held past the display's repeat delay
+# would be typed again.
 run_journey() {
   timeout 540 bash "$root/apps/desktop/tests/run_with_keyring.sh" \
-    xvfb-run -a -s "-noreset -screen 0 1600x1000x24 ${xvfb_options:-}" node "$here/$1" "$program" "$origin" > "$out" 2>&1
+    xvfb-run -a -s "-noreset -screen 0 1600x1000x24 -ardelay 60000" node "$here/$1" "$program" "$origin" > "$out" 2>&1
   status=$?
   grep -a '^\(PASS\|FAIL\) ' "$out"
 }

@@ -10,7 +10,7 @@ if [ "${2:-}" != "--inside" ]; then
   out="$(mktemp)"
   trap 'rm -f "$out"' EXIT
   timeout 540 bash "$here/../../../desktop/tests/run_with_keyring.sh" \
-    xvfb-run -a -s "-noreset -screen 0 1600x1000x24" bash "$0" "$program" --inside > "$out" 2>&1
+    xvfb-run -a -s "-noreset -screen 0 1600x1000x24 -ardelay 60000" bash "$0" "$program" --inside > "$out" 2>&1
   status=$?
   if grep -a '^READ ' "$out" | grep -qF 'WINDOW text "Il pleuvait sur Brest."' && [ "$status" -eq 0 ]; then
     echo "web window typing: the text typed before closing is there"
