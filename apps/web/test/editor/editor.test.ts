@@ -71,7 +71,7 @@ test('a writer lands on the first scene, writes, files scenes from the binder, w
   await page.getByRole('heading', { level: 1, name: 'Chapitre 1' }).waitFor();
   await page.getByLabel(fr('project.container.synopsis')).fill('Ils partent avant l’aube.');
 
-  // Offline: the banner counts what waits, and typing goes on.
+  // Offline: the banner says the text is kept here, and typing goes on.
   await row(page, 'Aube').click();
   await editor(page).waitFor();
   await context.setOffline(true);
@@ -79,7 +79,8 @@ test('a writer lands on the first scene, writes, files scenes from the binder, w
   await editor(page).click();
   await page.keyboard.press('End');
   await page.keyboard.type(' Hors ligne.');
-  await page.locator('.om-offline').getByText(/[1-9]/).waitFor();
+  await page.locator('.om-offline').getByText(fr('ui.offlineBanner.body')).waitFor();
+  await editor(page).getByText('Le matin se leva. Hors ligne.').waitFor();
   await context.setOffline(false);
   await page.locator('.om-offline').waitFor({ state: 'detached', timeout: 30_000 });
   await page.waitForFunction(() => document.querySelector('.om-statusbar')?.textContent?.includes('Synchronisé') === true, undefined, { timeout: 30_000 });
