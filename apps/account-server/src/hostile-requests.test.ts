@@ -5,6 +5,7 @@ import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { AccountServer, loggedPath } from './account-server';
+import { callApi, registerDevice, type Answer } from './test-accounts';
 import { deepValueUpdate } from './test-updates';
 
 const PROJECT = '0000000000000000000000000p';
@@ -19,22 +20,12 @@ afterEach(async () => {
   for (const folder of folders.splice(0)) rmSync(folder, { recursive: true, force: true });
 });
 
-type Caller = ((method: string, path: string, body?: unknown) => Promise<{ status: number; json: any }>) & { id: string };
+type Caller = ((method: string, path: string, body?: unknown) => Promise<Answer>) & { id: string };
 
 async function account(server: AccountServer, name: string): Promise<Caller> {
-  const call = async (method: string, path: string, body?: unknown, token?: string) => {
-    const answer = await fetch(`${server.url}/api/v1${path}`, {
-      method,
-      headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const text = await answer.text();
-    return { status: answer.status, json: text ? JSON.parse(text) : undefined };
-  };
-  const device = { name: 'Poste', platform: 'linux', app_version: 't' };
-  const signed = await call('POST', '/auth/register', { name, email: `${name}@example.org`, password: 'long enough!!', locale: 'fr', device });
-  const caller = ((method: string, path: string, body?: unknown) => call(method, path, body, signed.json.data.token)) as Caller;
-  caller.id = signed.json.data.user.id;
+  const { token, id } = await registerDevice(server, name, `${name}@example.org`, 'Poste');
+  const caller = ((method: string, path: string, body?: unknown) => callApi(server, method, path, body, token)) as Caller;
+  caller.id = id;
   return caller;
 }
 

@@ -2,6 +2,7 @@ import { ProjectStructure, type CollabRole } from '@ombrail/core';
 import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { AccountServer } from './account-server';
+import { callApi, registerDevice } from './test-accounts';
 
 const PROJECT = '0000000000000000000000000p';
 const TEXT = 'doc:000000000000000000000000d1';
@@ -14,19 +15,7 @@ afterEach(async () => {
 });
 
 async function account(server: AccountServer, email: string) {
-  const call = async (method: string, path: string, body?: unknown, token?: string) => {
-    const answer = await fetch(`${server.url}/api/v1${path}`, {
-      method,
-      headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const text = await answer.text();
-    return { status: answer.status, json: text ? JSON.parse(text) : undefined };
-  };
-  const device = { name: 'Bureau', platform: 'linux', app_version: 't' };
-  const signed = await call('POST', '/auth/register', { name: email, email, password: 'long enough!!', locale: 'fr', device });
-  const token = signed.json.data.token as string;
-  const id = signed.json.data.user.id as string;
+  const { token, id } = await registerDevice(server, email, email);
   let sent = 0;
   /** Pushes the change `edit` makes to the server's current state of `name`; answers the status. */
   const push = async (name: string, edit: (doc: Y.Doc) => void) => {
@@ -36,9 +25,9 @@ async function account(server: AccountServer, email: string) {
     edit(doc);
     const data = Buffer.from(Y.encodeStateAsUpdate(doc, before)).toString('base64');
     const body = { project_id: PROJECT, docs: [{ name, updates: [{ id: `${email}-${++sent}`, data, hlc: `h${sent}` }] }] };
-    return (await call('POST', '/sync/push', body, token)).status;
+    return (await callApi(server, 'POST', '/sync/push', body, token)).status;
   };
-  return { id, call: (method: string, path: string, body?: unknown) => call(method, path, body, token), push };
+  return { id, call: (method: string, path: string, body?: unknown) => callApi(server, method, path, body, token), push };
 }
 
 function thread(doc: Y.Doc, id: string, author: { id: string; name: string }) {
