@@ -1,8 +1,9 @@
 // Focus mode in the real window, against the local account server on the port
 // the build names, in a keyring session of its own (run by focus.sh): a new
 // account and project, its scene's focus address, the window's own full
-// screen (the web view's would eat Escape, f and F), real keys from xdotool
-// ("ffx", "fête", quotes and "!" included) turned into French typography,
+// screen (the web view's would eat Escape, f and F), real keys on a French
+// keyboard ("ffx", "fête" with its circumflex key, quotes and "!" included)
+// turned into French typography,
 // Escape once back to the editor and out of full screen, the window closed, the program started again: the text is
 // there; then, on a long scene, the caret's line kept above the floating bar
 // on entering and while typing at the end. Prints "PASS <check>" or "FAIL <check> ..." lines.
@@ -20,6 +21,10 @@ const TYPED = 'ffx, la fête. Il dit : "Bonjour !"';
 const EXPECTED = applyTypography(TYPED, 'fr');
 
 const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
+
+// A French writer's keyboard, set before any program opens on the display.
+const layout = spawnSync('setxkbmap', ['fr']);
+if (layout.status !== 0) throw new Error(`setxkbmap: ${layout.stderr}`);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** The page's own value once `read` (a function body) answers `expected`, or its last answer after 30 s. */
@@ -80,7 +85,8 @@ await journey(port, async () => {
   check("the web view's own full screen stays off", (await window.run(PAGE_FULL_SCREEN)) === false);
   const id = xdotool('search', '--sync', '--onlyvisible', '--name', 'Ombrail').stdout.trim().split('\n')[0];
   xdotool('windowfocus', '--sync', id);
-  xdotool('type', '--delay', '40', TYPED);
+  const sent = spawnSync('python3', [join(import.meta.dirname, 'keys.py'), '25', TYPED], { encoding: 'utf8' });
+  if (sent.status !== 0) throw new Error(`keys.py: ${sent.stderr}`);
   const typed = await poll(window, TEXT, EXPECTED);
   check('real keys in full screen arrive whole ("ffx", "fête"), with their quotes and "!", in French typography', typed === EXPECTED, JSON.stringify([typed, EXPECTED]));
 

@@ -4,13 +4,14 @@
 One process sends every key at its scheduled time through the X server's
 test extension (one tool started per key, or xdotool's own delay, would not
 hold the pace). Each character must be on the display's keyboard layout
-(plain, Shift or AltGr level): the journey sets the layout (a French
-writer's) before the program starts, since a layout change reaches every
-program on the display.
+(plain, Shift or AltGr level), or made with one of its dead keys as a
+writer makes it (on a French keyboard « ê » is the circumflex key, then
+« e »): the journey sets the layout (a French writer's) before the program
+starts, since a layout change reaches every program on the display.
 
 Prints one line of JSON: the keys sent, the achieved rate and the wall-clock
 moment (ms since the epoch) the last key went down.
-  keys.py <characters per second> <text>
+  keys.py <keys per second> <text>
 """
 import ctypes
 import json
@@ -31,6 +32,13 @@ xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
 
 SHIFT = 0xFFE1  # Shift_L
 ALTGR = 0xFE03  # ISO_Level3_Shift
+CIRCUMFLEX = 0xFE52  # dead_circumflex
+DIAERESIS = 0xFE57  # dead_diaeresis
+# Letters a French keyboard makes with a dead key, then the plain letter.
+DEAD = {
+    **{accented: (CIRCUMFLEX, plain) for accented, plain in zip('âêîôûÂÊÎÔÛ', 'aeiouAEIOU')},
+    **{accented: (DIAERESIS, plain) for accented, plain in zip('äëïöüÿÄËÏÖÜ', 'aeiouyAEIOU')},
+}
 
 
 def keysym(char):
@@ -58,12 +66,26 @@ def keyboard(display):
     return found
 
 
+def strokes(layout, holding, text):
+    """The keysyms a writer presses for the text: one per character, two for a dead key's letter."""
+    reachable = lambda sym: layout.get(sym, (0, -1))[1] in (0, *holding)
+    syms, missing = [], set()
+    for char in text:
+        if reachable(keysym(char)):
+            syms.append(keysym(char))
+        elif char in DEAD and reachable(DEAD[char][0]) and reachable(keysym(DEAD[char][1])):
+            syms.extend((DEAD[char][0], keysym(DEAD[char][1])))
+        else:
+            missing.add(char)
+    if missing:
+        sys.exit(f'keys.py: not on the keyboard layout: {"".join(sorted(missing))}')
+    return syms
+
+
 def type_text(display, rate, text):
     layout = keyboard(display)
     holding = {level: layout[sym][0] for level, sym in ((1, SHIFT), (4, ALTGR)) if sym in layout}
-    missing = sorted({char for char in text if layout.get(keysym(char), (0, -1))[1] not in (0, *holding)})
-    if missing:
-        sys.exit(f'keys.py: not on the keyboard layout: {"".join(missing)}')
+    syms = strokes(layout, holding, text)
 
     def key(code, down):
         xtst.XTestFakeKeyEvent(display, code, 1 if down else 0, 0)
@@ -71,12 +93,12 @@ def type_text(display, rate, text):
     interval = 1 / rate
     start = time.monotonic()
     sent = []
-    for index, char in enumerate(text):
+    for index, sym in enumerate(syms):
         # Each key at its own moment from the start, so a late key does not delay the rest.
         delay = start + index * interval - time.monotonic()
         if delay > 0:
             time.sleep(delay)
-        code, level = layout[keysym(char)]
+        code, level = layout[sym]
         if level in holding:
             key(holding[level], True)
         key(code, True)
