@@ -33,14 +33,15 @@ function desktopBackup(list: () => Promise<BackupEntry[]>, setAside: () => Promi
 
 function show(kind: StorageFailureKind, backup: LocalBackup) {
   const onRetry = vi.fn();
+  const onRestart = vi.fn();
   render(
     <I18nProvider locale="fr">
       <QueryClientProvider client={new QueryClient()}>
-        <StorageFailureScreen kind={kind} error={new CodedError('sql_error', 'database disk image is malformed')} backup={backup} onRetry={onRetry} />
+        <StorageFailureScreen kind={kind} error={new CodedError('sql_error', 'database disk image is malformed')} backup={backup} onRetry={onRetry} onRestart={onRestart} />
       </QueryClientProvider>
     </I18nProvider>,
   );
-  return { onRetry };
+  return { onRetry, onRestart };
 }
 
 const kept = async () => ({ path: KEPT, name: 'ombrail-u1.damaged-20260105-091500.sqlite' });
@@ -69,7 +70,7 @@ test.each([
 
 test('setting aside asks first, says the file is kept, then shows where and starts again', async () => {
   const { backup } = desktopBackup(async () => [], kept);
-  const { onRetry } = show('damaged', backup);
+  const { onRetry, onRestart } = show('damaged', backup);
   expect(await screen.findByText('Aucune sauvegarde de cet appareil.')).toBeTruthy();
   fireEvent.click(screen.getByRole('button', { name: ASIDE }));
   const dialog = screen.getByRole('dialog');
@@ -82,9 +83,10 @@ test('setting aside asks first, says the file is kept, then shows where and star
   fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Mettre de côté' }));
   expect((await screen.findByRole('heading', { level: 1 })).textContent).toBe('Le fichier est mis de côté');
   expect(screen.getByText(KEPT)).toBeTruthy();
-  expect(onRetry).not.toHaveBeenCalled();
+  expect(onRestart).not.toHaveBeenCalled();
   fireEvent.click(screen.getByRole('button', { name: 'Continuer' }));
-  expect(onRetry).toHaveBeenCalledTimes(1);
+  expect(onRestart).toHaveBeenCalledTimes(1);
+  expect(onRetry).not.toHaveBeenCalled();
 });
 
 test('a set-aside that fails says why and leaves the screen as it was', async () => {

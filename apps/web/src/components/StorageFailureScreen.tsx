@@ -17,9 +17,15 @@ export interface StorageFailureScreenProps {
   /** The failure as the store met it: its text is shown as the detail. */
   error: unknown;
   backup: LocalBackup;
-  /** Opens the store again: after a set-aside, a new empty database. */
   onRetry: () => void;
+  /**
+   * Starts the page again once the file is set aside: nothing of the
+   * workspace that met the damaged file (its sync, its locks) carries over.
+   */
+  onRestart?: () => void;
 }
+
+const reloadPage = () => window.location.reload();
 
 /**
  * Keeps the damaged file whatever happens next: a database that is not there
@@ -41,7 +47,7 @@ async function setAsideIfPresent(backup: LocalBackup): Promise<void> {
  * a newer program is sound: the writer is told to update, and setting it
  * aside is kept out of the way.
  */
-export function StorageFailureScreen({ kind, error, backup, onRetry }: StorageFailureScreenProps) {
+export function StorageFailureScreen({ kind, error, backup, onRetry, onRestart = reloadPage }: StorageFailureScreenProps) {
   const t = useT();
   const [restoring, setRestoring] = useState<BackupEntry | null>(null);
   const [settingAside, setSettingAside] = useState(false);
@@ -57,7 +63,7 @@ export function StorageFailureScreen({ kind, error, backup, onRetry }: StorageFa
         <p className="om-small" style={WRAP} data-kept-path>
           {kept}
         </p>
-        <Button variant="primary" onClick={onRetry}>
+        <Button variant="primary" onClick={onRestart}>
           {t('app.storage.continue')}
         </Button>
       </Frame>
