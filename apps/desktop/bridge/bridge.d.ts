@@ -24,6 +24,12 @@ export interface BackupConfig {
   keep: number;
 }
 
+/** The file a damaged database was renamed to, beside the new one. */
+export interface SetAsideFile {
+  path: string;
+  name: string;
+}
+
 export interface BackupEntry {
   path: string;
   name: string;
@@ -52,6 +58,7 @@ export interface Commands {
   db_close: { args: { name: string }; result: null };
   db_destroy: { args: { name: string }; result: null };
   db_size: { args: { name: string }; result: number };
+  db_set_aside: { args: { name: string }; result: SetAsideFile };
   secret_get: { args: { key: string }; result: string | null };
   secret_set: { args: { key: string; value: string }; result: null };
   secret_delete: { args: { key: string }; result: null };

@@ -33,6 +33,8 @@ if(EXISTS ${OMBRAIL_WINDOW_TEST_PAGE}/index.html)
   window_journey(web_window_settings settings)
   # The desktop settings: a backup folder, back up now, a restore and its restart, the updates, the shortcuts, at two window sizes.
   window_journey(web_window_desktop_settings desktop-settings)
+  # A damaged account database at start: the cause said, the file set aside and kept, the library again.
+  window_journey(web_window_damaged_database damaged-database)
   # The editor page: real keys, a scene added, the window closed, a restart, a browser device.
   window_journey(web_window_editor editor)
   # Focus mode: real keys in a scene, Escape out of full screen and focus, the text there at the next start.

@@ -66,7 +66,7 @@ TEST(AppConfig, GrantsAreTheOwnCommandsAndTheFacilitiesThePageCalls) {
   }
   const std::vector<std::string> expected = {
       "app_info", "backup_config_get", "backup_config_set", "backup_list", "backup_restore", "backup_run",
-      "db_batch", "db_close", "db_destroy", "db_select", "db_size",
+      "db_batch", "db_close", "db_destroy", "db_select", "db_set_aside", "db_size",
       "plugin:deep-link|get_current", "plugin:dialog|open", "plugin:event|listen", "plugin:event|unlisten",
       "plugin:menu|append", "plugin:menu|new", "plugin:menu|set_as_app_menu", "plugin:opener|open_url",
       "plugin:process|restart", "plugin:resources|close", "plugin:updater|check",

@@ -30,6 +30,7 @@ export {
 export { mergeSnapshot } from './merge-snapshot';
 export type { SqlDriver, SqlRow, SqlStatement, SqlValue } from './sqlite/driver';
 export { MIGRATIONS, SQLITE_SCHEMA_VERSION, migrate, schemaVersion } from './sqlite/schema';
+export { storageFailureKind, type StorageFailureKind } from './sqlite/failure';
 export { SerialDb } from './sqlite/serial-db';
 export { COMPACT_ATTEMPTS, SqliteStorage } from './sqlite/sqlite-storage';
 export { IndexedDbStorage, type OmbrailDb } from './indexeddb/indexeddb-storage';

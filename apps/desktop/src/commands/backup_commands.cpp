@@ -6,6 +6,7 @@
 #include "backups/backup_listing.h"
 #include "backups/restore_backup.h"
 #include "backups/run_backup.h"
+#include "backups/set_aside_database.h"
 #include "commands/arguments.h"
 
 namespace ombrail {
@@ -50,12 +51,21 @@ CommandAnswer restore(const AppState& state, const nlohmann::json& args) {
   return CommandAnswer::success_text("null");
 }
 
+CommandAnswer set_aside(const AppState& state, const nlohmann::json& args) {
+  auto name = text_argument(args, "db_set_aside", "name");
+  if (!name) return CommandAnswer::refusal(name.error());
+  auto kept = set_aside_database(*state.registry, *name);
+  if (!kept) return CommandAnswer::error(std::move(kept).error());
+  return CommandAnswer::success(set_aside_file_to_json(*kept));
+}
+
 constexpr std::array entries = {
     CommandEntry{"backup_config_get", config_get},
     CommandEntry{"backup_config_set", config_set},
     CommandEntry{"backup_list", list},
     CommandEntry{"backup_run", run},
     CommandEntry{"backup_restore", restore},
+    CommandEntry{"db_set_aside", set_aside},
 };
 
 }  // namespace

@@ -3,9 +3,12 @@ import { AuthLayout, Button, Skeleton } from '@ombrail/ui';
 import { Link, useRouter, type ErrorComponentProps } from '@tanstack/react-router';
 import { FormAlert, useFormErrors } from '../lib/errors';
 import { isNetworkError } from '@ombrail/core';
+import { storageFailureKind } from '@ombrail/storage/failure';
+import { usePlatform } from '../lib/platform';
 import { usePageTitle } from '../lib/title';
 import { LEGAL } from './legal';
 import { OfflinePage } from './OfflinePage';
+import { StorageFailureScreen } from './StorageFailureScreen';
 
 const VISUALLY_HIDDEN = { position: 'absolute', width: 1, height: 1, overflow: 'hidden', clip: 'rect(0 0 0 0)', whiteSpace: 'nowrap' } as const;
 
@@ -38,15 +41,24 @@ export function NotFoundScreen() {
 }
 
 export function ErrorScreen({ error, reset }: ErrorComponentProps) {
-  const t = useT();
   const router = useRouter();
-  const { message } = useFormErrors(error);
-  usePageTitle(t('app.error.title'));
+  const { backup } = usePlatform();
   const retry = () => {
     reset();
     void router.invalidate();
   };
   if (isNetworkError(error)) return <OfflinePage onRetry={retry} />;
+  // Only the desktop keeps its store in a file the writer can get back from;
+  // in a browser a store failure stays a general error.
+  const storageKind = backup ? storageFailureKind(error) : null;
+  if (backup && storageKind) return <StorageFailureScreen kind={storageKind} error={error} backup={backup} onRetry={retry} />;
+  return <GeneralError error={error} retry={retry} />;
+}
+
+function GeneralError({ error, retry }: { error: unknown; retry: () => void }) {
+  const t = useT();
+  const { message } = useFormErrors(error);
+  usePageTitle(t('app.error.title'));
   return (
     <AuthLayout aside={false} termsHref={LEGAL.termsHref} privacyHref={LEGAL.privacyHref}>
       <h1>{t('app.error.title')}</h1>

@@ -4,7 +4,7 @@ import { createMemoryHistory } from '@tanstack/react-router';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { App, createAppContext } from '../App';
 import { createLocaleStore } from '../lib/locale';
-import { webPlatform, type Platform } from '../lib/platform';
+import { IpcError, webPlatform, type LocalBackup, type Platform } from '../lib/platform';
 import { browserServices } from '../lib/services';
 import { LAST_USER_KEY, rememberLastUser, useLogout, type LogoutOptions } from '../lib/session';
 import { opensSignedIn } from './router';
@@ -135,6 +135,18 @@ describe('guards and routes', () => {
   ])('%s is a signed-in page: %s', (path, signedIn) => {
     const { router } = createAppContext({ me: nobody } as unknown as ApiClient, createMemoryHistory({ initialEntries: [`/app${path}`] }));
     expect(opensSignedIn(router)).toBe(signedIn);
+  });
+
+  test.each([
+    ['the desktop', 'This device’s data is damaged'],
+    ['a browser', 'Something went wrong'],
+  ])('a local store that cannot be read: on %s, the signed-in pages say %s', async (where, title) => {
+    const damaged = new IpcError('sql_error', 'database disk image is malformed');
+    const backup = { list: async () => [], setAside: vi.fn() } as unknown as LocalBackup;
+    const platform: Platform = { ...webPlatform, backup: where === 'the desktop' ? backup : null, openStorage: () => Promise.reject(damaged) };
+    start('/', { me: () => Promise.resolve(user) }, platform);
+    expect((await screen.findByRole('heading', { level: 1, name: title })).textContent).toBe(title);
+    expect(screen.queryByRole('button', { name: 'Set the file aside and start again' }) !== null).toBe(where === 'the desktop');
   });
 
   test('the plan lands on the corkboard with the filter of its address', async () => {

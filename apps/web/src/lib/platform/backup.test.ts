@@ -54,6 +54,7 @@ test('with no database opened, the operations that need one are refused', async 
   const backup = createLocalBackup(() => null);
   await expect(backup.runNow()).rejects.toThrow('Aucune base ouverte sur cet appareil');
   await expect(backup.list()).rejects.toThrow('Aucune base ouverte sur cet appareil');
+  await expect(backup.setAside()).rejects.toThrow('Aucune base ouverte sur cet appareil');
   expect(await backup.getConfig()).toEqual({ folder: '/b', everyHours: 1, keep: 3 });
   await backup.setConfig({ folder: '', everyHours: 12, keep: 400 });
   expect(bridge.callsOf('backup_config_set')[0]?.args).toEqual({ config: { folder: null, everyHours: 12, keep: 100 } });

@@ -1,6 +1,6 @@
 import { CodedError } from '@ombrail/core';
 import { call } from './ipc';
-import type { BackupConfig, BackupEntry, LocalBackup } from './types';
+import type { BackupConfig, BackupEntry, LocalBackup, SetAsideFile } from './types';
 
 const DEFAULT_EVERY_HOURS = 24;
 const DEFAULT_KEEP = 10;
@@ -69,6 +69,11 @@ export function createLocalBackup(currentDatabase: () => string | null): LocalBa
       const name = database();
       await beforeRestore?.();
       await call('backup_restore', { name, path });
+    },
+    async setAside(): Promise<SetAsideFile> {
+      const kept = (await call('db_set_aside', { name: database() })) as Partial<Record<keyof SetAsideFile, unknown>> | null;
+      if (typeof kept?.path !== 'string' || typeof kept.name !== 'string') throw unexpected();
+      return { path: kept.path, name: kept.name };
     },
     async lastRun() {
       try {

@@ -38,8 +38,8 @@ export interface Updater {
 }
 
 // The native program keeps the backup records' shape; the page reads it there.
-export type { BackupConfig, BackupEntry } from '../../../../desktop/bridge/bridge';
-import type { BackupConfig, BackupEntry } from '../../../../desktop/bridge/bridge';
+export type { BackupConfig, BackupEntry, SetAsideFile } from '../../../../desktop/bridge/bridge';
+import type { BackupConfig, BackupEntry, SetAsideFile } from '../../../../desktop/bridge/bridge';
 
 export interface LocalBackup {
   getConfig(): Promise<BackupConfig>;
@@ -50,6 +50,12 @@ export interface LocalBackup {
   list(): Promise<BackupEntry[]>;
   restore(path: string, beforeRestore?: () => Promise<void>): Promise<void>;
   lastRun(): Promise<number | null>;
+  /**
+   * Renames the account database that cannot be opened or read, with its
+   * companions, beside the new one (never deleted): the next open starts
+   * empty. Answers where the file is kept.
+   */
+  setAside(): Promise<SetAsideFile>;
 }
 
 export type MenuCommand =

@@ -42,6 +42,7 @@ function fakeBackup(config: BackupConfig, overrides: Partial<LocalBackup> = {}):
     list: vi.fn(async () => []),
     restore: vi.fn(async () => undefined),
     lastRun: async () => null,
+    setAside: vi.fn(async () => ({ path: '/db/x.damaged.sqlite', name: 'x.damaged.sqlite' })),
     ...overrides,
   };
 }
