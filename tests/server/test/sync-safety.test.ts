@@ -140,9 +140,12 @@ const reshapes: [string, (doc: Y.Doc, first: string, second: string) => void, st
 ];
 
 describe('a paragraph reshaped on one device while the other types into it', () => {
-  it.each((['lww', 'manual'] as const).flatMap((strategy) => reshapes.map(([name, reshape, at, expected]) => [name, strategy, reshape, at, expected] as const)))(
-    'stands once with every word typed: %s (%s)',
-    async (_name, strategy, reshape, at, expected) => {
+  const cases = (['lww', 'manual'] as const).flatMap((strategy) =>
+    (['offline', 'online, not yet sent'] as const).flatMap((typing) => reshapes.map(([name, reshape, at, expected]) => [name, strategy, typing, reshape, at, expected] as const)),
+  );
+  it.each(cases)(
+    'stands once with every word typed: %s (%s, typed %s)',
+    async (_name, strategy, typing, reshape, at, expected) => {
       const on = await server();
       const a = await device(on, { name: 'Bureau', strategy });
       const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
@@ -154,7 +157,8 @@ describe('a paragraph reshaped on one device while the other types into it', () 
       for (const next of [a, b]) await next.engine.syncNow();
       const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
       a.engine.setOnline(false);
-      b.engine.setOnline(false);
+      // Typed online, the words wait for the next cycle, which meets the reshape.
+      if (typing === 'offline') b.engine.setOnline(false);
       await a.edit(PROJECT, DOC, (doc) => reshape(doc, first, second));
       await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, at.length, ' fort'));
       a.engine.setOnline(true);

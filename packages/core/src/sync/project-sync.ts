@@ -44,6 +44,12 @@ export interface LocalCapture {
   hlc: string;
   /** The pushed entries it carries, acknowledged after the settlement. */
   entries: OutboxItem[];
+  /**
+   * Pushed online only, after others' writes: the replicated merge stands
+   * except where it drops or repeats text (a paragraph deleted or reshaped
+   * on one side and typed into on the other).
+   */
+  online: boolean;
 }
 
 /** What arrived for a captured document during one project's pull. */
@@ -185,8 +191,27 @@ function wireDocs(groups: readonly DocGroup[]): PushDoc[] {
   return [...docs.values()];
 }
 
-/** Records pushed entries; answers those to acknowledge now. */
-async function recordPushed(shared: EngineShared, projectId: string, groups: readonly DocGroup[], armed: boolean, pace: Pacer): Promise<OutboxItem[]> {
+/**
+ * Whether a text pushed online after others' writes is confronted with them.
+ * Their replicated merge drops typing into a paragraph the other side deleted
+ * or reshaped meanwhile; the strategies that write settlements keep it.
+ */
+function settlesOnline(shared: EngineShared, projectId: string, docName: string): boolean {
+  return docKind(docName) === 'text' && shared.options.strategyFor(projectId) !== 'crdt';
+}
+
+/**
+ * Records pushed entries; answers those to acknowledge now. `interleaved`:
+ * others wrote to the project between the cursor and this push.
+ */
+async function recordPushed(
+  shared: EngineShared,
+  projectId: string,
+  groups: readonly DocGroup[],
+  armed: boolean,
+  interleaved: boolean,
+  pace: Pacer,
+): Promise<OutboxItem[]> {
   const ack: OutboxItem[] = [];
   for (const { docName, entries, update, hlc } of groups) {
     const counter = shared.counters.get(docName) ?? { projectId, count: 0, bytes: 0 };
@@ -195,7 +220,7 @@ async function recordPushed(shared: EngineShared, projectId: string, groups: rea
     shared.counters.set(docName, counter);
     noteHlc(shared, docName, hlc);
     const capture = shared.offlineLocal.get(docName);
-    if (armed || capture) {
+    if (armed || capture || (interleaved && settlesOnline(shared, projectId, docName))) {
       // After possible offline work the entries wait for the settlement.
       const kept = capture?.entries ?? [];
       await eachSliced(entries, (entry) => kept.push(entry), pace);
@@ -204,6 +229,7 @@ async function recordPushed(shared: EngineShared, projectId: string, groups: rea
         update: merge([capture?.update, update])!,
         hlc: maxHlc(capture?.hlc ?? null, hlc),
         entries: kept,
+        online: !armed && (capture?.online ?? true),
       });
     } else {
       await advanceBase(shared, docName, [update], pace);
@@ -368,10 +394,11 @@ export async function pushProject(
     const done = groups.filter((group) => Object.hasOwn(result.accepted, group.entries.at(-1)!.id));
     if (done.length < groups.length) refused = true;
     // Nobody else wrote in between: these updates need no pull.
-    if (result.previousSeq === seq && !refused) seq = result.seq;
+    const interleaved = result.previousSeq !== seq;
+    if (!interleaved && !refused) seq = result.seq;
     const summary = shared.projects.get(projectId);
     if (summary && result.seq > summary.seq) shared.projects.set(projectId, { ...summary, seq: result.seq });
-    await acknowledge(shared, projectId, await recordPushed(shared, projectId, done, armed, pace), pace);
+    await acknowledge(shared, projectId, await recordPushed(shared, projectId, done, armed, interleaved, pace), pace);
   }
 }
 
@@ -627,6 +654,7 @@ async function settleDoc(
       remoteDeviceName: remote.deviceName,
       now,
       newId: ids,
+      reshapedOnly: local.online,
     });
   } catch (error) {
     // The replicated merge stands: nothing is lost.
