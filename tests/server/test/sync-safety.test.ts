@@ -176,6 +176,42 @@ describe('a paragraph reshaped on one device while the other types into it', () 
   );
 });
 
+describe('a proofreader typing while the owner reshapes the paragraph', () => {
+  it.each((['lww', 'manual'] as const).flatMap((strategy) => (['offline', 'online, not yet sent'] as const).map((typing) => [strategy, typing] as const)))(
+    'sends only its tracked typing, which the server takes, and both end the same (%s, typed %s)',
+    async (strategy, typing) => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy });
+    const second = await shared(on, a);
+    const p = await device(on, { name: 'Relecteur', email: 'paul@example.org', strategy, time: 1_700_000_009_000 });
+    on.share(PROJECT, 'paul@example.org', 'editor');
+    await a.edit(PROJECT, DOC, (doc) => {
+      contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
+      setBlock(contentOf(doc), second, para(SECOND));
+    });
+    await a.engine.syncNow();
+    await p.engine.syncNow();
+    const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
+    a.engine.setOnline(false);
+    if (typing === 'offline') p.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => {
+      setBlock(contentOf(doc), first, para(`Premier. ${SECOND}`));
+      setBlock(contentOf(doc), second, null);
+    });
+    // Tracked, as the editor forces it for a proofreader; not yet sent when the join arrives.
+    await p.edit(PROJECT, DOC, (doc) => ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).insert('Il pleuvait'.length, ' fort', { insertion: { id: 'r1', authorId: 'paul' } }));
+    a.engine.setOnline(true);
+    p.engine.setOnline(true);
+    for (const next of [a, p, a, p]) await next.engine.syncNow();
+    expect(p.engine.state()).toMatchObject({ status: 'synced', error: null });
+    expect(p.events.filter((event) => event.type === 'error')).toEqual([]);
+    expect(await p.storage.outboxSize()).toBe(0);
+    expect(fingerprint(await p.doc(PROJECT, DOC))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
+  },
+  );
+});
+
 type PullPage = { data: { updates: { seq: number; name: string; data: string }[]; snapshots: { name: string; data: string; seq: number; hlc: null }[] } };
 
 /** The next pull's answer with the data of its update `seq` replaced. */

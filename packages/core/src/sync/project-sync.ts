@@ -23,7 +23,8 @@ import {
   type Pacer,
 } from './helpers';
 import { hlcTime, maxHlc } from './hlc';
-import type { OutboxItem, SyncAction } from './types';
+import { can } from './roles';
+import type { ConflictStrategy, OutboxItem, SyncAction } from './types';
 
 /** Update bytes per push chunk (a first update alone may be larger). */
 export const PUSH_MAX_BYTES = 2 * 1024 * 1024;
@@ -197,7 +198,17 @@ function wireDocs(groups: readonly DocGroup[]): PushDoc[] {
  * or reshaped meanwhile; the strategies that write settlements keep it.
  */
 function settlesOnline(shared: EngineShared, projectId: string, docName: string): boolean {
-  return docKind(docName) === 'text' && shared.options.strategyFor(projectId) !== 'crdt';
+  return docKind(docName) === 'text' && strategyOf(shared, projectId) !== 'crdt';
+}
+
+/**
+ * The project's strategy for this device's settlements. A role that does not
+ * write directly (a proofreader, a reader) writes no correction: the server
+ * would refuse it, and the document would be held back with all the typing
+ * after it. The replicated merge stands, and the other devices settle.
+ */
+function strategyOf(shared: EngineShared, projectId: string): ConflictStrategy {
+  return can(shared.projects.get(projectId)?.role, 'edit.direct') ? shared.options.strategyFor(projectId) : 'crdt';
 }
 
 /**
@@ -633,7 +644,7 @@ async function settleDoc(
   remote: RemoteCapture,
 ): Promise<boolean> {
   const now = shared.now();
-  let strategy = shared.options.strategyFor(projectId);
+  let strategy = strategyOf(shared, projectId);
   // Never overwrite a side whose time is not known.
   if (strategy === 'lww' && (remote.hlc === null || remote.hlcUnknown)) strategy = 'manual';
   // Seeded only by the document and the two stamps: a settlement replayed
