@@ -176,6 +176,39 @@ describe('a paragraph reshaped on one device while the other types into it', () 
   );
 });
 
+describe('a settlement\'s correction not yet sent', () => {
+  it.each(['lww', 'manual'] as const)('is still this device\'s own change when the other reshapes the paragraph again (%s)', async (strategy) => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy });
+    const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
+    const second = await shared(on, a, b);
+    await a.edit(PROJECT, DOC, (doc) => {
+      contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
+      setBlock(contentOf(doc), second, para(SECOND));
+    });
+    for (const next of [a, b]) await next.engine.syncNow();
+    // A makes the paragraph a heading while B types into it; B's settlement carries the word into the heading.
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), second, heading(SECOND)));
+    await a.engine.syncNow();
+    await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, 'Il pleuvait'.length, ' fort'));
+    await b.engine.syncNow();
+    expect(await b.storage.outboxSize()).toBeGreaterThan(0);
+    // Its correction still here, B goes offline; A, which never saw the word, makes the heading a paragraph again.
+    b.engine.setOnline(false);
+    a.engine.setOnline(false);
+    const titled = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][1]!;
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), titled, para(SECOND)));
+    a.engine.setOnline(true);
+    await a.engine.syncNow();
+    b.engine.setOnline(true);
+    for (const next of [b, a, b, a]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para('Premier.'), para('Il pleuvait fort. La nuit tombait.')]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+});
+
 describe('a proofreader typing while the owner reshapes the paragraph', () => {
   it.each((['lww', 'manual'] as const).flatMap((strategy) => (['offline', 'online, not yet sent'] as const).map((typing) => [strategy, typing] as const)))(
     'sends only its tracked typing, which the server takes, and both end the same (%s, typed %s)',

@@ -698,7 +698,10 @@ async function settleDoc(
     await shared.store.addAction({ id: ids(), type: 'conflict.create', projectId, createdAt: now, conflict });
   }
   if (result.correction) await shared.host.applyLocal(projectId, docName, result.correction);
-  await shared.store.setBase(docName, merge([base, local.update, remote.update, result.correction])!);
+  // The correction stays out of the common base until it is sent: the other
+  // devices have not seen it, and a later settlement must read it as this
+  // device's change, or a reshape made meanwhile elsewhere drops it.
+  await shared.store.setBase(docName, merge([base, local.update, remote.update])!);
   if (result.conflicts.length > 0) {
     shared.emit({ type: 'conflict', projectId, docName, conflictIds: result.conflicts.map((conflict) => conflict.id) });
   } else if (result.kept) {
