@@ -1,14 +1,16 @@
 // Seeded runs of two devices writing into the same paragraphs, online and
-// offline, under the strategies that write settlements. At the end every
+// offline, under the strategies that write settlements, and with one of them
+// reshaping paragraphs (headings, joins, splits) meanwhile. At the end every
 // replica shows the same text, no word is there twice, and every word typed
 // is in the text, in a kept version or in a conflict.
-import { contentOf, nodeFromJson, plainText, readBlocks, type StoredConflict } from '@ombrail/core';
+import { contentOf, nodeFromJson, nodeText, plainText, readBlocks, setBlock, type PmNodeJson, type StoredConflict } from '@ombrail/core';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import type { SimDevice } from './sync-device';
 import { DOC, PROJECT, device, docFrom, fingerprint, para, server, shared } from './sync-world';
 
-const SEEDS = 20;
+// More for a longer run: OMBRAIL_SYNC_SEEDS=200.
+const SEEDS = Number(process.env.OMBRAIL_SYNC_SEEDS) || 20;
 const STEPS = 28;
 
 /** A small deterministic generator (mulberry32). */
@@ -35,6 +37,51 @@ function typeWord(doc: Y.Doc, random: () => number, word: string): void {
   else text.insert(boundaries[Math.floor(random() * boundaries.length)]!, `${word} `);
 }
 
+/** A paragraph's text cut at a word boundary inside it, or null when it has a single word. */
+function cutOf(text: string, random: () => number): [string, string] | null {
+  const spaces = [...text].flatMap((char, index) => (char === ' ' && index > 0 && index < text.length - 1 ? [index] : []));
+  if (spaces.length === 0) return null;
+  const at = spaces[Math.floor(random() * spaces.length)]!;
+  return [text.slice(0, at), text.slice(at + 1)];
+}
+
+const withText = (node: PmNodeJson, text: string): PmNodeJson => ({ ...node, content: text === '' ? undefined : [{ type: 'text', text }] });
+const heading = (text: string): PmNodeJson => ({ type: 'heading', attrs: { level: 2 }, content: [{ type: 'text', text }] });
+
+/**
+ * Reshapes a paragraph as the editor does: into a heading (or back), joined
+ * into the one before, split at a word boundary, or split and its first part
+ * joined into the one before.
+ */
+function reshape(doc: Y.Doc, random: () => number): void {
+  const blocks = [...readBlocks(doc)];
+  const index = Math.floor(random() * blocks.length);
+  const [id, node] = blocks[index] ?? [];
+  if (!id || !node) return;
+  const text = nodeText(node);
+  const previous = blocks[index - 1];
+  const roll = random();
+  if (roll < 0.25 || (!previous && roll < 0.75)) {
+    setBlock(contentOf(doc), id, node.type === 'heading' ? withText({ type: 'paragraph' }, text) : heading(text));
+    return;
+  }
+  const cut = cutOf(text, random);
+  if (previous && (roll < 0.5 || !cut)) {
+    setBlock(contentOf(doc), previous[0], withText(previous[1], `${nodeText(previous[1])} ${text}`.trim()));
+    setBlock(contentOf(doc), id, null);
+    return;
+  }
+  if (!cut) return;
+  const block = contentOf(doc).get(index) as Y.XmlElement;
+  const run = block.get(0) as Y.XmlText;
+  run.delete(cut[0].length, text.length - cut[0].length);
+  contentOf(doc).insert(index + 1, [nodeFromJson(para(cut[1]))]);
+  if (previous && roll >= 0.75) {
+    setBlock(contentOf(doc), previous[0], withText(previous[1], `${nodeText(previous[1])} ${cut[0]}`.trim()));
+    setBlock(contentOf(doc), id, null);
+  }
+}
+
 // A concurrent deletion of a space may join a typed word to its neighbour: it is still there.
 const words = (text: string) => text.match(/w\d+/g) ?? [];
 
@@ -50,8 +97,8 @@ async function keptTexts(on: SimDevice): Promise<string[]> {
   return texts;
 }
 
-async function run(strategy: 'lww' | 'manual', seed: number) {
-  const random = generator(seed * 7919 + (strategy === 'lww' ? 1 : 2));
+async function run(strategy: 'lww' | 'manual', seed: number, reshaping = false) {
+  const random = generator(seed * 7919 + (strategy === 'lww' ? 1 : 2) + (reshaping ? 3 : 0));
   const on = await server();
   const a = await device(on, { name: 'Bureau', strategy });
   const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_000_500 });
@@ -77,6 +124,9 @@ async function run(strategy: 'lww' | 'manual', seed: number) {
         const at = Math.floor(random() * (contentOf(doc).length + 1));
         contentOf(doc).insert(at, [nodeFromJson(para(word))]);
       });
+    } else if (reshaping && roll < 0.68 && index === 0) {
+      // One device reshapes, against the other's typing.
+      await side.edit(PROJECT, DOC, (doc) => reshape(doc, random));
     } else if (roll < 0.8) {
       online[index] = !online[index];
       side.engine.setOnline(online[index]!);
@@ -109,4 +159,5 @@ async function run(strategy: 'lww' | 'manual', seed: number) {
 
 describe.each(['lww', 'manual'] as const)('two devices writing the same paragraphs under %s', (strategy) => {
   it.each(Array.from({ length: SEEDS }, (_, seed) => seed + 1))('converge with every word once, seed %i', (seed) => run(strategy, seed));
+  it.each(Array.from({ length: SEEDS }, (_, seed) => seed + 1))('converge with every word once while paragraphs are reshaped, seed %i', (seed) => run(strategy, seed, true));
 });

@@ -140,9 +140,12 @@ const reshapes: [string, (doc: Y.Doc, first: string, second: string) => void, st
 ];
 
 describe('a paragraph reshaped on one device while the other types into it', () => {
-  it.each((['lww', 'manual'] as const).flatMap((strategy) => reshapes.map(([name, reshape, at, expected]) => [name, strategy, reshape, at, expected] as const)))(
-    'stands once with every word typed: %s (%s)',
-    async (_name, strategy, reshape, at, expected) => {
+  const cases = (['lww', 'manual'] as const).flatMap((strategy) =>
+    (['offline', 'online, not yet sent'] as const).flatMap((typing) => reshapes.map(([name, reshape, at, expected]) => [name, strategy, typing, reshape, at, expected] as const)),
+  );
+  it.each(cases)(
+    'stands once with every word typed: %s (%s, typed %s)',
+    async (_name, strategy, typing, reshape, at, expected) => {
       const on = await server();
       const a = await device(on, { name: 'Bureau', strategy });
       const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
@@ -154,7 +157,8 @@ describe('a paragraph reshaped on one device while the other types into it', () 
       for (const next of [a, b]) await next.engine.syncNow();
       const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
       a.engine.setOnline(false);
-      b.engine.setOnline(false);
+      // Typed online, the words wait for the next cycle, which meets the reshape.
+      if (typing === 'offline') b.engine.setOnline(false);
       await a.edit(PROJECT, DOC, (doc) => reshape(doc, first, second));
       await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, at.length, ' fort'));
       a.engine.setOnline(true);
@@ -169,6 +173,75 @@ describe('a paragraph reshaped on one device while the other types into it', () 
       expect(conflicts[0]!.length).toBe(strategy === 'manual' ? 1 : 0);
       expect(conflicts[1]).toEqual(conflicts[0]);
     },
+  );
+});
+
+describe('a settlement\'s correction not yet sent', () => {
+  it.each(['lww', 'manual'] as const)('is still this device\'s own change when the other reshapes the paragraph again (%s)', async (strategy) => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy });
+    const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
+    const second = await shared(on, a, b);
+    await a.edit(PROJECT, DOC, (doc) => {
+      contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
+      setBlock(contentOf(doc), second, para(SECOND));
+    });
+    for (const next of [a, b]) await next.engine.syncNow();
+    // A makes the paragraph a heading while B types into it; B's settlement carries the word into the heading.
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), second, heading(SECOND)));
+    await a.engine.syncNow();
+    await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, 'Il pleuvait'.length, ' fort'));
+    await b.engine.syncNow();
+    expect(await b.storage.outboxSize()).toBeGreaterThan(0);
+    // Its correction still here, B goes offline; A, which never saw the word, makes the heading a paragraph again.
+    b.engine.setOnline(false);
+    a.engine.setOnline(false);
+    const titled = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][1]!;
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), titled, para(SECOND)));
+    a.engine.setOnline(true);
+    await a.engine.syncNow();
+    b.engine.setOnline(true);
+    for (const next of [b, a, b, a]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para('Premier.'), para('Il pleuvait fort. La nuit tombait.')]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+});
+
+describe('a proofreader typing while the owner reshapes the paragraph', () => {
+  it.each((['lww', 'manual'] as const).flatMap((strategy) => (['offline', 'online, not yet sent'] as const).map((typing) => [strategy, typing] as const)))(
+    'sends only its tracked typing, which the server takes, and both end the same (%s, typed %s)',
+    async (strategy, typing) => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy });
+    const second = await shared(on, a);
+    const p = await device(on, { name: 'Relecteur', email: 'paul@example.org', strategy, time: 1_700_000_009_000 });
+    on.share(PROJECT, 'paul@example.org', 'editor');
+    await a.edit(PROJECT, DOC, (doc) => {
+      contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
+      setBlock(contentOf(doc), second, para(SECOND));
+    });
+    await a.engine.syncNow();
+    await p.engine.syncNow();
+    const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
+    a.engine.setOnline(false);
+    if (typing === 'offline') p.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => {
+      setBlock(contentOf(doc), first, para(`Premier. ${SECOND}`));
+      setBlock(contentOf(doc), second, null);
+    });
+    // Tracked, as the editor forces it for a proofreader; not yet sent when the join arrives.
+    await p.edit(PROJECT, DOC, (doc) => ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).insert('Il pleuvait'.length, ' fort', { insertion: { id: 'r1', authorId: 'paul' } }));
+    a.engine.setOnline(true);
+    p.engine.setOnline(true);
+    for (const next of [a, p, a, p]) await next.engine.syncNow();
+    expect(p.engine.state()).toMatchObject({ status: 'synced', error: null });
+    expect(p.events.filter((event) => event.type === 'error')).toEqual([]);
+    expect(await p.storage.outboxSize()).toBe(0);
+    expect(fingerprint(await p.doc(PROJECT, DOC))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
+  },
   );
 });
 

@@ -241,6 +241,43 @@ describe('resolveDivergence on both devices', () => {
     expect([...readBlocks(a.doc).values()]).toEqual(expected.map(para));
   });
 
+  it('online, settles only the paragraph the other side reshaped: typing into one paragraph on both sides stays merged', () => {
+    const { base, ids } = textBase('Il pleuvait.', 'La nuit tombait.');
+    const a = device(2, base);
+    const b = device(3, base);
+    const typeAt = (doc: Y.Doc, index: number, offset: number, text: string) => ((contentOf(doc).get(index) as Y.XmlElement).get(0) as Y.XmlText).insert(offset, text);
+    a.edit(() => {
+      setBlock(contentOf(a.doc), ids[0]!, { type: 'heading', attrs: { level: 2 }, content: [{ type: 'text', text: 'Il pleuvait.' }] });
+      typeAt(a.doc, 1, 0, 'Ce soir, ');
+    });
+    b.edit(() => {
+      typeAt(b.doc, 0, 'Il pleuvait'.length, ' fort');
+      typeAt(b.doc, 1, 'La nuit tombait'.length, ' vite');
+    });
+    for (const strategy of ['lww', 'manual'] as const) {
+      const result = resolveDivergence({ ...inputs('text', strategy).onA, base, localUpdates: a.updates, remoteUpdates: b.updates, reshapedOnly: true });
+      const merged = device(4, base);
+      settle(merged.doc, ...a.updates, ...b.updates, result.correction);
+      expect(plainText(merged.doc)).toBe('Il pleuvait fort.\n\nCe soir, La nuit tombait vite.');
+      expect(result).toMatchObject({ beforeMerge: null, kept: null, conflicts: strategy === 'manual' ? [{}] : [] });
+    }
+  });
+
+  it('carries each run of typing into the reshaped text, even runs after words the reshaping side never saw', () => {
+    const { base, ids } = textBase('Premier.', 'Il pleuvait. La nuit');
+    const a = device(2, base);
+    const b = device(3, base);
+    // A joins the second paragraph into the first; B typed into it before and after words A has.
+    a.edit(() => {
+      setBlock(contentOf(a.doc), ids[0]!, para('Premier. Il pleuvait.'));
+      setBlock(contentOf(a.doc), ids[1]!, null);
+    });
+    b.edit(() => setBlock(contentOf(b.doc), ids[1]!, para('Ce soir, Il pleuvait fort. La nuit tombait.')));
+    const result = resolveDivergence({ ...inputs('text', 'lww').onA, base, localUpdates: a.updates, remoteUpdates: b.updates });
+    settle(a.doc, ...b.updates, result.correction);
+    expect([...readBlocks(a.doc).values()]).toEqual([para('Premier. Ce soir, Il pleuvait fort. tombait.')]);
+  });
+
   it('writes a block changed identically on both sides back once, with no conflict', () => {
     const { base, ids } = textBase('a');
     const a = device(2, base);

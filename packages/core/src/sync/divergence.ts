@@ -11,7 +11,7 @@ import { fail } from '../shared/errors';
 import { countWords } from '../text/wordcount';
 import { contentOf, newNeighbours, nodeText, plainText, readBlocks, recreationOf, setBlock } from './blocks';
 import { canonical, isPmNodeJson, isSafeJson, sameJson, stableKey } from './json';
-import { applyHunk, holdsPartOf, hunkOf, placeHunk } from './reshape';
+import { Alignment, applyHunk, holdsPartOf, hunksOf, placeHunk, type TextHunk } from './reshape';
 import type { BlockContent, ConflictStrategy, PmNodeJson, StoredConflict } from './types';
 
 export type DivergenceKind = 'text' | 'structure';
@@ -31,6 +31,12 @@ export interface DivergenceInput {
   remoteDeviceName: string | null;
   now: number;
   newId: () => string;
+  /**
+   * Settles only the blocks deleted or reshaped on one side and changed on
+   * the other, where the replicated merge drops or repeats text; every other
+   * block keeps the merge (both sides' typing, as live writing merges).
+   */
+  reshapedOnly?: boolean;
 }
 
 export interface BeforeMerge {
@@ -201,12 +207,15 @@ interface Carried {
 }
 
 /**
- * Carries the other side's typing into the block of the reshaping side where
+ * Carries the other side's typing into the blocks of the reshaping side where
  * the typed-into text now lives: the block itself when it was split and the
- * typing stayed in it, or a block created or changed since the base (the
+ * typing stayed in it, or blocks created or changed since the base (the
  * heading that replaced it, the paragraph it was joined into, the part split
- * off). Blocks the typing side changed too are left alone. Null when no block
- * holds enough of the text around the typing.
+ * off). Blocks the typing side changed too are left alone. Each run of typing
+ * goes to the block holding the words around it, or, when none holds them
+ * (the reshaping side had not seen them), to the block holding most of the
+ * old text, where its place in that text falls. Null when no block holds
+ * enough of the old text.
  */
 function carry(
   reshapedBlocks: Map<string, PmNodeJson>,
@@ -216,11 +225,11 @@ function carry(
   id: string,
   base: PmNodeJson,
   typed: PmNodeJson,
-): Carried | null {
+): Carried[] | null {
   const baseText = nodeText(base);
-  const hunk = hunkOf(baseText, nodeText(typed));
-  if (!hunk) return null;
-  let best: { id: string; value: PmNodeJson; at: number; score: number } | null = null;
+  const hunks = hunksOf(baseText, nodeText(typed));
+  if (hunks.length === 0) return null;
+  const candidates: { id: string; value: PmNodeJson; alignment: Alignment; hunks: TextHunk[] }[] = [];
   for (const [candidate, node] of reshapedBlocks) {
     const before = baseBlocks.get(candidate);
     const changedHere = candidate === id || before === undefined || !sameJson(before, node);
@@ -228,16 +237,44 @@ function carry(
     if (!changedHere || !untouchedThere) continue;
     const value = carried.get(candidate)?.combined ?? node;
     if (!holdsPartOf(nodeText(value), baseText)) continue;
-    const place = placeHunk(nodeText(value), baseText, hunk);
-    if (place && (!best || place.score > best.score)) best = { id: candidate, value, at: place.at, score: place.score };
+    candidates.push({ id: candidate, value, alignment: new Alignment(baseText, nodeText(value)), hunks: [] });
   }
-  if (!best) return null;
-  const combined = applyHunk(best.value, best.at, hunk.removed, hunk.inserted);
-  if (!combined) return null;
-  return { id: best.id, reshaped: reshapedBlocks.get(best.id)!, combined };
+  if (candidates.length === 0) return null;
+  const widest = candidates.reduce((best, candidate) => (candidate.alignment.shared > best.alignment.shared ? candidate : best));
+  for (const hunk of hunks) {
+    let best: { candidate: (typeof candidates)[number]; at: number; score: number } | null = null;
+    for (const candidate of candidates) {
+      const place = placeHunk(candidate.alignment.text, baseText, hunk);
+      if (place && (!best || place.score > best.score)) best = { candidate, ...place };
+    }
+    if (best) {
+      best.candidate.hunks.push({ at: best.at, removed: hunk.removed, inserted: hunk.inserted });
+      continue;
+    }
+    // None holds the words around it: where the old text now ends up.
+    const { alignment } = widest;
+    const at = alignment.map(hunk.at);
+    const end = alignment.map(hunk.at + hunk.removed);
+    // Text the typing side removed goes only where it still stands as it was.
+    const removed = end > at && alignment.text.slice(at, end) === baseText.slice(hunk.at, hunk.at + hunk.removed) ? end - at : 0;
+    widest.hunks.push({ at, removed, inserted: hunk.inserted });
+  }
+  const results: Carried[] = [];
+  for (const candidate of candidates) {
+    if (candidate.hunks.length === 0) continue;
+    let combined: PmNodeJson | null = candidate.value;
+    // From the last run to the first: each leaves the offsets before it as
+    // they were, and of two runs at one place the earlier ends up first.
+    for (const hunk of [...candidate.hunks].reverse().sort((x, y) => y.at - x.at)) {
+      combined = combined && applyHunk(combined, hunk.at, hunk.removed, hunk.inserted);
+    }
+    if (!combined) return null;
+    results.push({ id: candidate.id, reshaped: reshapedBlocks.get(candidate.id)!, combined });
+  }
+  return results;
 }
 
-function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: ConflictStrategy): Touched[] {
+function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: ConflictStrategy, reshapedOnly: boolean): Touched[] {
   const settling = strategy !== 'crdt';
   const localBlocks = readBlocks(local);
   const remoteBlocks = readBlocks(remote);
@@ -273,17 +310,20 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
     const remoteSplit = remoteValue !== null && splitOf(remote, id, known, node);
     const localReshaped = localValue === null || localSplit;
     const remoteReshaped = remoteValue === null || remoteSplit;
+    if (reshapedOnly && !localReshaped && !remoteReshaped) continue;
     if (localReshaped !== remoteReshaped) {
       const typed = (localReshaped ? remoteValue : localValue)!;
       const [reshapedBlocks, typedBlocks] = localReshaped ? [localBlocks, remoteBlocks] : [remoteBlocks, localBlocks];
-      const result = carry(reshapedBlocks, typedBlocks, baseBlocks, carried, id, node, typed);
-      if (result) {
-        if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false });
-        carried.set(result.id, { ...result, localReshaped });
+      const results = carry(reshapedBlocks, typedBlocks, baseBlocks, carried, id, node, typed);
+      if (results) {
+        for (const result of results) {
+          if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false });
+          carried.set(result.id, { ...result, localReshaped });
+        }
         // Typing into the part a split moved away also stays, in the
         // replicated merge, at the end of the part left: it goes from there.
         const left = localReshaped ? localValue : remoteValue;
-        if (left && result.id !== id && !carried.has(id)) touched.push({ key: id, local: left, remote: left, derived: false, conflict: false, combined: left });
+        if (left && !carried.has(id)) touched.push({ key: id, local: left, remote: left, derived: false, conflict: false, combined: left });
         continue;
       }
     }
@@ -402,7 +442,7 @@ export function resolveDivergence(input: DivergenceInput): DivergenceResult {
     const base = open(input.base);
     const local = open(input.base, ...input.localUpdates);
     const remote = open(input.base, ...input.remoteUpdates);
-    const touched = input.kind === 'text' ? touchedText(base, local, remote, input.strategy) : touchedStructure(base, local, remote);
+    const touched = input.kind === 'text' ? touchedText(base, local, remote, input.strategy, input.reshapedOnly === true) : touchedStructure(base, local, remote);
     const touchedBlocks = touched.filter((block) => !block.derived).length;
     const settled: DivergenceResult = { correction: null, conflicts: [], beforeMerge: null, kept: null, touchedBlocks };
     if (input.strategy === 'crdt' || touched.length === 0) return settled;

@@ -23,7 +23,8 @@ import {
   type Pacer,
 } from './helpers';
 import { hlcTime, maxHlc } from './hlc';
-import type { OutboxItem, SyncAction } from './types';
+import { can } from './roles';
+import type { ConflictStrategy, OutboxItem, SyncAction } from './types';
 
 /** Update bytes per push chunk (a first update alone may be larger). */
 export const PUSH_MAX_BYTES = 2 * 1024 * 1024;
@@ -44,6 +45,12 @@ export interface LocalCapture {
   hlc: string;
   /** The pushed entries it carries, acknowledged after the settlement. */
   entries: OutboxItem[];
+  /**
+   * Pushed online only, after others' writes: the replicated merge stands
+   * except where it drops or repeats text (a paragraph deleted or reshaped
+   * on one side and typed into on the other).
+   */
+  online: boolean;
 }
 
 /** What arrived for a captured document during one project's pull. */
@@ -185,8 +192,37 @@ function wireDocs(groups: readonly DocGroup[]): PushDoc[] {
   return [...docs.values()];
 }
 
-/** Records pushed entries; answers those to acknowledge now. */
-async function recordPushed(shared: EngineShared, projectId: string, groups: readonly DocGroup[], armed: boolean, pace: Pacer): Promise<OutboxItem[]> {
+/**
+ * Whether a text pushed online after others' writes is confronted with them.
+ * Their replicated merge drops typing into a paragraph the other side deleted
+ * or reshaped meanwhile; the strategies that write settlements keep it.
+ */
+function settlesOnline(shared: EngineShared, projectId: string, docName: string): boolean {
+  return docKind(docName) === 'text' && strategyOf(shared, projectId) !== 'crdt';
+}
+
+/**
+ * The project's strategy for this device's settlements. A role that does not
+ * write directly (a proofreader, a reader) writes no correction: the server
+ * would refuse it, and the document would be held back with all the typing
+ * after it. The replicated merge stands, and the other devices settle.
+ */
+function strategyOf(shared: EngineShared, projectId: string): ConflictStrategy {
+  return can(shared.projects.get(projectId)?.role, 'edit.direct') ? shared.options.strategyFor(projectId) : 'crdt';
+}
+
+/**
+ * Records pushed entries; answers those to acknowledge now. `interleaved`:
+ * others wrote to the project between the cursor and this push.
+ */
+async function recordPushed(
+  shared: EngineShared,
+  projectId: string,
+  groups: readonly DocGroup[],
+  armed: boolean,
+  interleaved: boolean,
+  pace: Pacer,
+): Promise<OutboxItem[]> {
   const ack: OutboxItem[] = [];
   for (const { docName, entries, update, hlc } of groups) {
     const counter = shared.counters.get(docName) ?? { projectId, count: 0, bytes: 0 };
@@ -195,7 +231,7 @@ async function recordPushed(shared: EngineShared, projectId: string, groups: rea
     shared.counters.set(docName, counter);
     noteHlc(shared, docName, hlc);
     const capture = shared.offlineLocal.get(docName);
-    if (armed || capture) {
+    if (armed || capture || (interleaved && settlesOnline(shared, projectId, docName))) {
       // After possible offline work the entries wait for the settlement.
       const kept = capture?.entries ?? [];
       await eachSliced(entries, (entry) => kept.push(entry), pace);
@@ -204,6 +240,7 @@ async function recordPushed(shared: EngineShared, projectId: string, groups: rea
         update: merge([capture?.update, update])!,
         hlc: maxHlc(capture?.hlc ?? null, hlc),
         entries: kept,
+        online: !armed && (capture?.online ?? true),
       });
     } else {
       await advanceBase(shared, docName, [update], pace);
@@ -368,10 +405,11 @@ export async function pushProject(
     const done = groups.filter((group) => Object.hasOwn(result.accepted, group.entries.at(-1)!.id));
     if (done.length < groups.length) refused = true;
     // Nobody else wrote in between: these updates need no pull.
-    if (result.previousSeq === seq && !refused) seq = result.seq;
+    const interleaved = result.previousSeq !== seq;
+    if (!interleaved && !refused) seq = result.seq;
     const summary = shared.projects.get(projectId);
     if (summary && result.seq > summary.seq) shared.projects.set(projectId, { ...summary, seq: result.seq });
-    await acknowledge(shared, projectId, await recordPushed(shared, projectId, done, armed, pace), pace);
+    await acknowledge(shared, projectId, await recordPushed(shared, projectId, done, armed, interleaved, pace), pace);
   }
 }
 
@@ -606,7 +644,7 @@ async function settleDoc(
   remote: RemoteCapture,
 ): Promise<boolean> {
   const now = shared.now();
-  let strategy = shared.options.strategyFor(projectId);
+  let strategy = strategyOf(shared, projectId);
   // Never overwrite a side whose time is not known.
   if (strategy === 'lww' && (remote.hlc === null || remote.hlcUnknown)) strategy = 'manual';
   // Seeded only by the document and the two stamps: a settlement replayed
@@ -627,6 +665,7 @@ async function settleDoc(
       remoteDeviceName: remote.deviceName,
       now,
       newId: ids,
+      reshapedOnly: local.online,
     });
   } catch (error) {
     // The replicated merge stands: nothing is lost.
@@ -659,7 +698,10 @@ async function settleDoc(
     await shared.store.addAction({ id: ids(), type: 'conflict.create', projectId, createdAt: now, conflict });
   }
   if (result.correction) await shared.host.applyLocal(projectId, docName, result.correction);
-  await shared.store.setBase(docName, merge([base, local.update, remote.update, result.correction])!);
+  // The correction stays out of the common base until it is sent: the other
+  // devices have not seen it, and a later settlement must read it as this
+  // device's change, or a reshape made meanwhile elsewhere drops it.
+  await shared.store.setBase(docName, merge([base, local.update, remote.update])!);
   if (result.conflicts.length > 0) {
     shared.emit({ type: 'conflict', projectId, docName, conflictIds: result.conflicts.map((conflict) => conflict.id) });
   } else if (result.kept) {

@@ -2,8 +2,9 @@
 // into a heading, joining it into the one before or splitting it copies its
 // text into another block and deletes (or cuts) the old one, so the other
 // side's typing into the old block has no place in the replicated merge.
-// Here the typing is read as one run of changed text and carried into the
-// block where that text now lives, found by the words around it.
+// Here the typing is read as runs of changed words, each carried into the
+// block where the text around it now lives.
+import { wordDiff } from './diff';
 import { sameJson, stableKey } from './json';
 import type { PmNodeJson } from './types';
 
@@ -17,14 +18,76 @@ export interface TextHunk {
 /** Characters of a block's old text that another block must hold for the text to live on there (fewer when it is shorter). */
 const MIN_SHARED = 8;
 
-/** The run between the common start and the common end of two texts; null when they are equal. */
-export function hunkOf(before: string, after: string): TextHunk | null {
-  if (before === after) return null;
-  let start = 0;
-  while (start < before.length && start < after.length && before[start] === after[start]) start += 1;
-  let end = 0;
-  while (end < before.length - start && end < after.length - start && before[before.length - 1 - end] === after[after.length - 1 - end]) end += 1;
-  return { at: start, removed: before.length - start - end, inserted: after.slice(start, after.length - end) };
+/** The runs of changed text from `before` to `after`, word by word, in order. */
+export function hunksOf(before: string, after: string): TextHunk[] {
+  const hunks: TextHunk[] = [];
+  let at = 0;
+  let open: TextHunk | null = null;
+  for (const part of wordDiff(before, after)) {
+    if (part.type === 'same') {
+      at += part.text.length;
+      open = null;
+      continue;
+    }
+    if (!open) {
+      open = { at, removed: 0, inserted: '' };
+      hunks.push(open);
+    }
+    if (part.type === 'del') {
+      open.removed += part.text.length;
+      at += part.text.length;
+    } else {
+      open.inserted += part.text;
+    }
+  }
+  return hunks;
+}
+
+/** A stretch of an old text and where it stands in a new text that holds part of it. */
+interface Segment {
+  same: boolean;
+  from: number;
+  to: number;
+  /** Where the stretch is (or, when gone, was) in the new text. */
+  at: number;
+}
+
+/** How the offsets of `base` fall in `text`, which kept some of it: the text a reshape left. */
+export class Alignment {
+  private readonly segments: Segment[] = [];
+  /** Characters of `base` that `text` still holds. */
+  readonly shared: number = 0;
+
+  constructor(
+    readonly base: string,
+    readonly text: string,
+  ) {
+    let from = 0;
+    let at = 0;
+    for (const part of wordDiff(base, text)) {
+      const length = part.text.length;
+      if (part.type === 'add') {
+        at += length;
+        continue;
+      }
+      const same = part.type === 'same';
+      this.segments.push({ same, from, to: from + length, at });
+      from += length;
+      if (same) {
+        at += length;
+        this.shared += length;
+      }
+    }
+  }
+
+  /** Where an offset of the old text falls in the new one; kept text added just before it stays before. */
+  map(offset: number): number {
+    for (const segment of this.segments) {
+      if (offset >= segment.to) continue;
+      return segment.same ? segment.at + Math.max(0, offset - segment.from) : segment.at;
+    }
+    return this.text.length;
+  }
 }
 
 function commonSuffix(a: string, b: string): number {
@@ -52,7 +115,7 @@ export function holdsPartOf(text: string, base: string): boolean {
 
 /**
  * Where in `text` the run that changed `base` belongs, with how much of its
- * surrounding text was found there; null when none of it was.
+ * surrounding text was found there; null when too little of it was.
  */
 export function placeHunk(text: string, base: string, hunk: TextHunk): { at: number; score: number } | null {
   const left = base.slice(0, hunk.at);
@@ -64,7 +127,9 @@ export function placeHunk(text: string, base: string, hunk: TextHunk): { at: num
     const score = commonSuffix(text.slice(0, at), left) + commonPrefix(text, right, at + removed.length) + removed.length;
     if (!best || score > best.score) best = { at, score };
   }
-  return best && best.score > 0 ? best : null;
+  // A few letters in common are chance (the end of one word and another): too little to say where it goes.
+  const enough = Math.min(MIN_SHARED, base.length);
+  return best && best.score > 0 && best.score >= enough ? best : null;
 }
 
 const isText = (node: PmNodeJson) => node.type === 'text';
