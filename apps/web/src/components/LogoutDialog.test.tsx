@@ -41,7 +41,7 @@ async function setup(unsent: { held: number; actions: number }) {
 const status = () => screen.getByRole('status').textContent?.replace(/[\u00a0\u202f]/g, ' ');
 const confirmButton = () => screen.getAllByRole('button').at(-1)! as HTMLButtonElement;
 
-test('offline: checking until the limit, then the unsent count, a held change included', async () => {
+test('offline: checking until the limit, then that changes wait, counting none of the internal updates', async () => {
   const { syncNow } = await setup({ held: 2, actions: 1 });
   await act(() => vi.advanceTimersByTimeAsync(0));
   expect(syncNow).toHaveBeenCalledTimes(1);
@@ -50,7 +50,7 @@ test('offline: checking until the limit, then the unsent count, a held change in
   await act(() => vi.advanceTimersByTimeAsync(LOGOUT_SYNC_TIMEOUT_MS - 1));
   expect(status()).toBe('Envoi des dernières modifications…');
   await act(() => vi.advanceTimersByTimeAsync(1));
-  expect(status()).toMatch(/^3 modifications ne sont pas encore envoyées\./);
+  expect(status()).toBe('Des modifications ne sont pas encore envoyées. Elles partiront à votre prochaine connexion sur cet appareil.');
   expect(confirmButton().textContent).toBe('Se déconnecter quand même');
   expect(confirmButton().className).toContain('om-btn--danger');
   expect(screen.queryByText(/vous les perdrez définitivement/)).toBeNull();

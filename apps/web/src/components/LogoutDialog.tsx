@@ -86,7 +86,7 @@ function LogoutBody({ onClose, logout }: LogoutDialogProps) {
         </>
       }
     >
-      <p role="status">{checking ? t('session.logout.checking') : unsent ? t('session.logout.pending', { count: pending }) : t('session.logout.synced')}</p>
+      <p role="status">{checking ? t('session.logout.checking') : unsent ? t('session.logout.pending') : t('session.logout.synced')}</p>
       <Checkbox label={t('session.logout.wipe')} description={t('session.logout.wipeHint')} checked={wipe} onChange={(event) => setWipe(event.target.checked)} />
       {wipe && unsent && <Alert tone="danger">{t('session.logout.pendingWipe')}</Alert>}
     </Modal>

@@ -70,6 +70,11 @@ test('onboarding leads to the novel form; the new book opens at its address, the
   expect(new URL(page.url()).searchParams.get('type')).toBe('novel');
   expect(await page.getByLabel(fr('library.newProjectPage.type')).inputValue()).toBe('novel');
   expect(await page.getByLabel(fr('library.newProjectPage.language')).inputValue()).toBe('fr');
+  // Keys 30 ms apart as soon as the form shows: every one is kept.
+  const goal = page.getByLabel(fr('library.newProjectPage.goal'));
+  await goal.click();
+  await page.keyboard.type('80000', { delay: 30 });
+  expect(await goal.inputValue()).toBe('80000');
   await create(page, 'Les Ombres');
 
   await page.goto(`${s.origin}/app/`);

@@ -2,6 +2,7 @@
 // local store (`SyncStore`) and the open documents (`DocHost`), with every
 // record that crosses them and the engine's options, states and events.
 // Updates and states are bytes here; base64 exists only in the transport.
+import type * as Y from 'yjs';
 import type { Hlc } from './hlc';
 import type {
   CollabRole,
@@ -206,6 +207,12 @@ export interface DocHost {
   /** An update made here by a settlement or a restore: persisted and sent. */
   applyLocal(projectId: string, docName: string, update: Uint8Array): Promise<void>;
   readState(docName: string): Promise<Uint8Array>;
+  /**
+   * The document as open on this page, its stored state applied, or null when
+   * it is not open: what reads a small part of it (a push's changes) reads it
+   * there. The caller never changes it.
+   */
+  openDoc?(docName: string): Promise<Y.Doc | null>;
   applyProjectSummary(summary: ProjectSummary): Promise<'added' | 'updated' | 'unchanged'>;
   removeProject(projectId: string): Promise<void>;
   localProjects(): Promise<ProjectSummaryInput[]>;

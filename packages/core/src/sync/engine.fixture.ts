@@ -127,8 +127,10 @@ export class MemoryHost implements DocHost {
     Y.applyUpdate(this.doc(docName), update);
     this.store.add({ docName, projectId, update, hlc: 'zzzzzzzzz-0000-local' });
   }
-  async readState(docName: string) {
-    return Y.encodeStateAsUpdate(this.doc(docName));
+  readState = vi.fn(async (docName: string) => Y.encodeStateAsUpdate(this.doc(docName)));
+  /** Every document this host holds is open, as the texts a writer types into are. */
+  async openDoc(docName: string) {
+    return this.docs.get(docName) ?? null;
   }
   async applyProjectSummary(summary: ProjectSummary) {
     const known = this.summaries.has(summary.id);

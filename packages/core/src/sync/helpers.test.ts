@@ -15,6 +15,7 @@ import {
   pacer,
   readableUpdates,
   takeChunk,
+  squashUpdates,
 } from './helpers';
 import { newId } from '../ids/ids';
 import type { OutboxItem } from './types';
@@ -185,5 +186,30 @@ describe('deterministicIds', () => {
     expect([again(), again()]).toEqual(['00000000000g0y4ckw0ymc691y', '0000000000hxpg6vygpgptb4pg']);
     // The time prefix is the one the package's own ids carry.
     expect(deterministicIds('abd', 1_700_000_000_000.9)().slice(0, 10)).toBe(newId(1_700_000_000_000).slice(0, 10));
+  });
+});
+
+describe('squashUpdates read from the open document', () => {
+  it('gives what the whole state gives, and a plain merge when the document lacks a change', async () => {
+    const doc = new Y.Doc();
+    const text = doc.getText('t');
+    text.insert(0, 'Il pleuvait sur Brest. '.repeat(200));
+    const before = Y.encodeStateAsUpdate(doc);
+    const updates: Uint8Array[] = [];
+    doc.on('update', (update: Uint8Array) => updates.push(update));
+    for (const char of 'Et la mer montait.') text.insert(text.length, char);
+    text.delete(0, 3);
+    const fromDoc = await squashUpdates(updates, doc);
+    expect(fromDoc).toEqual(await squashUpdates(updates, Y.encodeStateAsUpdate(doc)));
+    // A replica holding the text from before the keys ends equal to the document.
+    const replica = new Y.Doc();
+    Y.applyUpdate(replica, before);
+    Y.applyUpdate(replica, fromDoc);
+    expect(replica.getText('t').toString()).toBe(text.toString());
+    // A change the open document never saw: merged as it stands.
+    const other = new Y.Doc();
+    other.getText('t').insert(0, 'ailleurs');
+    const foreign = Y.encodeStateAsUpdate(other);
+    expect(await squashUpdates([...updates, foreign], doc)).toEqual(Y.mergeUpdates([...updates, foreign]));
   });
 });

@@ -187,13 +187,15 @@ export async function eachSliced<T>(items: readonly T[], step: (item: T) => void
 
 /**
  * One update carrying what `updates` carry, read out of `state`, the
- * document's current state, which holds them all. Many small updates of one
- * writer squash into a few runs this way, where merging them keeps every
- * keystroke apart; it may carry later edits of the same writers too, which
- * is harmless to any replica. Falls back to a plain merge when `state` lacks
- * any of them.
+ * document's current state (as an update, or the open document itself),
+ * which holds them all. Many small updates of one writer squash into a few
+ * runs this way, where merging them keeps every keystroke apart; it may
+ * carry later edits of the same writers too, which is harmless to any
+ * replica. Falls back to a plain merge when `state` lacks any of them. Read
+ * from an open document, the work follows the size of the change, not of
+ * the document.
  */
-export async function squashUpdates(updates: readonly Uint8Array[], state: Uint8Array, pace: Pacer = pacer()): Promise<Uint8Array> {
+export async function squashUpdates(updates: readonly Uint8Array[], state: Uint8Array | Y.Doc, pace: Pacer = pacer()): Promise<Uint8Array> {
   if (updates.length === 1) return updates[0]!;
   const from = new Map<number, number>();
   const to = new Map<number, number>();
@@ -207,12 +209,13 @@ export async function squashUpdates(updates: readonly Uint8Array[], state: Uint8
     pace,
   );
   await pace();
-  const held = Y.decodeStateVector(Y.encodeStateVectorFromUpdate(state));
+  const held = state instanceof Y.Doc ? Y.decodeStateVector(Y.encodeStateVector(state)) : Y.decodeStateVector(Y.encodeStateVectorFromUpdate(state));
   const covered = [...to].every(([client, clock]) => (held.get(client) ?? 0) >= clock);
   if (!covered) return merge(updates)!;
   const vector = new Map(held);
   for (const [client, clock] of from) vector.set(client, clock);
-  return Y.diffUpdate(state, Y.encodeStateVector(vector));
+  const since = Y.encodeStateVector(vector);
+  return state instanceof Y.Doc ? Y.encodeStateAsUpdate(state, since) : Y.diffUpdate(state, since);
 }
 
 /** The longest leading run within `maxBytes`; the first item is always taken. The page is given back as `pace` says. */

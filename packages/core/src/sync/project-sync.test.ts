@@ -92,6 +92,29 @@ describe('push', () => {
     expect(await store.getCursor('p')).toEqual({ seq: 3, etag: null });
   });
 
+  it('reads a push of keystrokes out of the open document, never its whole state', async () => {
+    const { engine, store, transport, host } = engineFixture();
+    await engine.syncNow();
+    transport.status.mockResolvedValue(status(0));
+    host.edit('p', 'doc:x', 'h', (doc) => doc.getText('t').insert(0, 'Il pleuvait. '.repeat(500)));
+    transport.push.mockResolvedValueOnce({ seq: 1, previousSeq: 0, accepted: { '1': 1 } });
+    await engine.syncNow();
+    const base = (await store.getBase('doc:x'))!;
+    for (const char of 'sur Brest') host.edit('p', 'doc:x', 'h', (doc) => doc.getText('t').insert(doc.getText('t').length, char));
+    host.readState.mockClear();
+    transport.push.mockResolvedValueOnce({ seq: 2, previousSeq: 1, accepted: { '10': 2 } });
+    await engine.syncNow();
+    expect(host.readState).not.toHaveBeenCalled();
+    const [sent] = transport.push.mock.calls.at(-1)![1][0]!.updates;
+    expect(transport.push.mock.calls.at(-1)![1][0]!.updates).toHaveLength(1);
+    // One update for the nine keys, small beside the text, which brings a replica of the base level with the document.
+    expect(sent!.data.byteLength).toBeLessThan(base.byteLength / 10);
+    const replica = new Y.Doc();
+    Y.applyUpdate(replica, base);
+    Y.applyUpdate(replica, sent!.data);
+    expect(replica.getText('t').toString()).toBe(host.doc('doc:x').getText('t').toString());
+  });
+
   it('tries each document alone after a refusal that names none, and parks the refused one', async () => {
     const { engine, store, transport, host, events } = engineFixture();
     host.edit('p', 'doc:a', 'h', (doc) => doc.getText('t').insert(0, 'a'));

@@ -166,7 +166,9 @@ async function squashChunk(shared: EngineShared, chunk: readonly OutboxItem[], p
     const updates = entries.map((entry) => entry.update);
     let update: Uint8Array;
     try {
-      update = await squashUpdates(updates, await shared.host.readState(docName), pace);
+      // The open document when there is one: the whole state would be read and decoded at every push.
+      const open = (await shared.host.openDoc?.(docName)) ?? null;
+      update = await squashUpdates(updates, open ?? (await shared.host.readState(docName)), pace);
     } catch (error) {
       // An entry that does not read is sent as it stands, apart: the
       // server decides about it and the others are not held back.

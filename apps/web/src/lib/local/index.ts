@@ -14,5 +14,6 @@ export { serialQueue } from '@ombrail/core';
 export * from './writing';
 export { byRecent, isLocalOrigin, recordFrom, splitDocName } from './records';
 export * from './services';
+export { FIELD_WRITE_MS, usePacedFields } from './paced-fields';
 export { WorkspaceProvider, preloadWorkspace, useOptionalWorkspace, useReleaseWorkspace, useWorkspace, type ReleaseWorkspace, type WorkspaceProviderProps } from './provider';
 export { usePreferences, useProject, useProjects, useSaveFailed, useSaveState, useText, useWritingToday, type ProjectState, type ProjectsState } from './hooks';

@@ -136,6 +136,13 @@ export function createDocHost(deps: DocHostDeps): DocHost {
       if (isStructure(docName)) await deps.structureChanged(projectId);
     },
 
+    async openDoc(docName) {
+      const live = deps.live(docName);
+      if (!live) return null;
+      await live.ready;
+      return live.doc;
+    },
+
     /** Never poorer than the store: the store may hold more than the open document, and it a keystroke not yet written. */
     async readState(docName) {
       const live = deps.live(docName);

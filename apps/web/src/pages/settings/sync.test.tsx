@@ -8,9 +8,12 @@ const mount = (sync: Partial<Workspace['sync']>) => mountSettings(<SettingsSyncP
 
 test('offline: the forced sync is disabled and says why; without a storage estimate the space used is a row, no meter', async () => {
   vi.stubGlobal('navigator', { ...navigator, onLine: false, storage: undefined });
-  await mount({});
+  const waiting = { status: 'offline' as const, pending: 1634, lastSyncAt: null, conflicts: 0, error: null };
+  await mount({ state: () => waiting });
   expect((screen.getByRole('button', { name: 'Synchroniser' }) as HTMLButtonElement).disabled).toBe(true);
   expect(screen.getByText(/Disponible au retour du réseau\.$/)).toBeTruthy();
+  // Changes wait: said without the count of internal updates the outbox holds.
+  expect(screen.getByText(/Des modifications attendent d’être envoyées\./)).toBeTruthy();
   expect(await screen.findByText('2 Ko')).toBeTruthy();
   expect(screen.queryByRole('meter')).toBeNull();
 });

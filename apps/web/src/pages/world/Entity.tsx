@@ -11,7 +11,7 @@ import { useCanEditStructure } from '../../lib/collab';
 import { entitiesPath } from '../../lib/addresses';
 import { useAsset, useWorld } from '../../lib/organisation';
 import { usePageTitle } from '../../lib/title';
-import { useProject, useWorkspace } from '../../lib/workspace';
+import { reportBackgroundError, usePacedFields, useProject, useWorkspace } from '../../lib/workspace';
 import { ProjectFrame } from '../../project/frame/ProjectFrame';
 import { ProjectNotFound } from '../../project/frame/ProjectNotFound';
 import { DeleteEntityDialog } from './dialogs';
@@ -57,7 +57,16 @@ function EntityScreen({ projectId, entity, structure, version, world, worldVersi
   const [editing, setEditing] = useState<{ templateId?: string } | null>(null);
   const [deleting, setDeleting] = useState(false);
   const [textShown, setTextShown] = useState(true);
+  // The name as typed while its field has the focus: the world keeps it trimmed.
   const [typedName, setTypedName] = useState<string | null>(null);
+  // Typed into the sheet: written paced, so a key never waits for the world's readers.
+  const [typed, type] = usePacedFields({ name: entity.name, summary: entity.summary }, (patch) => {
+    try {
+      world.updateEntity(entity.id, patch);
+    } catch (error) {
+      reportBackgroundError(error);
+    }
+  });
   const holds = useRef<Promise<void>[]>([]);
   const onHold = useCallback((released: Promise<void>) => void holds.current.push(released), []);
   const textHidden = useRef<(() => void) | null>(null);
@@ -205,20 +214,20 @@ function EntityScreen({ projectId, entity, structure, version, world, worldVersi
             )
           }
           subtitle={t('world.sheet.appears', { n: appearances.length })}
-          onChange={editable ? (patch) => patch.summary !== undefined && world.updateEntity(entity.id, { summary: patch.summary }) : undefined}
+          onChange={editable ? (patch) => patch.summary !== undefined && type({ summary: patch.summary }) : undefined}
           onAddField={editable ? () => setEditing({ templateId: entity.templateId }) : undefined}
           fields={
             <>
               <Input
                 size="sm"
                 label={t('world.sheet.name')}
-                value={typedName ?? entity.name}
+                value={typedName ?? typed.name}
                 readOnly={!editable}
-                onFocus={() => setTypedName(entity.name)}
+                onFocus={() => setTypedName(typed.name)}
                 onBlur={() => setTypedName(null)}
                 onChange={(event) => {
                   setTypedName(event.target.value);
-                  world.updateEntity(entity.id, { name: event.target.value });
+                  type({ name: event.target.value });
                 }}
               />
               <Select

@@ -1,8 +1,8 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
-import { afterEach, expect, it } from 'vitest';
+import { afterEach, expect, it, vi } from 'vitest';
 import { wrapperFor } from '../../lib/local/providers.fixture';
 import { scriptedSync } from './scripted-sync.fixture';
-import { useDisplaySync } from './useDisplaySync';
+import { SYNCING_SHOWN_AFTER_MS, useDisplaySync } from './useDisplaySync';
 
 afterEach(cleanup);
 
@@ -31,5 +31,43 @@ it('renders a project page again when what it shows changes, never at each chang
     for (let pending = 41; pending <= 60; pending += 1) move({ pending });
   });
   expect(renders).toBe(offline);
+  await close();
+});
+
+it('shows a cycle only once it lasts: the quick pushes of a writer typing online redraw nothing', async () => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  const { workspace, move, close } = scriptedSync();
+  act(() => move({ status: 'synced' }));
+  let renders = 0;
+  const { result } = renderHook(
+    () => {
+      renders += 1;
+      return useDisplaySync('p1');
+    },
+    { wrapper: wrapperFor(workspace) },
+  );
+  expect(result.current.display).toBe('synced');
+  const before = renders;
+  // A push after each few keys, each over well within the delay.
+  for (let push = 0; push < 20; push += 1) {
+    act(() => move({ status: 'syncing', pending: push }));
+    act(() => vi.advanceTimersByTime(SYNCING_SHOWN_AFTER_MS / 4));
+    act(() => move({ status: 'synced', pending: 0, lastSyncAt: push + 2 }));
+  }
+  expect(renders).toBe(before);
+  expect(result.current.display).toBe('synced');
+  // A cycle that goes on is shown, and its end too.
+  act(() => move({ status: 'syncing' }));
+  act(() => vi.advanceTimersByTime(SYNCING_SHOWN_AFTER_MS - 1));
+  expect(result.current.display).toBe('synced');
+  act(() => vi.advanceTimersByTime(1));
+  expect(result.current.display).toBe('syncing');
+  act(() => move({ status: 'synced' }));
+  expect(result.current.display).toBe('synced');
+  // Back online, or retrying after a failure, is said at once.
+  act(() => move({ status: 'offline' }));
+  act(() => move({ status: 'syncing' }));
+  expect(result.current).toMatchObject({ display: 'syncing', offline: false });
+  vi.useRealTimers();
   await close();
 });

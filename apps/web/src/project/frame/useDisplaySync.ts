@@ -1,23 +1,67 @@
 import { useT } from '@ombrail/i18n/react';
 import { useOnline } from '../../lib/browser';
 import { useUnsentChanges } from '../../lib/collab/hooks';
-import { useMemo } from 'react';
-import { useSyncState, useSyncStateValue } from '../../lib/sync/hooks';
+import { useCallback, useMemo, useRef, useSyncExternalStore } from 'react';
+import { useWorkspace } from '../../lib/local/provider';
+import { useSyncState } from '../../lib/sync/hooks';
 import { useSaveFailed } from '../../lib/local/hooks';
 import { isPassingFailure, syncReason } from '../../lib/sync/reasons';
+import type { SyncState as EngineSyncState } from '@ombrail/core';
 import { displaySync, type DisplaySync, type ProjectSync, type SyncState } from './sync-model';
+
+/**
+ * How long a cycle runs before the pages say so. While a writer types online
+ * a cycle starts every few seconds and most end within a moment: shown at
+ * once, the indicator would flip and start its spinner at each push, and
+ * every such flip redraws the page around the text.
+ */
+export const SYNCING_SHOWN_AFTER_MS = 2000;
 
 /**
  * The sync state shown on a project's pages: never "synced" while some of the
  * project's changes will not leave. The page re-renders when what it shows
- * changes, never at each change queued or sent.
+ * changes, never at each change queued or sent, and a cycle shows only once
+ * it has lasted `SYNCING_SHOWN_AFTER_MS` (until then the state before it stays).
  */
 export function useDisplaySync(projectId: string): ProjectSync {
   const online = useOnline();
   const saveFailed = useSaveFailed();
   const unsent = useUnsentChanges(projectId).docNames.length > 0;
   const t = useT();
-  const shown = useSyncStateValue((state) => {
+  const { sync } = useWorkspace();
+  // A page opened during a cycle says so at once; `before` is what stays shown while a new cycle is young.
+  const held = useRef<{ shown: boolean; before: EngineSyncState | null }>({ shown: sync.state().status === 'syncing', before: null });
+  const subscribe = useCallback(
+    (changed: () => void) => {
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const stop = sync.subscribe(() => {
+        if (sync.state().status !== 'syncing') {
+          clearTimeout(timer);
+          timer = undefined;
+          held.current.shown = false;
+        } else if (!held.current.shown && timer === undefined) {
+          timer = setTimeout(() => {
+            timer = undefined;
+            held.current.shown = true;
+            changed();
+          }, SYNCING_SHOWN_AFTER_MS);
+        }
+        changed();
+      });
+      return () => {
+        clearTimeout(timer);
+        stop();
+      };
+    },
+    [sync],
+  );
+  const shown = useSyncExternalStore(subscribe, () => {
+    const now = sync.state();
+    if (now.status !== 'syncing') held.current.before = now;
+    // Only a quiet state is held: a page back online or retrying after a failure says so at once.
+    const before = held.current.before;
+    const quiet = before !== null && (before.status === 'synced' || before.status === 'conflict');
+    const state = now.status === 'syncing' && !held.current.shown && quiet ? before : now;
     const offline = !online || state.status === 'offline';
     const display = displaySync(state, online, saveFailed, unsent);
     // A failed local save is told by its own notice; the engine's code would name another fault.

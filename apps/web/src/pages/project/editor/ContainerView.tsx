@@ -8,6 +8,7 @@ import { Link } from '@tanstack/react-router';
 import { branchWords, canRestore, findTreeNode, inTrash, isTextNode, textChildType } from '../../../project/frame/model';
 import type { BinderActions } from '../../../project/binder/useBinderActions';
 import { useStructureVersion } from '../../../project/frame/structure-hooks';
+import { reportBackgroundError, usePacedFields } from '../../../lib/workspace';
 
 export const NODE_ICONS: Readonly<Record<NodeType, IconName>> = {
   manuscript: 'book-open',
@@ -58,22 +59,7 @@ export function ContainerView({ projectId, structure, node, actions }: Container
       </header>
 
       {!trashed && (
-        <div className="om-card">
-          <Input
-            label={t('project.container.title')}
-            value={node.title}
-            readOnly={!editable}
-            onChange={(event) => editable && structure.updateNode(node.id, { title: event.target.value })}
-          />
-          <Textarea
-            label={t('project.container.synopsis')}
-            serif
-            rows={3}
-            value={node.synopsis}
-            readOnly={!editable}
-            onChange={(event) => editable && structure.updateNode(node.id, { synopsis: event.target.value })}
-          />
-        </div>
+        <ContainerFields key={node.id} structure={structure} node={node} editable={editable} />
       )}
 
       {/* A scene or note whose text is not there yet has no contents to list. */}
@@ -120,6 +106,37 @@ export function ContainerView({ projectId, structure, node, actions }: Container
           })}
         </section>
       )}
+    </div>
+  );
+}
+
+/** The node's title and synopsis, written paced: a key never waits for the structure's readers. */
+function ContainerFields({ structure, node, editable }: { structure: ProjectStructure; node: BinderNodeData; editable: boolean }) {
+  const t = useT();
+  const [fields, change] = usePacedFields({ title: node.title, synopsis: node.synopsis }, (patch) => {
+    try {
+      structure.updateNode(node.id, patch);
+    } catch (error) {
+      // The node went meanwhile (another device): nothing left to write.
+      reportBackgroundError(error);
+    }
+  });
+  return (
+    <div className="om-card">
+      <Input
+        label={t('project.container.title')}
+        value={fields.title}
+        readOnly={!editable}
+        onChange={(event) => editable && change({ title: event.target.value })}
+      />
+      <Textarea
+        label={t('project.container.synopsis')}
+        serif
+        rows={3}
+        value={fields.synopsis}
+        readOnly={!editable}
+        onChange={(event) => editable && change({ synopsis: event.target.value })}
+      />
     </div>
   );
 }

@@ -290,7 +290,7 @@ describe('EditorPage', () => {
 });
 
 describe('ContainerView', () => {
-  it('shows a chapter with its count, writes title and synopsis at once, and adds a scene at its end', async () => {
+  it('shows a chapter with its count, shows title and synopsis as typed and writes them at their pace, and adds a scene at its end', async () => {
     const workspace = localWorkspace();
     const p = await project(workspace);
     const { router } = await mountProject(`/p/${p.projectId}/n/${p.chapter}`, workspace, editorPage);
@@ -298,9 +298,10 @@ describe('ContainerView', () => {
     expect(heading.className).toContain('om-serif');
     expect(screen.getByText('1 item')).toBeTruthy();
     fireEvent.change(screen.getByLabelText('Synopsis'), { target: { value: 'Ils partent.' } });
-    expect(p.structure.node(p.chapter)?.synopsis).toBe('Ils partent.');
     fireEvent.change(screen.getByLabelText('Title'), { target: { value: 'Départ' } });
-    expect(p.structure.node(p.chapter)?.title).toBe('Départ');
+    expect((screen.getByLabelText('Synopsis') as HTMLTextAreaElement).value).toBe('Ils partent.');
+    expect((screen.getByLabelText('Title') as HTMLInputElement).value).toBe('Départ');
+    await waitFor(() => expect(p.structure.node(p.chapter)).toMatchObject({ synopsis: 'Ils partent.', title: 'Départ' }));
     expect(screen.getByRole('link', { name: /Scene 1/ }).getAttribute('href')).toBe(`/p/${p.projectId}/n/${p.scene}`);
     act(() => fireEvent.click(screen.getByRole('button', { name: 'New scene' })));
     const added = p.structure.children(p.chapter).at(-1)!;

@@ -129,7 +129,7 @@ describe('the editor page', () => {
     if (button) act(() => fireEvent.click(button));
     const inspector = await screen.findByRole('complementary', { name: 'Inspector' });
     act(() => void fireEvent.change(within(inspector).getByLabelText('Synopsis'), { target: { value: 'She waits.' } }));
-    expect(s.structure.node(s.sceneId)!.synopsis).toBe('She waits.');
+    await waitFor(() => expect(s.structure.node(s.sceneId)!.synopsis).toBe('She waits.'));
     expect(within(inspector).getByText('No sheets mentioned.')).toBeTruthy();
     act(() => fireEvent.click(within(inspector).getByRole('tab', { name: 'Notes' })));
     const notes = within(inspector).getByLabelText('Scene notes');

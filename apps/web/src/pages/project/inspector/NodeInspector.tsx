@@ -1,12 +1,13 @@
-// The studio inspector bound to a node's fields: every change writes the
-// node at once; tabs whose content is not given say they are coming. A role
-// that does not edit the structure sees the fields and cannot change them.
+// The studio inspector bound to a node's fields: a choice writes the node at
+// once, typing is written paced; tabs whose content is not given say they
+// are coming. A role that does not edit the structure sees the fields and
+// cannot change them.
 import type { BinderNodeData, ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Inspector, type InspectorPatch, type InspectorTab, type ProjectLabel } from '@ombrail/ui';
 import { useCallback, useMemo, type ReactNode } from 'react';
 import { useUser } from '../../../lib/session';
-import { reportBackgroundError } from '../../../lib/workspace';
+import { reportBackgroundError, usePacedFields } from '../../../lib/workspace';
 import { LABEL_INDEXES } from '../../../project/frame/model';
 import { useStructureValue } from '../../../project/frame/structure-hooks';
 import { toNodePatch } from './inspector-model';
@@ -37,7 +38,7 @@ export function NodeInspector({ structure, node, words, versions, tab, onTabChan
   );
   // Followed through every change of the structure; the structure answers the same list while it holds.
   const povs = useStructureValue(structure, readPovs);
-  const onChange = useCallback(
+  const write = useCallback(
     (patch: InspectorPatch) => {
       if (readOnly) return;
       try {
@@ -49,6 +50,17 @@ export function NodeInspector({ structure, node, words, versions, tab, onTabChan
     },
     [structure, node.id, readOnly],
   );
+  // The typed fields are written paced; a choice (status, label, keywords, goal) at once.
+  const [typed, type] = usePacedFields({ synopsis: node.synopsis, pov: node.pov, when: node.when }, write);
+  const onChange = useCallback(
+    (patch: InspectorPatch) => {
+      const { synopsis, pov, when, ...chosen } = patch;
+      const text = { ...(synopsis !== undefined ? { synopsis } : {}), ...(pov !== undefined ? { pov } : {}), ...(when !== undefined ? { when } : {}) };
+      if (Object.keys(text).length > 0) type(text);
+      if (Object.keys(chosen).length > 0) write(chosen);
+    },
+    [type, write],
+  );
   const soon = <p className="om-inspector-body om-muted">{t('project.inspector.soon')}</p>;
   return (
     <Inspector
@@ -57,13 +69,13 @@ export function NodeInspector({ structure, node, words, versions, tab, onTabChan
       scene={{
         id: node.id,
         title: node.title,
-        synopsis: node.synopsis,
+        synopsis: typed.synopsis,
         status: node.status,
         ...(node.label !== null ? { label: node.label } : {}),
-        pov: node.pov,
+        pov: typed.pov,
         words,
       }}
-      when={node.when}
+      when={typed.when}
       keywords={node.keywords}
       goal={node.wordGoal}
       labels={labels}

@@ -2,7 +2,7 @@ import type { User } from '@ombrail/api-client';
 import { ProjectStructure, ProjectWorld } from '@ombrail/core';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
@@ -182,7 +182,7 @@ describe('inspector with a workspace', () => {
     expect(onLink).toHaveBeenCalledOnce();
   });
 
-  it('writes each change of the node at once and says the missing tabs are coming', async () => {
+  it('writes a choice at once and the synopsis typed at its pace, and says the missing tabs are coming', async () => {
     let nodeId = '';
     const setup = await mount(() => <NodeInspector structure={setup.structure} node={setup.structure.node(nodeId)!} words={120} />);
     nodeId = setup.structure.addNode({ type: 'scene', title: 'Quai', position: { parentId: setup.structure.roots().manuscript } });
@@ -190,7 +190,8 @@ describe('inspector with a workspace', () => {
     await setup.show();
     const inspector = await screen.findByRole('complementary');
     act(() => void fireEvent.change(within(inspector).getByLabelText('Synopsis'), { target: { value: 'Elle attend.' } }));
-    expect(setup.structure.node(nodeId)).toMatchObject({ synopsis: 'Elle attend.', title: 'Quai', wordGoal: 500 });
+    expect((within(inspector).getByLabelText('Synopsis') as HTMLTextAreaElement).value).toBe('Elle attend.');
+    await waitFor(() => expect(setup.structure.node(nodeId)).toMatchObject({ synopsis: 'Elle attend.', title: 'Quai', wordGoal: 500 }));
     expect(within(inspector).getByText(/120\s\/\s500/)).toBeTruthy();
     act(() => void fireEvent.change(within(inspector).getByLabelText('Objectif de mots'), { target: { value: '' } }));
     expect(setup.structure.node(nodeId)!.wordGoal).toBeNull();
