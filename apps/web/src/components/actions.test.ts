@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { CodedError } from '@ombrail/core';
 import { expect, onTestFinished, test, vi } from 'vitest';
 import type { Platform, UpdateCheckOptions, UpdateInfo } from '../lib/platform';
 import { BACKUP_START_MS, UPDATE_CHECK_KEY, backupDue, runMenuCommand, updateCheckDue } from './actions';
@@ -126,8 +127,8 @@ test.each([
 });
 
 test.each([
-  [Object.assign(new Error('aucun dossier de sauvegarde choisi'), { code: 'backup_disabled' }), 'backup-no-folder'],
-  [Object.assign(new Error('écriture impossible'), { code: 'io_error' }), 'backup-failed'],
+  [new CodedError('backup_disabled', 'aucun dossier de sauvegarde choisi'), 'backup-no-folder'],
+  [new CodedError('io_error', 'écriture impossible'), 'backup-failed'],
   [new Error('x'), 'backup-failed'],
 ])('a manual backup refused with %s shows %s', async (error, kind) => {
   const shown: BridgeToast[] = [];

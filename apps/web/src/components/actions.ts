@@ -23,6 +23,7 @@ export function updateCheckDue(storage: KeyStorage | null | undefined, now: numb
     if (!Number.isFinite(stored) || stored <= 0 || stored > now) return true;
     return now - stored >= UPDATE_EVERY_MS;
   } catch {
+    // Storage out of reach: checking again is the safe side.
     return true;
   }
 }

@@ -75,6 +75,7 @@ function preloadPage(id: string): void {
   const find = (route: AnyRoute): AnyRoute | undefined =>
     route.id === id ? route : Object.values((route.children ?? {}) as Record<string, AnyRoute>).reduce<AnyRoute | undefined>((found, child) => found ?? find(child), undefined);
   const component = find(routeTree)?.options.component as { preload?: () => Promise<void> } | undefined;
+  // A preload only: the page loads again, and reports, when it is opened.
   component?.preload?.().catch(() => undefined);
 }
 

@@ -207,6 +207,7 @@ export function createPresenceSession(options: PresenceSessionOptions): Presence
     try {
       decoded = decodeAwarenessUpdate(entry.awareness!);
     } catch {
+      // A peer’s unreadable presence shows nobody; the others still show.
       return [];
     }
     const device = `${entry.user.id}/${entry.deviceId}`;

@@ -84,6 +84,7 @@ export async function readStoredIndex(
   try {
     head = JSON.parse(pieces[0]!);
   } catch {
+    // A damaged stored index is rebuilt from the documents.
     return null;
   }
   if (!isObject(head) || (head.stamps !== null && !isObject(head.stamps))) return null;
@@ -97,6 +98,7 @@ export async function readStoredIndex(
       return null;
     }
   } catch {
+    // A damaged stored index is rebuilt from the documents.
     return null;
   }
   const stamps = new Map<string, string>();

@@ -121,6 +121,7 @@ function receivedBytes(data: string): Uint8Array {
   try {
     return base64ToBytes(data);
   } catch {
+    // See above: no document reads these bytes, and the engine reports that item.
     return new Uint8Array(0);
   }
 }

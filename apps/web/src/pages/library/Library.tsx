@@ -48,6 +48,7 @@ function useLibraryView(ahead: ShelvesAhead | null): [LibraryView, (view: Librar
     (next: LibraryView) => {
       chosen.current = true;
       setView(next);
+      // The view changes either way; only remembering it for the next start failed.
       workspace.storage.setSetting(VIEW_KEY, next).catch(() => undefined);
     },
     [workspace],

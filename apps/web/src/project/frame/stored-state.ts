@@ -8,6 +8,7 @@ function readStored<T>(key: string, fallback: T): T {
     const raw = localStore()?.getItem(key);
     return raw === null || raw === undefined ? fallback : (JSON.parse(raw) as T);
   } catch {
+    // Unreadable or out of reach: the screen starts from its defaults.
     return fallback;
   }
 }

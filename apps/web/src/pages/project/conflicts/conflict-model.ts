@@ -11,6 +11,7 @@ export function conflictNodeId(structure: ProjectStructure, conflict: Pick<Store
   try {
     key = parseBlockKey(conflict.block);
   } catch {
+    // A block key that does not read points at no scene.
     return null;
   }
   return key.kind === 'node' && structure.node(key.id) !== undefined ? key.id : null;
