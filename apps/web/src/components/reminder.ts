@@ -58,8 +58,10 @@ export function saveReminder(change: Partial<ReminderSettings>): ReminderSetting
   if (!isValidTime(next.time)) throw new CodedError('invalid_time');
   const settings: ReminderSettings = { enabled: next.enabled === true, time: next.time };
   try {
-    localStorage.setItem(REMINDER_KEY, JSON.stringify(settings));
-    unsaved = null;
+    const storage = localStore();
+    storage?.setItem(REMINDER_KEY, JSON.stringify(settings));
+    // Without any storage the settings hold for this session only.
+    unsaved = storage === null ? settings : null;
   } catch {
     // Storage full or blocked: the settings hold for this session and are written at the next save.
     unsaved = settings;
