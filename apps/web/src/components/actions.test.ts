@@ -4,7 +4,7 @@ import { expect, onTestFinished, test, vi } from 'vitest';
 import type { Platform, UpdateCheckOptions, UpdateInfo } from '../lib/platform';
 import { BACKUP_START_MS, UPDATE_CHECK_KEY, backupDue, runMenuCommand, updateCheckDue } from './actions';
 import { bridgeActions, externalTarget, type BridgeToast } from './DesktopBridge';
-import { msUntil } from './reminder';
+import { REMINDER_KEY, msUntil, readReminder, saveReminder } from './reminder';
 
 const HOUR = 3_600_000;
 const now = Date.UTC(2026, 2, 10, 12);
@@ -85,6 +85,21 @@ test('a backup tick runs only when due, and a settings read that fails shows the
   await bridgeActions(broken, (t) => shown.push(t), () => undefined).tick();
   expect(shown).toEqual([{ kind: 'backup-failed' }]);
   expect(BACKUP_START_MS).toBe(30_000);
+});
+
+test('a reminder storage refuses holds for the session, and the next save that storage takes writes it', () => {
+  const refuse = vi.spyOn(localStorage, 'setItem').mockImplementation(() => {
+    throw new Error('QuotaExceededError');
+  });
+  try {
+    saveReminder({ enabled: true, time: '07:30' });
+    expect([readReminder(), localStorage.getItem(REMINDER_KEY)]).toEqual([{ enabled: true, time: '07:30' }, null]);
+  } finally {
+    refuse.mockRestore();
+  }
+  saveReminder({ time: '08:00' });
+  expect(JSON.parse(localStorage.getItem(REMINDER_KEY)!)).toEqual({ enabled: true, time: '08:00' });
+  localStorage.removeItem(REMINDER_KEY);
 });
 
 test('the next reminder: later today, else the next day, across a change of summer time', () => {
