@@ -3,6 +3,7 @@ import { CodedError } from '@ombrail/core';
 import { expect, onTestFinished, test, vi } from 'vitest';
 import type { Platform, UpdateCheckOptions, UpdateInfo } from '../lib/platform';
 import { BACKUP_START_MS, UPDATE_CHECK_KEY, backupDue, runMenuCommand, updateCheckDue } from './actions';
+import { routerAt } from '../router/router-at.fixture';
 import { bridgeActions, externalTarget, type BridgeToast } from './DesktopBridge';
 import { REMINDER_KEY, msUntil, readReminder, saveReminder } from './reminder';
 
@@ -130,10 +131,10 @@ test.each([
   ['/p/p1', 'open-settings', { to: '/settings/account' }],
   ['/', 'sync-now', null],
 ] as const)('at %s, the menu command %s does %j', (pathname, command, effect) => {
-  const navigate = vi.fn(async () => undefined);
+  const router = routerAt(pathname);
+  const navigate = vi.spyOn(router, 'navigate').mockImplementation(async () => undefined);
   const palette = vi.fn();
   window.addEventListener('ombrail:palette', palette);
-  const router = { state: { location: { pathname } }, navigate } as unknown as Parameters<typeof runMenuCommand>[0];
   runMenuCommand(router, command, { backupNow: vi.fn(), checkUpdates: vi.fn(), help: vi.fn() });
   window.removeEventListener('ombrail:palette', palette);
   if (effect === 'palette') expect([palette.mock.calls.length, navigate.mock.calls.length]).toEqual([1, 0]);

@@ -52,7 +52,7 @@ export interface CommandHandlers {
 }
 
 export function runMenuCommand(router: AppRouter, command: MenuCommand, handlers: CommandHandlers): void {
-  const { projectId, nodeId } = locate(router.state.location.pathname);
+  const { projectId, nodeId } = locate(router, router.state.location);
   const go = (to: string, params?: Record<string, string>) => void router.navigate({ to, params });
   switch (command) {
     case 'new-project':
