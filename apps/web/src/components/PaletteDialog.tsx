@@ -202,6 +202,7 @@ function addScene(structure: ProjectStructure, nodeId: string | undefined, title
     const position = parent && CHILD_TYPES[parent.type].includes('scene') ? point : { parentId: structure.roots().manuscript, beforeId: null };
     return structure.addNode({ type: 'scene', title, position });
   } catch {
+    // No scene added: the caller says so to the writer.
     return null;
   }
 }
