@@ -1,3 +1,4 @@
+import { CodedError } from '@ombrail/core';
 import '@ombrail/tokens/tokens.css';
 import '@ombrail/ui/ombrail.css';
 import { createApiClient, type ApiClient, type User } from '@ombrail/api-client';
@@ -36,6 +37,7 @@ function isServerAddress(url: string): boolean {
   try {
     return new URL(url, window.location.href).origin === publicOriginOf(API_BASE);
   } catch {
+    // Not an address, so not the server’s.
     return false;
   }
 }
@@ -61,6 +63,7 @@ async function desktopClient(
   opensStore: boolean,
 ): Promise<{ platform: Platform; api: ApiClient; signedIn: Promise<boolean> }> {
   const { createDesktopPlatform, keychain, loadStoreModule } = await import('./lib/platform/desktop');
+  // Loaded ahead of need: a failure shows when the store is opened for real.
   if (opensStore) loadStoreModule().catch(() => undefined);
   let notices: Platform['notices'];
   const onPersistFailure = () => notices?.emit('session-not-saved');
@@ -84,7 +87,7 @@ async function desktopClient(
 
 /** Theme, language, platform, server client, router; then the application. Any failure: the fatal screen. */
 export async function startApp(root: HTMLElement | null): Promise<Started> {
-  if (!root) throw new Error('Élément #root introuvable');
+  if (!root) throw new CodedError('root_missing', 'Élément #root introuvable');
   let locale: LocaleStore | undefined;
   try {
     await lastFramePainted();
@@ -92,6 +95,7 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     const language = negotiateLocale(navigator.languages);
     // The first screen's texts come beside the platform and the account.
     const texts = loadMessages(language);
+    // Awaited before the first render; this keeps an early failure from counting as unhandled meanwhile.
     texts.catch(() => undefined);
     let accountTexts: Promise<unknown> = Promise.resolve();
     locale = createLocaleStore(language);

@@ -47,6 +47,7 @@ export function readCookie(cookieText: string, name: string): string | undefined
     try {
       return decodeURIComponent(raw);
     } catch {
+      // Not percent-encoded: the raw value is the value.
       return raw;
     }
   }
@@ -77,6 +78,7 @@ export function mayCarryToken(url: string): boolean {
   try {
     parsed = new URL(url, globalThis.location?.href);
   } catch {
+    // Not an address, so not a safe origin.
     return false;
   }
   return parsed.protocol === 'https:' || (parsed.protocol === 'http:' && isLoopbackHost(parsed.hostname));
@@ -87,6 +89,7 @@ function parseEnvelope(text: string): unknown {
   try {
     return JSON.parse(text) as unknown;
   } catch {
+    // Not JSON: the answer has no body to read, and its status says what happened.
     return undefined;
   }
 }

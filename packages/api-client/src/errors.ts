@@ -1,4 +1,4 @@
-import { CodedError } from '@ombrail/core';
+import { CodedError, isRecord } from '@ombrail/core';
 
 /** Per-field failures of a validation answer: field name to rule texts ("min:12"). */
 export type FieldErrors = Record<string, string[]>;
@@ -73,10 +73,6 @@ const STATUS_CODES: ReadonlyMap<number, ApiErrorCode> = new Map([
 /** The default code of a failure status. */
 export function codeForStatus(status: number): ApiErrorCode {
   return STATUS_CODES.get(status) ?? 'server_error';
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 function readFields(value: unknown): FieldErrors {

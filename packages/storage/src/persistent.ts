@@ -10,6 +10,7 @@ export async function requestPersistentStorage(): Promise<boolean> {
     if (typeof manager.persisted === 'function' && (await manager.persisted()) === true) return true;
     return (await manager.persist()) === true;
   } catch {
+    // A browser that will not promise to keep storage keeps it as best it can.
     return false;
   }
 }

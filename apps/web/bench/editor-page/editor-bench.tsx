@@ -16,6 +16,7 @@ import { createRoot } from 'react-dom/client';
 import * as Y from 'yjs';
 import { scene } from '../../../../packages/editor/page/prose';
 import { createWorkspace } from '../../src/lib/workspace/workspace';
+import { focusPath, nodePath } from '../../src/lib/addresses';
 import { EditorPage } from '../../src/pages/project/editor/Editor';
 import { FocusPage } from '../../src/pages/project/focus/Focus';
 import { projectRouter } from '../../src/project/project-router.fixture';
@@ -69,7 +70,7 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
       node: ({ projectId: p, nodeId }: Record<string, string>) => <EditorPage projectId={p!} nodeId={nodeId!} />,
       others: { 'n/$nodeId/focus': ({ projectId: p, nodeId }: Record<string, string>) => <FocusPage projectId={p!} nodeId={nodeId!} /> },
     };
-    ({ router } = projectRouter(`/p/${projectId}/n/${scenes[0]!.id}`, workspace, pages, { user, queryClient: new QueryClient() }));
+    ({ router } = projectRouter(nodePath(projectId, scenes[0]!.id), workspace, pages, { user, queryClient: new QueryClient() }));
     createRoot(host).render(
       <I18nProvider locale="fr">
         <RouterProvider router={router} />
@@ -102,13 +103,13 @@ export function createEditorBench(host: HTMLElement, side: HTMLElement) {
 
   /** The same keys on the focus page of the first scene: the yardstick of the editor page's typing. */
   async function focusKeys(keys: number, warmUp: number): Promise<KeyTimes> {
-    await router!.navigate({ to: `/p/${projectId}/n/${scenes[0]!.id}/focus` } as never);
+    await router!.navigate({ href: focusPath(projectId, scenes[0]!.id) });
     let editor: PmEditor | undefined;
     while (!(editor = editorOf(host.querySelector('.ProseMirror')))?.isEditable || !editor.state.doc.firstChild?.textContent.startsWith(scenes[0]!.mark)) {
       await new Promise((resolve) => setTimeout(resolve, 0));
     }
     const times = await typeInto(editor, keys, warmUp);
-    await router!.navigate({ to: `/p/${projectId}/n/${scenes[0]!.id}` } as never);
+    await router!.navigate({ href: nodePath(projectId, scenes[0]!.id) });
     await opened(scenes[0]!.mark);
     return times;
   }

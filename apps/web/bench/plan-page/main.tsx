@@ -14,6 +14,7 @@ import { RouterProvider } from '@tanstack/react-router';
 import type { ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 import * as Y from 'yjs';
+import { corkboardPath, entitiesPath, projectPath } from '../../src/lib/addresses';
 import { createOrganisation, organisationOf } from '../../src/lib/organisation';
 import { createWorkspace, type Workspace } from '../../src/lib/workspace';
 import { CorkboardPage } from '../../src/pages/plan/Corkboard';
@@ -119,8 +120,8 @@ async function prepare() {
       blank: Landed,
     },
   };
-  const { router } = projectRouter(`/p/${ids.empty}/blank`, workspace, pages, { queryClient: new QueryClient() });
-  go = (path) => router.navigate({ to: path as never });
+  const { router } = projectRouter(`${projectPath(ids.empty)}/blank`, workspace, pages, { queryClient: new QueryClient() });
+  go = (path) => router.navigate({ href: path });
   createRoot(host).render(
     <I18nProvider locale="fr">
       <RouterProvider router={router} />
@@ -135,13 +136,13 @@ const content = () => host.querySelector('.om-app-content');
 
 /** From the route's change to the frame showing its items (for an empty project: the page in place). */
 async function firstRender(project: 'big' | 'empty', view: View): Promise<number> {
-  await navigate(`/p/${ids[project]}/blank`);
+  await navigate(`${projectPath(ids[project])}/blank`);
   at = '';
   await until(() => host.querySelector('[data-testid="landed"]') !== null, 'the blank page');
   await painted();
   const path = view === 'entities' ? 'entities' : `plan/${view}`;
   const start = performance.now();
-  void navigate(`/p/${ids[project]}/${path}`);
+  void navigate(`${projectPath(ids[project])}/${path}`);
   await until(() => content() !== null && (project === 'empty' ? host.querySelector('.om-app-content [aria-busy="true"]') === null : host.querySelectorAll(ITEMS[view]).length > 0), `${view} of ${project}`);
   await painted();
   return performance.now() - start;
@@ -153,7 +154,7 @@ let downward = true;
 
 /** The first card of the first column grabbed, moved one place and dropped: from the drop to the board painted anew. */
 async function drop(project: 'big' | 'small'): Promise<number> {
-  if (at !== `/p/${ids[project]}/plan/cork`) await navigate(`/p/${ids[project]}/plan/cork`);
+  if (at !== corkboardPath(ids[project])) await navigate(corkboardPath(ids[project]));
   // The board offers moves once the project's role is read, a little after its cards show: until then Space only selects.
   await until(() => host.querySelectorAll('.om-cork-col .om-icard[draggable="true"]').length > 1, 'the board, open to moves');
   await painted();
@@ -182,7 +183,7 @@ const setValue = (input: HTMLInputElement, text: string) => {
 /** The sheet search holds `before`, its grid shown; one key makes it `after`, until the grid is painted anew. */
 async function keystroke(before: string, after: string): Promise<number> {
   const field = () => host.querySelector<HTMLInputElement>('.om-app-content input[type="search"]');
-  if (at !== `/p/${ids.big}/entities`) await navigate(`/p/${ids.big}/entities`);
+  if (at !== entitiesPath(ids.big)) await navigate(entitiesPath(ids.big));
   await until(() => field() !== null && host.querySelectorAll('.om-ecard').length > 0, 'the sheet grid');
   const grid = () => host.querySelector('.om-world-grid, .om-app-content .om-empty')?.innerHTML ?? '';
   setValue(field()!, before);

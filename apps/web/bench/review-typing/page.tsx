@@ -12,6 +12,7 @@ import { RouterProvider } from '@tanstack/react-router';
 import type { Editor } from '@tiptap/core';
 import { createRoot } from 'react-dom/client';
 import { scene } from '../../../../packages/editor/page/prose';
+import { nodePath, reviewPath } from '../../src/lib/addresses';
 import { createWorkspace } from '../../src/lib/workspace/workspace';
 import { EditorPage } from '../../src/pages/project/editor/Editor';
 import { projectRouter } from '../../src/project/project-router.fixture';
@@ -35,6 +36,7 @@ function paragraphs(words: number, changes: number): PmNodeJson[] {
 
 let router: ReturnType<typeof projectRouter>['router'] | null = null;
 let path = '';
+let review = '';
 
 async function prepare(words: number, changes: number): Promise<void> {
   const workspace = createWorkspace('u1', new MemoryStorage(), { onError: () => undefined });
@@ -46,7 +48,8 @@ async function prepare(words: number, changes: number): Promise<void> {
   await text.release();
   await open.release();
   await workspace.flush();
-  path = `/p/${projectId}/n/${first.id}`;
+  path = nodePath(projectId, first.id);
+  review = reviewPath(projectId, first.id);
 
   const pages = {
     node: ({ projectId: p, nodeId }: Record<string, string>) => <EditorPage projectId={p!} nodeId={nodeId!} />,
@@ -62,7 +65,7 @@ async function prepare(words: number, changes: number): Promise<void> {
 
 /** Opens the scene on one page, then types `keys` keys after `warmUp` untimed ones in the middle of the text. */
 async function keys(page: 'editor' | 'review', count: number, warmUp: number): Promise<number[]> {
-  await router!.navigate({ to: page === 'editor' ? path : `${path}/review` } as never);
+  await router!.navigate({ href: page === 'editor' ? path : review });
   let editor: Editor | undefined;
   for (;;) {
     editor = editorOf(document.querySelector('.om-app-content .ProseMirror'));

@@ -1,8 +1,10 @@
+import { isCodedError } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Toast, type IconName } from '@ombrail/ui';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { localStore } from '../lib/browser';
 import { usePlatform, type Platform, type UpdateInfo } from '../lib/platform';
+import { reportBackgroundError } from '../lib/local/events';
 import { useCurrentUser } from '../lib/session';
 import type { AppRouter } from '../router';
 import {
@@ -64,6 +66,7 @@ export function externalTarget(href: string, base: string): { url: string; actio
   try {
     url = new URL(href, base);
   } catch {
+    // Not an address: there is nothing to open.
     return null;
   }
   if (url.origin === new URL(base).origin && url.protocol !== 'mailto:') return null;
@@ -116,7 +119,7 @@ export function DesktopBridge({ router }: { router: AppRouter }) {
       checkUpdates: () => void actions.current!.checkUpdates(true),
       help: () => void platform.openExternal(`${platform.publicOrigin}/aide`).catch(() => show({ kind: 'external-failed' })),
     };
-    platform.menu?.install(t, (command) => runMenuCommand(router, command, handlers)).catch(() => undefined);
+    platform.menu?.install(t, (command) => runMenuCommand(router, command, handlers)).catch(reportBackgroundError);
   }, [platform, router, t, show]);
 
   useEffect(() => {
@@ -191,8 +194,7 @@ export function bridgeActions(platform: Platform, show: (toast: BridgeToast) => 
       if (manual) show({ kind: 'backup-done' });
     } catch (error) {
       // No folder chosen yet is no failure of the backup: the writer is told where to choose one.
-      const code = (error as { code?: unknown } | null)?.code;
-      show({ kind: code === 'backup_disabled' ? 'backup-no-folder' : 'backup-failed' });
+      show({ kind: isCodedError(error, 'backup_disabled') ? 'backup-no-folder' : 'backup-failed' });
     }
   }
 

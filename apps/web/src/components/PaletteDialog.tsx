@@ -3,7 +3,7 @@
 import { isId, type ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Alert, CommandPalette as PaletteBox, filterCommands, type CommandItem, type IconName } from '@ombrail/ui';
-import { useRouter, useRouterState } from '@tanstack/react-router';
+import { useRouter } from '@tanstack/react-router';
 import { useEffect, useMemo, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { useCanEditStructure } from '../lib/collab';
 import { useGlobalSearch } from '../lib/organisation';
@@ -33,9 +33,9 @@ export interface PaletteDialogProps {
 }
 
 export function PaletteDialog({ onClose }: PaletteDialogProps) {
-  const pathname = useRouterState({ select: (state) => state.location.pathname });
+  const router = useRouter();
   // Read once: the palette closes before anything moves the page.
-  const [place] = useState(() => locate(pathname));
+  const [place] = useState(() => locate(router, router.state.location));
 
   // The opener is read as the dialog first renders, before its own field
   // takes the focus; the focus goes back there, when it is still in the page.
@@ -202,6 +202,7 @@ function addScene(structure: ProjectStructure, nodeId: string | undefined, title
     const position = parent && CHILD_TYPES[parent.type].includes('scene') ? point : { parentId: structure.roots().manuscript, beforeId: null };
     return structure.addNode({ type: 'scene', title, position });
   } catch {
+    // No scene added: the caller says so to the writer.
     return null;
   }
 }

@@ -1,9 +1,11 @@
 // @vitest-environment happy-dom
+import { CodedError } from '@ombrail/core';
 import { expect, onTestFinished, test, vi } from 'vitest';
 import type { Platform, UpdateCheckOptions, UpdateInfo } from '../lib/platform';
 import { BACKUP_START_MS, UPDATE_CHECK_KEY, backupDue, runMenuCommand, updateCheckDue } from './actions';
+import { routerAt } from '../router/router-at.fixture';
 import { bridgeActions, externalTarget, type BridgeToast } from './DesktopBridge';
-import { msUntil } from './reminder';
+import { REMINDER_KEY, msUntil, readReminder, saveReminder } from './reminder';
 
 const HOUR = 3_600_000;
 const now = Date.UTC(2026, 2, 10, 12);
@@ -86,6 +88,21 @@ test('a backup tick runs only when due, and a settings read that fails shows the
   expect(BACKUP_START_MS).toBe(30_000);
 });
 
+test('a reminder storage refuses holds for the session, and the next save that storage takes writes it', () => {
+  const refuse = vi.spyOn(localStorage, 'setItem').mockImplementation(() => {
+    throw new Error('QuotaExceededError');
+  });
+  try {
+    saveReminder({ enabled: true, time: '07:30' });
+    expect([readReminder(), localStorage.getItem(REMINDER_KEY)]).toEqual([{ enabled: true, time: '07:30' }, null]);
+  } finally {
+    refuse.mockRestore();
+  }
+  saveReminder({ time: '08:00' });
+  expect(JSON.parse(localStorage.getItem(REMINDER_KEY)!)).toEqual({ enabled: true, time: '08:00' });
+  localStorage.removeItem(REMINDER_KEY);
+});
+
 test('the next reminder: later today, else the next day, across a change of summer time', () => {
   const zone = process.env.TZ;
   process.env.TZ = 'Europe/Paris';
@@ -114,10 +131,10 @@ test.each([
   ['/p/p1', 'open-settings', { to: '/settings/account' }],
   ['/', 'sync-now', null],
 ] as const)('at %s, the menu command %s does %j', (pathname, command, effect) => {
-  const navigate = vi.fn(async () => undefined);
+  const router = routerAt(pathname);
+  const navigate = vi.spyOn(router, 'navigate').mockImplementation(async () => undefined);
   const palette = vi.fn();
   window.addEventListener('ombrail:palette', palette);
-  const router = { state: { location: { pathname } }, navigate } as unknown as Parameters<typeof runMenuCommand>[0];
   runMenuCommand(router, command, { backupNow: vi.fn(), checkUpdates: vi.fn(), help: vi.fn() });
   window.removeEventListener('ombrail:palette', palette);
   if (effect === 'palette') expect([palette.mock.calls.length, navigate.mock.calls.length]).toEqual([1, 0]);
@@ -126,8 +143,8 @@ test.each([
 });
 
 test.each([
-  [Object.assign(new Error('aucun dossier de sauvegarde choisi'), { code: 'backup_disabled' }), 'backup-no-folder'],
-  [Object.assign(new Error('écriture impossible'), { code: 'io_error' }), 'backup-failed'],
+  [new CodedError('backup_disabled', 'aucun dossier de sauvegarde choisi'), 'backup-no-folder'],
+  [new CodedError('io_error', 'écriture impossible'), 'backup-failed'],
   [new Error('x'), 'backup-failed'],
 ])('a manual backup refused with %s shows %s', async (error, kind) => {
   const shown: BridgeToast[] = [];

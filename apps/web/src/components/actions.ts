@@ -23,6 +23,7 @@ export function updateCheckDue(storage: KeyStorage | null | undefined, now: numb
     if (!Number.isFinite(stored) || stored <= 0 || stored > now) return true;
     return now - stored >= UPDATE_EVERY_MS;
   } catch {
+    // Storage out of reach: checking again is the safe side.
     return true;
   }
 }
@@ -51,7 +52,7 @@ export interface CommandHandlers {
 }
 
 export function runMenuCommand(router: AppRouter, command: MenuCommand, handlers: CommandHandlers): void {
-  const { projectId, nodeId } = locate(router.state.location.pathname);
+  const { projectId, nodeId } = locate(router, router.state.location);
   const go = (to: string, params?: Record<string, string>) => void router.navigate({ to, params });
   switch (command) {
     case 'new-project':

@@ -1,3 +1,6 @@
+import { isRecord } from '@ombrail/core';
+import type { AnyRouter, ParsedLocation } from '@tanstack/react-router';
+
 /** The window event that opens the command palette from anywhere. */
 export const PALETTE_EVENT = 'ombrail:palette';
 
@@ -11,20 +14,16 @@ export interface Place {
 }
 
 /**
- * The open project and node of an address: the first "/p/<id>" and an
- * optional "/n/<id>" right after it. A segment that cannot be decoded gives
- * no place at all, rather than a half-read one.
+ * The open project and node of `location`, as the router's own table
+ * matches it. An address with a segment that cannot be decoded matches no
+ * page, so it gives no place at all rather than a half-read one.
  */
-export function locate(pathname: string): Place {
-  const match = /\/p\/([^/?#]+)(?:\/n\/([^/?#]+))?/.exec(pathname);
-  if (!match) return {};
-  try {
-    const projectId = decodeURIComponent(match[1]!);
-    if (match[2] === undefined) return { projectId };
-    return { projectId, nodeId: decodeURIComponent(match[2]) };
-  } catch {
-    return {};
-  }
+export function locate(router: Pick<AnyRouter, 'matchRoutes'>, location: ParsedLocation): Place {
+  const params: unknown = router.matchRoutes(location).at(-1)?.params;
+  const projectId = isRecord(params) ? params['projectId'] : undefined;
+  if (typeof projectId !== 'string') return {};
+  const nodeId = isRecord(params) ? params['nodeId'] : undefined;
+  return typeof nodeId === 'string' ? { projectId, nodeId } : { projectId };
 }
 
 /** The most search hits the palette lists. */

@@ -1,3 +1,4 @@
+import { CodedError } from '@ombrail/core';
 import { useSyncExternalStore } from 'react';
 import { localStore } from '../lib/browser';
 
@@ -32,6 +33,7 @@ export function parseReminder(text: string | null): ReminderSettings {
       const stored = JSON.parse(text) as { enabled?: unknown; time?: unknown } | null;
       value = { enabled: stored?.enabled === true, time: isValidTime(stored?.time) ? stored.time : DEFAULT_REMINDER.time };
     } catch {
+      // A damaged record reads as the defaults; the next save replaces it.
       value = DEFAULT_REMINDER;
     }
   }
@@ -44,6 +46,7 @@ function readStored(): string | null {
   try {
     return localStore()?.getItem(REMINDER_KEY) ?? null;
   } catch {
+    // Storage out of reach: no reminder was kept.
     return null;
   }
 }
@@ -52,12 +55,15 @@ export const readReminder = (): ReminderSettings => unsaved ?? parseReminder(rea
 
 export function saveReminder(change: Partial<ReminderSettings>): ReminderSettings {
   const next = { ...readReminder(), ...change };
-  if (!isValidTime(next.time)) throw new Error('invalid_time');
+  if (!isValidTime(next.time)) throw new CodedError('invalid_time');
   const settings: ReminderSettings = { enabled: next.enabled === true, time: next.time };
   try {
-    localStorage.setItem(REMINDER_KEY, JSON.stringify(settings));
-    unsaved = null;
+    const storage = localStore();
+    storage?.setItem(REMINDER_KEY, JSON.stringify(settings));
+    // Without any storage the settings hold for this session only.
+    unsaved = storage === null ? settings : null;
   } catch {
+    // Storage full or blocked: the settings hold for this session and are written at the next save.
     unsaved = settings;
   }
   window.dispatchEvent(new Event(REMINDER_EVENT));
@@ -90,6 +96,7 @@ export async function requestNotifications(): Promise<NotificationState> {
   try {
     return await Notification.requestPermission();
   } catch {
+    // A browser that refuses to ask answers with the permission it already has.
     return Notification.permission;
   }
 }

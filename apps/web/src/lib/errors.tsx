@@ -75,7 +75,7 @@ export function useErrorText(): (error: unknown) => string {
   return useMemo(() => (error: unknown) => errorText(error, t, has), [t, has]);
 }
 
-export function FormAlert({ message }: { message?: string }) {
+export function FormAlert({ message }: { message?: string | null | undefined }) {
   if (!message) return null;
   return <Alert tone="danger">{message}</Alert>;
 }

@@ -20,6 +20,7 @@ export function fatalText(locale: Locale): FatalText {
     if (!keys.every(has)) return BUILT_IN;
     return { title: t(keys[0]!), body: t(keys[1]!), reload: t(keys[2]!) };
   } catch {
+    // The catalogue itself failed: the built-in texts still explain.
     return BUILT_IN;
   }
 }

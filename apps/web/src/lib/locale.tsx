@@ -1,3 +1,4 @@
+import { CodedError } from '@ombrail/core';
 import { hasMessages, isLocale, loadMessages, type Locale } from '@ombrail/i18n';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { createContext, useContext, useEffect, useSyncExternalStore, type ReactNode } from 'react';
@@ -72,7 +73,7 @@ export function LocaleProvider({ store, children }: { store: LocaleStore; childr
 
 export function useSetLocale(): (locale: string) => void {
   const store = useContext(LocaleContext);
-  if (store === null) throw new Error('LocaleProvider manquant');
+  if (store === null) throw new CodedError('provider_missing', 'LocaleProvider manquant');
   return store.set;
 }
 

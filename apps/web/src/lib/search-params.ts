@@ -39,6 +39,7 @@ export function safeRedirect(value: unknown): string | undefined {
   try {
     if (new URL(value, PROBE_ORIGIN).origin !== PROBE_ORIGIN) return undefined;
   } catch {
+    // Not an address: refused.
     return undefined;
   }
   return value;

@@ -1,3 +1,4 @@
+import { CodedError } from '@ombrail/core';
 import type { ApiClient, OAuthProvider } from '@ombrail/api-client';
 import { createContext, useContext, type ReactNode } from 'react';
 
@@ -41,7 +42,7 @@ export function useOptionalServices(): Services | null {
 
 export function useServices(): Services {
   const services = useContext(ServicesContext);
-  if (services === null) throw new Error('ServicesProvider manquant');
+  if (services === null) throw new CodedError('provider_missing', 'ServicesProvider manquant');
   return services;
 }
 

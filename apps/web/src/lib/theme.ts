@@ -7,6 +7,7 @@ export function readTheme(storage: Pick<Storage, 'getItem'> | null | undefined):
     const stored = storage?.getItem(THEME_KEY);
     return stored === 'light' || stored === 'dark' ? stored : 'system';
   } catch {
+    // Storage out of reach: the system’s theme.
     return 'system';
   }
 }

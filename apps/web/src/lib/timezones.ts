@@ -8,6 +8,7 @@ export function timeZoneOffset(zone: string, at: Date = new Date()): string {
       .formatToParts(at)
       .find((part) => part.type === 'timeZoneName')?.value;
   } catch {
+    // A zone this engine does not know reads as UTC.
     return '+0';
   }
   const match = /^GMT([+\u2212-])(\d{1,2})(?::(\d{2}))?$/.exec(name ?? '');
@@ -26,6 +27,7 @@ export function timeZones(accountZone?: string): string[] {
     const intl = Intl as typeof Intl & { supportedValuesOf?: (key: string) => string[] };
     zones = intl.supportedValuesOf?.('timeZone') ?? [];
   } catch {
+    // No list in this engine: only the account’s zone is offered.
     zones = [];
   }
   if (accountZone && !zones.includes(accountZone)) return [accountZone, ...zones];

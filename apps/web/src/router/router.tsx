@@ -15,6 +15,7 @@ import {
 import type { ComponentType, ReactElement } from 'react';
 import { ErrorScreen, NotFoundScreen, PendingScreen } from '../components/screens';
 import { SignedInLayout } from './SignedInLayout';
+import type { RouteParams } from '../lib/addresses';
 import { afterFirstScreen, preloadWorkspace } from '../lib/local/provider';
 import { LocaleSync } from '../lib/locale';
 import { IS_DESKTOP } from '../lib/platform';
@@ -50,17 +51,18 @@ const only = <T extends string>(value: unknown, allowed: readonly T[]): T | unde
  * carries the module's preload, so that preloading the route (on intent)
  * loads the page and it never suspends at render.
  */
-type Params = Record<string, string>;
 type Found = Record<string, string | undefined>;
 
-function onDemand<P extends object>(
+function onDemand<Path extends string, P extends object>(
   load: () => Promise<Record<string, (props: P) => ReactElement>>,
   name: string,
-  props: (params: Params, search: Found) => P,
+  props: (params: RouteParams<Path>, search: Found) => P,
 ): { (): ReactElement; preload: () => Promise<void> } {
   const Page = lazyRouteComponent(load, name) as unknown as ComponentType<P> & { preload: () => Promise<void> };
   function RoutePage() {
-    const params = useParams({ strict: false }) as Params;
+    // The route matched `Path`, so every one of its parameters is there.
+    const matched: object = useParams({ strict: false });
+    const params = matched as RouteParams<Path>;
     const search = useSearch({ strict: false }) as Found;
     return <Page {...props(params, search)} />;
   }
@@ -75,6 +77,7 @@ function preloadPage(id: string): void {
   const find = (route: AnyRoute): AnyRoute | undefined =>
     route.id === id ? route : Object.values((route.children ?? {}) as Record<string, AnyRoute>).reduce<AnyRoute | undefined>((found, child) => found ?? find(child), undefined);
   const component = find(routeTree)?.options.component as { preload?: () => Promise<void> } | undefined;
+  // A preload only: the page loads again, and reports, when it is opened.
   component?.preload?.().catch(() => undefined);
 }
 
@@ -171,7 +174,7 @@ const publicReadRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: 'read/$token',
   staticData: { name: 'public read' },
-  component: onDemand(() => import('../pages/public/PublicRead'), 'PublicReadPage', (params) => ({ token: params['token']! })),
+  component: onDemand<'read/$token', { token: string }>(() => import('../pages/public/PublicRead'), 'PublicReadPage', (params) => ({ token: params.token })),
 });
 
 const inviteRoute = createRoute({
@@ -240,7 +243,7 @@ function projectPage<const Path extends string, P extends object>(
   name: string,
   load: () => Promise<Record<string, (props: P) => ReactElement>>,
   page: string,
-  props: (params: Params, search: Found) => P,
+  props: (params: RouteParams<`p/$projectId/${Path}`>, search: Found) => P,
   validateSearch?: (search: Search) => Found,
 ) {
   return createRoute({
@@ -248,7 +251,7 @@ function projectPage<const Path extends string, P extends object>(
     path,
     staticData: { name },
     ...(validateSearch ? { validateSearch: optional(validateSearch) } : {}),
-    component: onDemand(load, page, props),
+    component: onDemand<`p/$projectId/${Path}`, P>(load, page, props),
   });
 }
 
@@ -269,12 +272,12 @@ function planAddress(search: Search): PlanAddressKeys {
 }
 
 const projectChildren = [
-  projectPage('/', 'project home', () => import('../pages/project/home/ProjectHome'), 'ProjectHomePage', (p) => ({ projectId: p['projectId']! })),
-  projectPage('n/$nodeId', 'node', () => import('../pages/project/editor/Editor'), 'EditorPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
-  projectPage('n/$nodeId/focus', 'focus', () => import('../pages/project/focus/Focus'), 'FocusPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
-  projectPage('n/$nodeId/versions', 'versions', () => import('../pages/project/versions/Versions'), 'VersionsPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
-  projectPage('n/$nodeId/review', 'review', () => import('../pages/project/review/Review'), 'ReviewPage', (p) => ({ projectId: p['projectId']!, nodeId: p['nodeId']! })),
-  projectPage('conflicts/$conflictId', 'conflict', () => import('../pages/project/conflicts/Conflict'), 'ConflictPage', (p) => ({ projectId: p['projectId']!, conflictId: p['conflictId']! })),
+  projectPage('/', 'project home', () => import('../pages/project/home/ProjectHome'), 'ProjectHomePage', (p) => ({ projectId: p.projectId })),
+  projectPage('n/$nodeId', 'node', () => import('../pages/project/editor/Editor'), 'EditorPage', (p) => ({ projectId: p.projectId, nodeId: p.nodeId })),
+  projectPage('n/$nodeId/focus', 'focus', () => import('../pages/project/focus/Focus'), 'FocusPage', (p) => ({ projectId: p.projectId, nodeId: p.nodeId })),
+  projectPage('n/$nodeId/versions', 'versions', () => import('../pages/project/versions/Versions'), 'VersionsPage', (p) => ({ projectId: p.projectId, nodeId: p.nodeId })),
+  projectPage('n/$nodeId/review', 'review', () => import('../pages/project/review/Review'), 'ReviewPage', (p) => ({ projectId: p.projectId, nodeId: p.nodeId })),
+  projectPage('conflicts/$conflictId', 'conflict', () => import('../pages/project/conflicts/Conflict'), 'ConflictPage', (p) => ({ projectId: p.projectId, conflictId: p.conflictId })),
   createRoute({
     getParentRoute: () => projectRoute,
     path: 'plan',
@@ -284,23 +287,23 @@ const projectChildren = [
       throw redirect({ to: '/p/$projectId/plan/cork', params: { projectId: params.projectId }, search });
     },
   }),
-  projectPage('plan/cork', 'corkboard', () => import('../pages/plan/Corkboard'), 'CorkboardPage', (p) => ({ projectId: p['projectId']! }), planAddress),
-  projectPage('plan/outline', 'outline', () => import('../pages/plan/Outliner'), 'OutlinerPage', (p) => ({ projectId: p['projectId']! }), planAddress),
-  projectPage('plan/timeline', 'timeline', () => import('../pages/plan/Timeline'), 'TimelinePage', (p) => ({ projectId: p['projectId']! }), planAddress),
-  projectPage('entities', 'entities', () => import('../pages/world/Entities'), 'EntitiesPage', (p) => ({ projectId: p['projectId']! })),
-  projectPage('entities/$entityId', 'entity', () => import('../pages/world/Entity'), 'EntityPage', (p) => ({ projectId: p['projectId']!, entityId: p['entityId']! })),
-  projectPage('research', 'research', () => import('../pages/research/Research'), 'ResearchPage', (p) => ({ projectId: p['projectId']! })),
-  projectPage('research/$sourceId', 'source', () => import('../pages/research/Research'), 'ResearchPage', (p) => ({ projectId: p['projectId']!, sourceId: p['sourceId'] })),
+  projectPage('plan/cork', 'corkboard', () => import('../pages/plan/Corkboard'), 'CorkboardPage', (p) => ({ projectId: p.projectId }), planAddress),
+  projectPage('plan/outline', 'outline', () => import('../pages/plan/Outliner'), 'OutlinerPage', (p) => ({ projectId: p.projectId }), planAddress),
+  projectPage('plan/timeline', 'timeline', () => import('../pages/plan/Timeline'), 'TimelinePage', (p) => ({ projectId: p.projectId }), planAddress),
+  projectPage('entities', 'entities', () => import('../pages/world/Entities'), 'EntitiesPage', (p) => ({ projectId: p.projectId })),
+  projectPage('entities/$entityId', 'entity', () => import('../pages/world/Entity'), 'EntityPage', (p) => ({ projectId: p.projectId, entityId: p.entityId })),
+  projectPage('research', 'research', () => import('../pages/research/Research'), 'ResearchPage', (p) => ({ projectId: p.projectId })),
+  projectPage('research/$sourceId', 'source', () => import('../pages/research/Research'), 'ResearchPage', (p) => ({ projectId: p.projectId, sourceId: p.sourceId })),
   projectPage(
     'search',
     'search',
     () => import('../pages/search/Search'),
     'SearchPage',
-    (p, s) => ({ projectId: p['projectId']!, q: s['q'] }),
+    (p, s) => ({ projectId: p.projectId, q: s['q'] }),
     (search) => ({ q: optionalString(search['q']) }),
   ),
-  projectPage('share', 'share', () => import('../pages/project/editor/Share'), 'SharePage', (p) => ({ projectId: p['projectId']! })),
-  projectPage('activity', 'activity', () => import('../pages/activity/Activity'), 'ActivityPage', (p) => ({ projectId: p['projectId']! })),
+  projectPage('share', 'share', () => import('../pages/project/editor/Share'), 'SharePage', (p) => ({ projectId: p.projectId })),
+  projectPage('activity', 'activity', () => import('../pages/activity/Activity'), 'ActivityPage', (p) => ({ projectId: p.projectId })),
 ];
 
 const statsRoute = createRoute({
@@ -392,6 +395,7 @@ declare module '@tanstack/react-router' {
   interface HistoryState {
     email?: string;
     versionId?: string;
+    /** The editor takes the focus on arrival (a scene just created). */
     focusEditor?: boolean;
   }
   interface StaticDataRouteOption {
@@ -399,10 +403,6 @@ declare module '@tanstack/react-router' {
     name?: string;
     /** What the page shows while the account's local store opens: its own layout, nothing to act on yet. */
     frame?: ComponentType;
-  }
-  interface HistoryState {
-    /** The editor takes the focus on arrival (a scene just created). */
-    focusEditor?: boolean;
   }
 }
 

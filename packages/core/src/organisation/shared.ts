@@ -27,6 +27,7 @@ export function collator(language: string): Intl.Collator {
     try {
       found = new Intl.Collator(tag.trim().replace(/_/g, '-') || 'en', options);
     } catch {
+      // A language tag the engine refuses sorts as English.
       found = new Intl.Collator('en', options);
     }
     collators.set(tag, found);

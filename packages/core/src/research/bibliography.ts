@@ -136,6 +136,7 @@ export async function formatBibliography(
     box.engine.setOutputFormat('text');
     text = box.engine.makeBibliography();
   } catch {
+    // The citation engine refused these items: no bibliography rather than a broken one.
     return [];
   }
   if (!html || !text) return [];

@@ -68,7 +68,13 @@ export const SEARCH_OPTIONS: Options<SearchDocument> = {
   },
 };
 
-/** MiniSearch's own state, as its `toJSON` reads it: read here a slice at a time. */
+/**
+ * MiniSearch's own state, as its `toJSON` reads it: read and written here a
+ * slice at a time, since its own `toJSON`/`loadJS` walk a large index in one
+ * task and freeze the page. These fields are private to the library, so its
+ * version is pinned exactly in package.json (no range): a new version is
+ * taken only once the stored-index round-trip tests pass against it.
+ */
 interface MiniState {
   _index: Iterable<[string, Map<number, Map<number, number>>]>;
   _documentCount: number;

@@ -1,6 +1,8 @@
 // Byte strings travel as standard base64 with padding: on the wire, in
 // stored JSON and in comment anchors.
 
+import { fail } from './errors';
+
 const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
 /** Every 12 bits as their two characters: one lookup and one append per 1.5 bytes. */
 let pairs: string[] | null = null;
@@ -57,8 +59,8 @@ export function base64ToBytes(text: string): Uint8Array {
       continue;
     }
     const value = code < 128 ? VALUE[code]! : -1;
-    if (value < 0) throw new Error('invalid_base64');
-    if (padded) throw new Error('invalid_base64');
+    if (value < 0) fail('invalid_base64');
+    if (padded) fail('invalid_base64');
     group = (group << 6) | value;
     count += 1;
     if (count === 4) {
@@ -69,7 +71,7 @@ export function base64ToBytes(text: string): Uint8Array {
       count = 0;
     }
   }
-  if (count === 1) throw new Error('invalid_base64');
+  if (count === 1) fail('invalid_base64');
   if (count === 2) out[length++] = group >> 4;
   if (count === 3) {
     out[length++] = group >> 10;

@@ -1,3 +1,5 @@
+import { isRecord } from './readers';
+
 /**
  * The one error every package throws for a refused operation: its `code` is a
  * stable snake_case word that callers match and the screens translate. The
@@ -23,13 +25,21 @@ export function isCodedError(error: unknown, code?: string): error is CodedError
   return error instanceof CodedError && (code === undefined || error.code === code);
 }
 
+/** The code of a coded error, else null: the one way to read what failed. */
+export function codeOf(error: unknown): string | null {
+  return isCodedError(error) && error.code !== '' ? error.code : null;
+}
+
 /** The numeric `status` of an error (a server's answer), else null. */
 export function statusOf(error: unknown): number | null {
-  const status = typeof error === 'object' && error !== null ? (error as { status?: unknown }).status : undefined;
+  const status = isRecord(error) ? error['status'] : undefined;
   return typeof status === 'number' ? status : null;
 }
 
-/** No answer came from the server (status 0), whatever the error's class. */
+/**
+ * No answer came from the server (status 0), whatever the error's class: the
+ * one rule every caller uses to tell a lost connection from a refusal.
+ */
 export function isNetworkError(error: unknown): boolean {
   return statusOf(error) === 0;
 }

@@ -5,6 +5,9 @@ export const text = (value: unknown): string => (typeof value === 'string' ? val
 
 export const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 
+/** A text with something in it, else null: an empty name is no name. */
+export const filledText = (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null);
+
 export const finiteOrNull = (value: unknown): number | null =>
   typeof value === 'number' && Number.isFinite(value) ? value : null;
 

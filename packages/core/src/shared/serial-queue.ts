@@ -7,6 +7,7 @@ export function serialQueue(): <T>(task: () => Promise<T>) => Promise<T> {
   let tail: Promise<unknown> = Promise.resolve();
   return <T>(task: () => Promise<T>) => {
     const run = tail.then(task, task);
+    // Only orders the next task: this one’s failure goes to its own caller.
     tail = run.catch(() => undefined);
     return run;
   };

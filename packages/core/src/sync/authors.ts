@@ -228,6 +228,7 @@ export function localRevisionCreations(update: Uint8Array, userId: string): Auth
   try {
     formats = formatsOf(update);
   } catch {
+    // An update that does not decode names no authors.
     return [];
   }
   const out = new Map<string, AuthorFinding>();

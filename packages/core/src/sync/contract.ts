@@ -120,7 +120,7 @@ export interface VersionInfo {
 
 /** What a failed transport call carries. */
 export interface TransportErrorInfo {
-  network: boolean;
+  /** 0 when no answer came (the network rule). */
   status: number;
   code?: string;
   docName?: string;

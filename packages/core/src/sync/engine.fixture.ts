@@ -3,6 +3,7 @@
 import { vi } from 'vitest';
 import * as Y from 'yjs';
 import { REMOTE_ORIGIN } from '../ids/origins';
+import { CodedError } from '../shared/errors';
 import type {
   DocHost,
   OutboxQuery,
@@ -170,8 +171,10 @@ export function summary(id: string, seq: number, role: ProjectSummary['role'] = 
 
 export const emptyPage = (next: number): PullPage => ({ updates: [], snapshots: [], nextSnapshot: null, next, hasMore: false, compact: [] });
 
+/** A server's failure as the transport throws it: a coded error when the answer named a code. */
 export function httpError(status: number, extra: Record<string, unknown> = {}): Error {
-  return Object.assign(new Error(String(extra.code ?? status)), { status, network: status === 0, ...extra });
+  const error = typeof extra.code === 'string' ? new CodedError(extra.code) : new Error(String(status));
+  return Object.assign(error, { status, ...extra });
 }
 
 /** A server whose every answer a test can script; by default one project at seq 0. */

@@ -10,7 +10,8 @@ import type {
   SyncState,
   SyncTransport,
 } from './contract';
-import { backoffDelay, classifyError, codeOf, isPermanentError, isRejected, statusOf } from './helpers';
+import { CodedError } from '../shared/errors';
+import { backoffDelay, classifyError, failureCode, isPermanentError, isRejected, statusOf } from './helpers';
 import { DocumentBehindError, PushNotAcceptedError, compactProject, pullProject, pushProject, settleCaptures, type EngineShared, type RemoteCapture } from './project-sync';
 import type { SyncAction } from './types';
 
@@ -23,9 +24,9 @@ export type TimerKind = 'poll' | 'immediate' | 'nudge' | 'retry';
  * answer, if one ever comes, is ignored: entries leave the outbox only on an
  * answer taken, so an abandoned push goes again at the next start, same ids.
  */
-export class SyncStoppedError extends Error {
-  readonly network = true;
-  readonly code = 'sync_stopped';
+export class SyncStoppedError extends CodedError<'sync_stopped'> {
+  /** No answer came: the network rule reads it as a lost connection. */
+  readonly status = 0;
 
   constructor() {
     super('sync_stopped');
@@ -347,13 +348,13 @@ export class SyncEngine {
     if (kind === 'auth') {
       this.stoppedByAuth = true;
       this.clearTimer();
-      this.setState({ status: 'error', error: codeOf(error) });
+      this.setState({ status: 'error', error: failureCode(error) });
       this.emit({ type: 'unauthorized' });
       return;
     }
     if (kind === 'network') this.markOffline();
     this.attempts += 1;
-    this.setState({ status: kind === 'network' ? 'offline' : 'error', error: codeOf(error) });
+    this.setState({ status: kind === 'network' ? 'offline' : 'error', error: failureCode(error) });
     this.schedule(backoffDelay(this.attempts, this.random, error), 'retry');
   }
 
@@ -371,7 +372,7 @@ export class SyncEngine {
         wrote = (await this.syncProject(projectId, armed, outboxNonEmpty)) || wrote;
       } catch (error) {
         if (classifyError(error) !== 'server') throw error;
-        this.emit({ type: 'error', projectId, code: codeOf(error) });
+        this.emit({ type: 'error', projectId, code: failureCode(error) });
         firstFailure ??= { error };
       }
     }
@@ -454,8 +455,8 @@ export class SyncEngine {
         summary = await this.shared.transport.putProject(input);
       } catch (error) {
         if (!isRejected(error)) throw error;
-        this.projectsParked.set(input.id, codeOf(error));
-        this.emit({ type: 'error', projectId: input.id, code: codeOf(error) });
+        this.projectsParked.set(input.id, failureCode(error));
+        this.emit({ type: 'error', projectId: input.id, code: failureCode(error) });
         continue;
       }
       await this.takeSummary(summary);
@@ -490,7 +491,7 @@ export class SyncEngine {
         // Refused for good, a version included: reported and dropped, so it
         // is neither sent nor counted as waiting for ever.
         this.reportError(error);
-        this.emit({ type: 'error', projectId: action.projectId, code: codeOf(error) });
+        this.emit({ type: 'error', projectId: action.projectId, code: failureCode(error) });
       }
       await store.removeAction(action.id);
     }

@@ -3,10 +3,10 @@ import * as Y from 'yjs';
 import {
   backoffDelay,
   classifyError,
-  codeOf,
   deterministicIds,
   docKind,
   docNameOf,
+  failureCode,
   groupByDoc,
   isPermanentError,
   isRejected,
@@ -18,26 +18,36 @@ import {
   squashUpdates,
 } from './helpers';
 import { newId } from '../ids/ids';
+import { CodedError, isNetworkError } from '../shared/errors';
+import { SyncStoppedError } from './engine';
+import { PushNotAcceptedError } from './project-sync';
 import type { OutboxItem } from './types';
 
 describe('failures', () => {
+  /** A failure as the transport throws it: its status, its code when the server named one. */
+  const failure = (status: number, code?: string, extra: object = {}) => Object.assign(code === undefined ? new Error('x') : new CodedError(code), { status, ...extra });
+
   it.each([
-    [{ network: true, status: 0 }, 'network', false, false, 'http_0'],
+    [failure(0, 'network_error'), 'network', false, false, 'network_error'],
     [{ status: 0 }, 'network', false, false, 'http_0'],
-    [{ status: 401, code: 'unauthenticated' }, 'auth', false, false, 'unauthenticated'],
-    [{ status: 403, code: 'forbidden', docName: 'doc:x' }, 'server', true, true, 'forbidden'],
-    [{ status: 404 }, 'server', true, true, 'http_404'],
-    [{ status: 408 }, 'server', false, false, 'http_408'],
-    [{ status: 429 }, 'server', false, false, 'http_429'],
-    [{ status: 500, code: '' }, 'server', false, false, 'http_500'],
-    [{ status: 507 }, 'server', false, true, 'http_507'],
+    [new SyncStoppedError(), 'network', false, false, 'sync_stopped'],
+    [failure(401, 'unauthenticated'), 'auth', false, false, 'unauthenticated'],
+    [failure(403, 'forbidden', { docName: 'doc:x' }), 'server', true, true, 'forbidden'],
+    [failure(404), 'server', true, true, 'http_404'],
+    [{ status: 404, code: 'not_found' }, 'server', true, true, 'http_404'],
+    [failure(408), 'server', false, false, 'http_408'],
+    [failure(429), 'server', false, false, 'http_429'],
+    [failure(500, ''), 'server', false, false, 'http_500'],
+    [failure(507), 'server', false, true, 'http_507'],
+    [new PushNotAcceptedError(), 'server', false, false, 'push_not_accepted'],
     [new Error('boom'), 'server', false, false, 'unknown'],
     [null, 'server', false, false, 'unknown'],
-  ])('%j', (error, kind, permanent, rejected, code) => {
+  ])('%o', (error, kind, permanent, rejected, code) => {
     expect(classifyError(error)).toBe(kind);
+    expect(isNetworkError(error)).toBe(kind === 'network');
     expect(isPermanentError(error)).toBe(permanent);
     expect(isRejected(error)).toBe(rejected);
-    expect(codeOf(error)).toBe(code);
+    expect(failureCode(error)).toBe(code);
   });
 
   it('reads the named document only when it is a non-empty text', () => {

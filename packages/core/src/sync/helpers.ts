@@ -2,7 +2,8 @@
 // outbox is grouped and cut into chunks, how updates are merged, and ids
 // that are the same on every replay of a settlement.
 import * as Y from 'yjs';
-import { statusOf } from '../shared/errors';
+import { CodedError, codeOf, isNetworkError, statusOf } from '../shared/errors';
+import { isRecord } from '../shared/readers';
 import type { FailureKind, PushDoc } from './contract';
 import type { OutboxItem } from './types';
 
@@ -11,15 +12,14 @@ export const BACKOFF_MAX_MS = 60_000;
 export const BACKOFF_JITTER = 0.25;
 
 function field(error: unknown, key: string): unknown {
-  return typeof error === 'object' && error !== null ? (error as Record<string, unknown>)[key] : undefined;
+  return isRecord(error) ? error[key] : undefined;
 }
 
 export { statusOf };
 
 export function classifyError(error: unknown): FailureKind {
-  const status = statusOf(error);
-  if (field(error, 'network') === true || status === 0) return 'network';
-  if (status === 401) return 'auth';
+  if (isNetworkError(error)) return 'network';
+  if (statusOf(error) === 401) return 'auth';
   return 'server';
 }
 
@@ -34,9 +34,10 @@ export function isRejected(error: unknown): boolean {
   return isPermanentError(error) || statusOf(error) === 507;
 }
 
-export function codeOf(error: unknown): string {
-  const code = field(error, 'code');
-  if (typeof code === 'string' && code !== '') return code;
+/** The code a failure is reported under: its own, else one made of its status. */
+export function failureCode(error: unknown): string {
+  const code = codeOf(error);
+  if (code !== null) return code;
   const status = statusOf(error);
   return status !== null ? `http_${status}` : 'unknown';
 }
@@ -285,7 +286,7 @@ export function checkUpdates(vector: Vector, updates: readonly Uint8Array[]): vo
     } catch {
       fits = false;
     }
-    if (!fits) throw new Error('invalid_update');
+    if (!fits) throw new CodedError('invalid_update');
   }
 }
 

@@ -62,6 +62,7 @@ export function isSafeJson(value: unknown): boolean {
     canonical(value);
     return true;
   } catch {
+    // Refused: the value is not safe JSON.
     return false;
   }
 }
@@ -132,6 +133,7 @@ function safeObject(value: unknown, depth: number, budget: Budget): boolean {
     copy(value, depth, budget);
     return true;
   } catch {
+    // Refused: the value is not safe JSON.
     return false;
   }
 }

@@ -7,6 +7,7 @@ import { Awareness, applyAwarenessUpdate, encodeAwarenessUpdate, removeAwareness
 import { CodedError, fail } from '../shared/errors';
 import { PRESENCE_REMOTE_ORIGIN } from '../ids/origins';
 import { bytesToBase64 } from '../shared/base64';
+import { isRecord } from '../shared/readers';
 import type { CollabRole } from './types';
 
 export const PRESENCE_HEARTBEAT_MS = 10_000;
@@ -157,17 +158,13 @@ export function encodeAwarenessEntries(entries: readonly AwarenessEntry[]): Uint
 
 // ---- Remote states ----
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 function isIdJson(value: unknown): boolean {
-  return isObject(value) && Number.isSafeInteger(value.client) && (value.client as number) >= 0 && Number.isSafeInteger(value.clock) && (value.clock as number) >= 0;
+  return isRecord(value) && Number.isSafeInteger(value.client) && (value.client as number) >= 0 && Number.isSafeInteger(value.clock) && (value.clock as number) >= 0;
 }
 
 /** Whether a value is the JSON of a Yjs relative position the editor can resolve without throwing. */
 function isRelativePositionJson(value: unknown): boolean {
-  if (!isObject(value)) return false;
+  if (!isRecord(value)) return false;
   const { type, tname, item, assoc } = value;
   if (type != null && !isIdJson(type)) return false;
   if (tname != null && typeof tname !== 'string') return false;
@@ -178,7 +175,7 @@ function isRelativePositionJson(value: unknown): boolean {
 
 /** A cursor the editor can draw, or null: a malformed one would throw when resolved. */
 function trustedCursor(cursor: unknown): AwarenessState['cursor'] {
-  if (!isObject(cursor)) return null;
+  if (!isRecord(cursor)) return null;
   return isRelativePositionJson(cursor.anchor) && isRelativePositionJson(cursor.head) ? { anchor: cursor.anchor, head: cursor.head } : null;
 }
 
@@ -207,6 +204,7 @@ export function createPresenceSession(options: PresenceSessionOptions): Presence
     try {
       decoded = decodeAwarenessUpdate(entry.awareness!);
     } catch {
+      // A peer’s unreadable presence shows nobody; the others still show.
       return [];
     }
     const device = `${entry.user.id}/${entry.deviceId}`;
@@ -217,7 +215,7 @@ export function createPresenceSession(options: PresenceSessionOptions): Presence
       if (holder !== undefined && holder !== device) continue;
       let state: unknown = null;
       if (item.state !== null) {
-        if (!isObject(item.state) || !isObject(item.state.user) || item.state.user.id !== entry.user.id) continue;
+        if (!isRecord(item.state) || !isRecord(item.state.user) || item.state.user.id !== entry.user.id) continue;
         const { id, name, color } = entry.user;
         state = { ...item.state, user: { id, name, color }, ...('cursor' in item.state ? { cursor: trustedCursor(item.state.cursor) } : {}) };
       }

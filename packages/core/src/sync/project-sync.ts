@@ -5,9 +5,10 @@
 // in divergence it moves, and its outbox entries are acknowledged, only
 // after the settlement, so a crash in between replays the same settlement.
 import type { CompactHint, DocHost, ProjectSummary, PullPage, PushDoc, SyncEngineOptions, SyncEvent, SyncStore, SyncTransport } from './contract';
+import { CodedError } from '../shared/errors';
 import { resolveDivergence } from './divergence';
 import {
-  codeOf,
+  failureCode,
   deterministicIds,
   eachSliced,
   docKind,
@@ -308,8 +309,8 @@ function park(shared: EngineShared, projectId: string, chunk: readonly OutboxIte
   const docName = named !== null && docs.has(named) ? named : docs.size === 1 ? [...docs][0]! : null;
   if (docName === null) return false;
   shared.parkedDocs.set(docName, projectId);
-  shared.refusals.set(docName, codeOf(error));
-  shared.emit({ type: 'error', projectId, code: codeOf(error), docName });
+  shared.refusals.set(docName, failureCode(error));
+  shared.emit({ type: 'error', projectId, code: failureCode(error), docName });
   return true;
 }
 
@@ -416,18 +417,14 @@ export async function pushProject(
 }
 
 /** A push answered without carrying out all of it: retried later, like a server failure. */
-export class PushNotAcceptedError extends Error {
-  readonly code = 'push_not_accepted';
-
+export class PushNotAcceptedError extends CodedError<'push_not_accepted'> {
   constructor() {
     super('push_not_accepted');
   }
 }
 
 /** A document could not take in what the server sent: retried later, like a server failure. */
-export class DocumentBehindError extends Error {
-  readonly code = 'invalid_update';
-
+export class DocumentBehindError extends CodedError<'invalid_update'> {
   constructor() {
     super('invalid_update');
   }
@@ -754,7 +751,7 @@ export async function compactProject(shared: EngineShared, projectId: string, cu
       if (!isRejected(error)) throw error;
       shared.noSnapshot.set(docName, projectId);
       // A role without the right to snapshot is expected, not an error.
-      if (statusOf(error) !== 403) shared.emit({ type: 'error', projectId, code: codeOf(error), docName });
+      if (statusOf(error) !== 403) shared.emit({ type: 'error', projectId, code: failureCode(error), docName });
     }
   }
 }

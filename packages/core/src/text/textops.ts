@@ -63,6 +63,7 @@ function locate(doc: Y.Doc, anchors: readonly string[]): Located[] {
     try {
       absolute = Y.createAbsolutePositionFromRelativePosition(Y.decodeRelativePosition(base64ToBytes(anchor)), doc);
     } catch {
+      // An anchor that no longer decodes points nowhere; the others still count.
       continue;
     }
     if (!absolute) continue;

@@ -47,6 +47,7 @@ export function centreCaret(view: EditorView): void {
   try {
     caret = view.coordsAtPos(view.state.selection.head);
   } catch {
+    // No position to read (the view is not laid out): nothing to centre.
     return;
   }
   // No layout (hidden or off-screen rendering): nothing to centre.

@@ -483,6 +483,7 @@ export class SqliteStorage implements StorageAdapter {
     } catch (error) {
       await this.db
         .write([{ sql: 'DELETE FROM search_index_pieces WHERE project_id = ? AND generation = ?', params: [projectId, generation] }])
+        // Only tidies the half-written generation, which nothing reads: the write’s failure is the one thrown.
         .catch(() => undefined);
       throw error;
     }

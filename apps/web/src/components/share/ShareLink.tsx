@@ -5,15 +5,12 @@ import { Alert, Button, IconButton, Icon, Select, Switch, Textarea } from '@ombr
 import { useId, useState } from 'react';
 import { usePublicComments, useReadLinks, type PublicComment } from '../../lib/collab';
 import { useServices } from '../../lib/services';
+import { FormAlert } from '../../lib/errors';
 import { useAction } from './share-hooks';
 import { activeLink, EXPIRY_CHOICES, expiryDate, isVaultRefusal, linkExpired, type ExpiryChoice } from './share-model';
 import type { Say } from './ShareMembers';
 
 const EXPIRY_KEYS: Record<ExpiryChoice, string> = { never: 'share.link.expiryNone', 7: 'share.link.expiry7', 30: 'share.link.expiry30' };
-
-function ErrorAlert({ text }: { text: string | null }) {
-  return text === null ? null : <Alert tone="danger">{text}</Alert>;
-}
 
 export function ReadLinkSection({ projectId, vault, onVault, say }: { projectId: string; vault: boolean; onVault(): void; say: Say }) {
   const t = useT();
@@ -166,7 +163,7 @@ export function ReadLinkSection({ projectId, vault, onVault, say }: { projectId:
         </>
       )}
       {fresh === null && link !== undefined && <p className="om-small om-muted">{t('share.link.hidden')}</p>}
-      <ErrorAlert text={action.error} />
+      <FormAlert message={action.error} />
       <div className="om-stack" style={{ gap: 8 }}>
         {links.edition !== undefined && (
           <p className="om-small">
@@ -181,7 +178,7 @@ export function ReadLinkSection({ projectId, vault, onVault, say }: { projectId:
           </Button>
         </div>
         <p className="om-caption om-muted">{t('share.link.publishHelp')}</p>
-        <ErrorAlert text={publishing.error} />
+        <FormAlert message={publishing.error} />
       </div>
     </section>
   );
@@ -211,7 +208,7 @@ export function PublicComments({ projectId, say }: { projectId: string; say: Say
           onDelete={() => void act(() => comments.remove(comment.id), t('share.publicComments.deleted'))}
         />
       ))}
-      <ErrorAlert text={action.error} />
+      <FormAlert message={action.error} />
     </section>
   );
 }

@@ -8,6 +8,7 @@ import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { useInvitations, useMembers, type Invitation, type Member, type RoleView } from '../../lib/collab';
 import { useApi } from '../../lib/services';
 import { useUser } from '../../lib/session';
+import { FormAlert } from '../../lib/errors';
 import { ConfirmInline } from './ConfirmInline';
 import { useRoleLabel } from '../../lib/collab/labels';
 import { useAction } from './share-hooks';
@@ -16,10 +17,6 @@ import { isEmail, isVaultRefusal, memberStatus } from './share-model';
 export type Say = (text: string) => void;
 
 const isInvitable = (value: string): value is WireInvitableRole => (INVITABLE_ROLES as readonly string[]).includes(value);
-
-function ErrorAlert({ text }: { text: string | null }) {
-  return text === null ? null : <Alert tone="danger">{text}</Alert>;
-}
 
 /** An unverified account is told the server may refuse its invitations, and may ask for the link again. */
 export function EmailCheck() {
@@ -121,7 +118,7 @@ export function InviteForm({ projectId, vault, onVault, say }: { projectId: stri
           </div>
         </div>
       </form>
-      <ErrorAlert text={action.error} />
+      <FormAlert message={action.error} />
     </div>
   );
 }
@@ -179,7 +176,7 @@ function InvitationRow({ invitation, api, say }: { invitation: Invitation; api: 
           onClick={() => void act(() => api.revoke(invitation.id), t('share.invitations.revoked', { email }))}
         />
       </div>
-      <ErrorAlert text={action.error} />
+      <FormAlert message={action.error} />
     </div>
   );
 }
@@ -267,7 +264,7 @@ export function MembersList({ projectId, title, role, others, say, onLeft }: Mem
           onCancel={() => setConfirmLeave(false)}
         />
       )}
-      <ErrorAlert text={leaving.error} />
+      <FormAlert message={leaving.error} />
     </section>
   );
 }
@@ -348,7 +345,7 @@ function MemberRow({ member, self, manage, others, api, say }: MemberRowProps) {
           onCancel={() => setConfirming(false)}
         />
       )}
-      <ErrorAlert text={action.error} />
+      <FormAlert message={action.error} />
     </div>
   );
 }

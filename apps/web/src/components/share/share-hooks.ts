@@ -1,15 +1,7 @@
 // Small hooks of the share dialog: error texts, and the state of
 // one action of a row or a section.
-import { useHasMessage, useT } from '@ombrail/i18n/react';
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { describeError } from '../../lib/errors';
-
-/** An error in words: the server's code translated, else the unknown error. */
-export function useErrorText(): (error: unknown) => string {
-  const t = useT();
-  const has = useHasMessage();
-  return useCallback((error: unknown) => describeError(error, t, has).message ?? t('api.unknown'), [t, has]);
-}
+import { useErrorText } from '../../lib/errors';
 
 export interface ActionState {
   busy: boolean;

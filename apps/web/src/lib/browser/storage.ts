@@ -3,6 +3,7 @@ export function localStore(): Storage | null {
   try {
     return globalThis.localStorage ?? null;
   } catch {
+    // Reading localStorage throws where the browser blocks storage: there is none.
     return null;
   }
 }

@@ -3,6 +3,7 @@
 // counter through the workspace's service.
 import type { WireInvitableRole, WireReadLinkInput } from '@ombrail/api-client';
 import {
+  CodedError,
   can,
   displayAuthor,
   isReservedViolation,
@@ -227,7 +228,7 @@ export function useReadLinks(projectId: string): ReadLinksApi {
     publish: async () => {
       if (!service) throw syncUnavailable();
       const info = await service.publishEdition(projectId);
-      if (info === undefined) throw new Error('Édition non publiée');
+      if (info === undefined) throw new CodedError('edition_not_published', 'Édition non publiée');
       // An older read in flight must not overwrite the new edition.
       await client.cancelQueries({ queryKey: editionKey });
       client.setQueryData(editionKey, info);

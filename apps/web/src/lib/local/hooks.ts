@@ -127,6 +127,7 @@ function cycleFor(workspace: Workspace, projectId: string): Promise<void> {
   let cycles = awaitedCycles.get(workspace);
   if (!cycles) awaitedCycles.set(workspace, (cycles = new Map()));
   let cycle = cycles.get(projectId);
+  // A failed cycle leaves what is stored here; the sync status tells the writer why.
   if (!cycle) cycles.set(projectId, (cycle = workspace.sync.syncNow().catch(() => undefined)));
   return cycle;
 }
@@ -147,6 +148,7 @@ export function useProject(projectId: string): ProjectState {
     const show = (structure: ProjectStructure | null | undefined, awaitingSync: boolean) => {
       if (alive) setHeld({ workspace, projectId, structure, version: 0, awaitingSync });
     };
+    // An unreadable record is read as none: the screen then waits for the content or says it is missing.
     const readRecord = () => workspace.storage.getProject(projectId).catch(() => undefined);
     stops.push(subscribeWorkspace(workspace, 'reset', again));
 

@@ -134,6 +134,7 @@ export class DocPool<V> {
     try {
       await entry.value;
     } catch {
+      // A document that failed to open has nothing to close; its opener heard the failure.
       return;
     }
     if (this.open.get(key) === entry) await this.close(key, entry);
@@ -170,6 +171,7 @@ export class DocPool<V> {
       return value;
     } catch (error) {
       if (this.open.get(key) === entry) this.open.delete(key);
+      // The open failed already: that failure is the one thrown.
       await entry.persistence?.destroy().catch(() => undefined);
       doc.destroy();
       throw error;
@@ -218,6 +220,7 @@ export class DocPool<V> {
     try {
       await entry.persistence!.flush();
     } catch {
+      // Not written: the document stays open until a pool flush succeeds.
       return false;
     }
     if (entry.refs > 0 || this.open.get(key) !== entry) return false;

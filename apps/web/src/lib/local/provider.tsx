@@ -2,6 +2,7 @@
 // while that account stays signed in, and guards its unsaved writes. The
 // storage package and the workspace itself load on demand: the first bundle
 // holds no replicated-document library.
+import { CodedError } from '@ombrail/core';
 import type { StorageAdapter } from '@ombrail/storage';
 import { useQueryClient } from '@tanstack/react-query';
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
@@ -47,6 +48,7 @@ let firstScreen: Promise<unknown> = Promise.resolve();
  * run on the page's one thread. Set by the start, before anything loads.
  */
 export function loadWorkspaceAfter(drawn: Promise<unknown>): void {
+  // A first screen that failed to draw still lets the workspace load.
   firstScreen = Promise.race([drawn.catch(() => undefined), new Promise((resolve) => setTimeout(resolve, FIRST_SCREEN_WAIT_MS))]);
 }
 
@@ -64,6 +66,7 @@ const loadWorkspaceModule = () => afterFirstScreen(() => import('../workspace/op
 
 /** Starts loading what opening a workspace needs (once the first screen is drawn), so that it is there when the signed-in frame asks. */
 export function preloadWorkspace(): void {
+  // A preload only: the module loads again, and reports, when a workspace opens.
   loadWorkspaceModule().catch(() => undefined);
 }
 
@@ -88,6 +91,7 @@ export function preopenWorkspace(platform: Platform, userId: string): void {
   early?.storage.then((storage) => storage.close(), () => undefined);
   preloadWorkspace();
   early = { platform, userId, storage: platform.openStorage(userId) };
+  // Opened ahead: whoever takes the store hears its failure.
   early.storage.catch(() => undefined);
   ahead = early;
 }
@@ -237,7 +241,7 @@ function useWriteGuards(workspace: Workspace | null, onCloseRequested: ((task: (
 
 export function useWorkspace(): Workspace {
   const workspace = useContext(WorkspaceContext);
-  if (!workspace) throw new Error('useWorkspace() hors de <WorkspaceProvider>');
+  if (!workspace) throw new CodedError('provider_missing', 'useWorkspace() hors de <WorkspaceProvider>');
   return workspace;
 }
 
@@ -248,6 +252,6 @@ export function useOptionalWorkspace(): Workspace | null {
 
 export function useReleaseWorkspace(): ReleaseWorkspace {
   const release = useContext(ReleaseContext);
-  if (!release) throw new Error('useReleaseWorkspace() hors de <WorkspaceProvider>');
+  if (!release) throw new CodedError('provider_missing', 'useReleaseWorkspace() hors de <WorkspaceProvider>');
   return release;
 }

@@ -183,6 +183,7 @@ export class AssetsService {
 
   private inChain<T>(task: () => Promise<T>): Promise<T> {
     const run = this.chain.then(task);
+    // Only orders the next task: this one’s failure goes to its own caller.
     this.chain = run.catch(() => undefined);
     return run;
   }

@@ -1,9 +1,9 @@
 // Pages captured by the server: the research source's citation.
-import type { CslDate, CslItem } from '@ombrail/core';
+import { CodedError, type CslDate, type CslItem } from '@ombrail/core';
 import type { WireWebCapture } from '@ombrail/api-client';
 
 /** A capture asked without a server, or while offline. */
-export class CaptureOfflineError extends Error {
+export class CaptureOfflineError extends CodedError<'capture_offline'> {
   constructor() {
     super('capture_offline');
     this.name = 'CaptureOfflineError';
@@ -29,6 +29,7 @@ export function isWebAddress(url: unknown): url is string {
     const protocol = new URL(url).protocol;
     return protocol === 'http:' || protocol === 'https:';
   } catch {
+    // Not an address.
     return false;
   }
 }

@@ -79,6 +79,7 @@ export function createLocalBackup(currentDatabase: () => string | null): LocalBa
       try {
         return (await list())[0]?.createdAt ?? null;
       } catch {
+        // No list to read (no database open yet): no backup has run here.
         return null;
       }
     },

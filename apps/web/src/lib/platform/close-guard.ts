@@ -25,6 +25,7 @@ export function closeGuard(): (task: CloseTask) => () => void {
   const tasks = new Set<CloseTask>();
   const closing = async () => {
     await settleWithin([...tasks], CLOSE_TIMEOUT_MS);
+    // A window the shell has already destroyed needs nothing more.
     await call('plugin:window|destroy').catch(() => undefined);
   };
   // Without the hook the window simply closes at once.

@@ -42,7 +42,9 @@ export function createDeepLinkChannel(): (listener: (link: DeepLink) => void) =>
     if (listeners.size === 0) queue.push(link);
     else for (const listener of [...listeners]) listener(link);
   };
+  // Without the event, links of later launches are missed, never misread; the start’s own links still come below.
   listen<unknown>('deep-link', dispatch).catch(() => undefined);
+  // A shell that cannot say how it was started started without a link.
   call('plugin:deep-link|get_current')
     .then((links) => {
       if (Array.isArray(links)) for (const link of links) dispatch(link);

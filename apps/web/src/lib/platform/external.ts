@@ -9,6 +9,7 @@ export function isExternalAllowed(address: string): boolean {
   try {
     return ALLOWED_SCHEMES.has(new URL(address).protocol);
   } catch {
+    // Not an address: never opened.
     return false;
   }
 }

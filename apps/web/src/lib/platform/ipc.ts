@@ -1,4 +1,4 @@
-import { CodedError } from '@ombrail/core';
+import { CodedError, isRecord } from '@ombrail/core';
 import type { Commands, DesktopBridge, FacilityCommand } from '../../../../desktop/bridge/bridge';
 
 /** The code of a rejection that carried none of its own. */
@@ -27,8 +27,8 @@ export function toIpcError(rejection: unknown): IpcError {
   if (rejection instanceof Error) {
     return new IpcError(UNKNOWN_CODE, rejection.message || FALLBACK_MESSAGE, cause);
   }
-  if (typeof rejection === 'object' && rejection !== null) {
-    const { code, message } = rejection as { code?: unknown; message?: unknown };
+  if (isRecord(rejection)) {
+    const { code, message } = rejection;
     const known = nonBlank(code) ? code : undefined;
     return new IpcError(known ?? UNKNOWN_CODE, nonBlank(message) ? message : (known ?? FALLBACK_MESSAGE), cause);
   }
@@ -37,7 +37,7 @@ export function toIpcError(rejection: unknown): IpcError {
 
 function bridge(): DesktopBridge {
   const found = globalThis.window?.__OMBRAIL__;
-  if (!found) throw new Error('Pont de l’application de bureau absent');
+  if (!found) throw new CodedError('desktop_bridge_missing', 'Pont de l’application de bureau absent');
   return found;
 }
 

@@ -148,6 +148,7 @@ export const nativeMenu: NativeMenu = {
       // A bar still being set up is replaced only once it is set.
       const replaced = await previous?.done.catch(() => null);
       await call('plugin:menu|set_as_app_menu', { rid: bar });
+      // The old bar is no longer shown: failing to free it costs a little memory only.
       if (replaced != null) await call('plugin:resources|close', { rid: replaced }).catch(() => undefined);
       return bar;
     })();

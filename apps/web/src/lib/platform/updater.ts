@@ -3,6 +3,7 @@ import type { UpdateHandle, UpdaterProgressPayload } from '../../../../desktop/b
 import { call, listen } from './ipc';
 import type { UpdateInfo, Updater } from './types';
 
+// Freeing a handle the shell has already dropped changes nothing.
 const release = (update: UpdateHandle) => call('plugin:resources|close', { rid: update.rid }).catch(() => undefined);
 
 function asUpdate(answer: unknown): UpdateHandle | null {
@@ -55,6 +56,7 @@ export function createUpdater(): Updater {
       try {
         await call('plugin:updater|download_and_install', { rid: update.rid });
       } finally {
+        // Only the progress listener goes; the install’s own outcome is what the caller hears.
         await stop().catch(() => undefined);
       }
       kept = null;

@@ -1,7 +1,7 @@
 // One full-text index per project, stored on the device and kept up to date
 // in the background: changes are taken up after a shared calm, one entry is
 // recomputed per idle moment, and stamps spare unchanged entries.
-import { SearchIndex, type SearchDocument, type SearchHit, type SearchKind, type SearchMatch } from '@ombrail/core';
+import { SearchIndex, isRecord, type SearchDocument, type SearchHit, type SearchKind, type SearchMatch } from '@ombrail/core';
 import type { StorageAdapter } from '@ombrail/storage';
 import type * as Y from 'yjs';
 import { BODY_SUFFIX, readProjectEntries, stamp, textEntry, type TextNode } from './entries';
@@ -67,7 +67,6 @@ interface ProjectState {
 
 const nodeOf = (id: string) => (id.endsWith(BODY_SUFFIX) ? id.slice(0, -BODY_SUFFIX.length) : id);
 
-const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /**
  * A stored index, or null when it cannot be used (the project is then
@@ -84,12 +83,13 @@ export async function readStoredIndex(
   try {
     head = JSON.parse(pieces[0]!);
   } catch {
+    // A damaged stored index is rebuilt from the documents.
     return null;
   }
-  if (!isObject(head) || (head.stamps !== null && !isObject(head.stamps))) return null;
+  if (!isRecord(head) || (head.stamps !== null && !isRecord(head.stamps))) return null;
   let index: SearchIndex;
   try {
-    if (head.format === ONE_TEXT_FORMAT && pieces.length === 1 && isObject(head.index)) {
+    if (head.format === ONE_TEXT_FORMAT && pieces.length === 1 && isRecord(head.index)) {
       index = SearchIndex.fromObject(head.index);
     } else if (head.format === INDEX_FORMAT && head.pieces === pieces.length - 1) {
       index = await SearchIndex.fromPieces(pieces.slice(1), pause);
@@ -97,6 +97,7 @@ export async function readStoredIndex(
       return null;
     }
   } catch {
+    // A damaged stored index is rebuilt from the documents.
     return null;
   }
   const stamps = new Map<string, string>();

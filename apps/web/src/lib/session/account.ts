@@ -1,7 +1,7 @@
 import { isApiError, type ApiClient, type User } from '@ombrail/api-client';
 import { queryOptions, useQuery, type QueryClient } from '@tanstack/react-query';
 import { useRef } from 'react';
-import { isNetworkError } from '@ombrail/core';
+import { CodedError, isNetworkError } from '@ombrail/core';
 import { forgetLastUser, isOfflineUser, markOffline, readLastUser, rememberLastUser } from './last-user';
 
 export const ME_KEY = ['me'] as const;
@@ -54,6 +54,7 @@ export function openLastUser(queryClient: QueryClient, api: Pick<ApiClient, 'me'
   const last = readLastUser();
   if (!last || queryClient.getQueryData(ME_KEY) !== undefined) return false;
   queryClient.setQueryData(ME_KEY, last);
+  // A refresh only: the remembered account shows until it answers, and the query keeps its own error.
   void queryClient.fetchQuery({ ...meQueryOptions(api), staleTime: 0 }).catch(() => undefined);
   return true;
 }
@@ -77,6 +78,6 @@ export function useUser(): User {
   const user = useCurrentUser();
   const last = useRef<User | null>(null);
   if (user) last.current = user;
-  if (!last.current) throw new Error('Route protégée sans compte connecté');
+  if (!last.current) throw new CodedError('not_signed_in', 'Route protégée sans compte connecté');
   return last.current;
 }

@@ -73,6 +73,7 @@ export function withDeviceAuth(client: ApiClient, options: DeviceAuthOptions): A
       const stored = await secrets.get(BINDING_KEY).catch(() => null);
       if (!stored) throw new ApiError({ status: 422, code: 'auth.magic_link_invalid' });
       const result = await client.consumeMagicLink({ ...input, device: await device(), binding: stored });
+      // A binding left behind binds nothing: the next request for a link replaces it.
       await secrets.delete(BINDING_KEY).catch(() => undefined);
       return finish(result);
     },
@@ -80,6 +81,7 @@ export function withDeviceAuth(client: ApiClient, options: DeviceAuthOptions): A
       try {
         await client.logout();
       } finally {
+        // Signed out either way: a token left in the keyring is refused by the server and replaced at the next sign-in.
         await tokens.clear().catch(() => undefined);
       }
     },
@@ -96,6 +98,7 @@ export function withDeviceAuth(client: ApiClient, options: DeviceAuthOptions): A
       const answer: unknown = (fn as (...a: unknown[]) => unknown)(...args);
       if (!(answer instanceof Promise)) return answer;
       return answer.catch((error: unknown) => {
+        // The same: a refused token left behind is refused again.
         if (isUnauthenticated(error)) void tokens.clear(generation).catch(() => undefined);
         throw error;
       });

@@ -64,6 +64,7 @@ export function readLastUser(now: number = Date.now()): User | null {
   try {
     text = localStore()?.getItem(LAST_USER_KEY) ?? null;
   } catch {
+    // Storage out of reach: nobody is remembered.
     return null;
   }
   if (text === null) return null;

@@ -4,6 +4,7 @@
 // and the version and conflict operations of the writing screens.
 import type { ApiClient } from '@ombrail/api-client';
 import {
+  CodedError,
   LOCAL_ORIGIN,
   SyncEngine,
   applyConflictChoice,
@@ -306,7 +307,7 @@ export class WebSyncController implements SyncController {
 
   async resolveConflict(conflictId: string, choice: ConflictChoice): Promise<void> {
     const conflict = (await this.deps.storage.listConflicts()).find((item) => item.id === conflictId);
-    if (!conflict) throw new Error(`Conflit introuvable : ${conflictId}`);
+    if (!conflict) throw new CodedError('conflict_not_found', `Conflit introuvable : ${conflictId}`);
     if (conflict.status === 'resolved') return;
     await this.deps.withDoc(conflict.projectId, conflict.docName, (doc) => applyConflictChoice(doc, conflict, choice, LOCAL_ORIGIN));
     const resolution = choice === 'local' || choice === 'remote' ? choice : 'merged';
@@ -332,7 +333,7 @@ export class WebSyncController implements SyncController {
 
   /** A new clock stamp for a local write. */
   tick(): string {
-    if (!this.clock) throw new Error('Horloge de synchronisation pas encore prête');
+    if (!this.clock) throw new CodedError('sync_clock_not_ready', 'Horloge de synchronisation pas encore prête');
     return this.clock.tick();
   }
 
@@ -446,7 +447,7 @@ export class WebSyncController implements SyncController {
     const clock = this.clock;
     if (clock && (await storage.getSetting('sync.legacyOutboxDone')) !== true) {
       const { orphans } = await attachLegacyOutbox(storage, () => clock.tick());
-      if (orphans > 0) this.deps.onError(new Error(`${orphans} mise(s) à jour sans projet laissée(s) dans la boîte d'envoi`));
+      if (orphans > 0) this.deps.onError(new CodedError('outbox_orphans', `${orphans} mise(s) à jour sans projet laissée(s) dans la boîte d'envoi`));
       await storage.setSetting('sync.legacyOutboxDone', true);
     }
     await this.refreshCounts();
@@ -640,7 +641,7 @@ export class WebSyncController implements SyncController {
         snapshot: version.snapshot,
       };
     }
-    if (!this.transport) throw new Error(`Version introuvable sur cet appareil : ${versionId}`);
+    if (!this.transport) throw new CodedError('version_not_on_device', `Version introuvable sur cet appareil : ${versionId}`);
     return this.transport.getVersion(versionId);
   }
 

@@ -1,3 +1,4 @@
+import { CodedError } from '@ombrail/core';
 import type { UpdateMerger } from '@ombrail/core';
 import * as Y from 'yjs';
 
@@ -48,6 +49,7 @@ export function workerMerger(spawn: () => MergeWorker | null = spawnMergeWorker)
     try {
       worker = spawn();
     } catch {
+      // No worker here: the merges run on the page.
       worker = null;
     }
     if (!worker) {
@@ -61,7 +63,7 @@ export function workerMerger(spawn: () => MergeWorker | null = spawnMergeWorker)
       if (!entry) return;
       waiting.delete(id as number);
       if (merged instanceof Uint8Array) entry.resolve(merged);
-      else entry.reject(new Error(typeof error === 'string' ? error : 'merge refused'));
+      else entry.reject(new CodedError('merge_refused', typeof error === 'string' ? error : 'merge refused'));
     };
     return worker;
   };

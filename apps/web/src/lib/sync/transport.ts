@@ -6,6 +6,7 @@ import type * as W from '@ombrail/api-client';
 import {
   base64ToBytes,
   bytesToBase64,
+  isRecord,
   type ProjectSummary,
   type ProjectSummaryInput,
   type StoredConflict,
@@ -84,7 +85,6 @@ export function versionFromWire(wire: W.WireVersion): VersionInfo {
 }
 
 const RESOLUTIONS: readonly unknown[] = [null, 'local', 'remote', 'merged'];
-const isObject = (value: unknown) => typeof value === 'object' && value !== null && !Array.isArray(value);
 const isText = (value: unknown): value is string => typeof value === 'string' && value !== '';
 
 /** A conflict as the server lists it; null when it does not hold what a conflict holds. */
@@ -93,7 +93,7 @@ export function conflictFromWire(wire: W.WireConflict): StoredConflict | null {
   const resolution = wire.resolution ?? null;
   const device = wire.remote_device_name ?? null;
   if (!isText(id) || !isText(projectId) || !isText(docName) || !isText(block)) return null;
-  if (!isObject(local) || !isObject(remote) || (status !== 'open' && status !== 'resolved') || !RESOLUTIONS.includes(resolution)) return null;
+  if (!isRecord(local) || !isRecord(remote) || (status !== 'open' && status !== 'resolved') || !RESOLUTIONS.includes(resolution)) return null;
   if (device !== null && typeof device !== 'string') return null;
   return {
     id,
@@ -121,6 +121,7 @@ function receivedBytes(data: string): Uint8Array {
   try {
     return base64ToBytes(data);
   } catch {
+    // See above: no document reads these bytes, and the engine reports that item.
     return new Uint8Array(0);
   }
 }

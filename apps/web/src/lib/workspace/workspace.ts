@@ -2,6 +2,7 @@
 // documents screens open, its writing days and preferences, its save state
 // and its sync controller, all over the account's local store.
 import {
+  CodedError,
   CommentsDoc,
   LOCAL_ORIGIN,
   PERSIST_ORIGIN,
@@ -107,7 +108,7 @@ export interface DiscardDeps {
  */
 export async function discardLocalDoc(deps: DiscardDeps, projectId: string, docName: string): Promise<void> {
   const { kind } = splitDocName(docName);
-  if (kind !== 'project' && kind !== 'doc' && kind !== 'comments') throw new Error(`Document inconnu : ${docName}`);
+  if (kind !== 'project' && kind !== 'doc' && kind !== 'comments') throw new CodedError('unknown_document', `Document inconnu : ${docName}`);
   // The forced close writes what it holds, with outbox rows: those go below with the rest.
   await deps.evict(docName);
   const { storage } = deps;
@@ -216,6 +217,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
       }
       return next;
     });
+    // Only orders the next write: this one’s failure goes to its own caller.
     lastRecordWrite = run.catch(() => undefined);
     return run;
   }
@@ -382,7 +384,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
   async function withDoc(projectId: string, docName: string, change: (doc: Y.Doc) => void): Promise<void> {
     const { kind, key } = splitDocName(docName);
     const pool = poolOf(kind);
-    if (!pool) throw new Error(`Document inconnu : ${docName}`);
+    if (!pool) throw new CodedError('unknown_document', `Document inconnu : ${docName}`);
     if (removed.has(projectId)) throw new ProjectNotFoundError(projectId);
     if (kind !== 'project') docProjects.set(key, projectId);
     const handle = await pool.acquire(key);
@@ -759,6 +761,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     },
 
     async touchProject(projectId, nodeId) {
+      // A structure that failed to open has nothing to mark; its opener heard the failure.
       const open = await structures.get(projectId)?.catch(() => undefined);
       if (open) {
         open.dirty = true;

@@ -1,5 +1,6 @@
 // The journal's words: which family an event belongs to, and the message and
 // values that tell it without ever showing an identifier.
+import { filledText } from '@ombrail/core';
 import type { Activity } from '../../lib/collab/contract';
 
 export type ActivityFilter = 'all' | 'members' | 'writing' | 'links';
@@ -26,19 +27,17 @@ export function filterActivities<T extends Pick<Activity, 'type'>>(activities: r
   return filter === 'all' ? [...activities] : activities.filter((item) => activityFilterOf(item.type) === filter);
 }
 
-const textOf = (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null);
-
 export function describeActivity(activity: Pick<Activity, 'type' | 'actor' | 'subject' | 'count'>, context: ActivityContext): ActivityView {
   const subject: Record<string, unknown> = activity.subject ?? {};
-  const actorName = activity.actor ? textOf(activity.actor.name) : null;
-  const role = (field: string) => context.roleLabel(textOf(subject[field]) ?? '');
+  const actorName = activity.actor ? filledText(activity.actor.name) : null;
+  const role = (field: string) => context.roleLabel(filledText(subject[field]) ?? '');
   // A member who has since left is told by the name the event kept.
   const member = () => {
-    const id = textOf(subject.user_id);
-    return (id === null ? null : context.memberName(id)) ?? textOf(subject.name);
+    const id = filledText(subject.user_id);
+    return (id === null ? null : context.memberName(id)) ?? filledText(subject.name);
   };
   const doc = () => {
-    const name = textOf(subject.doc_name);
+    const name = filledText(subject.doc_name);
     return name === null ? null : context.docTitle(name);
   };
   const values: Record<string, string | number | null> = { actor: actorName };
@@ -54,7 +53,7 @@ export function describeActivity(activity: Pick<Activity, 'type' | 'actor' | 'su
       values.member = member();
       break;
     case 'version.created':
-      Object.assign(values, { doc: doc(), label: textOf(subject.label) });
+      Object.assign(values, { doc: doc(), label: filledText(subject.label) });
       break;
     case 'version.restored':
     case 'conflict.created':

@@ -91,6 +91,7 @@ function Invitation({ token }: { token: string | undefined }) {
       const { projectId } = await acceptance.accept(token!);
       await router.navigate({ to: '/p/$projectId', params: { projectId } });
     } catch {
+      // The acceptance keeps its error, which the page shows.
       setJoining(false);
     }
   };

@@ -17,7 +17,7 @@ import { EmailNotices } from './EmailNotices';
 import { LibraryStats } from './LibraryStats';
 import { aheadForPage, isLibraryView, pageTookAhead, VIEW_KEY, type ShelvesAhead } from './ahead';
 import { useRouteLink } from './links';
-import { projectPath, resumeCandidate, summarize, type LibraryView, type ProjectAction } from './model';
+import { entryPath, resumeCandidate, summarize, type LibraryView, type ProjectAction } from './model';
 import { LibraryHeadActions, LibraryLayout, SUB_LINE } from './LibraryFrame';
 import { LibraryShelves } from './Shelves';
 
@@ -48,6 +48,7 @@ function useLibraryView(ahead: ShelvesAhead | null): [LibraryView, (view: Librar
     (next: LibraryView) => {
       chosen.current = true;
       setView(next);
+      // The view changes either way; only remembering it for the next start failed.
       workspace.storage.setSetting(VIEW_KEY, next).catch(() => undefined);
     },
     [workspace],
@@ -116,7 +117,7 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
     const title = p.title;
     switch (action) {
       case 'open':
-        void router.navigate({ to: projectPath(p) });
+        void router.navigate({ to: entryPath(p) });
         return;
       case 'archive':
         return void run(() => workspace.setArchived(p.id, true), t('library.done.archived', { title }));

@@ -5,7 +5,7 @@ import { useRef } from 'react';
 import { useProject } from '../../lib/local/hooks';
 import type { WritingToday } from '../../lib/local/writing';
 import { useRouteLink } from './links';
-import { projectPath } from './model';
+import { entryPath } from './model';
 
 export interface LibraryStatsProps {
   today: WritingToday | undefined;
@@ -54,7 +54,7 @@ function SceneResumeCard({ project }: { project: ProjectRecord }) {
 function ResumeCard({ project, node }: { project: ProjectRecord; node?: { title: string } | undefined }) {
   const t = useT();
   const format = useFormat();
-  const link = useRouteLink()(projectPath(project, true));
+  const link = useRouteLink()(entryPath(project, true));
   // Opening the structure counts as a visit and moves `openedAt` to now:
   // the card keeps the moment the page first read, when the writer last worked.
   const seen = useRef(project.openedAt ?? project.updatedAt);

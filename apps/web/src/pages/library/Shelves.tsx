@@ -16,7 +16,7 @@ import {
   matchesQuery,
   PROJECT_ACTIONS,
   PROJECT_TYPES,
-  projectPath,
+  entryPath,
   type LibrarySummary,
   type LibraryTab,
   type LibraryView,
@@ -222,7 +222,7 @@ const ShelfCard = memo(function ShelfCard({ project: p, layout, texts, link, use
         sync: 'local',
         shared: collaborators.length,
       }}
-      href={link(projectPath(p)).href}
+      href={link(entryPath(p)).href}
       onOpen={() => onAction('open', p)}
       collaborators={collaborators}
       actions={<ActionMenu label={t('library.actions.menu', { title: p.title })} items={items} />}

@@ -1,6 +1,6 @@
 import type { ProjectRecord } from '@ombrail/storage';
 import { describe, expect, it } from 'vitest';
-import { inTab, LIBRARY_TABS, matchesQuery, parseWordGoal, projectPath, resumeCandidate, summarize, type LibraryTab } from './model';
+import { inTab, LIBRARY_TABS, matchesQuery, parseWordGoal, entryPath, resumeCandidate, summarize, type LibraryTab } from './model';
 
 function record(patch: Partial<ProjectRecord>): ProjectRecord {
   return {
@@ -58,9 +58,9 @@ describe('resumeCandidate', () => {
   });
 
   it('leads back to the last node only when asked and known', () => {
-    expect(projectPath(record({ id: 'a', lastNodeId: 'n' }), true)).toBe('/p/a/n/n');
-    expect(projectPath(record({ id: 'a', lastNodeId: 'n' }))).toBe('/p/a');
-    expect(projectPath(record({ id: 'a' }), true)).toBe('/p/a');
+    expect(entryPath(record({ id: 'a', lastNodeId: 'n' }), true)).toBe('/p/a/n/n');
+    expect(entryPath(record({ id: 'a', lastNodeId: 'n' }))).toBe('/p/a');
+    expect(entryPath(record({ id: 'a' }), true)).toBe('/p/a');
   });
 });
 

@@ -3,7 +3,7 @@
 import { COVER_TONES, PRESENCE_COLORS, PROJECT_TYPES, type CoverTone, type PresenceColor, type ProjectType } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 import type { IconName } from '@ombrail/ui';
-import { nodePath, projectPath as projectAddress } from '../../lib/addresses';
+import { nodePath, projectPath } from '../../lib/addresses';
 import { fold } from '../../lib/fold';
 
 export const LIBRARY_TABS = ['all', 'mine', 'shared', 'archived', 'trash'] as const;
@@ -85,8 +85,9 @@ export function collaboratorsOf(record: Pick<ProjectRecord, 'members'>, userId: 
     .map(({ name, color }) => ((PRESENCE_COLORS as readonly string[]).includes(color) ? { name, color: color as PresenceColor } : { name }));
 }
 
-export function projectPath(record: Pick<ProjectRecord, 'id' | 'lastNodeId'>, node = false): string {
-  return node && record.lastNodeId ? nodePath(record.id, record.lastNodeId) : projectAddress(record.id);
+/** Where a project card leads: the project, or with `node` the scene last open in it. */
+export function entryPath(record: Pick<ProjectRecord, 'id' | 'lastNodeId'>, node = false): string {
+  return node && record.lastNodeId ? nodePath(record.id, record.lastNodeId) : projectPath(record.id);
 }
 
 export const DEFAULT_TONE: Record<ProjectType, CoverTone> = {

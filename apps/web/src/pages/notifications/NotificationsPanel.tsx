@@ -7,6 +7,7 @@ import { Link, useRouter } from '@tanstack/react-router';
 import type { AppNotification } from '../../lib/collab/contract';
 import { useNotifications } from '../../lib/collab/hooks';
 import { useRoleLabel } from '../../lib/collab/labels';
+import { reportBackgroundError } from '../../lib/workspace';
 import { describeNotification } from './notification-model';
 
 export function NotificationsPanel({ onClose, level = 2 }: { onClose?: () => void; level?: 1 | 2 }) {
@@ -21,7 +22,7 @@ export function NotificationsPanel({ onClose, level = 2 }: { onClose?: () => voi
           {unread > 0 && ` · ${t('notifications.unread', { n: unread })}`}
         </Heading>
         {unread > 0 && (
-          <Button variant="ghost" size="sm" icon="check-check" onClick={() => void markAllRead().catch(() => undefined)}>
+          <Button variant="ghost" size="sm" icon="check-check" onClick={() => void markAllRead().catch(reportBackgroundError)}>
             {t('notifications.markAll')}
           </Button>
         )}

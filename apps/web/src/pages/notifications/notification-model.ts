@@ -1,4 +1,5 @@
 // A notification in words, and where opening it leads.
+import { filledText, isRecord } from '@ombrail/core';
 import type { AppNotification } from '../../lib/collab/contract';
 
 export type NotificationTarget =
@@ -14,24 +15,22 @@ export interface NotificationView {
   target: NotificationTarget | null;
 }
 
-const textOf = (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null);
-
 function actorOf(data: Record<string, unknown>): string | null {
   const actor = data.actor;
-  const named = typeof actor === 'object' && actor !== null ? textOf((actor as { name?: unknown }).name) : null;
-  return named ?? textOf(data.actor_name) ?? textOf(data.inviter_name);
+  const named = isRecord(actor) ? filledText(actor.name) : null;
+  return named ?? filledText(data.actor_name) ?? filledText(data.inviter_name);
 }
 
 export function describeNotification(notification: Pick<AppNotification, 'type' | 'project_id' | 'data'>, roleLabel: (role: string) => string): NotificationView {
   const data = notification.data ?? {};
-  const role = textOf(data.role);
+  const role = filledText(data.role);
   const values: NotificationView['values'] = {
     actor: actorOf(data),
-    project: textOf(data.project_title),
-    node: textOf(data.node_title),
+    project: filledText(data.project_title),
+    node: filledText(data.node_title),
     role: role === null ? null : roleLabel(role),
   };
-  const projectId = textOf(notification.project_id);
+  const projectId = filledText(notification.project_id);
   const project: NotificationTarget | null = projectId === null ? null : { to: '/p/$projectId', params: { projectId } };
   const share: NotificationTarget | null = projectId === null ? null : { to: '/p/$projectId/share', params: { projectId } };
   const view = (key: string, target: NotificationTarget | null, extra: Partial<NotificationView['values']> = {}): NotificationView => ({
@@ -52,7 +51,7 @@ export function describeNotification(notification: Pick<AppNotification, 'type' 
     case 'link.suspended':
       return view(notification.type, share);
     case 'link.reported': {
-      const link = textOf(data.link_label);
+      const link = filledText(data.link_label);
       return link === null ? view('link.reportedNoLabel', share) : view('link.reported', share, { link });
     }
     default:

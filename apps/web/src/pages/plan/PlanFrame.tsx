@@ -6,6 +6,7 @@ import { Badge, Button, IconButton, Tabs, type IconName } from '@ombrail/ui';
 import { useNavigate, useRouterState } from '@tanstack/react-router';
 import { useId, useMemo, type ReactNode } from 'react';
 import { PendingScreen } from '../../components/screens';
+import { projectPath } from '../../lib/addresses';
 import { usePageTitle } from '../../lib/title';
 import type { ProjectState } from '../../lib/workspace';
 import { insertionPoint } from '../../project/frame/model';
@@ -85,7 +86,7 @@ export function PlanFrame({ projectId, structure, version, tab, plan, sub, annou
       current="plan"
       page={t('plan.title')}
       crumbs={[{ label: t('plan.title') }]}
-      backTo={`/p/${projectId}`}
+      backTo={projectPath(projectId)}
       mobileTitle={t('plan.title')}
       mobileSub={title}
       binder={tab !== 'timeline'}

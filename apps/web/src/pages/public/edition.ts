@@ -1,7 +1,7 @@
 // The reading edition as a visitor's page receives it: content from a third
 // party, whose shape is checked before anything is drawn.
 import { isApiError } from '@ombrail/api-client';
-import type { ReadEdition, ReadScene } from '@ombrail/core';
+import { isRecord, type ReadEdition, type ReadScene } from '@ombrail/core';
 
 export const LIMITS = { name: 60, text: 2000, quote: 200, details: 2000 } as const;
 export const REPORT_REASONS = ['spam', 'illegal', 'harassment', 'copyright', 'other'] as const;
@@ -14,17 +14,16 @@ export interface Passage {
   quote: string;
 }
 
-const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** The minimal shape of format 1; the other fields are read defensively while drawing. */
 export function isReadEdition(value: unknown): value is ReadEdition {
-  if (!isObject(value) || value.format !== 1 || typeof value.title !== 'string' || !Array.isArray(value.chapters)) return false;
+  if (!isRecord(value) || value.format !== 1 || typeof value.title !== 'string' || !Array.isArray(value.chapters)) return false;
   return value.chapters.every(
     (chapter) =>
-      isObject(chapter) &&
+      isRecord(chapter) &&
       typeof chapter.id === 'string' &&
       Array.isArray(chapter.scenes) &&
-      chapter.scenes.every((scene) => isObject(scene) && typeof scene.id === 'string' && Array.isArray(scene.blocks)),
+      chapter.scenes.every((scene) => isRecord(scene) && typeof scene.id === 'string' && Array.isArray(scene.blocks)),
   );
 }
 
@@ -39,13 +38,13 @@ export const textOf = (value: unknown): string => (typeof value === 'string' ? v
 
 /** The visible text of a block's content, whatever came. */
 export function blockText(content: unknown): string {
-  return Array.isArray(content) ? content.map((inline) => textOf(isObject(inline) ? inline.text : undefined)).join('') : '';
+  return Array.isArray(content) ? content.map((inline) => textOf(isRecord(inline) ? inline.text : undefined)).join('') : '';
 }
 
 /** The passage a scene's own button comments: its first block that is not a break. */
 export function scenePassage(scene: ReadScene): Passage | null {
   const blocks: unknown[] = Array.isArray(scene.blocks) ? scene.blocks : [];
-  const block = blocks.find((item) => isObject(item) && item.style !== 'separator') as Record<string, unknown> | undefined;
+  const block = blocks.find((item) => isRecord(item) && item.style !== 'separator') as Record<string, unknown> | undefined;
   if (!block) return null;
   const title = textOf(scene.title);
   const quote = (title !== '' ? title : blockText(block.content)).slice(0, LIMITS.quote);

@@ -1,5 +1,6 @@
 // New sources that are not files: a web page captured by the server, and a
 // free note.
+import { isCodedError } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Alert, Button, Input, Modal, Textarea } from '@ombrail/ui';
 import { useState, type FormEvent } from 'react';
@@ -38,7 +39,7 @@ export function CaptureDialog({ projectId, onCaptured, onClose }: CaptureDialogP
       const sourceId = await captureWeb(projectId, url);
       onCaptured(sourceId);
     } catch (failure) {
-      setError((failure as { code?: unknown } | null)?.code === 'url_not_allowed' ? 'notAllowed' : 'failed');
+      setError(isCodedError(failure, 'url_not_allowed') ? 'notAllowed' : 'failed');
       setBusy(false);
     }
   };

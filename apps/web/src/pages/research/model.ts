@@ -41,6 +41,7 @@ export function safeHttpUrl(text: string | null | undefined): string | null {
     const url = new URL(trimmed);
     return url.protocol === 'http:' || url.protocol === 'https:' ? url.href : null;
   } catch {
+    // Not an address.
     return null;
   }
 }
@@ -174,6 +175,7 @@ export function pdfRectToBox(rect: readonly unknown[], viewport: PdfViewportLike
     if (!values.every((value) => typeof value === 'number' && Number.isFinite(value))) return null;
     return { left: Math.min(ax!, bx!), top: Math.min(ay!, by!), width: Math.abs(bx! - ax!), height: Math.abs(by! - ay!) };
   } catch {
+    // A rectangle the viewport cannot convert is not drawn.
     return null;
   }
 }

@@ -7,6 +7,7 @@ import { Chip, EmptyState, Icon, PageHead, SearchField, Skeleton, isPlainClick, 
 import { useRouter } from '@tanstack/react-router';
 import { memo, useDeferredValue, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { PendingScreen } from '../../components/screens';
+import { projectPath } from '../../lib/addresses';
 import { useHref } from '../../lib/navigation';
 import { useProjectSearch, useResearch } from '../../lib/organisation';
 import { usePageTitle } from '../../lib/title';
@@ -85,7 +86,7 @@ function SearchScreen({ projectId, q, structure, version }: ScreenProps) {
       heading={false}
       mobileTitle={t('search.title')}
       mobileSub={title}
-      backTo={`/p/${encodeURIComponent(projectId)}`}
+      backTo={projectPath(projectId)}
       current="research"
     >
       <SearchContent projectId={projectId} q={q} />

@@ -79,6 +79,7 @@ async function storageQuota(): Promise<number | null> {
     const estimate = await navigator.storage?.estimate?.();
     return typeof estimate?.quota === 'number' && estimate.quota > 0 ? estimate.quota : null;
   } catch {
+    // No estimate in this browser: the quota is not shown.
     return null;
   }
 }

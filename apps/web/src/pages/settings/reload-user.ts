@@ -11,6 +11,7 @@ export function useReloadUser(): () => void {
   const api = useApi();
   const queryClient = useQueryClient();
   return useCallback(() => {
+    // A refresh only: the query keeps its own error for the screens that read it.
     queryClient.fetchQuery({ ...meQueryOptions(api), staleTime: 0 }).catch(() => undefined);
   }, [api, queryClient]);
 }

@@ -1,6 +1,6 @@
 // Display state kept on this device (JSON in the page's local storage, keys
-// beginning with "ombrail."), and live media queries.
-import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
+// beginning with "ombrail.").
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { localStore } from '../../lib/browser';
 
 function readStored<T>(key: string, fallback: T): T {
@@ -8,6 +8,7 @@ function readStored<T>(key: string, fallback: T): T {
     const raw = localStore()?.getItem(key);
     return raw === null || raw === undefined ? fallback : (JSON.parse(raw) as T);
   } catch {
+    // Unreadable or out of reach: the screen starts from its defaults.
     return fallback;
   }
 }
@@ -55,22 +56,4 @@ export function useStoredState<T>(key: string, fallback: T): [T, (next: T | ((pr
   }, []);
 
   return [current.value, set];
-}
-
-/** True while the query matches; false where media queries are not available. */
-export function useMediaQuery(query: string): boolean {
-  const subscribe = useCallback(
-    (changed: () => void) => {
-      if (typeof window === 'undefined' || !window.matchMedia) return () => undefined;
-      const list = window.matchMedia(query);
-      list.addEventListener('change', changed);
-      return () => list.removeEventListener('change', changed);
-    },
-    [query],
-  );
-  return useSyncExternalStore(
-    subscribe,
-    () => typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia(query).matches,
-    () => false,
-  );
 }

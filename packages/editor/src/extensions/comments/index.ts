@@ -31,6 +31,7 @@ export function encodeAnchor(state: EditorState, position: number): string | nul
     const relative = absolutePositionToRelativePosition(position, sync.type, sync.binding.mapping);
     return bytesToBase64(Y.encodeRelativePosition(relative));
   } catch {
+    // A position outside the shared text has no anchor.
     return null;
   }
 }
@@ -45,6 +46,7 @@ export function decodeAnchor(state: EditorState, anchor: string): number | null 
     const position = relativePositionToAbsolutePosition(sync.doc, sync.type, relative, sync.binding.mapping);
     return position === null || position < 0 || position > state.doc.content.size ? null : position;
   } catch {
+    // An anchor that no longer resolves is shown detached.
     return null;
   }
 }

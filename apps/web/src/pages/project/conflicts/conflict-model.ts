@@ -1,6 +1,6 @@
 // Ties stored conflicts to binder nodes, and reads and writes the two sides
 // of a conflicting block as the conflict screen shows and merges them.
-import { parseBlockKey, type BlockContent, type PmNodeJson, type ProjectStructure, type StoredConflict } from '@ombrail/core';
+import { isRecord, parseBlockKey, type BlockContent, type PmNodeJson, type ProjectStructure, type StoredConflict } from '@ombrail/core';
 import { nodeIdOfDoc } from '../../../project/frame/sync-model';
 
 /** The node a conflict is about: the owner of the text, or the node of a structure field; null for project metadata. */
@@ -11,6 +11,7 @@ export function conflictNodeId(structure: ProjectStructure, conflict: Pick<Store
   try {
     key = parseBlockKey(conflict.block);
   } catch {
+    // A block key that does not read points at no scene.
     return null;
   }
   return key.kind === 'node' && structure.node(key.id) !== undefined ? key.id : null;
@@ -27,13 +28,9 @@ export function conflictedNodeIds(structure: ProjectStructure, conflicts: readon
   return ids;
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 /** A side as stored; anything that is not a block content means the block was deleted there. */
 export function conflictSide(value: unknown): BlockContent | null {
-  return isObject(value) && (value.kind === 'text' || value.kind === 'field') ? (value as BlockContent) : null;
+  return isRecord(value) && (value.kind === 'text' || value.kind === 'field') ? (value as BlockContent) : null;
 }
 
 /** A side that holds something: a deleted text block is stored with no node. */

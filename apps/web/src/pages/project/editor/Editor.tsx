@@ -46,7 +46,7 @@ import { ShareDialog } from '../../../components/share/ShareDialog';
 import { SaveFailedNotice } from '../../../project/frame/SaveFailedNotice';
 import { useSceneOps } from '../../../project/scene-ops';
 import { SceneWriter } from '../writing/SceneWriter';
-import { useMediaQuery } from '../../../project/frame/stored-state';
+import { useMediaQuery } from '../../../lib/browser';
 import { useSceneComments } from '../comments/useSceneComments';
 import { useBinderActions, type BinderActions } from '../../../project/binder/useBinderActions';
 import { sameItems, sameNodeData, useStructureValue } from '../../../project/frame/structure-hooks';
@@ -103,7 +103,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
   const [prefs] = usePreferences();
   const sync = useDisplaySync(projectId);
   const narrow = useMediaQuery('(max-width: 1199px)');
-  const focusEditor = useRouterState({ select: (state) => (state.location.state as { focusEditor?: unknown } | undefined)?.focusEditor === true });
+  const focusEditor = useRouterState({ select: (state) => state.location.state?.focusEditor === true });
   const display = useBinderDisplay(projectId, structure);
   const editable = useCanEditStructure(projectId);
   const actions = useBinderActions(projectId, structure, nodeId, editable);

@@ -75,6 +75,7 @@ function useFullScreen(): void {
       // A refusal changes nothing visible: the screen already fills the window.
       windowFullScreen(true).catch(() => undefined);
       return () => {
+        // The same: leaving full screen refused changes nothing the writer loses.
         windowFullScreen(false).catch(() => undefined);
       };
     }
@@ -127,6 +128,7 @@ function useFullScreen(): void {
       left = true;
       disarm();
       keyboard?.unlock?.();
+      // Already out of full screen: nothing to undo.
       if (document.fullscreenElement) void document.exitFullscreen().catch(() => undefined);
     };
   }, [windowFullScreen]);

@@ -16,7 +16,7 @@ import { ProjectFrame } from '../../../project/frame/ProjectFrame';
 import { ProjectNotFound } from '../../../project/frame/ProjectNotFound';
 import { sameChanges } from './review-model';
 import { SceneWriter } from '../writing/SceneWriter';
-import { useMediaQuery } from '../../../project/frame/stored-state';
+import { useMediaQuery } from '../../../lib/browser';
 import { useSceneWiring } from '../writing/useSceneWiring';
 import { useSceneComments } from '../comments/useSceneComments';
 

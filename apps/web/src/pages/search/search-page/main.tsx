@@ -7,6 +7,7 @@ import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
 import { RouterProvider } from '@tanstack/react-router';
 import { createRoot } from 'react-dom/client';
+import { address } from '../../../lib/addresses';
 import { createOrganisation } from '../../../lib/organisation';
 import { createWorkspace } from '../../../lib/workspace';
 import { projectRouter } from '../../../project/project-router.fixture';
@@ -28,8 +29,8 @@ async function show() {
   await open.release();
   await workspace.flush();
 
-  const { router } = projectRouter(`/p/${projectId}/search?q=phare`, workspace, {
-    others: { search: (params) => <SearchPage projectId={params['projectId']!} q="phare" /> },
+  const { router } = projectRouter(`${address('/p/$projectId/search', { projectId })}?q=phare`, workspace, {
+    others: { search: () => <SearchPage projectId={projectId} q="phare" /> },
   });
   createRoot(document.getElementById('root')!).render(
     <I18nProvider locale="fr">

@@ -9,6 +9,7 @@ import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
 import { RouterProvider } from '@tanstack/react-router';
 import { createRoot } from 'react-dom/client';
+import { focusPath } from '../../../../lib/addresses';
 import { createOrganisation } from '../../../../lib/organisation';
 import { createWorkspace } from '../../../../lib/workspace';
 import { projectRouter } from '../../../../project/project-router.fixture';
@@ -32,8 +33,8 @@ async function show() {
   await workspace.flush();
 
   const api = { listMembers: async () => [] } as unknown as ApiClient;
-  const { router } = projectRouter(`/p/${projectId}/n/${scene}/focus`, workspace, {
-    others: { 'n/$nodeId/focus': (params) => <FocusPage projectId={params['projectId']!} nodeId={params['nodeId']!} /> },
+  const { router } = projectRouter(focusPath(projectId, scene), workspace, {
+    others: { 'n/$nodeId/focus': () => <FocusPage projectId={projectId} nodeId={scene} /> },
   }, { api });
   createRoot(document.getElementById('root')!).render(
     <I18nProvider locale="fr">
