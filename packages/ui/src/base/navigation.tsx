@@ -78,7 +78,9 @@ export function Tabs({ items, value, defaultValue, onChange, label }: TabsProps)
           onKeyDown={(event) => onKeyDown(event, index)}
         >
           {item.icon !== undefined && <Icon name={item.icon} size={16} />}
-          {item.label}
+          <span className="om-tab-label" title={item.label}>
+            {item.label}
+          </span>
           {item.count !== undefined && <span className="om-tab-count">{item.count}</span>}
         </button>
       ))}
