@@ -75,24 +75,23 @@ export function useNavigation(paths: Record<string, string>) {
   );
 }
 
-export function useRailNavigation(projectId?: string) {
-  return useNavigation(useMemo(() => projectRailPaths(projectId), [projectId]));
-}
-
 // The rail's entries that open a part of a project.
 const PROJECT_RAIL = new Set(['write', 'plan', 'entities', 'research']);
 
 /**
- * The rail of a screen outside any project: its project entries open the
- * project last opened on this device, the library when there is none.
+ * The rail's navigation. In a project its entries open the project's pages;
+ * outside any (the library, settings, statistics of all projects), its
+ * project entries open the project last opened on this device, the library
+ * when there is none.
  */
-export function useHomeRailNavigation() {
+export function useRailNavigation(projectId?: string) {
   const workspace = useOptionalWorkspace();
   const router = useRouter();
   const href = useHref();
-  const rail = useRailNavigation();
-  return useMemo(
-    () => ({
+  const rail = useNavigation(useMemo(() => projectRailPaths(projectId), [projectId]));
+  return useMemo(() => {
+    if (projectId !== undefined) return rail;
+    return {
       hrefFor: (id: string) => rail.hrefFor(id) ?? (PROJECT_RAIL.has(id) ? href('/') : undefined),
       onNavigate: (id: string) => {
         if (!PROJECT_RAIL.has(id)) return rail.onNavigate(id);
@@ -108,9 +107,8 @@ export function useHomeRailNavigation() {
           () => go('/'),
         );
       },
-    }),
-    [workspace, router, href, rail],
-  );
+    };
+  }, [projectId, workspace, router, href, rail]);
 }
 
 export function useTabNavigation(projectId?: string) {

@@ -76,9 +76,8 @@ test('the pages of a project with a 10,000-deep binder draw, the scene at the bo
   // The home lands on the first scene.
   await shows('Scène 1');
   // The pages that draw a row for each of the 10,000 folders (the scene's
-  // binder opened down to it, the corkboard, the outline) draw them a batch at
-  // a time in this test document, for minutes; the tree they read is the one
-  // these pages read, and its own tests walk all 10,000 levels.
+  // binder opened down to it, the outline) are drawn in a real browser, where
+  // the binder draws only the rows in view: deep-binder.chromium.test.ts.
   for (const [path, text] of [
     ['plan/timeline', 'Tout au fond'],
     ['entities', 'Sheets'],

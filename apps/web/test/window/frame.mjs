@@ -7,12 +7,15 @@
 // line box and no two of their lines overlap; tab rows show no scroll bar and
 // their current tab whole; the rail needs no scroll bar and cuts no label. One screenshot per screen and size is saved for a
 // person to look at. A screen is given as
-//   { name, to, route, bars?: [selector], prepare?: async (window, id) => void, check?: async (window, at) => void }
+//   { name, to, route, bars?: [selector], shell?: selector, prepare?: async (window, id) => void, check?: async (window, at) => void }
 // where `to` is its address, `route` the route name it lands on, `bars` the
 // bars it must show (top bar, toolbar, status bar), and `prepare` brings it
 // into the state to check (a scroller wheeled past its end...), `check` adds
 // the screen's own checks;
 // `heading: false` for a screen without a first-level heading in its content.
+// A page shown outside the signed-in shell (sign-in, an invitation, a public
+// page's status) names its own outer block in `shell`: it is checked the same
+// way, without a rail to keep its distance from.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -61,7 +64,7 @@ const MEASURE = `
   const vh = document.documentElement.clientHeight;
   const scroller = document.scrollingElement;
   const wheeled = scroller.scrollTop;
-  const shell = document.querySelector('.om-app')?.getBoundingClientRect();
+  const shell = document.querySelector(SHELL)?.getBoundingClientRect();
   const seen = (selector) => [...document.querySelectorAll(selector)].filter((e) => e.getClientRects().length > 0);
   const box = (e) => { const r = e.getBoundingClientRect(); return [Math.round(r.left), Math.round(r.top), Math.round(r.right), Math.round(r.bottom)]; };
   const name = (e) => e.tagName.toLowerCase() + (e.className && typeof e.className === 'string' ? '.' + e.className.trim().split(/\\s+/).join('.') : '');
@@ -71,7 +74,7 @@ const MEASURE = `
     if (found) bars[selector] = box(found);
   }
   const past = [];
-  for (const selector of ['.om-app-ptop', '.om-app-mtop', '.om-etoolbar', '.om-phead', '.om-lib-continue']) {
+  for (const selector of ['.om-app-ptop', '.om-app-mtop', '.om-etoolbar', '.om-phead', '.om-lib-continue', '.om-auth-card', '.om-read--status']) {
     for (const block of seen(selector)) {
       if (block.scrollWidth > block.clientWidth + 1) past.push(name(block) + ' content ' + block.scrollWidth + ' in ' + block.clientWidth);
       for (const e of [block, ...block.querySelectorAll('*')]) {
@@ -176,14 +179,15 @@ export async function checkFrame(window, screens, { sizes = SIZES, minGap = 16 }
       await drive(window, 'go', screen.to);
       await drive(window, 'until', screen.route);
       // The route resolves before a page loaded on demand is drawn: until then the whole window is its loading screen.
-      await until(window, "return document.querySelector('.om-app .om-rail') ? true : null;", `${screen.name}'s frame`);
+      const ready = screen.shell === undefined ? '.om-app .om-rail' : screen.shell;
+      await until(window, `return document.querySelector(${JSON.stringify(ready)}) ? true : null;`, `${screen.name}'s frame`);
       if (screen.prepare) await screen.prepare(window, id);
       // Two frames: the layout after the last change is painted.
       await window.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;');
       // As the writer sees it, before the measures move anything.
       spawnSync('import', ['-window', id, join(ARTIFACTS, `${screen.name}-${width}x${height}.png`)]);
       const bars = screen.bars ?? [];
-      const m = await window.run(`const BARS = ${JSON.stringify(bars)};${MEASURE}`);
+      const m = await window.run(`const BARS = ${JSON.stringify(bars)}; const SHELL = ${JSON.stringify(screen.shell ?? '.om-app')};${MEASURE}`);
       const at = `${screen.name} ${width}×${height}`;
       check(`${at}: the page itself does not scroll`, m.wheeled === 0 && m.forced === 0 && m.page[0] <= m.page[1], JSON.stringify([m.wheeled, m.forced, m.page]));
       check(`${at}: the shell is no taller than the window`, m.shell !== null && m.shell[0] >= 0 && m.shell[1] <= m.vh, JSON.stringify([m.shell, m.vh]));
@@ -196,7 +200,7 @@ export async function checkFrame(window, screens, { sizes = SIZES, minGap = 16 }
       check(`${at}: tab rows show no scroll bar and the current tab whole`, m.tabs.length === 0, JSON.stringify(m.tabs));
       check(`${at}: the rail needs no scroll bar and cuts no label`, m.railFit.length === 0, JSON.stringify(m.railFit));
       if (screen.check) await screen.check(window, at);
-      if (screen.heading !== false) check(`${at}: the heading keeps its distance from the rail`, m.gap !== null && m.gap >= minGap, String(m.gap));
+      if (screen.heading !== false && screen.shell === undefined) check(`${at}: the heading keeps its distance from the rail`, m.gap !== null && m.gap >= minGap, String(m.gap));
       measures.push({ screen: screen.name, width, height, ...m });
     }
   }

@@ -1,11 +1,13 @@
 // The frame of the library and of the editor page in the real window, at
-// 1,440×900 and 1,024×700 (run by layout.sh): a novel with a long title, a
-// 60-paragraph scene and an entity named by one long word, then the frame
-// check of frame.mjs on the library, the settings, the plan views (the
-// outline with its default columns and with every one, its title column
-// readable), the world, the versions, the statistics, the share dialog (its
-// actions in view) and on the scene wheeled past its end. Screenshots in
-// build/artifacts/window.
+// 1,440×900 and 1,024×700 (run by layout.sh): first a visitor's pages (sign-in,
+// an invitation as its link shows it and one no longer valid, a public page's
+// status), then a novel with a long title, a 60-paragraph scene, an entity
+// named by one long word and a sheet template named by a long sentence, then
+// the frame check of frame.mjs on the library, the settings, the plan views
+// (the outline with its default columns and with every one, its title column
+// readable), the world (the template's tab current), the versions, the
+// statistics, the share dialog (its actions in view) and on the scene wheeled
+// past its end. Screenshots in build/artifacts/window.
 // Then the desktop's own: the window's icon, and the right-click menu (the
 // editing items in the text, no menu on the library); then what floats over
 // the editor and the library, open (floating.mjs).
@@ -21,10 +23,41 @@ const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
 const TITLE = "Les Saisons d'Ombre, ou la longue chronique des marées d'hiver sur le port de Brest";
 const LONG_NAME = 'Anticonstitutionnellementextraordinairementinterminablementlongissime';
 const OUTLINE_COLUMNS = ['title', 'synopsis', 'status', 'label', 'pov', 'when', 'words', 'goal', 'keywords', 'entities'];
+const TEMPLATE = 'Personnages secondaires rencontrés sur les quais du port de Brest pendant les tempêtes d’hiver';
+const INVITATION = 'invitation-Les-marees-0123';
+const PREVIEW = {
+  project_title: 'Les marées du port de Brest, chronique d’un hiver sans fin',
+  inviter_name: 'Ana',
+  role: 'coauthor',
+  email_hint: 'a…@example.test',
+  expires_at: '2099-12-20T10:00:00Z',
+  account_exists: false,
+};
 const PARAGRAPHS = Array.from({ length: 60 }, (_, i) => `Paragraphe ${i + 1} : la neige tombait sur le port, et les quais se taisaient sous le vent du large.`);
 
-await journey(port, async () => {
+await journey(port, async (server) => {
   const { window } = await start(program);
+  server.http.on('GET', `/api/v1/invitations/${INVITATION}`, { status: 200, body: { data: PREVIEW } });
+  /** Runs in the page until its first-level heading reads `text`. */
+  const headed = (text) => (window) =>
+    until(window, `return [...document.querySelectorAll('h1')].some((h) => h.textContent.includes(${JSON.stringify(text)})) ? true : null;`, `the heading ${text}`);
+  // A visitor's pages, outside the signed-in shell.
+  await checkFrame(window, [
+    { name: 'sign-in', to: '/login', route: 'login', shell: '.om-auth' },
+    // No token: the invitation is no longer valid.
+    { name: 'invitation-invalid', to: '/invite', route: 'invite', shell: '.om-auth', prepare: headed(fr('invite.invalid.title')) },
+    {
+      name: 'invitation',
+      to: '/invite',
+      route: 'invite',
+      shell: '.om-auth',
+      prepare: async (window) => {
+        await window.run(`location.hash = ${JSON.stringify(`/invite?token=${INVITATION}`)}; return true;`);
+        await headed(fr('invite.title', { inviter: PREVIEW.inviter_name, title: PREVIEW.project_title }))(window);
+      },
+    },
+    { name: 'public-unavailable', to: '/read/lien-inconnu-0123', route: 'public read', shell: '.om-read--status', prepare: headed(fr('public.unavailable.title')) },
+  ]);
   await register(window, fr, 'Ada Lovelace', 'ada@example.test', 'correct horse battery');
   await newProject(window, fr, TITLE);
   const scene = await window.run('return location.hash.slice(1) || location.pathname;');
@@ -47,6 +80,14 @@ await journey(port, async () => {
   await drive(window, 'click', fr('world.create.submit'));
   await drive(window, 'until', 'entity');
   const entity = await window.run('return location.hash.slice(1) || location.pathname;');
+  // A sheet template of the writer's own, named by a long sentence: its tab is cut, never the row.
+  await drive(window, 'go', `${project}/entities`);
+  await drive(window, 'until', 'entities');
+  await drive(window, 'click', fr('world.actions.templates'));
+  await drive(window, 'click', fr('world.templates.add'));
+  await until(window, `return document.querySelector('[role="dialog"] [aria-pressed="true"]')?.textContent === ${JSON.stringify(fr('world.templates.newName'))} ? true : null;`, 'the new template');
+  await drive(window, 'fill', fr('world.templates.name'), TEMPLATE);
+  await until(window, `return [...document.querySelectorAll('.om-tab')].some((tab) => tab.textContent.includes(${JSON.stringify(TEMPLATE)})) ? true : null;`, "the template's tab");
 
   /** The outline with the given columns (none: the default ones), drawn afresh. */
   const outlineWith = (columns) => async (window) => {
@@ -104,6 +145,9 @@ await journey(port, async () => {
       check: { outline: titleColumn, share: actionsInView }[route],
       prepare: {
         outline: outlineWith(null),
+        // The template's tab current, as the writer leaves it after looking at its sheets.
+        entities: (window) =>
+          until(window, `const tab = [...document.querySelectorAll('.om-tab')].find((e) => e.textContent.includes(${JSON.stringify(TEMPLATE)})); if (!tab) return null; tab.click(); return tab.getAttribute('aria-selected') === 'true' ? true : null;`, "the template's tab"),
         // The share dialog opens over the editor page, whose own module may still be on its way.
         share: (window) => until(window, "return document.querySelector('.om-rail') && document.querySelector('.om-app-content .ProseMirror') ? true : null;", 'the editor under the dialog'),
         // The results list drawn, as a writer asking for a word of the scene sees it.

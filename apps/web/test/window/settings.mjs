@@ -2,12 +2,13 @@
 // against the local account server on the port the build names (run by
 // settings.sh; the desktop page has desktop-settings.sh): at 1,440×900
 // and 1,024×700 the pages never scroll as a whole and pass nothing beyond the
-// right edge; then a change of language on the account page turns the page
-// to English. With OMBRAIL_SHOTS set, a picture of the screen at each step
+// right edge; Maj+Ctrl+F pressed on the account page opens the palette with
+// an empty field and its actions; then a change of language on the account
+// page turns the page to English. With OMBRAIL_SHOTS set, a picture of the screen at each step
 // lands in that folder (the last one shows the native menu bar in English).
 //   node settings.mjs <window test program> <account origin>
 import { spawnSync } from 'node:child_process';
-import { check, drive, journey, journeyArgs, load, register, start } from './driver.mjs';
+import { check, drive, journey, journeyArgs, load, register, start, until } from './driver.mjs';
 
 const { program, port } = journeyArgs();
 const i18n = await load('packages/i18n/src/index.ts');
@@ -64,6 +65,22 @@ await journey(port, async () => {
 
   await drive(window, 'go', '/settings/account');
   await drive(window, 'until', 'account');
+  // The search shortcut, as real keys, outside any project: the palette opens
+  // on an empty field with what it offers, the shortcut's letter never typed in.
+  await shows(window, fr('settings.account.save'));
+  xdotool('windowfocus', '--sync', id);
+  xdotool('key', 'ctrl+shift+f');
+  const palette = await until(
+    window,
+    "const field = document.querySelector('.om-cmdk input'); return field && document.activeElement === field ? [field.value, document.querySelectorAll('.om-cmdk [role=\"option\"]').length, document.querySelector('.om-cmdk-empty')?.textContent ?? null] : null;",
+    'the palette',
+  );
+  // Whatever was on its way to the field has arrived by the next frames.
+  await window.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;');
+  const [typed, options, empty] = await window.run("const field = document.querySelector('.om-cmdk input'); return [field.value, document.querySelectorAll('.om-cmdk [role=\"option\"]').length, document.querySelector('.om-cmdk-empty')?.textContent ?? null];");
+  check('Maj+Ctrl+F on the settings opens the palette with an empty field and its actions', palette[0] === '' && typed === '' && options > 0 && empty === null, JSON.stringify({ palette, typed, options, empty }));
+  xdotool('key', 'Escape');
+  await until(window, "return document.querySelector('.om-cmdk') ? null : true;", 'the palette closed');
   // The other language's texts arrive on demand: until they do, the page
   // stays in French, never showing a catalogue key in their place.
   await window.run(`

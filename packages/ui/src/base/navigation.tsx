@@ -44,7 +44,9 @@ export function Tabs({ items, value, defaultValue, onChange, label }: TabsProps)
   const currentIndex = Math.max(0, items.findIndex((item) => item.id === current));
   const list = useRef<HTMLDivElement>(null);
   // A row too long for its place scrolls sideways: it keeps the current tab
-  // wholly in view, moving only itself (never the page), also when it narrows.
+  // wholly in view, moving only itself (never the page), also when it narrows
+  // or the tab grows (its count arriving). Whole pixels, rounded outwards: a
+  // scroll position keeps no fraction, and a tab at x.5 would stay cut.
   useEffect(() => {
     const row = list.current;
     if (row === null) return;
@@ -52,13 +54,15 @@ export function Tabs({ items, value, defaultValue, onChange, label }: TabsProps)
       const tab = refs.current[currentIndex];
       if (!tab) return;
       const [outer, inner] = [row.getBoundingClientRect(), tab.getBoundingClientRect()];
-      if (inner.left < outer.left) row.scrollLeft -= outer.left - inner.left;
-      else if (inner.right > outer.right) row.scrollLeft += Math.min(inner.right - outer.right, inner.left - outer.left);
+      if (inner.left < outer.left) row.scrollLeft -= Math.ceil(outer.left - inner.left);
+      else if (inner.right > outer.right) row.scrollLeft += Math.ceil(Math.min(inner.right - outer.right, inner.left - outer.left));
     };
     reveal();
     if (typeof ResizeObserver === 'undefined') return;
     const observer = new ResizeObserver(reveal);
     observer.observe(row);
+    const tab = refs.current[currentIndex];
+    if (tab) observer.observe(tab);
     return () => observer.disconnect();
   }, [currentIndex, items.length]);
   return (
@@ -78,7 +82,9 @@ export function Tabs({ items, value, defaultValue, onChange, label }: TabsProps)
           onKeyDown={(event) => onKeyDown(event, index)}
         >
           {item.icon !== undefined && <Icon name={item.icon} size={16} />}
-          {item.label}
+          <span className="om-tab-label" title={item.label}>
+            {item.label}
+          </span>
           {item.count !== undefined && <span className="om-tab-count">{item.count}</span>}
         </button>
       ))}

@@ -5,6 +5,7 @@ import { StatusDot } from '../base/display';
 import { Icon } from '../Icon';
 import type { LabelIndex, Status } from '../types';
 import { cx } from '../utils';
+import { indentLevel } from './binder';
 import { InlineText } from './InlineText';
 import { OUTLINE_COLUMNS, TEXT_COLUMNS, type OutlineColumnId, type OutlinePatch, type OutlineTableRow, type ProjectLabel } from './types';
 
@@ -180,7 +181,7 @@ const OutlineRowView = memo(function OutlineRowView({ row, shown, synopsis, labe
 
   return (
     <tr className={cx(!scene && 'om-outliner-group')} aria-selected={selected ? 'true' : undefined}>
-      <td style={{ paddingLeft: 14 + 16 * row.depth }}>
+      <td style={{ paddingLeft: 14 + 16 * indentLevel(row.depth) }}>
         {scene ? (
           <div className="om-row" style={{ flexWrap: 'nowrap', alignItems: 'flex-start', gap: 6 }}>
             <div className="om-grow">

@@ -287,3 +287,16 @@ test('shelves read before the frame mounts are in its first drawing: it never dr
     watch.disconnect();
   }
 });
+
+test('the rail’s project entries open the project last opened, « Recherche » its research page', async () => {
+  const workspace = createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0 });
+  made.push(workspace);
+  const older = await newBook(workspace, 'Ancien');
+  const last = await newBook(workspace, 'Le Port');
+  await workspace.openProject(older).then((open) => open.release());
+  await workspace.openProject(last).then((open) => open.release());
+  const { router } = await mountInLayout(() => <LibraryPage />, workspace, 'fr', { user, api: {} as ApiClient });
+  const rail = within(screen.getByRole('navigation', { name: 'Navigation principale' }));
+  await act(async () => rail.getByRole('link', { name: 'Recherche' }).click());
+  await vi.waitFor(() => expect(router.state.location.pathname).toBe(`/p/${last}/research`));
+});

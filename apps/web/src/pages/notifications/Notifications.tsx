@@ -2,13 +2,13 @@
 // room for the panel under the bell.
 import { useT } from '@ombrail/i18n/react';
 import { AppShell, MobileTopBar } from '@ombrail/ui';
-import { useHomeRailNavigation, useTabNavigation } from '../../lib/navigation';
+import { useRailNavigation, useTabNavigation } from '../../lib/navigation';
 import { usePageTitle } from '../../lib/title';
 import { NotificationsPanel } from './NotificationsPanel';
 
 export function NotificationsPage() {
   const t = useT();
-  const rail = useHomeRailNavigation();
+  const rail = useRailNavigation();
   const tabs = useTabNavigation();
   usePageTitle(t('notifications.title'));
   return (

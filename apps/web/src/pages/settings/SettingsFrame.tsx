@@ -1,7 +1,7 @@
 import { MobileTopBar, SettingsLayout, type SettingsSection } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { useMemo, type ReactNode } from 'react';
-import { useHref, useHomeRailNavigation, useSettingsNavigation, useTabNavigation, settingsSections } from '../../lib/navigation';
+import { useHref, useRailNavigation, useSettingsNavigation, useTabNavigation, settingsSections } from '../../lib/navigation';
 import { usePlatform } from '../../lib/platform';
 import { useUser } from '../../lib/session';
 import { usePageTitle } from '../../lib/title';
@@ -16,7 +16,7 @@ export function SettingsFrame({ current, title, children }: { current: SettingsS
   const desktop = usePlatform().kind === 'desktop';
   const sections = useMemo(() => settingsSections(desktop).map(({ id }) => id as SettingsSection), [desktop]);
   const navigation = useSettingsNavigation(desktop);
-  const rail = useHomeRailNavigation();
+  const rail = useRailNavigation();
   const tabs = useTabNavigation();
   const user = useUser();
   const router = useRouter();

@@ -30,6 +30,7 @@ import {
   dropMove,
   dropZone,
   hasChildren,
+  indentLevel,
   isContainer,
   isWithin,
   keyMove,
@@ -179,9 +180,9 @@ const RowBody = memo(function RowBody({ node, open, renaming, onRenameDone }: Bo
   );
 }, sameBody);
 
-// One style object per depth: a redrawn row then leaves its style untouched.
+// One style object per indent: a redrawn row then leaves its style untouched.
 const indents: CSSProperties[] = [];
-const indent = (depth: number): CSSProperties => (indents[depth] ??= { paddingLeft: 6 + 14 * depth });
+const indent = (depth: number): CSSProperties => (indents[indentLevel(depth)] ??= { paddingLeft: 6 + 14 * indentLevel(depth) });
 
 // A row depends on its own flags only: a focus move, a selection or a drop
 // indicator redraws the rows whose flags change, and only their outer element.

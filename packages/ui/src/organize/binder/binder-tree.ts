@@ -51,6 +51,15 @@ export interface NodeLocation {
 export const isContainer = (node: BinderNode): boolean => node.children !== undefined;
 export const hasChildren = (node: BinderNode): boolean => (node.children?.length ?? 0) > 0;
 
+/** The deepest level a row is drawn further in than its parent. */
+export const INDENT_LEVELS = 8;
+/**
+ * How far in a row at `depth` is drawn: past `INDENT_LEVELS` rows stand at
+ * that level's indent (their level is still announced), so a branch nested
+ * far deeper than any real binder keeps its titles inside their column.
+ */
+export const indentLevel = (depth: number): number => Math.min(depth, INDENT_LEVELS);
+
 /** The displayed order: each expanded node with children is followed by its children. */
 export function visibleNodes(nodes: readonly BinderNode[], expanded: ReadonlySet<string>): VisibleNode[] {
   const out: VisibleNode[] = [];

@@ -6,6 +6,7 @@ export {
   dropMove,
   dropZone,
   hasChildren,
+  indentLevel,
   isContainer,
   isWithin,
   keyMove,
