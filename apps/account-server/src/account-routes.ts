@@ -5,7 +5,7 @@
 import { randomBytes } from 'node:crypto';
 import encodeQR from 'qr';
 import { TOTP, Secret } from 'otpauth';
-import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
+import { body, failure, ok, type RecordedRequest, type ScriptedAnswer, segment, text } from './http';
 import type { Store, Table } from './store';
 import { NAME_MAX, newRecoveryCodes, newTotpSecret, passwordRules, sha256, totpValid, type FieldRules } from './sign-in';
 
@@ -84,11 +84,8 @@ export interface AccountHost {
   store: Store;
 }
 
-const body = (request: RecordedRequest) => (request.json ?? {}) as Record<string, unknown>;
-const text = (value: unknown) => (typeof value === 'string' ? value : '');
 const invalid = (fields: FieldRules) => failure(422, { code: 'validation_failed', fields });
 const refused = (code: string) => failure(422, { code });
-const segment = (request: RecordedRequest, index: number) => decodeURIComponent(request.path.split('/')[index] ?? '');
 
 /** The rules an authenticator code breaks: six digits, spaces aside. */
 export function codeRules(code: unknown): string[] {

@@ -11,7 +11,7 @@ import { basename, join } from 'node:path';
 import type { CollabRole } from '@ombrail/core';
 import * as Y from 'yjs';
 import { ASSET_MAX_BYTES, OrganisationRoutes } from './organisation-routes';
-import { HttpServer, failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
+import { failure, HttpServer, ok, type RecordedRequest, type ScriptedAnswer, text } from './http';
 import { CollabRoutes } from './collab-routes';
 import { salvageObject } from './legacy-salvage';
 import { Store, type Table } from './store';
@@ -144,8 +144,6 @@ export interface Gate {
   arrived: Promise<RecordedRequest>;
   release(): void;
 }
-
-const text = (value: unknown) => (typeof value === 'string' ? value : '');
 
 export class AccountServer {
   readonly http: HttpServer;

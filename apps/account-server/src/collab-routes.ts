@@ -7,7 +7,7 @@
 // `project_encrypted`.
 import { randomBytes } from 'node:crypto';
 import { can, INVITABLE_ROLES, presenceColorFor, PRESENCE_TTL_MS, type CollabRole } from '@ombrail/core';
-import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
+import { body, failure, ok, type RecordedRequest, type ScriptedAnswer, segment, text } from './http';
 import type { Store, Table } from './store';
 
 interface HostProject {
@@ -145,9 +145,6 @@ const DEFAULT_PREFS = { mentions: true, invitations: true, public_comments: true
 
 const id = () => randomBytes(13).toString('hex');
 const token = () => randomBytes(24).toString('base64url');
-const body = (request: RecordedRequest) => (request.json ?? {}) as Record<string, unknown>;
-const text = (value: unknown) => (typeof value === 'string' ? value : '');
-const segment = (request: RecordedRequest, index: number) => decodeURIComponent(request.path.split('/')[index] ?? '');
 const notFound = () => failure(404, { code: 'not_found' });
 const forbidden = () => failure(403, { code: 'forbidden' });
 const encrypted = () => failure(409, { code: 'project_encrypted' });

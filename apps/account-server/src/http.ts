@@ -55,6 +55,15 @@ export function withEtag(request: RecordedRequest, etag: string, data: unknown):
   return ok(data, { headers: { ETag: etag } });
 }
 
+/** A request's JSON body as fields to read one by one (each read checks its own type). */
+export const body = (request: RecordedRequest) => (request.json ?? {}) as Record<string, unknown>;
+
+/** A field read as text: anything that is not a string reads as empty. */
+export const text = (value: unknown) => (typeof value === 'string' ? value : '');
+
+/** The path's segment at `index` (0 is the empty one before the first slash), decoded. */
+export const segment = (request: RecordedRequest, index: number) => decodeURIComponent(request.path.split('/')[index] ?? '');
+
 /** The program's own page origins, allowed to call the server from a web view. */
 export const DEFAULT_ALLOWED_ORIGINS = ['ombrail-app://localhost', 'http://127.0.0.1', 'http://localhost'];
 

@@ -9,7 +9,7 @@ import { randomBytes } from 'node:crypto';
 import type { AccountSession, AccountUser, Provider } from './account-routes';
 import { PROVIDERS } from './account-routes';
 import type { RecordedRequest, RouteHandler, ScriptedAnswer } from './http';
-import { failure } from './http';
+import { failure, segment, text } from './http';
 import { clearCookie, cookiesOf, emailRules, oneTimeToken, setCookie, sha256 } from './sign-in';
 
 const API = '/api/v1';
@@ -76,9 +76,8 @@ interface IdToken extends ProviderProfile {
 
 const escapeHtml = (value: string) =>
   value.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]!);
-const text = (value: unknown) => (typeof value === 'string' ? value : '');
 const asProvider = (value: string): Provider | null => (PROVIDERS.includes(value as Provider) ? (value as Provider) : null);
-const providerOf = (request: RecordedRequest, index: number) => asProvider(decodeURIComponent(request.path.split('/')[index] ?? ''));
+const providerOf = (request: RecordedRequest, index: number) => asProvider(segment(request, index));
 const redirect = (location: string, cookies: string[] = []): ScriptedAnswer => ({
   status: 302,
   headers: { Location: location, 'Cache-Control': 'no-store', ...(cookies.length > 0 ? { 'Set-Cookie': cookies } : {}) },

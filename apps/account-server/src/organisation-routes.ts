@@ -2,7 +2,7 @@
 // Captured pages come from a table the test gives: nothing is ever fetched.
 // Files are kept in the store's file folder, their records in its tables.
 import { can, type CollabRole } from '@ombrail/core';
-import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
+import { failure, ok, type RecordedRequest, type ScriptedAnswer, segment } from './http';
 import type { Store, Table } from './store';
 
 /** The largest project file: 50 MiB. */
@@ -90,7 +90,6 @@ interface WritingDay {
   seconds: number;
 }
 
-const segment = (request: RecordedRequest, index: number) => decodeURIComponent(request.path.split('/')[index] ?? '');
 const field = (request: RecordedRequest, name: string) => request.parts.find((part) => part.name === name);
 const count = (value: unknown) => typeof value === 'number' && Number.isFinite(value) && value >= 0;
 

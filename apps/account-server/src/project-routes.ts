@@ -3,7 +3,7 @@
 // project's fields, and deleting a project. The projects and their members
 // stay in the server's tables: every other route reads roles from them.
 import { can, presenceColorFor, type CollabRole } from '@ombrail/core';
-import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
+import { body, failure, ok, type RecordedRequest, type ScriptedAnswer, text } from './http';
 import { sha256 } from './sign-in';
 
 const PROJECT_ID = /^[0-9a-z]{26}$/;
@@ -43,9 +43,6 @@ export interface ProjectHost {
   conflictStrategy(userId: string): string;
   unread(userId: string): number;
 }
-
-const body = (request: RecordedRequest) => (request.json ?? {}) as Record<string, unknown>;
-const text = (value: unknown) => (typeof value === 'string' ? value : '');
 
 export class ProjectRoutes {
   constructor(private readonly host: ProjectHost) {

@@ -7,7 +7,7 @@
 // would send, and the counts that limit how often, stay in memory.
 import { randomBytes } from 'node:crypto';
 import type { AccountDevice, AccountSession, AccountUser } from './account-routes';
-import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
+import { body, failure, ok, type RecordedRequest, type ScriptedAnswer, text } from './http';
 import {
   CHALLENGE_MS, LOGIN_ATTEMPTS, MAGIC_COOKIE, MAGIC_LINK_GAP_MS, MAGIC_LINK_MS, MINUTE, REMEMBER_S, RESET_MS, SESSION_COOKIE, TRUSTED_COOKIE, TRUSTED_MS, VERIFICATION_GAP_MS,
   clearCookie, cookiesOf, emailRules, newId, newRecoveryCodes, newTotpSecret, oneTimeToken, passwordHash, passwordRules, registrationRules, setCookie, sha256, totpCode, totpValid,
@@ -93,9 +93,6 @@ function signInTables(store: Store) {
 }
 
 export type SignInTables = ReturnType<typeof signInTables>;
-
-const body = (request: RecordedRequest) => (request.json ?? {}) as Record<string, unknown>;
-const text = (value: unknown) => (typeof value === 'string' ? value : '');
 
 /** The device a request names in its body (a desktop's sign-in); null for a browser. */
 export function deviceOf(request: RecordedRequest): Record<string, unknown> | null {

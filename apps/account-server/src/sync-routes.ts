@@ -5,7 +5,7 @@
 // that every snapshot holds the updates it prunes.
 import { can, canPushDoc, type CollabRole } from '@ombrail/core';
 import * as Y from 'yjs';
-import { failure, ok, type RecordedRequest, type ScriptedAnswer } from './http';
+import { body, failure, ok, type RecordedRequest, type ScriptedAnswer, text } from './http';
 import { pushRefusal } from './push-rights';
 import type { FieldRules } from './sign-in';
 import type { Store } from './store';
@@ -152,8 +152,6 @@ export interface SyncSettings {
   oracle?: boolean;
 }
 
-const body = (request: RecordedRequest) => (request.json ?? {}) as Record<string, unknown>;
-const text = (value: unknown) => (typeof value === 'string' ? value : '');
 /** Standard base64 with its padding, as the wire carries bytes; null for anything else. */
 const base64Bytes = (value: unknown): Buffer | null =>
   typeof value === 'string' && value.length % 4 === 0 && /^[A-Za-z0-9+/]*={0,2}$/.test(value) ? Buffer.from(value, 'base64') : null;

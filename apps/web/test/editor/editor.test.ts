@@ -4,7 +4,7 @@
 // device, and what a reload keeps.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, binderRow as row, editor, fr, inLibrary, open, register, signIn, useStage } from '../sign-in/harness';
+import { binderRow as row, createNovel, editor, fr, inLibrary, open, register, signIn, useStage } from '../sign-in/harness';
 
 const s = useStage();
 
@@ -18,11 +18,7 @@ test('a writer lands on the first scene, writes, files scenes from the binder, w
   await register(page, 'Ada Lovelace', EMAIL);
 
   // A new novel: its home address is replaced by its first scene's.
-  await page.goto(`${s.origin}/app/projects/new?type=novel`);
-  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('La Traversée');
-  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  await page.waitForURL(new RegExp(`/app/p/${ID}/n/${ID}$`));
-  const [, projectId, firstScene] = new RegExp(`/p/(${ID})/n/(${ID})$`).exec(page.url())!;
+  const { projectId, sceneId: firstScene } = await createNovel(page, s.origin, 'La Traversée');
   // Replaced, not stacked: going back returns to the form, not to the home address.
   await page.goBack();
   await page.waitForURL(/\/projects\/new/);

@@ -5,22 +5,16 @@ import { ProjectStructure, applyTypography, countWords, docPlainText, projectDoc
 import type { Page } from 'playwright-core';
 import { expect, test } from 'vitest';
 import * as Y from 'yjs';
-import { fr, inLibrary, open, register, signIn, useStage } from '../sign-in/harness';
+import { createNovel, fr, inLibrary, open, register, signIn, useStage } from '../sign-in/harness';
 
 const s = useStage();
 
 const EMAIL = 'focus@example.test';
-const ADDRESS = /\/app\/p\/([0-9a-z]{26})\/n\/([0-9a-z]{26})$/;
 
 /** A new account and its first project; resolves to the project and its landing scene. */
 async function newBook(page: Page): Promise<{ projectId: string; sceneId: string }> {
   await register(page, 'Ada', EMAIL);
-  await page.goto(`${s.origin}/app/projects/new`);
-  await page.getByRole('textbox', { name: fr('library.newProjectPage.titleLabel'), exact: true }).fill('Nuit blanche');
-  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  await page.waitForURL(ADDRESS);
-  const [, projectId, sceneId] = ADDRESS.exec(page.url())!;
-  return { projectId: projectId!, sceneId: sceneId! };
+  return createNovel(page, s.origin, 'Nuit blanche');
 }
 
 /** Today's words as the focus bar shows them ("12 / 1 500"). */

@@ -6,7 +6,7 @@ import { ProjectStructure, projectDocName } from '@ombrail/core';
 import type { BrowserContext, Page } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { SimDevice } from '../../../../tests/server/test/sync-device';
-import { ID, SYNC, WINDOW_SIZES, editor, expectFits, fr, open, register, synced, useStage } from '../sign-in/harness';
+import { ID, SYNC, WINDOW_SIZES, createNovel, editor, expectFits, fr, open, register, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 
@@ -32,12 +32,7 @@ async function fitsWindow(page: Page): Promise<void> {
 async function newBook(context: BrowserContext, email: string, title: string): Promise<{ page: Page; projectId: string; sceneId: string }> {
   const page = await open(context, s.origin, '/register');
   await register(page, 'Ada', email);
-  await page.goto(`${s.origin}/app/projects/new?type=novel`);
-  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill(title);
-  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  const address = new RegExp(`/app/p/(${ID})/n/(${ID})$`);
-  await page.waitForURL(address);
-  const [, projectId, sceneId] = address.exec(page.url())!;
+  const { projectId, sceneId } = await createNovel(page, s.origin, title);
   await editor(page).waitFor();
   return { page, projectId: projectId!, sceneId: sceneId! };
 }

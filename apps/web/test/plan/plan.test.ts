@@ -6,7 +6,7 @@
 // fits the two window sizes a writer uses.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, fr, open, register, screenshotFits, useStage } from '../sign-in/harness';
+import { ID, createNovel, fr, open, register, screenshotFits, useStage } from '../sign-in/harness';
 
 const s = useStage();
 const fitsTheWindow = (page: Page, name: string) => screenshotFits(page, 'plan', name);
@@ -19,11 +19,7 @@ test('the filter lives in the address across tabs, collections and history; ever
   const context = await s.chromium.newContext({ locale: 'fr-FR', viewport: { width: 1440, height: 900 } });
   const page = await open(context, s.origin, '/register');
   await register(page, 'Ada Lovelace', 'ada@example.test');
-  await page.goto(`${s.origin}/app/projects/new?type=novel`);
-  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Le Port');
-  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  await page.waitForURL(new RegExp(`/app/p/${ID}/n/${ID}$`));
-  const projectId = new RegExp(`/p/(${ID})/`).exec(page.url())![1]!;
+  const { projectId } = await createNovel(page, s.origin, 'Le Port');
 
   // The plan's own address lands on the corkboard, binder shown.
   await page.goto(`${s.origin}/app/p/${projectId}/plan`);
@@ -97,11 +93,7 @@ test('a card moved on the corkboard stays moved after a reload', async () => {
   const context = await s.chromium.newContext({ locale: 'fr-FR', viewport: { width: 1440, height: 900 } });
   const page = await open(context, s.origin, '/register');
   await register(page, 'Cora Écrit', 'cora@example.test');
-  await page.goto(`${s.origin}/app/projects/new?type=novel`);
-  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('La Rade');
-  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  await page.waitForURL(new RegExp(`/app/p/${ID}/n/${ID}$`));
-  const projectId = new RegExp(`/p/(${ID})/`).exec(page.url())![1]!;
+  const { projectId } = await createNovel(page, s.origin, 'La Rade');
   const cork = `${s.origin}/app/p/${projectId}/plan/cork`;
   const cards = page.locator('.om-icard');
   const titles = async () => (await cards.locator('h3').allTextContents()).map((text) => text.trim());

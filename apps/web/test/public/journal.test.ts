@@ -5,7 +5,7 @@
 // one answer and where it leads.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, PASSWORD, SYNC, editor, expectFits, fr, open, register, synced, useStage } from '../sign-in/harness';
+import { ID, PASSWORD, SYNC, createNovel, editor, expectFits, fr, open, register, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 const API = '/api/v1';
@@ -14,10 +14,7 @@ async function owner(email: string, viewport: { width: number; height: number })
   const context = await s.chromium.newContext({ locale: 'fr-FR', viewport });
   const page = await open(context, s.origin, '/register');
   await register(page, 'Ana', email);
-  await page.goto(`${s.origin}/app/projects/new?type=novel`);
-  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Les marées');
-  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  await page.waitForURL(new RegExp(`/app/p/${ID}/n/${ID}$`));
+  await createNovel(page, s.origin, 'Les marées');
   await editor(page).click();
   await page.keyboard.type('La nuit tombait.');
   await synced(page);

@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
 import type { Page, Route } from 'playwright-core';
 import { expect, test } from 'vitest';
-import { ID, SYNC, WINDOW_SIZES, fr, open, register, screenshotFits, useStage } from '../sign-in/harness';
+import { ID, SYNC, WINDOW_SIZES, createNovel, fr, open, register, screenshotFits, useStage } from '../sign-in/harness';
 
 const s = useStage();
 
@@ -91,11 +91,7 @@ async function importFile(page: Page, name: string, buffer: Buffer) {
 
 /** A new project's research page, opened. */
 async function researchPage(page: Page): Promise<string> {
-  await page.goto(`${s.origin}/app/projects/new?type=novel`);
-  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Dossier');
-  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  await page.waitForURL(new RegExp(`/app/p/${ID}/`));
-  const projectId = new RegExp(`/p/(${ID})`).exec(page.url())![1]!;
+  const { projectId } = await createNovel(page, s.origin, 'Dossier');
   await page.goto(`${s.origin}/app/p/${projectId}/research`);
   return projectId;
 }

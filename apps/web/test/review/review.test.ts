@@ -7,7 +7,7 @@
 // thread resolved.
 import { expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
-import { ID, SYNC, editor, fr, open, register, synced, useStage } from '../sign-in/harness';
+import { SYNC, createNovel, editor, fr, open, register, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 
@@ -54,11 +54,7 @@ test('a proofreader’s tracked changes and mention, decided and resolved by the
   const coauthor = await member('Cora Écrit', 'cora@example.test');
 
   const a = owner.page;
-  await a.goto(`${s.origin}/app/projects/new?type=novel`);
-  await a.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Relecture');
-  await a.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  await a.waitForURL(new RegExp(`/app/p/${ID}/n/${ID}$`));
-  const [, projectId] = new RegExp(`/p/(${ID})/n/(${ID})$`).exec(a.url())!;
+  const { projectId } = await createNovel(a, s.origin, 'Relecture');
   const review = `${a.url()}/review`;
   await editor(a).click();
   await a.keyboard.type(ORIGINAL);

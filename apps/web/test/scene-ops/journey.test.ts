@@ -6,7 +6,7 @@
 // scenes from the binder, which the other device receives.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, SYNC, binderRow as row, editor, fr, inLibrary, open, register, setOffline, signIn, synced, useStage } from '../sign-in/harness';
+import { ID, SYNC, binderRow as row, createNovel, editor, fr, inLibrary, open, register, setOffline, signIn, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 
@@ -44,11 +44,7 @@ test('two devices settle their offline changes by hand, then a split and a merge
   const a = await open(contextA, s.origin, '/register');
   await register(a, 'Ada Lovelace', EMAIL);
   s.server.setStrategy(EMAIL, 'manual');
-  await a.goto(`${s.origin}/app/projects/new?type=novel`);
-  await a.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Deux appareils');
-  await a.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  await a.waitForURL(new RegExp(`/app/p/${ID}/n/${ID}$`));
-  const [, projectId, sceneId] = new RegExp(`/p/(${ID})/n/(${ID})$`).exec(a.url())!;
+  const { projectId, sceneId } = await createNovel(a, s.origin, 'Deux appareils');
   const scenePath = `${s.origin}/app/p/${projectId}/n/${sceneId}`;
   await editor(a).click();
   await a.keyboard.type('Premier paragraphe.');

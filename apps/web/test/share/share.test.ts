@@ -11,7 +11,7 @@
 // looked at in the two window sizes a writer uses.
 import { expect, test } from 'vitest';
 import type { BrowserContext, Locator, Page } from 'playwright-core';
-import { ID, SYNC, WINDOW_SIZES, editor, fr, inLibrary, open, register, screenshotFits, synced, useStage } from '../sign-in/harness';
+import { SYNC, WINDOW_SIZES, createNovel, editor, fr, inLibrary, open, register, screenshotFits, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 
@@ -24,11 +24,7 @@ async function member(name: string, email: string, viewport: { width: number; he
 
 /** A new novel with a line of text, synchronised; its id and its first scene's address. */
 async function novel(page: Page, title: string): Promise<{ projectId: string; scenePath: string }> {
-  await page.goto(`${s.origin}/app/projects/new?type=novel`);
-  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill(title);
-  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  await page.waitForURL(new RegExp(`/app/p/${ID}/n/${ID}$`));
-  const [, projectId, nodeId] = new RegExp(`/p/(${ID})/n/(${ID})$`).exec(page.url())!;
+  const { projectId, sceneId: nodeId } = await createNovel(page, s.origin, title);
   await editor(page).click();
   await page.keyboard.type('La nuit tombait sur le port.');
   await synced(page);

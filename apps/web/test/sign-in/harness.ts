@@ -221,6 +221,20 @@ export const ID = '[0-9a-z]{26}';
 /** How long a change may take to reach the server and come back. */
 export const SYNC = { timeout: 45_000 };
 
+/**
+ * A new novel through its form, up to its first scene, where a new novel
+ * opens; the project's id and the scene's.
+ */
+export async function createNovel(page: Page, origin: string, title: string): Promise<{ projectId: string; sceneId: string }> {
+  await page.goto(`${origin}/app/projects/new?type=novel`);
+  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill(title);
+  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
+  const address = new RegExp(`/app/p/(${ID})/n/(${ID})$`);
+  await page.waitForURL(address);
+  const [, projectId, sceneId] = address.exec(page.url())!;
+  return { projectId: projectId!, sceneId: sceneId! };
+}
+
 /** The project page's text. */
 export const editor = (page: Page) => page.locator('.om-app-content .ProseMirror');
 /** The binder's row that holds `title`. */

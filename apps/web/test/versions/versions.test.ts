@@ -7,7 +7,7 @@
 // replacement reads as the text does.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, SYNC, editor, fr, open, register, setOffline, synced, useStage } from '../sign-in/harness';
+import { ID, SYNC, createNovel, editor, fr, open, register, setOffline, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 
@@ -20,10 +20,7 @@ test('a snapshot taken offline is sent later, compared with the text written sin
   const context = await s.context();
   const page = await open(context, s.origin, '/register');
   await register(page, 'Ada Lovelace', 'versions@example.test');
-  await page.goto(`${s.origin}/app/projects/new?type=novel`);
-  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Le Phare');
-  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  await page.waitForURL(new RegExp(`/app/p/${ID}/n/${ID}$`));
+  await createNovel(page, s.origin, 'Le Phare');
   const scene = page.url();
   await editor(page).click();
   await page.keyboard.type('La mer monte doucement.');

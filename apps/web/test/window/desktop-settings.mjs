@@ -12,7 +12,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { check, drive, journey, journeyArgs, load, newProject, register, start } from './driver.mjs';
+import { check, drive, journey, journeyArgs, load, newProject, register, start, until as untilAnswer } from './driver.mjs';
 
 const { program, port } = journeyArgs();
 const i18n = await load('packages/i18n/src/index.ts');
@@ -22,16 +22,9 @@ const shots = process.env.OMBRAIL_SHOTS;
 const shoot = (name) => shots && spawnSync('import', ['-window', 'root', `${shots}/${name}.png`]);
 const env = process.env;
 
-/** Runs `condition` (a body returning a value) in the page until it is truthy (15 s at most); answers its last value. */
+/** Runs `condition` (a body returning a value) in the page until it is truthy; answers it, or null once the guard is over. */
 const until = (window, condition) =>
-  window.run(`
-    const probe = async () => { ${condition} };
-    let value = await probe();
-    for (let waited = 0; !value && waited < 15000; waited += 50) {
-      await new Promise((r) => setTimeout(r, 50));
-      value = await probe();
-    }
-    return value ?? null;`);
+  untilAnswer(window, `const value = await (async () => { ${condition} })(); return value ? value : null;`, condition).catch(() => null);
 
 const text = (value) => JSON.stringify(value);
 const button = (label) => `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${text(label)} || b.getAttribute('aria-label') === ${text(label)})`;

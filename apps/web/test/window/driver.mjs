@@ -134,9 +134,9 @@ export const caretAtEndScript = (element) => `
   getSelection().addRange(range);`;
 /**
  * Runs `body` in the page until it answers something other than null; the
- * limit only guards against a hang (see `next`).
+ * limit only guards against a hang (see `next`), as long as a page step's.
  */
-export async function until(window, body, what, ms = 30_000) {
+export async function until(window, body, what, ms = 60_000) {
   const end = Date.now() + ms;
   for (;;) {
     const value = await window.run(body);

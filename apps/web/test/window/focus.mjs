@@ -10,7 +10,7 @@
 //   node focus.mjs <window test program> <account origin>
 import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
-import { check, drive, journey, journeyArgs, load, newProject, register, start } from './driver.mjs';
+import { check, drive, journey, journeyArgs, load, newProject, register, start, until } from './driver.mjs';
 
 const { program, origin, port } = journeyArgs();
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
@@ -27,16 +27,11 @@ const layout = spawnSync('setxkbmap', ['fr']);
 if (layout.status !== 0) throw new Error(`setxkbmap: ${layout.stderr}`);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** The page's own value once `read` (a function body) answers `expected`, or its last answer after 30 s. */
-async function poll(window, read, expected) {
-  let value;
-  for (let waited = 0; waited < 30_000; waited += 100) {
-    value = await window.run(read);
-    if (value === expected) break;
-    await pause(100);
-  }
-  return value;
-}
+/** The page's own value once `read` (a function body) answers `expected`, or its answer once the guard is over. */
+const poll = (window, read, expected) =>
+  until(window, `const value = await (async () => { ${read} })(); return value === ${JSON.stringify(expected)} ? value : null;`, JSON.stringify(expected)).catch(() =>
+    window.run(read),
+  );
 
 /** Closes the window as its close button does; its exit status, or "still open" after 10 s (then killed). */
 async function close(window) {

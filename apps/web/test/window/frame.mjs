@@ -37,13 +37,8 @@ export const windowId = () => xdotool('search', '--sync', '--onlyvisible', '--na
 /** Resizes the window and waits for the page to have the new width. */
 export async function resize(window, id, width, height) {
   xdotool('windowsize', '--sync', id, String(width), String(height));
-  for (let waited = 0; waited < 10_000; waited += 100) {
-    const [w, h] = await window.run('return [window.innerWidth, window.innerHeight];');
-    // The native menu bar takes its rows above the page.
-    if (w === width && h <= height && h > height - 120) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`the window did not take ${width}×${height}`);
+  // The native menu bar takes its rows above the page.
+  await until(window, `return innerWidth === ${width} && innerHeight <= ${height} && innerHeight > ${height - 120} ? true : null;`, `the window at ${width}×${height}`);
 }
 
 /** Turns the mouse wheel down `times` over the middle of the element matching `selector`. */

@@ -3,7 +3,7 @@
 // and the running window shows that invitation, its token out of the address.
 // Prints "PASS <check>" or "FAIL <check> ...".
 //   node invite.mjs <window test program> <account origin>
-import { check, drive, journey, journeyArgs, launch, load, register, start } from './driver.mjs';
+import { check, drive, journey, journeyArgs, launch, load, register, start, until } from './driver.mjs';
 
 const { program, port } = journeyArgs();
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
@@ -30,12 +30,9 @@ await journey(port, async (server) => {
 
   await drive(window, 'until', 'invite');
   const title = fr('invite.title', { inviter: PREVIEW.inviter_name, title: PREVIEW.project_title });
-  const shown = await window.run(`
-    for (let waited = 0; waited < 10000; waited += 100) {
-      if (document.body.textContent.includes(${JSON.stringify(title)})) return true;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    return document.body.textContent.slice(0, 300);`);
+  const shown = await until(window, `return document.body.textContent.includes(${JSON.stringify(title)}) ? true : null;`, 'the invitation').catch(() =>
+    window.run('return document.body.textContent.slice(0, 300);'),
+  );
   check('the running window shows the invitation', shown === true, String(shown));
   const [, address] = await drive(window, 'route');
   check('the token leaves the address', address.startsWith('/invite') && !address.includes(TOKEN), address);

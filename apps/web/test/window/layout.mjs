@@ -212,9 +212,9 @@ await journey(port, async (server) => {
   await checkFloating(window, { fr, scene, title: TITLE });
 
   // The list view: one row is a row's height; its cover opens the project.
+  await window.run(`document.querySelector('button[aria-label=${JSON.stringify(fr('library.view.list'))}]').click(); return true;`);
+  await until(window, "return document.querySelector('.om-pcard--row') ? true : null;", 'the list view');
   const row = await window.run(`
-    document.querySelector('button[aria-label=${JSON.stringify(fr('library.view.list'))}]').click();
-    for (let waited = 0; waited < 5000 && !document.querySelector('.om-pcard--row'); waited += 50) await new Promise((r) => setTimeout(r, 50));
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     return Math.round(document.querySelector('.om-pcard--row').getBoundingClientRect().height);`);
   check('a row of the list view is no taller than a row', row > 0 && row < 160, String(row));

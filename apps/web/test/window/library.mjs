@@ -9,7 +9,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import * as Y from 'yjs';
-import { check, drive, journey, journeyArgs, load, register, secret, start } from './driver.mjs';
+import { check, drive, journey, journeyArgs, load, register, secret, start, until } from './driver.mjs';
 
 const { program, origin, port } = journeyArgs();
 const { ProjectStructure } = await load('packages/core/src/index.ts');
@@ -27,13 +27,14 @@ function rows(file, sql) {
 
 /** Clicks the element matching `selector` whose text is `text`, once it is shown. */
 const clickText = (window, selector, text) =>
-  window.run(`
-    for (let waited = 0; waited < 10000; waited += 50) {
-      const found = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.trim() === ${JSON.stringify(text)});
-      if (found) { found.click(); return true; }
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    throw new Error('nothing to click: ' + ${JSON.stringify(text)});`);
+  until(
+    window,
+    `const found = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.trim() === ${JSON.stringify(text)});
+    if (!found) return null;
+    found.click();
+    return true;`,
+    `${text} to click`,
+  );
 
 await journey(port, async () => {
   const { window } = await start(program);
@@ -58,14 +59,14 @@ await journey(port, async () => {
 
   await drive(window, 'go', '/');
   await drive(window, 'until', 'home');
-  await window.run(`
-    const label = ${JSON.stringify(fr('library.actions.menu', { title: TITLE }))};
-    for (let waited = 0; waited < 10000; waited += 50) {
-      const menu = document.querySelector('button[aria-label="' + CSS.escape(label) + '"]');
-      if (menu) { menu.click(); return true; }
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    throw new Error('no menu');`);
+  await until(
+    window,
+    `const menu = document.querySelector('button[aria-label="' + CSS.escape(${JSON.stringify(fr('library.actions.menu', { title: TITLE }))}) + '"]');
+    if (!menu) return null;
+    menu.click();
+    return true;`,
+    'the book menu',
+  );
   await clickText(window, '[role="menuitem"]', fr('library.actions.duplicate'));
   const duplicated = await drive(window, 'settled', fr('library.done.duplicated', { title: TITLE }));
   check('the library duplicates the book', duplicated.includes(COPY), duplicated.slice(0, 300));

@@ -46,16 +46,17 @@ function jpxPdf() {
 }
 
 /** Chooses a file in the page's hidden file input, as the file picker would. */
-const choose = (window, name, bytes) =>
-  window.run(`
+async function choose(window, name, bytes) {
+  await until(window, `return document.querySelector('input[type="file"]') ? true : null;`, 'the file input');
+  return window.run(`
     const bytes = Uint8Array.from(atob(${JSON.stringify(bytes.toString('base64'))}), (c) => c.charCodeAt(0));
-    for (let i = 0; i < 200 && !document.querySelector('input[type="file"]'); i++) await new Promise((r) => setTimeout(r, 50));
     const input = document.querySelector('input[type="file"]');
     const files = new DataTransfer();
     files.items.add(new File([bytes], ${JSON.stringify(name)}, { type: 'application/pdf' }));
     input.files = files.files;
     input.dispatchEvent(new Event('change', { bubbles: true }));
     return true;`);
+}
 
 /** The colour at the middle of the drawn page, once the page number shows `pages`. */
 const middle = `
@@ -90,7 +91,7 @@ await journey(port, async (server) => {
     'ink on the page',
   );
   check('the text PDF draws its page', inked > 0, String(inked));
-  const offered = await window.run(`
+  await window.run(`
     const layer = document.querySelector('.om-pdf-text');
     const walker = document.createTreeWalker(layer, NodeFilter.SHOW_TEXT);
     let node = walker.nextNode();
@@ -101,9 +102,12 @@ await journey(port, async (server) => {
     range.setEnd(node, at + 'feuillet'.length);
     getSelection().removeAllRanges();
     getSelection().addRange(range);
-    const button = () => document.querySelector('button[aria-label=${JSON.stringify(fr('research.pdf.extract'))}]');
-    for (let i = 0; i < 100 && button().disabled; i++) await new Promise((r) => setTimeout(r, 50));
-    return !button().disabled;`);
+    return true;`);
+  const offered = await until(
+    window,
+    `return document.querySelector('button[aria-label=${JSON.stringify(fr('research.pdf.extract'))}]').disabled ? null : true;`,
+    'the extraction offered',
+  ).catch(() => false);
   check('a selection in the text is offered for extraction', offered === true);
 
   // Real drags with the display's own pointer, ending over the blank beside a
@@ -195,7 +199,8 @@ await journey(port, async (server) => {
     "window.readerLoads = 0; document.addEventListener('load', (e) => { if (e.target.matches?.('iframe.om-reader-frame')) window.readerLoads += 1; }, true); return location.href;",
   );
   clickAt(50);
-  for (let waited = 0; waited < 20_000 && opened() === 0; waited += 100) await new Promise((resolve) => setTimeout(resolve, 100));
+  // The opener's line comes on the program's output, not from the page: read there, under a page step's guard.
+  for (let waited = 0; waited < 60_000 && opened() === 0; waited += 100) await new Promise((resolve) => setTimeout(resolve, 100));
   const notice = fr('desktop.toasts.externalFailed');
   clickAt(150);
   const told = await until(window, `return document.body.textContent.includes(${JSON.stringify(notice)}) ? true : null;`, 'the notice of the http link');

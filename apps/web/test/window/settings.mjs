@@ -26,14 +26,9 @@ const shape = (window) =>
     return { width: innerWidth, height: innerHeight, scrolls: root.scrollHeight > root.clientHeight || root.scrollWidth > root.clientWidth, past: past.slice(0, 3),
       nav: document.querySelector('.om-settings-nav') !== null, rail: document.querySelector('.om-rail a[href]') !== null };`);
 
-/** Waits until the page's text shows `text` (10 s at most). */
+/** Waits until the page's text shows `text`: true, or false once the guard is over. */
 const shows = (window, text) =>
-  window.run(`
-    for (let waited = 0; waited < 10000; waited += 50) {
-      if (document.body.textContent.includes(${JSON.stringify(text)})) return true;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    return false;`);
+  until(window, `return document.body.textContent.includes(${JSON.stringify(text)}) ? true : null;`, text).catch(() => false);
 
 await journey(port, async () => {
   const { window } = await start(program);

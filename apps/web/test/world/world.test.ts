@@ -7,7 +7,7 @@
 // two window sizes a writer uses.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, SYNC, deviceRows, fr, open, register, screenshotFits, synced, useStage } from '../sign-in/harness';
+import { ID, SYNC, createNovel, deviceRows, fr, open, register, screenshotFits, synced, useStage } from '../sign-in/harness';
 
 const s = useStage();
 const fitsTheWindow = (page: Page, name: string) => screenshotFits(page, 'world', name);
@@ -16,11 +16,7 @@ test('a sheet created from a template tab is found without its accents; the list
   const context = await s.chromium.newContext({ locale: 'fr-FR', viewport: { width: 1440, height: 900 } });
   const page = await open(context, s.origin, '/register');
   await register(page, 'Ada Lovelace', 'ada@example.test');
-  await page.goto(`${s.origin}/app/projects/new?type=novel`);
-  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Le Port');
-  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  await page.waitForURL(new RegExp(`/app/p/${ID}/n/${ID}$`));
-  const projectId = new RegExp(`/p/(${ID})/`).exec(page.url())![1]!;
+  const { projectId } = await createNovel(page, s.origin, 'Le Port');
 
   await page.goto(`${s.origin}/app/p/${projectId}/entities`);
   await page.getByRole('tab', { name: new RegExp(fr('world.tabs.place')) }).click();
@@ -57,11 +53,7 @@ test('on a sheet: a refused portrait, choices kept, a template kept for a trashe
   const context = await s.chromium.newContext({ locale: 'fr-FR', viewport: { width: 1440, height: 900 } });
   const page = await open(context, s.origin, '/register');
   await register(page, 'Ada Lovelace', 'ada.fiches@example.test');
-  await page.goto(`${s.origin}/app/projects/new?type=novel`);
-  await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).fill('Le Port');
-  await page.getByRole('button', { name: fr('library.newProjectPage.create') }).click();
-  await page.waitForURL(new RegExp(`/app/p/${ID}/n/${ID}$`));
-  const projectId = new RegExp(`/p/(${ID})/`).exec(page.url())![1]!;
+  const { projectId } = await createNovel(page, s.origin, 'Le Port');
 
   await page.goto(`${s.origin}/app/p/${projectId}/entities`);
   await page.getByRole('button', { name: fr('world.actions.newEntity') }).first().click();

@@ -1,26 +1,11 @@
 import { useT } from '@ombrail/i18n/react';
 import type { Translate } from '@ombrail/i18n';
-import { useEffect, useId, useMemo, useReducer, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent, type ReactElement } from 'react';
-import type { MenuEntry } from '../base/navigation';
+import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import { Icon } from '../Icon';
-import {
-  cardAt,
-  cardOrder,
-  isArrow,
-  isNoop,
-  movingIds,
-  neighbour,
-  nextSelection,
-  pointMove,
-  staying,
-  startPoint,
-  stepPoint,
-  type CardMove,
-  type DropPoint,
-  type SelectionMode,
-} from './corkboard-moves';
-import { IndexCard, type CardProps } from './IndexCard';
-import { MenuButton } from './MenuButton';
+import { cardOrder, type CardMove } from './corkboard-moves';
+import { useCardMenus, useCardProps } from './corkboard-cards';
+import { corkboardHandlers, type CorkboardLive, type Moving } from './corkboard-handlers';
+import { IndexCard } from './IndexCard';
 import type { CardScene, Chapter, CorkboardColumnData, Scene } from './types';
 
 export { onActivate } from './IndexCard';
@@ -52,11 +37,6 @@ export function chaptersOf(scenes: readonly Pick<Scene, 'chapter'>[], t: Transla
   if (chapters !== undefined) return [...chapters];
   const numbers = [...new Set(scenes.map((scene) => scene.chapter))].sort((a, b) => a - b);
   return numbers.map((n) => ({ id: n, title: t('ui.corkboard.chapter', { n }) }));
-}
-
-interface Moving {
-  ids: string[];
-  point: DropPoint | null;
 }
 
 const NO_IDS: readonly string[] = [];
@@ -95,7 +75,19 @@ export function Corkboard(props: CorkboardProps) {
   // The flat grid has no drop targets: it offers no moves.
   const canMove = onMove !== undefined && grouped;
   // Handlers read the latest values through one ref, so each card's handlers stay the same object.
-  const latest = { board, order, current, grab, drag, props, canMove, t };
+  const latest: CorkboardLive = {
+    board,
+    order,
+    current,
+    grab,
+    drag,
+    canMove,
+    t,
+    onSelect: props.onSelect,
+    onSelectionChange: props.onSelectionChange,
+    onOpen,
+    onMove,
+  };
   const live = useRef(latest);
   live.current = latest;
 
@@ -106,193 +98,9 @@ export function Corkboard(props: CorkboardProps) {
     if (want.board !== board) refocus.current = null;
   });
 
-  const handlers = useMemo(() => {
-    const choose = (ids: string[]) => {
-      const { props: p } = live.current;
-      setOwn(ids);
-      p.onSelectionChange?.(ids);
-      if (ids.length === 1) p.onSelect?.(ids[0]!);
-    };
-    const select = (id: string, mode: SelectionMode) => {
-      const { order: o, current: c } = live.current;
-      choose(nextSelection(o, c, anchor.current, id, mode));
-      if (mode !== 'range') anchor.current = id;
-    };
-    const position = (point: DropPoint, ids: readonly string[]) => {
-      const { board: b, t: tr } = live.current;
-      const column = b[point.column]!;
-      return tr('ui.corkboard.position', { position: point.index + 1, total: staying(column, ids).length + 1, column: column.title });
-    };
-    const titleOf = (id: string) => {
-      const { board: b } = live.current;
-      const at = cardAt(b, id);
-      return at === null ? '' : b[at.column]!.scenes[at.index]!.title;
-    };
-    const drop = (ids: string[], point: DropPoint) => {
-      const { board: b, props: p, t: tr } = live.current;
-      if (b[point.column] === undefined) return;
-      if (isNoop(b, ids, point)) {
-        setSaid(tr('ui.corkboard.unchanged'));
-        return;
-      }
-      p.onMove?.(ids, pointMove(b, ids, point));
-      refocus.current = { id: ids[0]!, board: b };
-      setSaid(tr('ui.corkboard.moved', { n: ids.length, title: titleOf(ids[0]!), column: b[point.column]!.title }));
-    };
-    const onKey = (event: KeyboardEvent, id: string) => {
-      const { board: b, order: o, current: c, grab: g, props: p, canMove: movable, t: tr } = live.current;
-      refocus.current = null;
-      if (g !== null && g.point !== null) {
-        if (event.key !== 'Tab') event.preventDefault();
-        // The caller redrew the board with fewer columns meanwhile: the grab has nowhere to go.
-        if (b[g.point.column] === undefined) {
-          setGrab(null);
-          setSaid(tr('ui.corkboard.cancelled'));
-          return;
-        }
-        if (isArrow(event.key)) {
-          const point = stepPoint(b, g.ids, g.point, event.key);
-          setGrab({ ids: g.ids, point });
-          setSaid(position(point, g.ids));
-        } else if (event.key === ' ' || event.key === 'Enter') {
-          setGrab(null);
-          drop(g.ids, g.point);
-        } else if (event.key === 'Escape' || event.key === 'Tab') {
-          setGrab(null);
-          setSaid(tr('ui.corkboard.cancelled'));
-        }
-        return;
-      }
-      if (event.key === ' ' && (event.ctrlKey || event.metaKey)) {
-        event.preventDefault();
-        select(id, 'toggle');
-      } else if (event.key === ' ' && movable) {
-        event.preventDefault();
-        const ids = movingIds(o, c, id);
-        const point = startPoint(b, ids);
-        setGrab({ ids, point });
-        setSaid(`${tr('ui.corkboard.grabbed', { n: ids.length, title: titleOf(ids[0]!) })} ${position(point, ids)}`);
-      } else if (event.key === 'Enter' || event.key === ' ') {
-        event.preventDefault();
-        if (event.key === 'Enter' && p.onOpen !== undefined) p.onOpen(id);
-        else select(id, 'single');
-      } else if (isArrow(event.key)) {
-        event.preventDefault();
-        const next = neighbour(b, id, event.key);
-        if (next === null) return;
-        cards.current.get(next)?.focus();
-        if (event.shiftKey) {
-          if (anchor.current === null) anchor.current = id;
-          select(next, 'range');
-        }
-      }
-    };
-    const onClick = (event: MouseEvent, id: string) => {
-      refocus.current = null;
-      select(id, event.shiftKey ? 'range' : event.ctrlKey || event.metaKey ? 'toggle' : 'single');
-    };
-    const onDragStart = (event: DragEvent, id: string) => {
-      const { order: o, current: c } = live.current;
-      const ids = movingIds(o, c, id);
-      event.dataTransfer.setData('text/plain', ids.join(','));
-      event.dataTransfer.effectAllowed = 'move';
-      setDrag({ ids, point: null });
-    };
-    const setPoint = (point: DropPoint) => {
-      const d = live.current.drag;
-      if (d === null || (d.point !== null && d.point.column === point.column && d.point.index === point.index)) return;
-      setDrag({ ids: d.ids, point });
-    };
-    const onCardOver = (event: DragEvent, id: string) => {
-      const { board: b, drag: d } = live.current;
-      if (d === null) return;
-      event.preventDefault();
-      event.stopPropagation();
-      event.dataTransfer.dropEffect = 'move';
-      if (d.ids.includes(id)) return;
-      const at = cardAt(b, id);
-      if (at === null) return;
-      const box = event.currentTarget.getBoundingClientRect();
-      const lower = event.clientY > box.top + box.height / 2;
-      setPoint({ column: at.column, index: staying(b[at.column]!, d.ids).indexOf(id) + (lower ? 1 : 0) });
-    };
-    const onColumnOver = (event: DragEvent, column: number) => {
-      const { board: b, drag: d } = live.current;
-      if (d === null) return;
-      event.preventDefault();
-      event.dataTransfer.dropEffect = 'move';
-      setPoint({ column, index: staying(b[column]!, d.ids).length });
-    };
-    const onColumnDrop = (event: DragEvent) => {
-      const d = live.current.drag;
-      if (d === null) return;
-      event.preventDefault();
-      setDrag(null);
-      if (d.point !== null) drop(d.ids, d.point);
-    };
-    const onDragEnd = () => setDrag(null);
-    const menuItems = (id: string): MenuEntry[] => {
-      const { board: b, order: o, current: c, t: tr } = live.current;
-      const ids = movingIds(o, c, id);
-      const start = startPoint(b, ids);
-      const room = staying(b[start.column]!, ids).length;
-      const items: MenuEntry[] = [];
-      if (start.index > 0) items.push({ icon: 'chevron-up', label: tr('ui.corkboard.moveUp'), onSelect: () => drop(ids, { ...start, index: start.index - 1 }) });
-      if (start.index < room) items.push({ icon: 'chevron-down', label: tr('ui.corkboard.moveDown'), onSelect: () => drop(ids, { ...start, index: start.index + 1 }) });
-      if (b.length > 1) {
-        items.push({ group: tr('ui.corkboard.moveOther') });
-        b.forEach((column, index) => {
-          if (index === start.column) return;
-          items.push({
-            icon: 'arrow-right',
-            label: tr('ui.corkboard.moveTo', { column: column.title }),
-            onSelect: () => drop(ids, { column: index, index: staying(column, ids).length }),
-          });
-        });
-      }
-      return items;
-    };
-    return { onKey, onClick, onDragStart, onCardOver, onColumnOver, onColumnDrop, onDragEnd, menuItems, open: (id: string) => live.current.props.onOpen?.(id) };
-  }, []);
-
-  // Each card keeps the same attributes object while the board can move cards.
-  const attributes = useRef({ canMove, helpId, byId: new Map<string, CardProps>() });
-  if (attributes.current.canMove !== canMove) attributes.current = { canMove, helpId, byId: new Map() };
-  const cardProps = (id: string): CardProps => {
-    const cache = attributes.current.byId;
-    let made = cache.get(id);
-    if (made === undefined) {
-      made = {
-        ref: (element: HTMLElement | null) => {
-          if (element !== null) cards.current.set(id, element);
-          else if (cards.current.get(id)?.isConnected !== true) cards.current.delete(id);
-        },
-        'aria-describedby': helpId,
-        onClick: (event) => handlers.onClick(event, id),
-        onDoubleClick: () => handlers.open(id),
-        onKeyDown: (event) => handlers.onKey(event, id),
-        ...(canMove && {
-          draggable: true,
-          onDragStart: (event) => handlers.onDragStart(event, id),
-          onDragOver: (event) => handlers.onCardOver(event, id),
-          onDragEnd: handlers.onDragEnd,
-        }),
-      };
-      cache.set(id, made);
-    }
-    return made;
-  };
-
-  // A card's menu keeps one element while its title stays: its entries are computed when it opens.
-  const menus = useRef(new Map<string, { title: string; t: Translate; element: ReactElement }>());
-  const menuOf = (card: CardScene): ReactElement | undefined => {
-    if (!canMove) return undefined;
-    const kept = menus.current.get(card.id);
-    if (kept !== undefined && kept.title === card.title && kept.t === t) return kept.element;
-    const element = <CardMenu label={t('ui.corkboard.moveMenu', { title: card.title })} items={() => handlers.menuItems(card.id)} />;
-    menus.current.set(card.id, { title: card.title, t, element });
-    return element;
-  };
+  const [handlers] = useState(() => corkboardHandlers({ live, anchor, refocus, cards, setOwn, setGrab, setDrag, say: setSaid }));
+  const cardProps = useCardProps(canMove, helpId, handlers, cards);
+  const menuOf = useCardMenus(canMove, t, handlers);
 
   const moving = grab ?? drag;
   const movingSet = new Set(moving?.ids ?? NO_IDS);
@@ -363,31 +171,5 @@ export function Corkboard(props: CorkboardProps) {
         {said}
       </p>
     </>
-  );
-}
-
-/**
- * The card's move menu. Its entries are computed again as the button is
- * pressed, from the board and selection of that moment. Clicks, keys and
- * drags inside it stay away from the card (the menu lives at the document's
- * top level, but React events still bubble to the card).
- */
-function CardMenu({ label, items }: { label: string; items: () => MenuEntry[] }) {
-  const [, refresh] = useReducer((n: number) => n + 1, 0);
-  const stop = (event: { stopPropagation(): void }) => event.stopPropagation();
-  return (
-    <span
-      onClickCapture={refresh}
-      onClick={stop}
-      onDoubleClick={stop}
-      onKeyDown={stop}
-      onDragStart={(event) => {
-        // Not a drag of the card either.
-        event.preventDefault();
-        event.stopPropagation();
-      }}
-    >
-      <MenuButton icon="move" label={label} items={items()} align="end" portal />
-    </span>
   );
 }

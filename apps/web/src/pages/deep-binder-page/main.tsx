@@ -10,6 +10,7 @@ import { MemoryStorage } from '@ombrail/storage';
 import { RouterProvider } from '@tanstack/react-router';
 import { createRoot } from 'react-dom/client';
 import * as Y from 'yjs';
+import { projectPath } from '../../lib/addresses';
 import { createOrganisation } from '../../lib/organisation';
 import { createWorkspace } from '../../lib/workspace';
 import { projectRouter } from '../../project/project-router.fixture';
@@ -61,7 +62,7 @@ async function show() {
       <RouterProvider router={router} />
     </I18nProvider>,
   );
-  window.deep = { projectId, sceneId, go: (path) => router.navigate({ to: `/p/${projectId}/${path}` as never }) };
+  window.deep = { projectId, sceneId, go: (path) => router.navigate({ href: `${projectPath(projectId)}/${path}` }) };
 }
 
 void show();

@@ -1,0 +1,100 @@
+import { useT } from '@ombrail/i18n/react';
+import { Button, IconButton, MenuButton, MobileTopBar, ProjectTopBar, SyncIndicator, type BreadcrumbItem, type MenuEntry, type Person, type SyncState } from '@ombrail/ui';
+import { useMemo } from 'react';
+import { NotificationBell } from '../../../components/NotificationBell';
+import { CommentsButton } from '../comments/CommentsPane';
+import { TypingNote } from '../writing/EditorCollab';
+
+export interface EditorTopOptions {
+  crumbs: readonly BreadcrumbItem[];
+  onCrumbNavigate: (href: string) => void;
+  sync: SyncState;
+  syncDetail: string | undefined;
+  people: Person[];
+  typing: string[];
+  binderOpen: boolean;
+  onToggleBinder: () => void;
+  /** The inspector shows in a sheet (a narrow window) and there is one. */
+  inspectorButton: boolean;
+  /** Stable: opens the inspector's sheet. */
+  openInspector: () => void;
+  /** The open node is a text outside the trash: comments and focus mode are offered. */
+  writing: boolean;
+  openComments: number;
+  showComments: () => void;
+  go: (path: string) => void;
+  focusAddress: string;
+  onShare: () => void;
+  moreItems: MenuEntry[];
+}
+
+/**
+ * The project's top bar over the editor, the same element while nothing it
+ * shows changes: a count report leaves it alone.
+ */
+export function useEditorTop(o: EditorTopOptions) {
+  const t = useT();
+  const { crumbs, onCrumbNavigate, sync, syncDetail, people, typing, binderOpen, onToggleBinder, inspectorButton, openInspector, writing, openComments, showComments, go, focusAddress, onShare, moreItems } = o;
+  return useMemo(
+    () => (
+      <ProjectTopBar
+        crumbs={crumbs}
+        sync={sync}
+        syncDetail={syncDetail}
+        people={people}
+        binderOpen={binderOpen}
+        onToggleBinder={onToggleBinder}
+        onCrumbNavigate={onCrumbNavigate}
+        actions={
+          <>
+            {inspectorButton && <IconButton icon="sliders-horizontal" size="sm" label={t('project.editor.inspector')} onClick={() => openInspector()} />}
+            {writing && <CommentsButton open={openComments} onClick={() => showComments()} />}
+            {writing && <IconButton icon="maximize-2" size="sm" label={t('project.editor.focus')} onClick={() => go(focusAddress)} />}
+            <TypingNote names={typing} />
+            <NotificationBell />
+            <Button variant="secondary" size="sm" icon="user-plus" className="om-hide-md" onClick={onShare}>
+              {t('share.action')}
+            </Button>
+            {moreItems.length > 0 && <MenuButton icon="more-vertical" label={t('project.editor.more')} items={moreItems} align="end" size="sm" />}
+          </>
+        }
+      />
+    ),
+    [crumbs, onCrumbNavigate, sync, syncDetail, people, typing, binderOpen, onToggleBinder, inspectorButton, openInspector, writing, openComments, showComments, go, focusAddress, onShare, moreItems, t],
+  );
+}
+
+export interface EditorMobileTopProps {
+  title: string;
+  sub: string | undefined;
+  backHref: string;
+  onBack: () => void;
+  sync: SyncState;
+  syncDetail: string | undefined;
+  onBinder: () => void;
+  /** Null: no inspector for this node. */
+  onInspector: (() => void) | null;
+  moreItems: MenuEntry[];
+}
+
+/** The top bar of a phone-sized window. */
+export function EditorMobileTop({ title, sub, backHref, onBack, sync, syncDetail, onBinder, onInspector, moreItems }: EditorMobileTopProps) {
+  const t = useT();
+  return (
+    <MobileTopBar
+      title={title}
+      sub={sub}
+      backHref={backHref}
+      onBack={onBack}
+      actions={
+        <>
+          <SyncIndicator state={sync} detail={syncDetail} compact />
+          <NotificationBell compact />
+          <IconButton icon="list-tree" label={t('project.editor.binder')} onClick={onBinder} />
+          {onInspector && <IconButton icon="sliders-horizontal" label={t('project.editor.inspector')} onClick={onInspector} />}
+          {moreItems.length > 0 && <MenuButton icon="more-vertical" label={t('project.editor.more')} items={moreItems} align="end" size="md" />}
+        </>
+      }
+    />
+  );
+}
