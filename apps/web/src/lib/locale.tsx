@@ -1,7 +1,7 @@
 import { hasMessages, isLocale, loadMessages, type Locale } from '@ombrail/i18n';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { createContext, useContext, useEffect, useSyncExternalStore, type ReactNode } from 'react';
-import { reportBackgroundError } from './local/events';
+import { reportBackgroundError } from './local';
 import { useCurrentUser } from './session';
 
 export interface LocaleStore {

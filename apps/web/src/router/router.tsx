@@ -15,7 +15,7 @@ import {
 import type { ComponentType, ReactElement } from 'react';
 import { ErrorScreen, NotFoundScreen, PendingScreen } from '../components/screens';
 import { SignedInLayout } from './SignedInLayout';
-import { afterFirstScreen, preloadWorkspace } from '../lib/local/provider';
+import { afterFirstScreen, preloadWorkspace } from '../lib/workspace';
 import { LocaleSync } from '../lib/locale';
 import { IS_DESKTOP } from '../lib/platform';
 import { optionalString, parseSearch, safeRedirect, stringifySearch } from '../lib/search-params';

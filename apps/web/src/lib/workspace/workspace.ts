@@ -1,42 +1,41 @@
 // The local layer of one signed-in account: its library of projects, the
 // documents screens open, its writing days and preferences, its save state
 // and its sync controller, all over the account's local store.
-import {
-  CommentsDoc,
-  LOCAL_ORIGIN,
-  PERSIST_ORIGIN,
-  ProjectStructure,
-  REMOTE_ORIGIN,
-  canPushDoc,
-  commentsDocName,
-  newId,
-  projectDocName,
-  textDocName,
-  type CollabRole,
-  type ConflictStrategy,
-  type NewProject,
-  type ProjectMetaPatch,
-} from '@ombrail/core';
+import { CommentsDoc, LOCAL_ORIGIN, PERSIST_ORIGIN, ProjectStructure, REMOTE_ORIGIN, canPushDoc, commentsDocName, newId, projectDocName, textDocName, type CollabRole, type ConflictStrategy, type NewProject, type ProjectMetaPatch, serialQueue } from '@ombrail/core';
 import type { AppendOptions, ProjectRecord, StorageAdapter } from '@ombrail/storage';
 import type { AssetsApi } from '@ombrail/api-client';
 import * as Y from 'yjs';
-import { SyncActions } from '../sync/actions';
-import { WebSyncController, type SyncClient, type SyncController } from '../sync/controller';
-import { createDocHost, type RecordChange } from '../sync/host';
-import { searchRelevance } from '../search/relevance';
-import { summaryDiff } from '../sync/summary';
-import type { TabEnv } from '../sync/tabs';
-import { PURGE_INTERVAL_MS, RECORD_REFRESH_MS, RELEASE_GRACE_MS, TRASH_RETENTION_MS, coverToneFor } from '../local/constants';
-import { ProjectNotFoundError, WorkspaceEvents, registerWorkspaceEvents, reportBackgroundError } from '../local/events';
-import { DocPool, type LiveEntry, type SyncPersistOptions } from '../local/pool';
-import { registerCollab, registerOrganisation, type CollabFactory, type CollabRuntime, type OrganisationFactory, type OrganisationRuntime } from '../local/services';
-import { serialQueue } from '@ombrail/core';
-import { byRecent, isLocalOrigin, recordFrom, splitDocName } from '../local/records';
-import { SaveTracker, type SaveState } from '../local/save-tracker';
-import { cloneStructure, collectDocIds, loadDetachedDoc, loadDocUpdate, writeNewDoc } from '../local/stored-docs';
-import type { DocLease } from '../search/manager';
-import * as writing from '../local/writing';
-import type { WritingPreferences, WritingToday } from '../local/writing';
+import type { CollabFactory, CollabService } from '../collab';
+import {
+  DocPool,
+  PURGE_INTERVAL_MS,
+  ProjectNotFoundError,
+  RECORD_REFRESH_MS,
+  RELEASE_GRACE_MS,
+  SaveTracker,
+  TRASH_RETENTION_MS,
+  WorkspaceEvents,
+  byRecent,
+  cloneStructure,
+  collectDocIds,
+  coverToneFor,
+  isLocalOrigin,
+  loadDetachedDoc,
+  loadDocUpdate,
+  recordFrom,
+  reportBackgroundError,
+  splitDocName,
+  writeNewDoc,
+  type LiveEntry,
+  type SaveState,
+  type SyncPersistOptions,
+  type WritingPreferences,
+  type WritingToday,
+} from '../local';
+import * as writing from '../local';
+import type { OrganisationFactory, OrganisationRuntime } from '../organisation';
+import { searchRelevance, type DocLease } from '../search';
+import { SyncActions, SyncNotices, WebSyncController, createDocHost, summaryDiff, type RecordChange, type SyncController, type SyncControllerClient, type TabEnv } from '../sync';
 
 export interface OpenProject {
   id: string;
@@ -70,13 +69,21 @@ export interface Workspace {
   setPreferences(patch: Partial<WritingPreferences>): Promise<WritingPreferences>;
   saveState(): SaveState;
   sync: SyncController;
+  /** The change topics the screens re-read on. */
+  events: WorkspaceEvents;
+  /** What the interface shows of sync beyond its state. */
+  notices: SyncNotices;
+  /** Null for a workspace built without one: nothing then follows its texts and structures. */
+  organisation: OrganisationRuntime | null;
+  /** Null for a workspace built without one: no presence, editions or read links. */
+  collab: CollabService | null;
   flush(): Promise<void>;
   close(): Promise<void>;
 }
 
 export interface WorkspaceSyncOptions {
   /** The server client: the sync calls and the project files and statistics. */
-  api: SyncClient & AssetsApi;
+  api: SyncControllerClient & AssetsApi;
   onUnauthenticated?: () => void;
   tabs?: TabEnv;
 }
@@ -154,6 +161,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
   const grace = options.releaseGraceMs ?? RELEASE_GRACE_MS;
   const syncing = options.sync !== undefined;
   const events = new WorkspaceEvents();
+  const notices = new SyncNotices();
   const records = serialQueue();
   const settings = serialQueue();
   let lastRecordWrite: Promise<unknown> = Promise.resolve();
@@ -168,7 +176,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
   // Deleted on another device: nothing of them is written again until a server summary brings them back.
   const removed = new Set<string>();
   let organisation: OrganisationRuntime | null = null;
-  let collab: CollabRuntime | null = null;
+  let collab: CollabService | null = null;
 
   // The project list, asked of the store before anything else the workspace
   // reads at its start: the library's first frame draws from it, and the
@@ -642,6 +650,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     onRemoteWriting: () => events.emit('writing'),
     onCycleDone: () => organisation?.cycleDone(),
     tabs: options.sync?.tabs,
+    notices,
   });
   if (syncing) loadRecords().catch(onError);
 
@@ -776,6 +785,10 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     setPreferences: (patch) => writing.setPreferences(writingDeps, patch),
     saveState: () => tracker.state(),
     sync: controller,
+    events,
+    notices,
+    organisation,
+    collab,
     flush: flushAll,
 
     close() {
@@ -805,13 +818,10 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     },
   };
 
-  registerWorkspaceEvents(workspace, events);
   if (organisation) {
     const service = organisation;
-    registerOrganisation(workspace, service);
     events.subscribe('projects', () => service.projectsChanged());
   }
-  if (collab) registerCollab(workspace, collab);
   schedulePurge(0);
   return workspace;
 }

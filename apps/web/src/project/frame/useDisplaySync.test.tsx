@@ -1,6 +1,6 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
-import { wrapperFor } from '../../lib/local/providers.fixture';
+import { wrapperFor } from '../../lib/workspace/providers.fixture';
 import { scriptedSync } from './scripted-sync.fixture';
 import { useDisplaySync } from './useDisplaySync';
 

@@ -1,10 +1,8 @@
 import { useT } from '@ombrail/i18n/react';
 import { useOnline } from '../../lib/browser';
-import { useUnsentChanges } from '../../lib/collab/hooks';
+import { useUnsentChanges, useSyncState, useSyncStateValue, useSaveFailed } from '../../lib/hooks';
 import { useMemo } from 'react';
-import { useSyncState, useSyncStateValue } from '../../lib/sync/hooks';
-import { useSaveFailed } from '../../lib/local/hooks';
-import { isPassingFailure, syncReason } from '../../lib/sync/reasons';
+import { isPassingFailure, syncReason } from '../../lib/sync';
 import { displaySync, type DisplaySync, type ProjectSync, type SyncState } from './sync-model';
 
 /**

@@ -6,7 +6,7 @@ import { useT } from '@ombrail/i18n/react';
 import { Inspector, type InspectorPatch, type InspectorTab, type ProjectLabel } from '@ombrail/ui';
 import { useCallback, useMemo, type ReactNode } from 'react';
 import { useUser } from '../../../lib/session';
-import { reportBackgroundError } from '../../../lib/workspace';
+import { reportBackgroundError } from '../../../lib/local';
 import { LABEL_INDEXES } from '../../../project/frame/model';
 import { useStructureValue } from '../../../project/frame/structure-hooks';
 import { toNodePatch } from './inspector-model';

@@ -10,7 +10,7 @@ import { MemoryStorage } from '@ombrail/storage';
 import { RouterProvider } from '@tanstack/react-router';
 import { createRoot } from 'react-dom/client';
 import { createOrganisation } from '../../../../lib/organisation';
-import { createWorkspace } from '../../../../lib/workspace';
+import { createWorkspace } from '../../../../lib/workspace/workspace';
 import { projectRouter } from '../../../../project/project-router.fixture';
 import { FocusPage } from '../Focus';
 

@@ -3,17 +3,14 @@
 // answer is never shown, and late answers are dropped.
 import { fail, type SearchHit, type SearchKind, type WritingStats } from '@ombrail/core';
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import type { GlobalSearchHandle, GlobalSearchHit } from '../search/global';
-import type { ProjectSearchHandle } from '../search/manager';
-import { reportBackgroundError, subscribeWorkspace } from '../local/events';
-import { useProject } from '../local/hooks';
-import { useWorkspace } from '../local/provider';
-import { organisationOf } from '../local/services';
-import type { UploadFile, UploadKind } from './assets';
-import type { OpenComments, OrganisationRuntime, ProjectModels } from './types';
+import { reportBackgroundError } from '../local';
+import type { OpenComments, OrganisationRuntime, ProjectModels, UploadFile, UploadKind } from '../organisation';
+import type { GlobalSearchHandle, GlobalSearchHit, ProjectSearchHandle } from '../search';
+import { useWorkspace } from '../workspace';
+import { useProject } from './workspace';
 
 function useOrganisation(): OrganisationRuntime | undefined {
-  return organisationOf(useWorkspace());
+  return useWorkspace().organisation ?? undefined;
 }
 
 interface Versioned<T> {
@@ -167,7 +164,7 @@ export function useGlobalSearch() {
 
 export function useWritingStats(projectId?: string): WritingStats | undefined {
   const workspace = useWorkspace();
-  const service = organisationOf(workspace);
+  const service = workspace.organisation;
   const [loaded, setLoaded] = useState<{ service: OrganisationRuntime; projectId?: string; stats: WritingStats } | null>(null);
   const [failure, setFailure] = useState<{ error: unknown } | null>(null);
 
@@ -187,7 +184,7 @@ export function useWritingStats(projectId?: string): WritingStats | undefined {
       );
     };
     load();
-    const stops = (['writing', 'projects', 'preferences'] as const).map((topic) => subscribeWorkspace(workspace, topic, load));
+    const stops = (['writing', 'projects', 'preferences'] as const).map((topic) => workspace.events.subscribe(topic, load));
     return () => {
       alive = false;
       for (const stop of stops) stop();

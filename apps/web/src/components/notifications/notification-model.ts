@@ -1,5 +1,5 @@
 // A notification in words, and where opening it leads.
-import type { AppNotification } from '../../lib/collab/contract';
+import type { AppNotification } from '../../lib/collab';
 
 export type NotificationTarget =
   | { to: '/' }
