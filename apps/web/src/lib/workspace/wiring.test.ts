@@ -7,7 +7,8 @@ import type { OrganisationDeps, OrganisationRuntime } from '../organisation';
 import { loadDocUpdate } from '../local/stored-docs';
 import { SERVER_STATS_KEY } from '../organisation/constants';
 import { createOrganisation } from '../organisation/service';
-import { createWorkspace, discardLocalDoc, type Workspace } from './workspace';
+import { discardLocalDoc } from './discard';
+import { createWorkspace, type Workspace } from './workspace';
 
 const open: Workspace[] = [];
 afterEach(async () => {
