@@ -124,20 +124,14 @@ function useHandle<H extends { ready(): boolean; version(): number; subscribe(li
   return state;
 }
 
-const keys = new WeakMap<object, Map<string, object>>();
-/** One stable object per service and text, to compare keys by identity. */
-function keyOf(service: object | undefined, text: string): object | null {
-  if (!service) return null;
-  let byText = keys.get(service);
-  if (!byText) keys.set(service, (byText = new Map()));
-  let key = byText.get(text);
-  if (!key) byText.set(text, (key = {}));
-  return key;
+/** One object per service and text, kept while both stay: the handle's effect compares keys by identity. */
+function useKey(service: object | undefined, text: string): object | null {
+  return useMemo(() => (service ? { text } : null), [service, text]);
 }
 
 export function useProjectSearch(projectId: string) {
   const service = useOrganisation();
-  const key = keyOf(service, `project ${projectId}`);
+  const key = useKey(service, `project ${projectId}`);
   const { handle, ready, version } = useHandle<ProjectSearchHandle>(service ? () => service.projectSearch(projectId) : null, key);
   const search = useCallback(
     (query: string, options?: { kinds?: SearchKind[]; limit?: number }): SearchHit[] => (handle ? handle.search(query, options) : []),
@@ -153,7 +147,7 @@ export function useProjectSearch(projectId: string) {
 
 export function useGlobalSearch() {
   const service = useOrganisation();
-  const key = keyOf(service, 'global');
+  const key = useKey(service, 'global');
   const { handle, version } = useHandle<GlobalSearchHandle>(service ? () => service.globalSearch() : null, key);
   const search = useCallback(
     (query: string, limit?: number): GlobalSearchHit[] => (handle ? handle.search(query, limit) : []),
