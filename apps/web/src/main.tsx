@@ -14,7 +14,7 @@ import { createLocaleStore, type LocaleStore } from './lib/locale';
 import { IS_DESKTOP, webPlatform, type Platform } from './lib/platform';
 import { browserServices, parseProviders } from './lib/services';
 import { ME_KEY, createTokenStore, desktopDevice, openLastUser, readLastUser, withDeviceAuth } from './lib/session';
-import { loadWorkspaceAfter, preloadWorkspace, preopenWorkspace } from './lib/local/provider';
+import { loadWorkspaceAfter, preloadWorkspace, preopenWorkspace } from './lib/workspace';
 import { shelvesAhead, shelvesDrawn } from './pages/library/ahead';
 import { applyTheme, readTheme } from './lib/theme';
 import { opensLibrary, opensSignedIn } from './router';

@@ -15,9 +15,10 @@ import { RouterProvider } from '@tanstack/react-router';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import * as Y from 'yjs';
-import { CommandPalette } from '../../src/components/CommandPalette';
-import { createOrganisation, organisationOf } from '../../src/lib/organisation';
-import { createWorkspace, type Workspace } from '../../src/lib/workspace';
+import { CommandPalette } from '../../src/project/palette/CommandPalette';
+import { createOrganisation } from '../../src/lib/organisation';
+import { type Workspace } from '../../src/lib/workspace';
+import { createWorkspace } from '../../src/lib/workspace/workspace';
 import { projectRouter } from '../../src/project/project-router.fixture';
 import { SearchPage } from '../../src/pages/search/Search';
 import { painted } from '../typing';
@@ -148,7 +149,7 @@ async function keystroke(before: string, after: string): Promise<number> {
 
 /** The index's own answer: the 50 best hits and the counts per kind, nothing drawn. */
 function bareSearch(query: string): number {
-  const handle = organisationOf(workspace)!.projectSearch(projectId);
+  const handle = workspace.organisation!.projectSearch(projectId);
   try {
     const start = performance.now();
     handle.search(query, { limit: 50 });

@@ -15,8 +15,9 @@ import type { ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 import * as Y from 'yjs';
 import { corkboardPath, entitiesPath, projectPath } from '../../src/lib/addresses';
-import { createOrganisation, organisationOf } from '../../src/lib/organisation';
-import { createWorkspace, type Workspace } from '../../src/lib/workspace';
+import { createOrganisation } from '../../src/lib/organisation';
+import { type Workspace } from '../../src/lib/workspace';
+import { createWorkspace } from '../../src/lib/workspace/workspace';
 import { CorkboardPage } from '../../src/pages/plan/Corkboard';
 import { OutlinerPage } from '../../src/pages/plan/Outliner';
 import { TimelinePage } from '../../src/pages/plan/Timeline';
@@ -75,7 +76,7 @@ async function prepare() {
 
   const open = await workspace.openProject(ids.big);
   const { structure } = open;
-  const service = organisationOf(workspace)!;
+  const service = workspace.organisation!;
   service.ensureTemplates(structure.doc, 'fr', ids.big);
   const world = service.models(structure.doc).world;
   const templates = world.templates();

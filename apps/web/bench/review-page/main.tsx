@@ -4,8 +4,7 @@
 // the comments pane's first render.
 import '@ombrail/tokens/tokens.css';
 import '@ombrail/ui/ombrail.css';
-import { CommentsDoc, contentOf, nodeFromJson, textDocName, type CommentAuthor } from '@ombrail/core';
-import { docVisibleText } from '@ombrail/core';
+import { CommentsDoc, contentOf, nodeFromJson, textDocName, type CommentAuthor, docVisibleText } from '@ombrail/core';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
@@ -14,7 +13,7 @@ import { flushSync } from 'react-dom';
 import { createRoot, type Root } from 'react-dom/client';
 import * as Y from 'yjs';
 import type { SyncController, VersionEntry, VersionPreview } from '../../src/lib/sync/controller';
-import { WorkspaceProvider } from '../../src/lib/local/provider';
+import { WorkspaceProvider } from '../../src/lib/workspace';
 import { createWorkspace, type Workspace } from '../../src/lib/workspace/workspace';
 import { CommentsPane } from '../../src/pages/project/comments/CommentsPane';
 import { CURRENT, useVersionCompare, type VersionCompare } from '../../src/pages/project/versions/useVersionCompare';

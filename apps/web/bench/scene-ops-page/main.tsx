@@ -20,9 +20,10 @@ import { RouterContextProvider, createMemoryHistory, createRootRoute, createRout
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import * as Y from 'yjs';
-import { createOrganisation, organisationOf } from '../../src/lib/organisation';
+import { createOrganisation } from '../../src/lib/organisation';
 import { ME_KEY } from '../../src/lib/session';
-import { WorkspaceProvider, createWorkspace, type Workspace } from '../../src/lib/workspace';
+import { WorkspaceProvider, type Workspace } from '../../src/lib/workspace';
+import { createWorkspace } from '../../src/lib/workspace/workspace';
 import { ConflictScreen } from '../../src/pages/project/conflicts';
 import { mergeScenes, splitScene } from '../../src/project/scene-ops';
 
@@ -107,7 +108,7 @@ async function seed(texts: Y.XmlElement[][]): Promise<Seeded> {
     const { doc } = await workspace.openText(projectId, structure.node(scenes[i]!)!.docId!);
     doc.getXmlFragment('content').insert(0, blocks);
     docs.push(doc);
-    comments.push((await organisationOf(workspace)!.openComments(projectId, structure.node(scenes[i]!)!.docId!)).comments);
+    comments.push((await workspace.organisation!.openComments(projectId, structure.node(scenes[i]!)!.docId!)).comments);
   }
   await workspace.flush();
   return { workspace, projectId, structure, scenes, docs, comments, bytes };

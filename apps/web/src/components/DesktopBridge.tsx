@@ -4,9 +4,10 @@ import { Toast, type IconName } from '@ombrail/ui';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { localStore } from '../lib/browser';
 import { usePlatform, type Platform, type UpdateInfo } from '../lib/platform';
-import { reportBackgroundError } from '../lib/local/events';
+import { reportBackgroundError } from '../lib/local';
 import { useCurrentUser } from '../lib/session';
-import type { AppRouter } from '../router';
+// The application's router, as the route table registers it: this floor knows its routes, not the module that builds them.
+import type { RegisteredRouter as AppRouter } from '@tanstack/react-router';
 import {
   BACKUP_START_MS,
   BACKUP_TICK_MS,

@@ -3,7 +3,7 @@ import { MemoryStorage } from '@ombrail/storage';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
-import { WorkspaceProvider } from '../lib/local/provider';
+import { WorkspaceProvider } from '../lib/workspace';
 import { createWorkspace, type Workspace } from '../lib/workspace/workspace';
 import { LOGOUT_SYNC_TIMEOUT_MS, LogoutDialog } from './LogoutDialog';
 

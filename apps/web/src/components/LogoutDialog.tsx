@@ -3,10 +3,9 @@
 import { useT } from '@ombrail/i18n/react';
 import { Alert, Button, Checkbox, Modal } from '@ombrail/ui';
 import { useEffect, useState } from 'react';
-import type { LogoutOptions } from '../lib/session/hooks';
-import { reportBackgroundError } from '../lib/local/events';
-import { useWorkspace } from '../lib/local/provider';
-import type { Workspace } from '../lib/workspace/workspace';
+import type { LogoutOptions } from '../lib/session';
+import { reportBackgroundError } from '../lib/local';
+import { useWorkspace, type Workspace } from '../lib/workspace';
 
 export const LOGOUT_SYNC_TIMEOUT_MS = 5000;
 

@@ -4,11 +4,10 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { RouterProvider, createMemoryHistory, createRootRoute, createRouter } from '@tanstack/react-router';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
-import { registerCollab } from '../lib/collab/registry';
-import { CollabService } from '../lib/collab/service';
+import { CollabService } from '../lib/collab';
+import { WorkspaceEvents } from '../lib/local';
 import { ServicesProvider, type Services } from '../lib/services';
-import { WorkspaceProvider } from '../lib/local/provider';
-import type { Workspace } from '../lib/workspace/workspace';
+import { WorkspaceProvider, type Workspace } from '../lib/workspace';
 import { NotificationBell } from './NotificationBell';
 
 afterEach(cleanup);
@@ -27,7 +26,6 @@ function bellRouter() {
 }
 
 async function mount(unread: number, items: unknown[] = []) {
-  const workspace = { userId: 'u1', storage: {} } as unknown as Workspace;
   const service = new CollabService({
     userId: 'u1',
     storage: { getProject: async () => undefined, getSetting: async () => undefined, setSetting: async () => undefined },
@@ -41,7 +39,7 @@ async function mount(unread: number, items: unknown[] = []) {
     discardLocal: async () => undefined,
   });
   service.setUnread(unread);
-  registerCollab(workspace, service);
+  const workspace = { userId: 'u1', storage: {}, events: new WorkspaceEvents(), collab: service } as unknown as Workspace;
   const api = { notifications: async () => ({ items, unread }) } as Partial<ApiClient> as ApiClient;
   render(
     <I18nProvider locale="en">

@@ -5,9 +5,9 @@ import { useT } from '@ombrail/i18n/react';
 import { NotificationBell as BellButton } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { lazy, Suspense, useEffect, useId, useRef, useState } from 'react';
-import { useUnreadCount } from '../lib/collab/hooks';
+import { useUnreadCount } from '../lib/hooks';
 
-const NotificationsPanel = lazy(() => import('../pages/notifications/NotificationsPanel').then((module) => ({ default: module.NotificationsPanel })));
+const NotificationsPanel = lazy(() => import('./notifications/NotificationsPanel').then((module) => ({ default: module.NotificationsPanel })));
 
 export function NotificationBell({ compact = false }: { compact?: boolean }) {
   const t = useT();

@@ -3,9 +3,9 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter } from '@tanstack/react-router';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
-import { emitSyncNotice, type SyncNotice } from '../lib/local/notices';
-import { WorkspaceProvider } from '../lib/local/provider';
-import type { Workspace } from '../lib/workspace/workspace';
+import { WorkspaceEvents } from '../lib/local';
+import { SyncNotices, type SyncNotice } from '../lib/sync';
+import { WorkspaceProvider, type Workspace } from '../lib/workspace';
 import { SyncToasts } from './SyncToasts';
 
 afterEach(() => {
@@ -14,8 +14,8 @@ afterEach(() => {
 });
 
 async function mount() {
-  const sync = {};
-  const workspace = { userId: 'u1', sync } as unknown as Workspace;
+  const notices = new SyncNotices();
+  const workspace = { userId: 'u1', sync: {}, events: new WorkspaceEvents(), notices } as unknown as Workspace;
   const root = createRootRoute({
     component: () => (
       <QueryClientProvider client={new QueryClient()}>
@@ -35,7 +35,7 @@ async function mount() {
   await act(() => router.load());
   vi.useFakeTimers();
   const toasts = () => [...document.querySelectorAll('[role="region"] .om-toast-body')].map((toast) => toast.textContent?.replace(/[\u00a0\u202f]/g, ' '));
-  return { router, toasts, send: (notice: SyncNotice) => act(() => emitSyncNotice(sync, notice)), wait: (ms: number) => act(() => vi.advanceTimersByTime(ms)) };
+  return { router, toasts, send: (notice: SyncNotice) => act(() => notices.emit(notice)), wait: (ms: number) => act(() => vi.advanceTimersByTime(ms)) };
 }
 
 const merged = (deviceName: string | null): SyncNotice => ({ type: 'merged', projectId: 'p1', docName: 'doc:d', deviceName, blocks: 1 });

@@ -5,9 +5,8 @@ import { useT } from '@ombrail/i18n/react';
 import { Toast, type IconName } from '@ombrail/ui';
 import { Link } from '@tanstack/react-router';
 import { useEffect, useRef, useState, type CSSProperties } from 'react';
-import { subscribeSyncNotices, type SyncNotice } from '../lib/local/notices';
-import { syncReason, type SyncReason } from '../lib/sync/reasons';
-import { useWorkspace } from '../lib/local/provider';
+import { syncReason, type SyncNotice, type SyncReason } from '../lib/sync';
+import { useWorkspace } from '../lib/workspace';
 
 export const MAX_TOASTS = 3;
 
@@ -51,7 +50,7 @@ export function withToast(shown: readonly ToastItem[], item: ToastItem): ToastIt
 }
 
 export function SyncToasts() {
-  const { sync } = useWorkspace();
+  const { notices } = useWorkspace();
   const [items, setItems] = useState<ToastItem[]>([]);
   // The closing function lives beside the effect's own list of shown toasts.
   const dismiss = useRef<(key: string) => void>(() => undefined);
@@ -63,7 +62,7 @@ export function SyncToasts() {
       shown = next;
       setItems(next);
     };
-    const stop = subscribeSyncNotices(sync, (notice) => {
+    const stop = notices.subscribe((notice) => {
       // A listener must not throw: the channel does not catch it.
       try {
         const item = toastFor(notice, shown);
@@ -87,7 +86,7 @@ export function SyncToasts() {
       for (const timer of timers.values()) clearTimeout(timer);
       update([]);
     };
-  }, [sync]);
+  }, [notices]);
 
   if (items.length === 0) return null;
   return <ToastRegion items={items} onClose={(key) => dismiss.current(key)} />;

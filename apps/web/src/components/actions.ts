@@ -1,4 +1,5 @@
-import type { AppRouter } from '../router';
+// The application's router, as the route table registers it: this floor knows its routes, not the module that builds them.
+import type { RegisteredRouter as AppRouter } from '@tanstack/react-router';
 import type { BackupConfig, DeepLink, MenuCommand } from '../lib/platform';
 import { locate, openCommandPalette } from './palette';
 

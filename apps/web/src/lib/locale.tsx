@@ -2,7 +2,7 @@ import { CodedError } from '@ombrail/core';
 import { hasMessages, isLocale, loadMessages, type Locale } from '@ombrail/i18n';
 import { I18nProvider } from '@ombrail/i18n/react';
 import { createContext, useContext, useEffect, useSyncExternalStore, type ReactNode } from 'react';
-import { reportBackgroundError } from './local/events';
+import { reportBackgroundError } from './local';
 import { useCurrentUser } from './session';
 
 export interface LocaleStore {

@@ -2,8 +2,8 @@ import { isPlainClick } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { useCallback, useMemo, type MouseEvent } from 'react';
 import { corkboardPath, entitiesPath, projectPath, researchPath, statsPath } from './addresses';
-import { useOptionalWorkspace } from './local/provider';
-import { resumeCandidate } from './local/records';
+import { useOptionalWorkspace } from './workspace';
+import { resumeCandidate } from './local';
 import { IS_DESKTOP } from './platform';
 
 export const SETTINGS_PATHS = {

@@ -1,7 +1,6 @@
 import type { CollabRole } from '@ombrail/core';
 import { screen, waitFor } from '@testing-library/react';
 import { afterEach, expect, test } from 'vitest';
-import { organisationOf } from '../lib/organisation';
 import { closeWorkspaces as closeMounted, mountProject } from '../project/pages.fixture';
 import { EntitiesPage } from './world/Entities';
 import { EntityPage } from './world/Entity';
@@ -25,7 +24,7 @@ async function project(role: CollabRole) {
   const { workspace, projectId } = await projectOnDevice({ role, sync: sync.asController() });
   const open = await workspace.openProject(projectId);
   const scene = open.structure.scenesInOrder()[0]!;
-  const { world, research } = organisationOf(workspace)!.models(open.structure.doc);
+  const { world, research } = workspace.organisation!.models(open.structure.doc);
   world.ensureDefaultTemplates('fr');
   const entityId = world.addEntity({ templateId: world.templates()[0]!.id, name: 'Anna' });
   const noteId = research.addSource({ kind: 'note', title: 'Carnet', notes: 'Marées' });

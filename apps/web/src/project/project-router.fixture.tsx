@@ -8,7 +8,7 @@ import { Outlet, createMemoryHistory, createRootRoute, createRoute, createRouter
 import type { ReactElement } from 'react';
 import { browserServices, ServicesProvider } from '../lib/services';
 import { ME_KEY } from '../lib/session';
-import { WorkspaceProvider } from '../lib/local/provider';
+import { WorkspaceProvider } from '../lib/workspace';
 import type { Workspace } from '../lib/workspace/workspace';
 
 export const TEST_USER = { id: 'u1', name: 'Ada', email: 'ada@example.test', email_verified: true, locale: 'en' } as User;

@@ -1,8 +1,8 @@
 import { Outlet, useRouterState } from '@tanstack/react-router';
-import { CommandPalette } from '../components/CommandPalette';
+import { CommandPalette } from '../project/palette/CommandPalette';
 import { SyncToasts } from '../components/SyncToasts';
 import { useUser } from '../lib/session';
-import { WorkspaceProvider } from '../lib/local/provider';
+import { WorkspaceProvider } from '../lib/workspace';
 
 /**
  * The frame of every signed-in page. The local workspace is keyed by the

@@ -16,7 +16,7 @@ import type { ComponentType, ReactElement } from 'react';
 import { ErrorScreen, NotFoundScreen, PendingScreen } from '../components/screens';
 import { SignedInLayout } from './SignedInLayout';
 import type { RouteParams } from '../lib/addresses';
-import { afterFirstScreen, preloadWorkspace } from '../lib/local/provider';
+import { afterFirstScreen, preloadWorkspace } from '../lib/workspace';
 import { LocaleSync } from '../lib/locale';
 import { IS_DESKTOP } from '../lib/platform';
 import { optionalString, parseSearch, safeRedirect, stringifySearch } from '../lib/search-params';

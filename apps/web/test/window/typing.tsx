@@ -6,8 +6,8 @@ import { useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import type { Platform } from '../../src/lib/platform';
 import { PlatformProvider } from '../../src/lib/platform/context';
-import { useText } from '../../src/lib/local/hooks';
-import { WorkspaceProvider, useWorkspace } from '../../src/lib/local/provider';
+import { useText } from '../../src/lib/hooks';
+import { WorkspaceProvider, useWorkspace } from '../../src/lib/workspace';
 
 const ACCOUNT = 'typing';
 const report = (check: string, value: unknown) => console.log(`WINDOW ${check} ${JSON.stringify(value)}`);

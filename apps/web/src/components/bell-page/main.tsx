@@ -6,14 +6,12 @@ import { I18nProvider } from '@ombrail/i18n/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { RouterProvider, createMemoryHistory, createRootRoute, createRouter } from '@tanstack/react-router';
 import { createRoot } from 'react-dom/client';
-import { registerCollab } from '../../lib/collab/registry';
-import { CollabService } from '../../lib/collab/service';
+import { CollabService } from '../../lib/collab';
+import { WorkspaceEvents } from '../../lib/local';
 import { ServicesProvider, type Services } from '../../lib/services';
-import { WorkspaceProvider } from '../../lib/local/provider';
-import type { Workspace } from '../../lib/workspace/workspace';
+import { WorkspaceProvider, type Workspace } from '../../lib/workspace';
 import { NotificationBell } from '../NotificationBell';
 
-const workspace = { userId: 'u1', storage: {} } as unknown as Workspace;
 const service = new CollabService({
   userId: 'u1',
   storage: { getProject: async () => undefined, getSetting: async () => undefined, setSetting: async () => undefined },
@@ -27,7 +25,7 @@ const service = new CollabService({
   discardLocal: async () => undefined,
 });
 service.setUnread(3);
-registerCollab(workspace, service);
+const workspace = { userId: 'u1', storage: {}, events: new WorkspaceEvents(), collab: service } as unknown as Workspace;
 
 const items = Array.from({ length: 40 }, (_, i) => ({
   id: `n${i}`,

@@ -4,7 +4,7 @@
 import { useT } from '@ombrail/i18n/react';
 import { Alert, Button, Divider, Modal } from '@ombrail/ui';
 import { useCallback, useState } from 'react';
-import { usePresence, useRole } from '../../lib/collab';
+import { usePresence, useRole } from '../../lib/hooks';
 import { PublicComments, ReadLinkSection } from './ShareLink';
 import { EmailCheck, InviteForm, MembersList, PendingInvitations } from './ShareMembers';
 

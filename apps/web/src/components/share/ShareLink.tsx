@@ -3,7 +3,8 @@
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Button, IconButton, Icon, Select, Switch, Textarea } from '@ombrail/ui';
 import { useId, useState } from 'react';
-import { usePublicComments, useReadLinks, type PublicComment } from '../../lib/collab';
+import type { PublicComment } from '../../lib/collab';
+import { usePublicComments, useReadLinks } from '../../lib/hooks';
 import { useServices } from '../../lib/services';
 import { FormAlert } from '../../lib/errors';
 import { useAction } from './share-hooks';

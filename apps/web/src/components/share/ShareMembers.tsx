@@ -5,12 +5,12 @@ import { INVITABLE_ROLES, type PresenceEntry } from '@ombrail/core';
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Avatar, Badge, Button, IconButton, Input, Select, Skeleton, type PresenceColor } from '@ombrail/ui';
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
-import { useInvitations, useMembers, type Invitation, type Member, type RoleView } from '../../lib/collab';
+import { type Invitation, type Member, type RoleView, useRoleLabel } from '../../lib/collab';
+import { useInvitations, useMembers } from '../../lib/hooks';
 import { useApi } from '../../lib/services';
 import { useUser } from '../../lib/session';
 import { FormAlert } from '../../lib/errors';
 import { ConfirmInline } from './ConfirmInline';
-import { useRoleLabel } from '../../lib/collab/labels';
 import { useAction } from './share-hooks';
 import { isEmail, isVaultRefusal, memberStatus } from './share-model';
 

@@ -1,5 +1,5 @@
 // The workspace builds its collaboration service through this factory.
-import type { CollabFactory } from '../local/services';
+import type { CollabFactory } from './deps';
 import { CollabService, type CollabClient } from './service';
 
 const CLIENT_METHODS = ['heartbeat', 'presence', 'publishEdition', 'listReadLinks', 'editionInfo'] as const;

@@ -10,9 +10,8 @@ import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { displaySync } from '../../project/frame/sync-model';
 import { createWorkspace, type Workspace } from '../workspace/workspace';
-import type { CollabFactory } from '../local/services';
+import type { CollabFactory } from './deps';
 import { collabClientOf } from './factory';
-import { collabOf } from './registry';
 import { CollabService } from './service';
 
 const NO_TABS = { locks: null, channel: null };
@@ -51,7 +50,7 @@ async function member(name: string): Promise<Member> {
     sync: { api, tabs: NO_TABS },
     collab,
   });
-  return Object.assign(self, { id: answer.user.id, email, api, workspace, service: collabOf(workspace)! });
+  return Object.assign(self, { id: answer.user.id, email, api, workspace, service: workspace.collab! });
 }
 
 const seen = (viewer: Member) => viewer.service.presence(projectId).others.map((other) => other.user.id);

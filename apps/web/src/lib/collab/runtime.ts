@@ -5,7 +5,7 @@
 import { PRESENCE_ACTIVE_HEARTBEAT_MS, PRESENCE_HEARTBEAT_MS, PRESENCE_WARMUP_MS, statusOf, type PresenceSession } from '@ombrail/core';
 import type { WirePresenceEntry, WirePresenceInput } from '@ombrail/api-client';
 import { subscribeVisibility } from '../browser';
-import { TabCoordinator, type TabEnv } from '../sync/tabs';
+import { TabCoordinator, type TabEnv } from '../sync';
 import { heartbeatToWire, presenceFromWire } from './wire';
 
 export interface PresenceApi {

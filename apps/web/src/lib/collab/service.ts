@@ -26,16 +26,16 @@ import {
 import type { WireEditionInfo, WireReadLink } from '@ombrail/api-client';
 import type { StorageAdapter } from '@ombrail/storage';
 import * as Y from 'yjs';
-import type { DocLease } from '../search/manager';
-import { browserTabEnv, TabCoordinator, type TabEnv } from '../sync/tabs';
 import { idleWait, isOnline, pageVisible, subscribeVisibility } from '../browser';
-import { ProjectNotFoundError } from '../local/errors';
-import type { CollabSync } from '../local/services';
+import { ProjectNotFoundError, syncUnavailable } from '../local';
+import type { DocLease } from '../search';
+import { browserTabEnv, TabCoordinator, type TabEnv } from '../sync';
+import type { CollabSync } from './deps';
 import { presenceLockName, PresenceRuntime, type PresenceApi } from './runtime';
-import { EMPTY_PRESENCE, syncUnavailable, type PresenceSnapshot } from './values';
+import { EMPTY_PRESENCE, type PresenceSnapshot } from './values';
 import { onePerMember } from './wire';
 
-export { EMPTY_PRESENCE, syncUnavailable, type PresenceSnapshot };
+export { EMPTY_PRESENCE, type PresenceSnapshot };
 
 export const EDITION_AUTO_MS = 600_000;
 export const EDITION_IDLE_TIMEOUT_MS = 60_000;

@@ -1,8 +1,4 @@
 import type { PresenceEntry, PresenceSession } from '@ombrail/core';
-import { syncUnavailable } from '../local/errors';
-
-export { syncUnavailable };
-
 export interface PresenceSnapshot {
   others: PresenceEntry[];
   active: boolean;

@@ -1,5 +1,4 @@
-// The workspace's change topics, its one error of its own, and where
-// background failures go.
+// The workspace's change topics, and where background failures go.
 
 export type WorkspaceTopic = 'projects' | 'writing' | 'preferences' | 'save' | 'reset';
 type Listener = () => void;
@@ -24,25 +23,6 @@ export class WorkspaceEvents {
     for (const listener of [...set]) listener();
   }
 }
-
-const registry = new WeakMap<object, WorkspaceEvents>();
-
-export function registerWorkspaceEvents(workspace: object, events: WorkspaceEvents): void {
-  registry.set(workspace, events);
-}
-
-/** The workspace's event source; one built elsewhere gets a source nobody emits on. */
-export function workspaceEvents(workspace: object): WorkspaceEvents {
-  let events = registry.get(workspace);
-  if (!events) registry.set(workspace, (events = new WorkspaceEvents()));
-  return events;
-}
-
-export function subscribeWorkspace(workspace: object, topic: WorkspaceTopic, listener: Listener): () => void {
-  return workspaceEvents(workspace).subscribe(topic, listener);
-}
-
-export { ProjectNotFoundError, isProjectNotFound } from './errors';
 
 /**
  * Hands a failure nobody waits for to the page's error reporting, which a

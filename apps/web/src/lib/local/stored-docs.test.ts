@@ -3,7 +3,8 @@ import { MemoryStorage } from '@ombrail/storage';
 import { describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { coverToneFor } from './constants';
-import { ProjectNotFoundError, WorkspaceEvents, isProjectNotFound, registerWorkspaceEvents, subscribeWorkspace } from './events';
+import { ProjectNotFoundError, isProjectNotFound } from './errors';
+import { WorkspaceEvents } from './events';
 import { cloneStructure, collectDocIds, loadDocUpdate, writeNewDoc } from './stored-docs';
 
 describe('coverToneFor', () => {
@@ -53,17 +54,16 @@ describe('stored documents', () => {
 });
 
 describe('workspace events and errors', () => {
-  it('a workspace never registered accepts subscriptions that never fire', () => {
+  it('a subscription stops for its own call only', () => {
     const listener = vi.fn();
     const events = new WorkspaceEvents();
-    const registered = {};
-    registerWorkspaceEvents(registered, events);
-    subscribeWorkspace({}, 'projects', listener);
-    const stop = subscribeWorkspace(registered, 'projects', listener);
+    const stop = events.subscribe('projects', listener);
+    events.subscribe('projects', listener);
     events.emit('projects');
     stop();
     events.emit('projects');
-    expect(listener).toHaveBeenCalledTimes(1);
+    events.emit('writing');
+    expect(listener).toHaveBeenCalledTimes(3);
   });
 
   it('recognises a project not found by its name', () => {

@@ -5,19 +5,4 @@ export { AssetsService, type AssetsDeps, type LoadedAsset, type UploadFile, type
 export { CaptureOfflineError, cslDate, webCsl, type WebCapture } from './capture';
 export { WritingStatsSync, cleanServerStats, statsKey, type ServerStats, type StatsDeps, type Totals, type TotalsByKey } from './stats';
 export { createOrganisation } from './service';
-export type { OpenComments, OrganisationDeps, OrganisationRuntime, OrganisationService, ProjectModels } from './types';
-export { organisationOf, registerOrganisation } from '../local/services';
-export {
-  useAsset,
-  useAssets,
-  useCollections,
-  useComments,
-  useGlobalSearch,
-  useProjectSearch,
-  useResearch,
-  useWorld,
-  useWritingStats,
-  type AssetStatus,
-  type AssetView,
-  type AssetsController,
-} from './hooks';
+export type { OpenComments, OrganisationDeps, OrganisationFactory, OrganisationRuntime, OrganisationService, ProjectModels } from './types';

@@ -1,9 +1,8 @@
 // One organisation service per signed-in workspace.
 import { canEditStructure, dayAt, ProjectCollections, ProjectResearch, ProjectWorld, shiftDay, writingStats } from '@ombrail/core';
 import type * as Y from 'yjs';
-import { GlobalSearch } from '../search/global';
 import { isOnline } from '../browser';
-import { SearchManager } from '../search/manager';
+import { GlobalSearch, SearchManager } from '../search';
 import { AssetsService } from './assets';
 import { STATS_WINDOW_DAYS } from './constants';
 import { WritingStatsSync } from './stats';

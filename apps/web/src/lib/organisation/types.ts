@@ -3,9 +3,8 @@ import type { AssetsApi } from '@ombrail/api-client';
 import type { CollabRole, CommentsDoc, ProjectCollections, ProjectResearch, ProjectWorld, WritingStats } from '@ombrail/core';
 import type { ProjectRecord, StorageAdapter } from '@ombrail/storage';
 import type * as Y from 'yjs';
-import type { GlobalSearchHandle } from '../search/global';
-import type { DocLease, ProjectSearchHandle } from '../search/manager';
-import type { WritingPreferences } from '../local/writing';
+import type { WritingPreferences } from '../local';
+import type { DocLease, GlobalSearchHandle, ProjectSearchHandle } from '../search';
 import type { LoadedAsset, UploadFile, UploadKind } from './assets';
 
 export interface OpenComments {
@@ -60,3 +59,5 @@ export interface OrganisationDeps {
   /** Default: the browser's online flag. */
   online?: () => boolean;
 }
+
+export type OrganisationFactory = (deps: OrganisationDeps) => OrganisationRuntime;

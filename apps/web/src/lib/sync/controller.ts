@@ -32,8 +32,8 @@ import { isOnline, pageVisible } from '../browser';
 import type { SyncActions } from './actions';
 import { guardStore } from './guard';
 import { attachLegacyOutbox } from './legacy-outbox';
-import { syncUnavailable } from '../local/errors';
-import { emitSyncNotice } from '../local/notices';
+import { syncUnavailable } from '../local';
+import { SyncNotices } from './notices';
 import { workerMerger } from './merge-worker';
 import { markOrphaned } from './orphans';
 import { CollabPace } from './pace';
@@ -97,6 +97,8 @@ export interface SyncControllerDeps {
   canPush?: (projectId: string, docName: string) => boolean;
   onHeld?: (projectId: string, docNames: string[]) => void;
   onUnread?: (count: number) => void;
+  /** Where the interface hears of the engine's events and the controller's own changes. */
+  notices?: SyncNotices;
 }
 
 /** One merge worker for the page, started when a base first advances. */
@@ -136,8 +138,10 @@ export class WebSyncController implements SyncController {
   private unsubscribeEngine: (() => void) | null = null;
   private unsubscribeTabs: (() => void) | null = null;
   private removeBrowser: (() => void) | null = null;
+  private readonly notices: SyncNotices;
 
   constructor(private readonly deps: SyncControllerDeps) {
+    this.notices = deps.notices ?? new SyncNotices();
     this.tabs = new TabCoordinator(deps.tabs ?? browserTabEnv(), syncLockName(deps.userId), deps.onError);
     this.pace = new CollabPace({ now: deps.now, onError: deps.onError });
     this.current = { status: deps.api && isOnline() ? 'syncing' : 'offline', pending: 0, lastSyncAt: null, conflicts: 0, error: null };
@@ -320,7 +324,7 @@ export class WebSyncController implements SyncController {
       await this.deps.storage.putConflict({ ...item, status: 'resolved', resolution: chosen, resolvedAt: this.deps.now() });
       await this.deps.actions.add({ type: 'conflict.resolve', projectId: item.projectId, conflictId: item.id, resolution: chosen });
     }
-    emitSyncNotice(this, { type: 'conflicts-changed', projectId: conflict.projectId });
+    this.notices.emit({ type: 'conflicts-changed', projectId: conflict.projectId });
     if (this.engine) this.setState({ ...this.current, conflicts: Math.max(0, this.current.conflicts - 1) });
     else await this.refreshCounts();
   }
@@ -559,7 +563,7 @@ export class WebSyncController implements SyncController {
   }
 
   private notify(event: SyncEvent): void {
-    emitSyncNotice(this, event);
+    this.notices.emit(event);
     this.deps.onEvent?.(event);
     if (RELAYED.has(event.type)) this.tabs.post({ type: 'event', event });
   }
@@ -626,7 +630,7 @@ export class WebSyncController implements SyncController {
     const words = docName.startsWith('doc:') ? countWords(docVisibleText(snapshot)) : 0;
     const version = { id: newId(takenAt), docName, kind, label, words, takenAt, snapshot };
     await this.deps.actions.add({ type: 'version.create', projectId, version });
-    emitSyncNotice(this, { type: 'versions-changed', projectId, docName });
+    this.notices.emit({ type: 'versions-changed', projectId, docName });
   }
 
   private async loadVersion(versionId: string): Promise<{ info: VersionInfo; snapshot: Uint8Array }> {
@@ -715,7 +719,7 @@ export class WebSyncController implements SyncController {
         return;
       }
       case 'event':
-        if (typeof message.event === 'object' && message.event !== null) emitSyncNotice(this, message.event as SyncEvent);
+        if (typeof message.event === 'object' && message.event !== null) this.notices.emit(message.event as SyncEvent);
         return;
       case 'unread':
         if (typeof message.count === 'number') this.deps.onUnread?.(message.count);

@@ -15,8 +15,7 @@ import {
 } from '@ombrail/core';
 import type { ProjectRecord, StorageAdapter } from '@ombrail/storage';
 import * as Y from 'yjs';
-import type { LiveEntry } from '../local/pool';
-import { loadDocUpdate } from '../local/stored-docs';
+import { loadDocUpdate, type LiveEntry } from '../local';
 import type { SyncActions } from './actions';
 import { clearOrphaned } from './orphans';
 import { collabOf, mergeSummary, recordFromSummary, sameCollab, summaryChanged, summaryInputOf } from './summary';

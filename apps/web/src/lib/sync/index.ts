@@ -4,12 +4,11 @@ export { SyncActions, type NewSyncAction } from './actions';
 export { guardStore, type GuardOptions } from './guard';
 export { MERGE_BATCH, createDocHost, type DocHostDeps, type RecordChange } from './host';
 export { attachLegacyOutbox } from './legacy-outbox';
-export { emitSyncNotice, subscribeSyncNotices, type SyncNotice } from '../local/notices';
+export { SyncNotices, type SyncNotice } from './notices';
 export { ORPHANS_KEY, clearOrphaned, markOrphaned, orphanedProjects } from './orphans';
 export { CollabPace, IDLE_POLL_MS, type CollabPaceDeps, type PacedEngine } from './pace';
 // The summary's own `collabOf` (a record's members) stays inside sync: screens mean the workspace's service by that name.
 export { SUMMARY_FIELDS, mergeSummary, recordFromSummary, sameCollab, summaryChanged, summaryDiff, summaryInputOf } from './summary';
-export { useConflicts, useSyncState, useSyncStateValue, useVersions, type VersionsState } from './hooks';
 export * from './transport';
 export { TabCoordinator, browserTabEnv, syncLockName, type TabChannel, type TabEnv, type TabLockManager, type TabMessage } from './tabs';
 export {
@@ -25,3 +24,4 @@ export {
   type VersionEntry,
   type VersionPreview,
 } from './controller';
+export { isPassingFailure, syncReason, type SyncReason } from './reasons';

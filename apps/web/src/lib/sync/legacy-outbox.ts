@@ -3,7 +3,7 @@
 // idempotent and the copy goes at the next compaction.
 import { commentsDocName, projectDocName, textDocName } from '@ombrail/core';
 import type { StorageAdapter } from '@ombrail/storage';
-import { collectDocIds, loadDetachedDoc } from '../local/stored-docs';
+import { collectDocIds, loadDetachedDoc } from '../local';
 
 export async function attachLegacyOutbox(storage: StorageAdapter, tick: () => string): Promise<{ attached: number; orphans: number }> {
   const legacy = (await storage.outboxEntries()).filter((entry) => entry.projectId === '');

@@ -10,7 +10,8 @@ import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { CommandHost, commandHostPath, hostDriver } from '../../../../../packages/storage/test/command-host';
 import { TRASH_RETENTION_MS } from '../local/constants';
-import type { CollabDeps, CollabRuntime, OrganisationRuntime } from '../local/services';
+import type { CollabDeps, CollabService } from '../collab';
+import type { OrganisationRuntime } from '../organisation';
 import { loadDocUpdate } from '../local/stored-docs';
 import { createWorkspace, type Workspace } from './workspace';
 
@@ -58,7 +59,7 @@ async function device(server: AccountServer, email: string, name: string, storag
   const { api, userId } = await signIn(server, email, name);
   const open = (): Device => {
     const errors: unknown[] = [];
-    const collab = recording<CollabRuntime>();
+    const collab = recording<CollabService>();
     const organisation = recording<OrganisationRuntime>();
     let deps: CollabDeps | undefined;
     const ws = createWorkspace(userId, storage, {

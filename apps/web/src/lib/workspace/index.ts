@@ -1,5 +1,18 @@
-// The local workspace of one signed-in account: the composition root that
-// builds sync, organisation and collaboration over the ground floor in
-// `local`, whose pieces are re-exported here for the screens.
-export * from '../local';
-export { createWorkspace, deleteNodeForever, discardLocalDoc, type DiscardDeps, type OpenProject, type OpenText, type Workspace, type WorkspaceOptions, type WorkspaceSyncOptions } from './workspace';
+// The local workspace of one signed-in account, as the screens hold it: what
+// it is, and the provider that opens it for them. The code that builds one
+// (replicated documents, sync, the services) is loaded on demand, by the
+// provider through `open`, never with the first bundle.
+export type { OpenProject, OpenText, Workspace, WorkspaceOptions, WorkspaceSyncOptions } from './workspace';
+export {
+  WorkspaceProvider,
+  afterFirstScreen,
+  loadWorkspaceAfter,
+  preloadWorkspace,
+  preopenWorkspace,
+  storeAhead,
+  useOptionalWorkspace,
+  useReleaseWorkspace,
+  useWorkspace,
+  type ReleaseWorkspace,
+  type WorkspaceProviderProps,
+} from './provider';

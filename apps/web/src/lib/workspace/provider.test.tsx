@@ -4,16 +4,12 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, render, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { PlatformProvider } from '../platform/context';
-import type { Platform } from '../platform/types';
-import { webPlatform } from '../platform/web';
-import { emitSyncNotice } from '../local/notices';
-import { registerWorkspaceEvents, workspaceEvents } from '../local/events';
-import { useProject, useProjects, useSaveState, useText } from '../local/hooks';
-import { WorkspaceProvider, afterFirstScreen, loadWorkspaceAfter, preopenWorkspace, storeAhead, useReleaseWorkspace, useWorkspace } from '../local/provider';
-import { loadDocUpdate } from '../local/stored-docs';
+import { PlatformProvider, webPlatform, type Platform } from '../platform';
+import { useProject, useProjects, useSaveState, useText } from '../hooks';
+import { WorkspaceProvider, afterFirstScreen, loadWorkspaceAfter, preopenWorkspace, storeAhead, useReleaseWorkspace, useWorkspace } from '.';
+import { loadDocUpdate } from '../local';
 import { createWorkspace, type Workspace } from './workspace';
-import { wrapperFor } from '../local/providers.fixture';
+import { wrapperFor } from './providers.fixture';
 
 const made: Workspace[] = [];
 afterEach(async () => {
@@ -37,7 +33,6 @@ function withSync(workspace: Workspace, status: string, cycle: () => Promise<voi
     syncNow: vi.fn(cycle),
   } as unknown as Workspace['sync'];
   const scripted: Workspace = { ...workspace, sync };
-  registerWorkspaceEvents(scripted, workspaceEvents(workspace));
   return { workspace: scripted, sync: sync as unknown as { syncNow: ReturnType<typeof vi.fn> } };
 }
 
@@ -101,8 +96,8 @@ describe('useProject', () => {
   });
 
   it.each([
-    ['the leading tab, on the notice of applied content', (workspace: Workspace, id: string) => emitSyncNotice(workspace.sync, { type: 'remote-applied', projectId: id, docNames: [`project:${id}`] })],
-    ['a following tab, on the change of the library', (workspace: Workspace) => workspaceEvents(workspace).emit('projects')],
+    ['the leading tab, on the notice of applied content', (workspace: Workspace, id: string) => workspace.notices.emit({ type: 'remote-applied', projectId: id, docNames: [`project:${id}`] })],
+    ['a following tab, on the change of the library', (workspace: Workspace) => workspace.events.emit('projects')],
   ])('shows a project whose card came before its content in %s', async (_case, announce) => {
     const base = local();
     const { id, card, arrive } = await elsewhere();

@@ -2,12 +2,13 @@ import { LOCAL_ORIGIN, REMOTE_ORIGIN, dayAt, commentsDocName, newId, projectDocN
 import { MemoryStorage } from '@ombrail/storage';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { subscribeWorkspace } from '../local/events';
-import { organisationOf, collabOf, type CollabDeps, type CollabRuntime, type OrganisationDeps, type OrganisationRuntime } from '../local/services';
+import type { CollabDeps, CollabService } from '../collab';
+import type { OrganisationDeps, OrganisationRuntime } from '../organisation';
 import { loadDocUpdate } from '../local/stored-docs';
 import { SERVER_STATS_KEY } from '../organisation/constants';
 import { createOrganisation } from '../organisation/service';
-import { createWorkspace, discardLocalDoc, type Workspace } from './workspace';
+import { discardLocalDoc } from './discard';
+import { createWorkspace, type Workspace } from './workspace';
 
 const open: Workspace[] = [];
 afterEach(async () => {
@@ -26,7 +27,7 @@ function recording<T extends object>() {
 function local() {
   const storage = new MemoryStorage();
   const organisation = recording<OrganisationRuntime>();
-  const collab = recording<CollabRuntime>();
+  const collab = recording<CollabService>();
   const given: { organisation?: OrganisationDeps; collab?: CollabDeps } = {};
   const ws = createWorkspace('u1', storage, {
     releaseGraceMs: 0,
@@ -65,8 +66,8 @@ describe('today’s words', () => {
 describe('workspace wiring of its services', () => {
   it('registers both services, tells them of local edits by document, and closes them with the workspace', async () => {
     const { ws, organisation, collab, names } = local();
-    expect(organisationOf(ws)).toBe(organisation.service);
-    expect(collabOf(ws)).toBe(collab.service);
+    expect(ws.organisation).toBe(organisation.service);
+    expect(ws.collab).toBe(collab.service);
     const projectId = await ws.createProject(novel);
     expect(names(organisation.calls)).toContain('projectsChanged');
 
@@ -142,7 +143,7 @@ describe('workspace wiring of its services', () => {
     await storage.appendUpdate(textDocName('text-1'), Y.encodeStateAsUpdate(text.doc), { projectId, hlc: 'h1' });
     await storage.setCursor(projectId, { seq: 12, etag: '"e"' });
     let resets = 0;
-    subscribeWorkspace(ws, 'reset', () => (resets += 1));
+    ws.events.subscribe('reset', () => (resets += 1));
     await given.collab!.discardLocal(projectId, textDocName('text-1'));
     expect(await loadDocUpdate(storage, textDocName('text-1'))).toBeNull();
     expect((await storage.outboxEntries({ projectId })).filter((entry) => entry.docName === textDocName('text-1'))).toEqual([]);

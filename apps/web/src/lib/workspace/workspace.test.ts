@@ -3,7 +3,7 @@ import { MemoryStorage } from '@ombrail/storage';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { coverToneFor, TRASH_RETENTION_MS } from '../local/constants';
-import { isProjectNotFound } from '../local/events';
+import { isProjectNotFound } from '../local/errors';
 import { recordFrom } from '../local/records';
 import { loadDocUpdate, writeNewDoc } from '../local/stored-docs';
 import { createWorkspace, type Workspace } from './workspace';

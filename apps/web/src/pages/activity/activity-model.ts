@@ -1,7 +1,7 @@
 // The journal's words: which family an event belongs to, and the message and
 // values that tell it without ever showing an identifier.
 import { filledText } from '@ombrail/core';
-import type { Activity } from '../../lib/collab/contract';
+import type { Activity } from '../../lib/collab';
 
 export type ActivityFilter = 'all' | 'members' | 'writing' | 'links';
 export const ACTIVITY_FILTERS: readonly ActivityFilter[] = ['all', 'members', 'writing', 'links'];

@@ -12,7 +12,7 @@ import { createRoot } from 'react-dom/client';
 import * as Y from 'yjs';
 import { projectPath } from '../../lib/addresses';
 import { createOrganisation } from '../../lib/organisation';
-import { createWorkspace } from '../../lib/workspace';
+import { createWorkspace } from '../../lib/workspace/workspace';
 import { projectRouter } from '../../project/project-router.fixture';
 import { CorkboardPage } from '../plan/Corkboard';
 import { OutlinerPage } from '../plan/Outliner';

@@ -7,7 +7,7 @@ import { Alert, AuthLayout, Button, Icon, Skeleton, cx } from '@ombrail/ui';
 import { Link, useRouter, useRouterState } from '@tanstack/react-router';
 import { useEffect, useState, type ReactNode } from 'react';
 import { LEGAL } from '../../components/legal';
-import { useAcceptInvitation, useInvitationPreview } from '../../lib/collab/hooks';
+import { useAcceptInvitation, useInvitationPreview } from '../../lib/hooks';
 import { useFormErrors } from '../../lib/errors';
 import { useQuery } from '@tanstack/react-query';
 import { useApi } from '../../lib/services';

@@ -5,7 +5,7 @@ import { act, cleanup, fireEvent, screen, within } from '@testing-library/react'
 import type { ReactElement } from 'react';
 import { afterEach, expect, test, vi, type MockInstance } from 'vitest';
 import { FRAME_KEY } from '../../lib/last-frame';
-import { preopenWorkspace } from '../../lib/local/provider';
+import { preopenWorkspace } from '../../lib/workspace';
 import { webPlatform } from '../../lib/platform/web';
 import { forgetLastUser, rememberLastUser } from '../../lib/session';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';

@@ -2,8 +2,8 @@ import { useFormat, useT } from '@ombrail/i18n/react';
 import type { ProjectRecord } from '@ombrail/storage';
 import { Badge, GoalRing, Icon } from '@ombrail/ui';
 import { useRef } from 'react';
-import { useProject } from '../../lib/local/hooks';
-import type { WritingToday } from '../../lib/local/writing';
+import { useProject } from '../../lib/hooks';
+import type { WritingToday } from '../../lib/local';
 import { useRouteLink } from './links';
 import { entryPath } from './model';
 

@@ -4,7 +4,7 @@ import { Alert, Badge, BookCover, Button, Input, MobileTopBar, OptionCard, PageH
 import { useRouter } from '@tanstack/react-router';
 import { useRef, useState, type FormEvent } from 'react';
 import { usePageTitle } from '../../lib/title';
-import { useWorkspace } from '../../lib/local/provider';
+import { useWorkspace } from '../../lib/workspace';
 import { LibraryShell } from './LibraryShell';
 import { useRouteLink } from './links';
 import { COVER_TONES, DEFAULT_TONE, isCoverTone, isProjectType, parseWordGoal, PROJECT_TYPES, TEXT_LANGUAGES } from './model';

@@ -4,8 +4,8 @@
 // render takes the same view while its own read is under way. Today's figures
 // are not read ahead: the shelves would wait for them.
 import type { ProjectRecord } from '@ombrail/storage';
-import { storeAhead } from '../../lib/local/provider';
-import { byRecent } from '../../lib/local/records';
+import { storeAhead } from '../../lib/workspace';
+import { byRecent } from '../../lib/local';
 import type { LibraryView } from './model';
 
 /** The setting holding the account's choice of grid or list. */

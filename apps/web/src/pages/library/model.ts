@@ -29,7 +29,7 @@ export const PROJECT_TYPE_ICONS: Record<ProjectType, IconName> = {
 };
 
 export { COVER_TONES, PROJECT_TYPES };
-export { resumeCandidate } from '../../lib/local/records';
+export { resumeCandidate } from '../../lib/local';
 
 export function isProjectType(text: string): text is ProjectType {
   return (PROJECT_TYPES as readonly string[]).includes(text);

@@ -4,7 +4,7 @@ import { useT } from '@ombrail/i18n/react';
 import { AppShell, MobileTopBar } from '@ombrail/ui';
 import { useRailNavigation, useTabNavigation } from '../../lib/navigation';
 import { usePageTitle } from '../../lib/title';
-import { NotificationsPanel } from './NotificationsPanel';
+import { NotificationsPanel } from '../../components/notifications/NotificationsPanel';
 
 export function NotificationsPage() {
   const t = useT();

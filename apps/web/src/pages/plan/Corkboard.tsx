@@ -2,12 +2,11 @@ import { corkboardColumns, filterChoices, type ProjectStructure } from '@ombrail
 import { useT } from '@ombrail/i18n/react';
 import { Corkboard, type CardMove, type CardScene } from '@ombrail/ui';
 import { useMemo, useRef, useState } from 'react';
-import { useProject } from '../../lib/workspace';
+import { useProject, useCanEditStructure } from '../../lib/hooks';
 import { useBinderActions } from '../../project/binder/useBinderActions';
 import { cardTarget, keepCards, toColumns } from './model';
 import { LabelLegend, PlanFrame, PlanGate } from './PlanFrame';
 import { usePlanFilter } from './usePlanFilter';
-import { useCanEditStructure } from '../../lib/collab';
 
 export function CorkboardPage({ projectId }: { projectId: string }) {
   const project = useProject(projectId);

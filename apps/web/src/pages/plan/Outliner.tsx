@@ -2,13 +2,12 @@ import { outlineRows, type OutlineColumn, type ProjectStructure } from '@ombrail
 import { useT } from '@ombrail/i18n/react';
 import { Button, Checkbox, OutlineTable, type OutlinePatch } from '@ombrail/ui';
 import { useMemo, useState } from 'react';
-import { useProject } from '../../lib/workspace';
+import { useProject, useCanEditStructure } from '../../lib/hooks';
 import { useStoredState } from '../../project/frame/stored-state';
 import { useBinderActions } from '../../project/binder/useBinderActions';
 import { COLUMNS_KEY, CONFIGURABLE_COLUMNS, DEFAULT_COLUMNS, projectLabels, sanitizeColumns, toOutline } from './model';
 import { PlanFrame, PlanGate } from './PlanFrame';
 import { usePlanFilter } from './usePlanFilter';
-import { useCanEditStructure } from '../../lib/collab';
 
 export function OutlinerPage({ projectId }: { projectId: string }) {
   const project = useProject(projectId);

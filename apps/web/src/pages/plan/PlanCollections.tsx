@@ -3,7 +3,7 @@ import type { Collection } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Button, Input, MenuButton, Modal, Select } from '@ombrail/ui';
 import { useMemo, useState, type FormEvent } from 'react';
-import { useCollections } from '../../lib/organisation';
+import { useCollections } from '../../lib/hooks';
 import { activeCount, sameFilter } from './filters';
 import type { PlanFilterState } from './usePlanFilter';
 

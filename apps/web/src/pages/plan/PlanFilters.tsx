@@ -4,7 +4,7 @@ import { filterChoices, SCENE_STATUSES, type LabelIndex, type ProjectStructure, 
 import { useT } from '@ombrail/i18n/react';
 import { Button, Chip, Input, Select } from '@ombrail/ui';
 import { useMemo, type ReactNode } from 'react';
-import { useWorld } from '../../lib/organisation';
+import { useWorld } from '../../lib/hooks';
 import { activeCount } from './filters';
 import { PlanCollections } from './PlanCollections';
 import type { PlanFilterState } from './usePlanFilter';

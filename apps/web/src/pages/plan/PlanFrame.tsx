@@ -8,7 +8,7 @@ import { useId, useMemo, type ReactNode } from 'react';
 import { PendingScreen } from '../../components/screens';
 import { projectPath } from '../../lib/addresses';
 import { usePageTitle } from '../../lib/title';
-import type { ProjectState } from '../../lib/workspace';
+import { type ProjectState, useCanEditStructure } from '../../lib/hooks';
 import { insertionPoint } from '../../project/frame/model';
 import { ProjectFrame } from '../../project/frame/ProjectFrame';
 import { ProjectNotFound } from '../../project/frame/ProjectNotFound';
@@ -18,7 +18,6 @@ import { activeCount } from './filters';
 import { FILTERS_OPEN_KEY, type PlanTab } from './model';
 import { PlanFilters } from './PlanFilters';
 import type { PlanFilterState } from './usePlanFilter';
-import { useCanEditStructure } from '../../lib/collab';
 
 export function PlanGate({ project, children }: { project: ProjectState; children: (structure: ProjectStructure, version: number) => ReactNode }) {
   if (project.structure === undefined) return <PendingScreen />;

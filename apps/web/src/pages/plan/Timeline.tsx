@@ -3,13 +3,12 @@ import { useFormat, useT } from '@ombrail/i18n/react';
 import { Card, Segmented, Timeline } from '@ombrail/ui';
 import { Link } from '@tanstack/react-router';
 import { useMemo } from 'react';
-import { useProject } from '../../lib/workspace';
+import { useProject, useCanEditStructure } from '../../lib/hooks';
 import { useStoredState } from '../../project/frame/stored-state';
 import { useBinderActions } from '../../project/binder/useBinderActions';
 import { readZoom, timelineModel, ZOOM_KEY, type TimelineLabels, type TimelineZoom } from './model';
 import { LabelLegend, PlanFrame, PlanGate } from './PlanFrame';
 import { usePlanFilter } from './usePlanFilter';
-import { useCanEditStructure } from '../../lib/collab';
 
 export function TimelinePage({ projectId }: { projectId: string }) {
   const project = useProject(projectId);

@@ -2,13 +2,13 @@
 // while `roleGate.held`, useRole answers with the loading view (a viewer, the
 // text read only); once released, with the role the card gives.
 //
-//   vi.mock('../../lib/collab/hooks', async (actual) =>
-//     (await import('./role-gate.fixture')).withRoleGate(await actual<typeof import('../../lib/collab/hooks')>()));
+//   vi.mock('../../lib/hooks/collab', async (actual) =>
+//     (await import('./role-gate.fixture')).withRoleGate(await actual<typeof import('../../lib/hooks/collab')>()));
 import { act } from '@testing-library/react';
 import { useSyncExternalStore } from 'react';
 import { expect, vi } from 'vitest';
-import { LOADING_ROLE, type RoleView } from '../../lib/collab/contract';
-import type { Workspace } from '../../lib/workspace/workspace';
+import { LOADING_ROLE, type RoleView } from '../../lib/collab';
+import type { Workspace } from '../../lib/workspace';
 
 const listeners = new Set<() => void>();
 

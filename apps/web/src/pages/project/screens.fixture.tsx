@@ -8,16 +8,13 @@ import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
-import { collabOf } from '../../lib/collab/registry';
-import { createCollabService } from '../../lib/collab/factory';
-import type { CollabService } from '../../lib/collab/service';
-import { createOrganisation } from '../../lib/organisation/service';
+import { createCollabService } from '../../lib/collab';
+import { createOrganisation } from '../../lib/organisation';
 import { ServicesProvider, type Services } from '../../lib/services';
 import { ME_KEY } from '../../lib/session';
-import type { SyncController, VersionEntry, VersionPreview } from '../../lib/sync/controller';
-import { emitSyncNotice } from '../../lib/local/notices';
-import { WorkspaceProvider } from '../../lib/local/provider';
-import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
+import { SyncNotices, type SyncController, type VersionEntry, type VersionPreview } from '../../lib/sync';
+import { WorkspaceProvider, type Workspace } from '../../lib/workspace';
+import { createWorkspace } from '../../lib/workspace/workspace';
 
 export const ME = { id: 'u1', name: 'Ana' };
 
@@ -31,8 +28,8 @@ export async function closeWorkspaces(): Promise<void> {
 export interface ProjectSetup {
   role?: CollabRole;
   api?: Partial<ApiClient>;
-  /** Replaces the workspace's sync controller as the screens see it. */
-  sync?: SyncController;
+  /** Replaces the workspace's sync controller as the screens see it, with the notices it emits. */
+  sync?: SyncController & { notices?: SyncNotices };
 }
 
 export async function projectOnDevice({ role, api = {}, sync }: ProjectSetup = {}) {
@@ -48,7 +45,7 @@ export async function projectOnDevice({ role, api = {}, sync }: ProjectSetup = {
     const card = (await workspace.listProjects()).find((project) => project.id === projectId)!;
     await workspace.storage.putProject({ ...card, role });
   }
-  if (sync) Object.assign(workspace, { sync });
+  if (sync) Object.assign(workspace, { sync, notices: sync.notices ?? workspace.notices });
   const queries = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   queries.setQueryData(ME_KEY, { ...ME, email: 'ana@example.test', email_verified: true } as User);
   const services = { api: api as ApiClient } as Services;
@@ -63,7 +60,7 @@ export async function projectOnDevice({ role, api = {}, sync }: ProjectSetup = {
       </QueryClientProvider>
     </I18nProvider>
   );
-  return { workspace, projectId, wrapper, collab: collabOf(workspace) as CollabService };
+  return { workspace, projectId, wrapper, collab: workspace.collab! };
 }
 
 /** A deferred answer the test settles when it chooses. */
@@ -89,6 +86,7 @@ export class FakeVersionSync {
   online = true;
   private syncState: SyncState = { status: 'synced', pending: 0, lastSyncAt: 1, conflicts: 0, error: null };
   private readonly listeners = new Set<(state: SyncState) => void>();
+  readonly notices = new SyncNotices();
 
   constructor(private readonly now: () => number = Date.now) {}
 
@@ -115,7 +113,7 @@ export class FakeVersionSync {
   }
   createVersion = async (projectId: string, docName: string, label: string | null): Promise<void> => {
     this.add({ id: `v${this.versions.length + 1}`, projectId, docName, kind: 'named', label, pending: true, authorName: ME.name });
-    emitSyncNotice(this, { type: 'versions-changed', projectId, docName });
+    this.notices.emit({ type: 'versions-changed', projectId, docName });
   };
   restoreVersion = async (_projectId: string, _docName: string, versionId: string): Promise<void> => {
     this.restored.push(versionId);

@@ -4,7 +4,7 @@
 import { useT } from '@ombrail/i18n/react';
 import { Alert, Button, Input, Modal, Radio, Textarea } from '@ombrail/ui';
 import { useId, useState, type ReactNode } from 'react';
-import type { PublicCommentInput, ReportInput } from '../../lib/collab/contract';
+import type { PublicCommentInput, ReportInput } from '../../lib/collab';
 import { useFormErrors } from '../../lib/errors';
 import { LIMITS, REPORT_REASONS, isStaleEdition, type Passage, type ReportReason } from './edition';
 

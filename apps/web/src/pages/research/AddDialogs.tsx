@@ -5,7 +5,7 @@ import { useT } from '@ombrail/i18n/react';
 import { Alert, Button, Input, Modal, Textarea } from '@ombrail/ui';
 import { useState, type FormEvent } from 'react';
 import { useOnline } from '../../lib/browser';
-import { useAssets } from '../../lib/organisation';
+import { useAssets } from '../../lib/hooks';
 import { safeHttpUrl } from './model';
 
 type CaptureError = 'offline' | 'notAllowed' | 'failed';

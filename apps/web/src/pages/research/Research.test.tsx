@@ -88,7 +88,7 @@ test('a style change formats the bibliography once; saving a quotation does not 
   setWidth(1440);
   const { workspace, projectId } = await project();
   const open = await workspace.openProject(projectId);
-  const { research } = (await import('../../lib/organisation')).organisationOf(workspace)!.models(open.structure.doc);
+  const { research } = workspace.organisation!.models(open.structure.doc);
   const sourceId = research.addSource({ kind: 'book', title: 'Les Misérables', csl: { type: 'book', title: 'Les Misérables', author: [{ family: 'Hugo', given: 'Victor' }] } });
   await mountProject(`/p/${projectId}/research/${sourceId}`, workspace, pages);
   const side = await screen.findByRole('complementary', { name: 'Quotes and bibliography' });
@@ -114,7 +114,7 @@ test('a note typed and left before its pause is kept; a note source has no summa
   setWidth(1440);
   const { workspace, projectId } = await project();
   const open = await workspace.openProject(projectId);
-  const { research } = (await import('../../lib/organisation')).organisationOf(workspace)!.models(open.structure.doc);
+  const { research } = workspace.organisation!.models(open.structure.doc);
   const noteId = research.addSource({ kind: 'note', title: 'Idées', notes: 'Avant' });
   research.addQuote({ sourceId: noteId, text: 'Une phrase.' });
   const { router } = await mountProject(`/p/${projectId}/research/${noteId}`, workspace, pages);

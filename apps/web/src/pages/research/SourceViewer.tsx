@@ -4,7 +4,7 @@ import type { Quote, Source } from '@ombrail/core';
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Button, Skeleton, Textarea, isPlainClick } from '@ombrail/ui';
 import { lazy, Suspense, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from 'react';
-import { useAsset, type AssetStatus } from '../../lib/organisation';
+import { useAsset, type AssetStatus } from '../../lib/hooks';
 import { IS_DESKTOP } from '../../lib/platform';
 import { useServices } from '../../lib/services';
 import { NOTES_SAVE_MS, READER_CSP, authorYear, cslFor, readerDocument, safeHttpUrl, type PdfSelection } from './model';

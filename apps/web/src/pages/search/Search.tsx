@@ -9,9 +9,8 @@ import { memo, useDeferredValue, useEffect, useMemo, useRef, useState, type Mous
 import { PendingScreen } from '../../components/screens';
 import { projectPath } from '../../lib/addresses';
 import { useHref } from '../../lib/navigation';
-import { useProjectSearch, useResearch } from '../../lib/organisation';
+import { useProjectSearch, useResearch, useProject } from '../../lib/hooks';
 import { usePageTitle } from '../../lib/title';
-import { useProject } from '../../lib/workspace';
 import { ProjectFrame } from '../../project/frame/ProjectFrame';
 import { ProjectNotFound } from '../../project/frame/ProjectNotFound';
 import { Snippet } from './Snippet';

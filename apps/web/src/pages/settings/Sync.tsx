@@ -4,7 +4,7 @@ import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Button, Card, ConflictStrategyPicker, DeviceRow, Meter, Select, SettingsRow, Switch, SyncIndicator } from '@ombrail/ui';
 import { useEffect, useMemo, useState } from 'react';
 import { FormAlert } from '../../lib/errors';
-import { useSyncState } from '../../lib/sync';
+import { useSyncState } from '../../lib/hooks';
 import { useWorkspace } from '../../lib/workspace';
 import { byteSize } from '../../project/frame/sync-model';
 import { useAccountDisplaySync } from '../../project/frame/useDisplaySync';

@@ -4,7 +4,8 @@ import { useId, useState } from 'react';
 import { ReminderControls } from '../../components/Reminder';
 import { localStore } from '../../lib/browser';
 import { applyTheme, readTheme, storeTheme, type ThemeChoice } from '../../lib/theme';
-import { FONT_FAMILIES, usePreferences, type FontFamily, type WritingPreferences } from '../../lib/workspace';
+import { FONT_FAMILIES, type FontFamily, type WritingPreferences } from '../../lib/local';
+import { usePreferences } from '../../lib/hooks';
 import { LIMITS, parseBounded } from './bounds';
 import { SettingsFrame } from './SettingsFrame';
 

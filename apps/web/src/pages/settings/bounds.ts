@@ -1,4 +1,4 @@
-import type { WritingPreferences } from '../../lib/workspace';
+import type { WritingPreferences } from '../../lib/local';
 
 export interface Bounds {
   min: number;

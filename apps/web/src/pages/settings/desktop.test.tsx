@@ -4,7 +4,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { WorkspaceProvider } from '../../lib/local/provider';
+import { WorkspaceProvider } from '../../lib/workspace';
 import { PlatformProvider, webPlatform, type BackupConfig, type LocalBackup, type Updater } from '../../lib/platform';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
 import { EVERY_HOURS, KEEP, choicesWith } from './backup-choices';

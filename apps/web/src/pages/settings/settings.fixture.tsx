@@ -10,7 +10,7 @@ import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, crea
 import { act, cleanup, render } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { afterEach, vi } from 'vitest';
-import { WorkspaceProvider } from '../../lib/local/provider';
+import { WorkspaceProvider } from '../../lib/workspace';
 import { PlatformProvider, webPlatform, type Platform } from '../../lib/platform';
 import { browserServices, ServicesProvider } from '../../lib/services';
 import { ME_KEY } from '../../lib/session';

@@ -24,10 +24,9 @@ import { useRouter } from '@tanstack/react-router';
 import { useMemo, type MouseEvent } from 'react';
 import { ReminderControls } from '../../components/Reminder';
 import { useHref, useRailNavigation, useTabNavigation } from '../../lib/navigation';
-import { useWritingStats } from '../../lib/organisation';
+import { useWritingStats, useProjects } from '../../lib/hooks';
 import { useUser } from '../../lib/session';
 import { usePageTitle } from '../../lib/title';
-import { useProjects } from '../../lib/workspace';
 import { dayDate, durationParts, monthDate, streakLevels } from './stats-model';
 
 const WRITING_SETTINGS = '/settings/writing';

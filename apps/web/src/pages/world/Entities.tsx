@@ -5,10 +5,9 @@ import { Alert, Button, EmptyState, EntityCard, EntityPortrait, IconButton, Inpu
 import { useRouter } from '@tanstack/react-router';
 import { memo, useMemo, useState } from 'react';
 import { PendingScreen } from '../../components/screens';
-import { useCanEditStructure } from '../../lib/collab';
-import { useAsset, useWorld } from '../../lib/organisation';
+import { useCanEditStructure, useAsset, useWorld, useProject } from '../../lib/hooks';
 import { usePageTitle } from '../../lib/title';
-import { useProject, useWorkspace } from '../../lib/workspace';
+import { useWorkspace } from '../../lib/workspace';
 import { ProjectFrame } from '../../project/frame/ProjectFrame';
 import { ProjectNotFound } from '../../project/frame/ProjectNotFound';
 import { useStoredState } from '../../project/frame/stored-state';

@@ -7,11 +7,11 @@ import { Alert, Button, EntitySheet, IconButton, Input, MenuButton, Select, type
 import { useRouter } from '@tanstack/react-router';
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { PendingScreen } from '../../components/screens';
-import { useCanEditStructure } from '../../lib/collab';
+import { useCanEditStructure, useAsset, usePacedFields, useWorld, useProject } from '../../lib/hooks';
+import { reportBackgroundError } from '../../lib/local';
 import { entitiesPath } from '../../lib/addresses';
-import { useAsset, useWorld } from '../../lib/organisation';
 import { usePageTitle } from '../../lib/title';
-import { reportBackgroundError, usePacedFields, useProject, useWorkspace } from '../../lib/workspace';
+import { useWorkspace } from '../../lib/workspace';
 import { ProjectFrame } from '../../project/frame/ProjectFrame';
 import { ProjectNotFound } from '../../project/frame/ProjectNotFound';
 import { DeleteEntityDialog } from './dialogs';

@@ -3,7 +3,7 @@ import type { Entity, FieldDef, FieldValue } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Alert, IconButton, Input, isPlainClick, Select, Textarea } from '@ombrail/ui';
 import { useState, type MouseEvent } from 'react';
-import { useAsset } from '../../lib/organisation';
+import { useAsset } from '../../lib/hooks';
 import { ImageButton, useImageImport } from './images';
 import { fieldText, parseNumber, relationIds } from './model';
 

@@ -3,7 +3,7 @@
 import '@ombrail/editor/editor.css';
 import { SceneEditor, type SceneEntities } from '@ombrail/editor';
 import { useT } from '@ombrail/i18n/react';
-import { usePreferences, useText } from '../../lib/workspace';
+import { usePreferences, useText } from '../../lib/hooks';
 import { TextLoading } from './TextLoading';
 
 export interface EntityTextProps {

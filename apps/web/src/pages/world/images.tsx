@@ -3,7 +3,8 @@
 import { useT } from '@ombrail/i18n/react';
 import { Button } from '@ombrail/ui';
 import { useCallback, useRef, useState, type ChangeEvent } from 'react';
-import { useAssets, type UploadFile } from '../../lib/organisation';
+import type { UploadFile } from '../../lib/organisation';
+import { useAssets } from '../../lib/hooks';
 import { IMAGE_TYPES } from './model';
 
 export interface ImportState {

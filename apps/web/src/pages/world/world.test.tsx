@@ -9,8 +9,8 @@ import { RelationForm } from './RelationForm';
 import { TemplatesDialog } from './TemplatesDialog';
 
 const upload = vi.fn(async () => 'asset-1');
-vi.mock('../../lib/organisation', async (actual) => ({
-  ...(await actual<typeof import('../../lib/organisation')>()),
+vi.mock('../../lib/hooks', async (actual) => ({
+  ...(await actual<typeof import('../../lib/hooks')>()),
   useAssets: () => ({ upload, captureWeb: vi.fn() }),
 }));
 

@@ -8,7 +8,7 @@ import { useT } from '@ombrail/i18n/react';
 import { Binder, MenuButton, type BinderMove, type MenuEntry } from '@ombrail/ui';
 import { memo, useCallback, useMemo, useState } from 'react';
 import { toBinderTree, type BinderTreeMemo } from '../frame/model';
-import { useMergeEntry } from '../scene-ops/useMergeEntry';
+import { useMergeEntry } from '../scene-ops';
 import { useBinderFeedback, type BinderActions } from './useBinderActions';
 
 export interface ProjectBinderProps {

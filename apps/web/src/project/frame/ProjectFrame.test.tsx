@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { useProject } from '../../lib/local/hooks';
+import { useProject } from '../../lib/hooks';
 import type { Workspace } from '../../lib/workspace/workspace';
 import { closeWorkspaces, localWorkspace, mountProject } from '../pages.fixture';
 import { ProjectFrame, expandedKey } from './ProjectFrame';

@@ -5,7 +5,7 @@ import { useT } from '@ombrail/i18n/react';
 import { AppShell, MobileTopBar, OfflineBanner, ProjectTopBar, SyncIndicator, type BreadcrumbItem, type RailTarget, type TabId } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { useCallback, useMemo, type ReactElement, type ReactNode } from 'react';
-import { useCanEditStructure } from '../../lib/collab';
+import { useCanEditStructure } from '../../lib/hooks';
 import { NotificationBell } from '../../components/NotificationBell';
 import { useHref, useRailNavigation, useTabNavigation } from '../../lib/navigation';
 import { useUser } from '../../lib/session';

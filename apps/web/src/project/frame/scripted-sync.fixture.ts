@@ -1,7 +1,7 @@
 import type { SyncState } from '@ombrail/core';
 import { MemoryStorage } from '@ombrail/storage';
-import { registerWorkspaceEvents, workspaceEvents } from '../../lib/local/events';
-import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
+import { type Workspace } from '../../lib/workspace';
+import { createWorkspace } from '../../lib/workspace/workspace';
 
 /** A workspace whose sync state the test moves. */
 export function scriptedSync() {
@@ -17,7 +17,6 @@ export function scriptedSync() {
     },
   } as unknown as Workspace['sync'];
   const scripted: Workspace = { ...workspace, sync };
-  registerWorkspaceEvents(scripted, workspaceEvents(workspace));
   const move = (change: Partial<SyncState>) => {
     state = { ...state, ...change };
     for (const listener of [...listeners]) listener();

@@ -1,6 +1,6 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, expect, it, vi } from 'vitest';
-import { wrapperFor } from '../../lib/local/providers.fixture';
+import { wrapperFor } from '../../lib/workspace/providers.fixture';
 import { scriptedSync } from './scripted-sync.fixture';
 import { SYNCING_SHOWN_AFTER_MS, useDisplaySync } from './useDisplaySync';
 

@@ -1,11 +1,9 @@
 import { useT } from '@ombrail/i18n/react';
 import { useOnline } from '../../lib/browser';
-import { useUnsentChanges } from '../../lib/collab/hooks';
+import { useUnsentChanges, useSyncState, useSaveFailed } from '../../lib/hooks';
 import { useCallback, useMemo, useRef, useSyncExternalStore } from 'react';
-import { useWorkspace } from '../../lib/local/provider';
-import { useSyncState } from '../../lib/sync/hooks';
-import { useSaveFailed } from '../../lib/local/hooks';
-import { isPassingFailure, syncReason } from '../../lib/sync/reasons';
+import { useWorkspace } from '../../lib/workspace';
+import { isPassingFailure, syncReason } from '../../lib/sync';
 import type { SyncState as EngineSyncState } from '@ombrail/core';
 import { displaySync, type DisplaySync, type ProjectSync, type SyncState } from './sync-model';
 

@@ -4,7 +4,8 @@ import { act, cleanup, fireEvent, screen, within } from '@testing-library/react'
 import { useEffect, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { createWorkspace, type Workspace } from '../../lib/workspace';
+import { type Workspace } from '../../lib/workspace';
+import { createWorkspace } from '../../lib/workspace/workspace';
 import { mountProject } from '../pages.fixture';
 import { ProjectBinder } from '../binder/ProjectBinder';
 import { useBinderActions } from '../binder/useBinderActions';

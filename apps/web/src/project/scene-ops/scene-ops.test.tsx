@@ -6,8 +6,9 @@ import { renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { createOrganisation, organisationOf } from '../../lib/organisation';
-import { WorkspaceProvider, createWorkspace, type Workspace } from '../../lib/workspace';
+import { createOrganisation } from '../../lib/organisation';
+import { WorkspaceProvider, type Workspace } from '../../lib/workspace';
+import { createWorkspace } from '../../lib/workspace/workspace';
 import { SceneOpError, mergeScenes, splitScene } from './scene-ops';
 import { useSceneOps } from './useSceneOps';
 
@@ -70,7 +71,7 @@ async function textDoc(f: Fixture, nodeId: string): Promise<Y.Doc> {
 }
 
 async function commentsOf(f: Fixture, nodeId: string): Promise<CommentsDoc> {
-  return (await organisationOf(f.workspace)!.openComments(f.projectId, docIdOf(f.structure, nodeId))).comments;
+  return (await f.workspace.organisation!.openComments(f.projectId, docIdOf(f.structure, nodeId))).comments;
 }
 
 function paragraphs(doc: Y.Doc): string[] {

@@ -17,8 +17,8 @@ import {
   type ProjectStructure,
 } from '@ombrail/core';
 import type * as Y from 'yjs';
-import { organisationOf } from '../../lib/organisation';
-import { reportBackgroundError, type Workspace } from '../../lib/workspace';
+import type { Workspace } from '../../lib/workspace';
+import { reportBackgroundError } from '../../lib/local';
 
 export type SceneOpCode = 'not_scene' | 'too_few' | 'not_found';
 
@@ -29,7 +29,7 @@ export class SceneOpError extends CodedError<SceneOpCode> {
   }
 }
 
-type OpsWorkspace = Pick<Workspace, 'openProject' | 'openText'>;
+type OpsWorkspace = Pick<Workspace, 'openProject' | 'openText' | 'organisation'>;
 
 /** What an operation opened; everything is released together when it ends, whatever happened. */
 class Leases {
@@ -62,7 +62,7 @@ interface OpenedText {
 
 /** Texts and their comments, all opened in parallel. */
 async function openTexts(workspace: OpsWorkspace, leases: Leases, projectId: string, docIds: readonly string[]): Promise<OpenedText[]> {
-  const service = organisationOf(workspace);
+  const service = workspace.organisation;
   type Opened = { release(): Promise<void>; doc: Y.Doc | null; comments: CommentsDoc | null };
   const opened = await leases.all(
     docIds.flatMap((docId): Promise<Opened>[] => {

@@ -1,7 +1,6 @@
 import { isId } from '@ombrail/core';
 import { PendingScreen } from '../../../components/screens';
-import { useConflicts } from '../../../lib/sync';
-import { useProject } from '../../../lib/workspace';
+import { useConflicts, useProject } from '../../../lib/hooks';
 import { ConflictScreen } from './';
 import { ProjectNotFound } from '../../../project/frame/ProjectNotFound';
 

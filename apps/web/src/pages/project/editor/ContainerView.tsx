@@ -8,7 +8,8 @@ import { Link } from '@tanstack/react-router';
 import { branchWords, canRestore, findTreeNode, inTrash, isTextNode, textChildType } from '../../../project/frame/model';
 import type { BinderActions } from '../../../project/binder/useBinderActions';
 import { useStructureVersion } from '../../../project/frame/structure-hooks';
-import { reportBackgroundError, usePacedFields } from '../../../lib/workspace';
+import { usePacedFields } from '../../../lib/hooks';
+import { reportBackgroundError } from '../../../lib/local';
 
 export const NODE_ICONS: Readonly<Record<NodeType, IconName>> = {
   manuscript: 'book-open',

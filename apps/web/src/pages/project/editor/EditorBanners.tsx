@@ -2,7 +2,7 @@ import type { ProjectStructure, StoredConflict, TextMode } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Alert, Button, OfflineBanner } from '@ombrail/ui';
 import type { ReactNode } from 'react';
-import type { UnsentChanges } from '../../../lib/collab/contract';
+import type { UnsentChanges } from '../../../lib/collab';
 import type { BinderActions } from '../../../project/binder/useBinderActions';
 import { canRestore } from '../../../project/frame/model';
 import { SaveFailedNotice } from '../../../project/frame/SaveFailedNotice';

@@ -5,7 +5,7 @@ import { useT } from '@ombrail/i18n/react';
 import { useRouter } from '@tanstack/react-router';
 import { PendingScreen } from '../../../components/screens';
 import { usePageTitle } from '../../../lib/title';
-import { useProject, useProjects } from '../../../lib/workspace';
+import { useProject, useProjects } from '../../../lib/hooks';
 import { EditorPage } from './Editor';
 import { landingNode } from '../../../project/frame/model';
 import { ProjectNotFound } from '../../../project/frame/ProjectNotFound';

@@ -1,6 +1,5 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { organisationOf } from '../../../lib/local/services';
 import { EditorPage } from './Editor';
 import { closeWorkspaces as closeMounted, mountProject } from '../../../project/pages.fixture';
 import { ME, closeWorkspaces, projectOnDevice } from '../screens.fixture';
@@ -21,7 +20,7 @@ async function scene() {
   const open = await workspace.openProject(projectId);
   const first = open.structure.scenesInOrder()[0]!;
   open.release();
-  const held = await organisationOf(workspace)!.openComments(projectId, first.docId!);
+  const held = await workspace.organisation!.openComments(projectId, first.docId!);
   const anchor = { start: 'a', end: 'b' };
   held.comments.add({ kind: 'comment', anchor, quote: 'la mer', author: ME, text: 'Trop court ?' });
   const done = held.comments.add({ kind: 'comment', anchor, quote: 'le ciel', author: ME, text: 'Vu.' });

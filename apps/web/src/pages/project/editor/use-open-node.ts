@@ -1,6 +1,6 @@
 import type { ProjectStructure } from '@ombrail/core';
 import { useEffect, useRef } from 'react';
-import { useWorkspace } from '../../../lib/local/provider';
+import { useWorkspace } from '../../../lib/workspace';
 
 /**
  * What opening a node does besides showing it: the library's resume card

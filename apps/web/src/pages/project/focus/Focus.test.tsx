@@ -29,7 +29,7 @@ vi.mock('@ombrail/editor', async (actual) => {
 });
 
 // The role held back while `roleGate.held` says so.
-vi.mock('../../../lib/collab/hooks', async (actual) => (await import('../role-gate.fixture')).withRoleGate(await actual<typeof import('../../../lib/collab/hooks')>()));
+vi.mock('../../../lib/hooks/collab', async (actual) => (await import('../role-gate.fixture')).withRoleGate(await actual<typeof import('../../../lib/hooks/collab')>()));
 
 afterEach(async () => {
   roleGate.release();

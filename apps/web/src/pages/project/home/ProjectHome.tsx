@@ -3,7 +3,7 @@ import { useT } from '@ombrail/i18n/react';
 import { useRouter } from '@tanstack/react-router';
 import { useEffect } from 'react';
 import { PendingScreen } from '../../../components/screens';
-import { useProject, useProjects } from '../../../lib/local/hooks';
+import { useProject, useProjects } from '../../../lib/hooks';
 import { landingNode } from '../../../project/frame/model';
 import { ProjectNotFound } from '../../../project/frame/ProjectNotFound';
 

@@ -2,7 +2,7 @@ import type { ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Icon } from '@ombrail/ui';
 import { Link } from '@tanstack/react-router';
-import { useWorld } from '../../../lib/organisation/hooks';
+import { useWorld } from '../../../lib/hooks';
 import { linkedEntities } from './inspector-model';
 import { useNodeValue } from './useNodeValue';
 

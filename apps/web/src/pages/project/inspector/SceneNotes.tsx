@@ -7,7 +7,7 @@ import type { ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Textarea } from '@ombrail/ui';
 import { useEffect, useRef, useState } from 'react';
-import { reportBackgroundError } from '../../../lib/workspace';
+import { reportBackgroundError } from '../../../lib/local';
 import { NOTES_MAX, NOTES_SAVE_DELAY_MS } from './inspector-model';
 import { useNodeValue } from './useNodeValue';
 

@@ -6,8 +6,9 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { createOrganisation, organisationOf } from '../../../lib/organisation';
-import { createWorkspace, type Workspace } from '../../../lib/workspace';
+import { createOrganisation } from '../../../lib/organisation';
+import { type Workspace } from '../../../lib/workspace';
+import { createWorkspace } from '../../../lib/workspace/workspace';
 import { mountInLayout } from '../../../project/pages.fixture';
 import { NOTES_MAX, NOTES_SAVE_DELAY_MS, linkedEntities, toNodePatch } from './inspector-model';
 import { LinkedEntities } from './LinkedEntities';
@@ -159,7 +160,7 @@ describe('inspector with a workspace', () => {
     made.push(workspace);
     const projectId = await workspace.createProject({ title: 'Nuit', type: 'blank', language: 'fr' });
     const { structure } = await workspace.openProject(projectId);
-    const world = organisationOf(workspace)!.models(structure.doc).world;
+    const world = workspace.organisation!.models(structure.doc).world;
     // Drawn once the test has built what the element shows.
     const show = () => mountInLayout(() => element(workspace, projectId), workspace, 'fr', { user });
     return { workspace, projectId, structure, world, show };

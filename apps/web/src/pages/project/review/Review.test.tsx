@@ -48,7 +48,7 @@ vi.mock('@ombrail/editor', async (actual) => {
 const nextRead = () => new Promise<void>((resolve) => reads.waiting.push(resolve));
 
 // The role held back while `roleGate.held` says so.
-vi.mock('../../../lib/collab/hooks', async (actual) => (await import('../role-gate.fixture')).withRoleGate(await actual<typeof import('../../../lib/collab/hooks')>()));
+vi.mock('../../../lib/hooks/collab', async (actual) => (await import('../role-gate.fixture')).withRoleGate(await actual<typeof import('../../../lib/hooks/collab')>()));
 
 // A desktop window: the panel stands beside the text.
 beforeEach(() => {

@@ -9,7 +9,7 @@ import { useRouter } from '@tanstack/react-router';
 import { memo, useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { PendingScreen } from '../../../components/screens';
 import { usePageTitle } from '../../../lib/title';
-import { usePreferences, useProject, useText } from '../../../lib/local/hooks';
+import { usePreferences, useProject, useText } from '../../../lib/hooks';
 import { chapterOf, inTrash, isTextNode } from '../../../project/frame/model';
 import { nodePath } from '../../../lib/addresses';
 import { ProjectFrame } from '../../../project/frame/ProjectFrame';

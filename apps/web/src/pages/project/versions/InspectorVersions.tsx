@@ -2,7 +2,7 @@ import { textDocName } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Skeleton, VersionList } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
-import { useVersions } from '../../../lib/sync/hooks';
+import { useVersions } from '../../../lib/hooks';
 import { useRouteLink } from '../../../lib/navigation';
 import { versionsPath } from '../../../lib/addresses';
 import { useVersionItems } from './useVersionItems';

@@ -7,10 +7,9 @@ import { Alert, Button, EmptyState, IconButton, Skeleton, VersionList } from '@o
 import { useRouter, useRouterState } from '@tanstack/react-router';
 import { useState } from 'react';
 import { PendingScreen } from '../../../components/screens';
-import { useRole } from '../../../lib/collab';
+import { useRole, useProject } from '../../../lib/hooks';
 import { useUser } from '../../../lib/session';
 import { usePageTitle } from '../../../lib/title';
-import { useProject } from '../../../lib/local/hooks';
 import { isTextNode } from '../../../project/frame/model';
 import { nodePath } from '../../../lib/addresses';
 import { ProjectFrame } from '../../../project/frame/ProjectFrame';

@@ -6,9 +6,8 @@ import { useT } from '@ombrail/i18n/react';
 import type { Version } from '@ombrail/ui';
 import { useEffect, useMemo, useState } from 'react';
 import type * as Y from 'yjs';
-import { useVersions } from '../../../lib/sync/hooks';
-import { useText } from '../../../lib/local/hooks';
-import { useWorkspace } from '../../../lib/local/provider';
+import { useVersions, useText } from '../../../lib/hooks';
+import { useWorkspace } from '../../../lib/workspace';
 import { useVersionItems } from './useVersionItems';
 import { toDiffBlocks, type DiffBlocks } from './versions-model';
 

@@ -1,7 +1,7 @@
 import { useFormat, useRelativeTimes, useT } from '@ombrail/i18n/react';
 import type { Version } from '@ombrail/ui';
 import { useMemo } from 'react';
-import type { VersionEntry } from '../../../lib/sync/controller';
+import type { VersionEntry } from '../../../lib/sync';
 
 /** The version list's items: the label, else the kind's name; the author, else the device. */
 export function useVersionItems(entries: readonly VersionEntry[] | undefined): Version[] | undefined {

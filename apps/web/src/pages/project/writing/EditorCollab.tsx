@@ -4,8 +4,8 @@ import type { TextMode } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Alert, Button, type IconName } from '@ombrail/ui';
 import { useState } from 'react';
-import type { UnsentChanges } from '../../../lib/collab/contract';
-import { reportBackgroundError } from '../../../lib/local/events';
+import type { UnsentChanges } from '../../../lib/collab';
+import { reportBackgroundError } from '../../../lib/local';
 
 const MODE_ICONS: Record<Exclude<TextMode, 'direct'>, IconName> = {
   tracked: 'highlighter',

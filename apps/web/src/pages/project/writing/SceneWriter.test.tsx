@@ -6,7 +6,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useCallback, useState, type ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { WorkspaceProvider } from '../../../lib/local/provider';
+import { WorkspaceProvider } from '../../../lib/workspace';
 import { DEFAULT_WRITING_PREFERENCES } from '../../../lib/local/writing';
 import { createWorkspace, type Workspace } from '../../../lib/workspace/workspace';
 import { mountedEditor as mounted } from '../render.fixture';

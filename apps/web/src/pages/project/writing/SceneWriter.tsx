@@ -14,7 +14,7 @@ import {
 import { useT } from '@ombrail/i18n/react';
 import { Button, EditorToolbar, Skeleton, type EditorCommand } from '@ombrail/ui';
 import { memo, useEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties, type RefObject } from 'react';
-import type { WritingPreferences } from '../../../lib/local/writing';
+import type { WritingPreferences } from '../../../lib/local';
 import { useTextInMode, type CaretUser } from './useCollabText';
 
 export interface SceneWriterProps {

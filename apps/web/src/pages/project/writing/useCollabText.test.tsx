@@ -17,7 +17,7 @@ const world = vi.hoisted(() => ({
   session: null as unknown,
   wake: (() => undefined) as () => void,
 }));
-vi.mock('../../../lib/collab/hooks', () => ({
+vi.mock('../../../lib/hooks/collab', () => ({
   useRole: (): RoleView => {
     // The card not read yet: the hook's loading view.
     if (world.role === 'loading') return { role: 'viewer', can: () => false, textMode: 'read', loading: true };

@@ -5,11 +5,9 @@ import { PRESENCE_COLORS, textDocName, type PresenceColor, type PresenceSession,
 import type { Person } from '@ombrail/ui';
 import { useCallback, useEffect, useMemo, useRef } from 'react';
 import type * as Y from 'yjs';
-import type { RoleView } from '../../../lib/collab/contract';
-import { useMembers, usePresence, useRole } from '../../../lib/collab/hooks';
+import { type RoleView, typingNames } from '../../../lib/collab';
+import { useMembers, usePresence, useRole, useText } from '../../../lib/hooks';
 import { useUser } from '../../../lib/session';
-import { useText } from '../../../lib/local/hooks';
-import { typingNames } from '../../../lib/collab/values';
 
 /** The local `user` of a text's awareness: who the caret belongs to at the other members'. */
 export interface CaretUser {

@@ -7,7 +7,7 @@ import { MAX_SUGGESTIONS, suggestEntities, useMentions, useTrackChanges } from '
 
 // The member's role in the project, as the project's card gives it.
 const member = vi.hoisted(() => ({ role: 'owner' as string }));
-vi.mock('../../../lib/collab/hooks', () => ({
+vi.mock('../../../lib/hooks/collab', () => ({
   useRole: () => ({ role: member.role, can: (action: Parameters<typeof can>[1]) => can(member.role as CollabRole, action), loading: false }),
 }));
 

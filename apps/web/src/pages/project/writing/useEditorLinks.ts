@@ -5,8 +5,7 @@ import { normalizeTerm, type ProjectStructure, type ProjectWorld } from '@ombrai
 import type { SceneEntities } from '@ombrail/editor';
 import { useNavigate } from '@tanstack/react-router';
 import { useCallback, useMemo, useRef } from 'react';
-import { useRole } from '../../../lib/collab/hooks';
-import { useWorld } from '../../../lib/organisation/hooks';
+import { useRole, useWorld } from '../../../lib/hooks';
 import { useStoredState } from '../../../project/frame/stored-state';
 
 export const MAX_SUGGESTIONS = 8;

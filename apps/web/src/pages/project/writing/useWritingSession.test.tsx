@@ -3,8 +3,8 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { useProject } from '../../../lib/local/hooks';
-import { WorkspaceProvider } from '../../../lib/local/provider';
+import { useProject } from '../../../lib/hooks';
+import { WorkspaceProvider } from '../../../lib/workspace';
 import { createWorkspace, type Workspace } from '../../../lib/workspace/workspace';
 import { useWritingSession } from './useWritingSession';
 

@@ -1,9 +1,8 @@
 import type { ProjectStructure } from '@ombrail/core';
 import { startTransition, useCallback, useEffect, useReducer, useRef, useState } from 'react';
-import { useRole } from '../../../lib/collab/hooks';
-import { useWritingToday } from '../../../lib/local/hooks';
-import { useWorkspace } from '../../../lib/local/provider';
-import type { WritingToday } from '../../../lib/local/writing';
+import { useRole, useWritingToday } from '../../../lib/hooks';
+import { useWorkspace } from '../../../lib/workspace';
+import type { WritingToday } from '../../../lib/local';
 import type { SceneCounts } from '@ombrail/editor';
 import { FLUSH_MS, WritingTally } from './writing-session';
 

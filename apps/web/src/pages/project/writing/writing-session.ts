@@ -3,7 +3,7 @@
 // count, and writing seconds per text document (automatic versions).
 import { textDocName, type ProjectStructure } from '@ombrail/core';
 import type { SceneCounts } from '@ombrail/editor';
-import type { WritingToday } from '../../../lib/local/writing';
+import type { WritingToday } from '../../../lib/local';
 
 /** Beyond a minute without a change of the count, the author no longer counts as writing. */
 export const IDLE_MS = 60_000;

@@ -9,7 +9,7 @@ import { RouterProvider } from '@tanstack/react-router';
 import { createRoot } from 'react-dom/client';
 import { address } from '../../../lib/addresses';
 import { createOrganisation } from '../../../lib/organisation';
-import { createWorkspace } from '../../../lib/workspace';
+import { createWorkspace } from '../../../lib/workspace/workspace';
 import { projectRouter } from '../../../project/project-router.fixture';
 import { SearchPage } from '../Search';
 

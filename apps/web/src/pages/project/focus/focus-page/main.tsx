@@ -11,7 +11,7 @@ import { RouterProvider } from '@tanstack/react-router';
 import { createRoot } from 'react-dom/client';
 import { focusPath } from '../../../../lib/addresses';
 import { createOrganisation } from '../../../../lib/organisation';
-import { createWorkspace } from '../../../../lib/workspace';
+import { createWorkspace } from '../../../../lib/workspace/workspace';
 import { projectRouter } from '../../../../project/project-router.fixture';
 import { FocusPage } from '../Focus';
 

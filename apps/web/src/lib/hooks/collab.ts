@@ -20,11 +20,12 @@ import type { ProjectRecord } from '@ombrail/storage';
 import { useInfiniteQuery, useMutation, useQuery, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { useApi } from '../services';
-import { reportBackgroundError, subscribeWorkspace } from '../local/events';
-import { useWorkspace } from '../local/provider';
 import {
   COLLAB_KEYS,
+  EMPTY_PRESENCE,
   LOADING_ROLE,
+  briefOf,
+  memberFromWire,
   STALE_MS,
   type AuthorsView,
   type InvitationsApi,
@@ -37,11 +38,10 @@ import {
   type ReadLinksApi,
   type RoleView,
   type UnsentChanges,
-} from './contract';
-import { collabOf } from './registry';
-import type { CollabService } from './service';
-import { EMPTY_PRESENCE, syncUnavailable } from './values';
-import { briefOf, memberFromWire } from './wire';
+  type CollabService,
+} from '../collab';
+import { reportBackgroundError, syncUnavailable } from '../local';
+import { useWorkspace } from '../workspace';
 
 type RecordedRole = NonNullable<ProjectRecord['role']>;
 
@@ -60,7 +60,7 @@ const NOTHING = (): (() => void) => () => undefined;
 
 /** The workspace's service, re-read by its own changes through `read`. */
 function useServiceValue<T>(read: (service: CollabService | undefined) => T): T {
-  const service = collabOf(useWorkspace());
+  const service = useWorkspace().collab ?? undefined;
   const subscribe = useCallback((listener: () => void) => (service ? service.subscribe(listener) : NOTHING()), [service]);
   return useSyncExternalStore(subscribe, () => read(service));
 }
@@ -91,7 +91,7 @@ function useProjectRecord<T>(projectId: string, pick: (record: ProjectRecord) =>
       );
     };
     read();
-    const unsubscribe = subscribeWorkspace(workspace, 'projects', read);
+    const unsubscribe = workspace.events.subscribe('projects', read);
     return () => {
       live = false;
       unsubscribe();
@@ -181,7 +181,7 @@ export function useAcceptInvitation() {
 }
 
 export function usePresence(projectId: string): PresenceView {
-  const service = collabOf(useWorkspace());
+  const service = useWorkspace().collab ?? undefined;
   useEffect(() => (service ? service.acquirePresence(projectId) : undefined), [service, projectId]);
   const snapshot = useServiceValue((current) => current?.presence(projectId) ?? EMPTY_PRESENCE);
   return useMemo(
@@ -198,7 +198,7 @@ export function usePresence(projectId: string): PresenceView {
 
 export function useReadLinks(projectId: string): ReadLinksApi {
   const api = useApi();
-  const service = collabOf(useWorkspace());
+  const service = useWorkspace().collab ?? undefined;
   const client = useQueryClient();
   const key = COLLAB_KEYS.readLinks(projectId);
   const editionKey = COLLAB_KEYS.edition(projectId);
@@ -286,7 +286,7 @@ export function useUnreadCount(): number {
 export function useNotifications(): NotificationsApi {
   const api = useApi();
   const client = useQueryClient();
-  const service = collabOf(useWorkspace());
+  const service = useWorkspace().collab ?? undefined;
   const counter = useServiceValue((current) => current?.unread());
   const key = COLLAB_KEYS.notifications();
   const query = useQuery({ queryKey: key, queryFn: () => api.notifications() });
@@ -389,7 +389,7 @@ export function useAuthors(projectId: string): AuthorsView {
 }
 
 export function useUnsentChanges(projectId: string): UnsentChanges {
-  const service = collabOf(useWorkspace());
+  const service = useWorkspace().collab ?? undefined;
   const docNames = useServiceValue((current) => current?.unsent(projectId) ?? NO_NAMES);
   return {
     docNames,

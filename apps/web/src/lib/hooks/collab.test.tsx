@@ -5,13 +5,11 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { WorkspaceEvents } from '../local';
 import { ServicesProvider, type Services } from '../services';
-import { WorkspaceProvider } from '../local/provider';
-import type { Workspace } from '../workspace/workspace';
-import { LOADING_ROLE } from './contract';
-import { useAuthors, useNotifications, useNotifyMentions, usePresence, useReadLinks, useRole } from './hooks';
-import { registerCollab } from './registry';
-import { CollabService, type CollabServiceDeps } from './service';
+import { CollabService, LOADING_ROLE, type CollabServiceDeps } from '../collab';
+import { WorkspaceProvider, type Workspace } from '../workspace';
+import { useAuthors, useNotifications, useNotifyMentions, usePresence, useReadLinks, useRole } from './collab';
 
 afterEach(cleanup);
 
@@ -33,13 +31,14 @@ function serviceFor(overrides: Partial<CollabServiceDeps> = {}) {
 }
 
 function harness({ api = {}, card, service }: { api?: Partial<ApiClient>; card?: () => Promise<ProjectRecord | undefined>; service?: CollabService | null }) {
+  const collab = service === undefined ? serviceFor() : service;
   const workspace = {
     userId: 'u1',
     storage: { getProject: card ?? (async () => undefined) },
     sync: { syncNow: vi.fn(async () => undefined) },
+    events: new WorkspaceEvents(),
+    collab,
   } as unknown as Workspace;
-  const collab = service === undefined ? serviceFor() : service;
-  if (collab) registerCollab(workspace, collab);
   const queries = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const services = { api: api as ApiClient } as Services;
   const wrapper = ({ children }: { children?: ReactNode }) => (

@@ -5,15 +5,12 @@ import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { useProject } from '../local/hooks';
-import { WorkspaceProvider } from '../local/provider';
-import { registerOrganisation } from '../local/services';
-import { createWorkspace, type Workspace } from '../workspace/workspace';
-import type { LoadedAsset } from './assets';
-import { useAsset, useAssets, useComments, useWorld } from './hooks';
-import { createOrganisation } from './service';
-import type { OpenComments, OrganisationRuntime } from './types';
-import { wrapperFor } from '../local/providers.fixture';
+import { createOrganisation, type LoadedAsset, type OpenComments, type OrganisationRuntime } from '../organisation';
+import { WorkspaceProvider, type Workspace } from '../workspace';
+import { createWorkspace } from '../workspace/workspace';
+import { useAsset, useAssets, useComments, useWorld } from './organisation';
+import { useProject } from './workspace';
+import { wrapperFor } from '../workspace/providers.fixture';
 
 const made: Workspace[] = [];
 afterEach(async () => {
@@ -34,9 +31,7 @@ function workspaceWith(organisation: boolean): Workspace {
 
 /** A workspace whose organisation service answers as the test says. */
 function withService(service: Partial<OrganisationRuntime>): Workspace {
-  const workspace = workspaceWith(false);
-  registerOrganisation(workspace, service as OrganisationRuntime);
-  return workspace;
+  return { ...workspaceWith(false), organisation: service as OrganisationRuntime };
 }
 
 function later<T>() {

@@ -1,13 +1,10 @@
-// The two services a workspace builds beside its sync controller, seen from
-// the workspace: what it hands them and what it tells them. Screens find them
-// again from the workspace object.
+// The collaboration service as the workspace builds it: what the workspace
+// hands it, and what the workspace tells it.
 import type { AuthorFinding, CollabRole, CommentsDoc } from '@ombrail/core';
 import type { StorageAdapter } from '@ombrail/storage';
-import type { DocLease } from '../search/manager';
-import type { SyncClient } from '../sync/controller';
-
-export type { OpenComments, OrganisationDeps, OrganisationRuntime } from '../organisation/types';
-import type { OrganisationDeps, OrganisationRuntime } from '../organisation/types';
+import type { DocLease } from '../search';
+import type { SyncControllerClient } from '../sync';
+import type { CollabService } from './service';
 
 /** The controller as the collaboration service drives it. */
 export interface CollabSync {
@@ -18,7 +15,7 @@ export interface CollabSync {
 export interface CollabDeps {
   userId: string;
   storage: StorageAdapter;
-  api: SyncClient | null;
+  api: SyncControllerClient | null;
   sync: CollabSync;
   now: () => number;
   onError: (error: unknown) => void;
@@ -43,25 +40,4 @@ export interface CollabRuntime {
   close(): void | Promise<void>;
 }
 
-export type OrganisationFactory = (deps: OrganisationDeps) => OrganisationRuntime;
-export type CollabFactory = (deps: CollabDeps) => CollabRuntime;
-
-const organisations = new WeakMap<object, OrganisationRuntime>();
-const collabs = new WeakMap<object, CollabRuntime>();
-
-export function registerOrganisation(workspace: object, service: OrganisationRuntime): void {
-  organisations.set(workspace, service);
-}
-
-export function organisationOf(workspace: object): OrganisationRuntime | undefined {
-  return organisations.get(workspace);
-}
-
-export function registerCollab(workspace: object, service: CollabRuntime): void {
-  collabs.set(workspace, service);
-}
-
-/** The collaboration service of a workspace (not the summary's members of a record). */
-export function collabOf(workspace: object): CollabRuntime | undefined {
-  return collabs.get(workspace);
-}
+export type CollabFactory = (deps: CollabDeps) => CollabService;

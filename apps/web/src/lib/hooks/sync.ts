@@ -3,10 +3,9 @@
 // documents are needed here.
 import type { StoredConflict, SyncState } from '@ombrail/core';
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
-import { reportBackgroundError } from '../local/events';
-import { useWorkspace } from '../local/provider';
-import type { SyncController, VersionEntry } from './controller';
-import { subscribeSyncNotices, type SyncNotice } from '../local/notices';
+import { reportBackgroundError } from '../local';
+import type { SyncController, SyncNotice, VersionEntry } from '../sync';
+import { useWorkspace } from '../workspace';
 
 export function useSyncState(): SyncState {
   const { sync } = useWorkspace();
@@ -35,7 +34,7 @@ function useSyncValue<T>(
   read: (sync: SyncController) => Promise<T>,
   reloadsOn: (notice: SyncNotice) => boolean,
 ): [T | undefined, () => void] {
-  const { sync } = useWorkspace();
+  const { sync, notices } = useWorkspace();
   const [loaded, setLoaded] = useState<{ sync: SyncController; key: string; value: T } | null>(null);
   const ticket = useRef(0);
   const reader = useRef(read);
@@ -57,14 +56,14 @@ function useSyncValue<T>(
   useEffect(() => {
     if (key === null) return undefined;
     load();
-    const stop = subscribeSyncNotices(sync, (notice) => {
+    const stop = notices.subscribe((notice) => {
       if (filter.current(notice)) load();
     });
     return () => {
       stop();
       ticket.current += 1;
     };
-  }, [sync, key, load]);
+  }, [sync, notices, key, load]);
 
   const current = loaded && loaded.sync === sync && loaded.key === key ? loaded.value : undefined;
   return [current, load];

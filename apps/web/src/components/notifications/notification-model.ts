@@ -1,6 +1,6 @@
 // A notification in words, and where opening it leads.
 import { filledText, isRecord } from '@ombrail/core';
-import type { AppNotification } from '../../lib/collab/contract';
+import type { AppNotification } from '../../lib/collab';
 
 export type NotificationTarget =
   | { to: '/' }

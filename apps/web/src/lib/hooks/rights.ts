@@ -1,6 +1,6 @@
 // What the role lets the screens change, beyond the table's own actions.
 import { canEditStructure } from '@ombrail/core';
-import { useRole } from './hooks';
+import { useRole } from './collab';
 
 /**
  * Whether the binder, the inspector and the container view may change the

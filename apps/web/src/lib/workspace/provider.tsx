@@ -7,12 +7,11 @@ import type { StorageAdapter } from '@ombrail/storage';
 import { useQueryClient } from '@tanstack/react-query';
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { pageVisible } from '../browser';
-import { usePlatform } from '../platform/context';
-import type { Platform } from '../platform/types';
+import { reportBackgroundError } from '../local';
+import { usePlatform, type Platform } from '../platform';
 import { useOptionalServices } from '../services';
-import { ME_KEY } from '../session/account';
-import { reportBackgroundError, subscribeWorkspace } from './events';
-import type { Workspace, WorkspaceSyncOptions } from '../workspace/workspace';
+import { ME_KEY } from '../session';
+import type { Workspace, WorkspaceSyncOptions } from './workspace';
 
 export type ReleaseWorkspace = () => Promise<() => void>;
 
@@ -62,7 +61,7 @@ export function afterFirstScreen<T>(load: () => Promise<T>): Promise<T> {
 }
 
 /** What opening a workspace needs, loaded once and kept by the module cache. */
-const loadWorkspaceModule = () => afterFirstScreen(() => import('../workspace/open'));
+const loadWorkspaceModule = () => afterFirstScreen(() => import('./open'));
 
 /** Starts loading what opening a workspace needs (once the first screen is drawn), so that it is there when the signed-in frame asks. */
 export function preloadWorkspace(): void {
@@ -226,7 +225,7 @@ function useWriteGuards(workspace: Workspace | null, onCloseRequested: ((task: (
       else window.removeEventListener('beforeunload', onBeforeUnload);
     };
     const unregister = onCloseRequested?.(() => workspace.flush());
-    const stopSave = subscribeWorkspace(workspace, 'save', onSave);
+    const stopSave = workspace.events.subscribe('save', onSave);
     window.addEventListener('pagehide', flush);
     document.addEventListener('visibilitychange', onVisibility);
     return () => {

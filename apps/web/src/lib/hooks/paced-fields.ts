@@ -4,7 +4,7 @@
 // what is typed at once and write it paced, and whatever waits is written
 // when the field goes, the page hides or the window closes.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { usePlatform } from '../platform/context';
+import { usePlatform } from '../platform';
 
 /** Longest time a typed change waits before it is written. */
 export const FIELD_WRITE_MS = 500;

@@ -5,13 +5,11 @@ import { useT } from '@ombrail/i18n/react';
 import { Alert, CommandPalette as PaletteBox, filterCommands, type CommandItem, type IconName } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { useEffect, useMemo, useState, type KeyboardEvent, type MouseEvent } from 'react';
-import { useCanEditStructure } from '../lib/collab';
-import { useGlobalSearch } from '../lib/organisation';
-import type { GlobalSearchHit } from '../lib/search/global';
-import { appliedTheme, applyTheme, nextTheme, storeTheme, type ThemeChoice } from '../lib/theme';
-import { useProject } from '../lib/workspace';
-import { CHILD_TYPES, insertionPoint, isTextNode } from '../project/frame/model';
-import { HIT_LIMIT, locate, type Place } from './palette';
+import { HIT_LIMIT, locate, type Place } from '../../components/palette';
+import { useCanEditStructure, useGlobalSearch, useProject } from '../../lib/hooks';
+import type { GlobalSearchHit } from '../../lib/search';
+import { appliedTheme, applyTheme, nextTheme, storeTheme, type ThemeChoice } from '../../lib/theme';
+import { CHILD_TYPES, insertionPoint, isTextNode } from '../frame/model';
 
 type ActionName =
   | 'newScene'

@@ -1,7 +1,7 @@
 import { useEffect, useState, type ComponentType } from 'react';
-import { reportBackgroundError } from '../lib/local/events';
-import { ReminderScheduler } from './Reminder';
-import { PALETTE_EVENT } from './palette';
+import { reportBackgroundError } from '../../lib/local';
+import { ReminderScheduler } from '../../components/Reminder';
+import { PALETTE_EVENT } from '../../components/palette';
 import type { PaletteDialogProps } from './PaletteDialog';
 
 type Dialog = ComponentType<PaletteDialogProps>;

@@ -6,12 +6,8 @@ import type { ProjectRecord } from '@ombrail/storage';
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { flushSync } from 'react-dom';
 import type * as Y from 'yjs';
-import { subscribeSyncNotices } from './notices';
-import { isProjectNotFound, reportBackgroundError, subscribeWorkspace, type WorkspaceTopic } from './events';
-import { useWorkspace } from './provider';
-import type { SaveState } from './save-tracker';
-import type { Workspace } from '../workspace/workspace';
-import { DEFAULT_WRITING_PREFERENCES, type WritingPreferences, type WritingToday } from './writing';
+import { DEFAULT_WRITING_PREFERENCES, isProjectNotFound, reportBackgroundError, type SaveState, type WorkspaceTopic, type WritingPreferences, type WritingToday } from '../local';
+import { useWorkspace, type Workspace } from '../workspace';
 
 interface Loaded<T> {
   workspace: Workspace;
@@ -49,7 +45,7 @@ function useLoaded<T>(topic: WorkspaceTopic, read: (workspace: Workspace) => Pro
 
   useEffect(() => {
     load();
-    const stop = subscribeWorkspace(workspace, topic, load);
+    const stop = workspace.events.subscribe(topic, load);
     return () => {
       stop();
       ticket.current += 1;
@@ -90,7 +86,7 @@ export function usePreferences(): [WritingPreferences, (patch: Partial<WritingPr
 
 export function useSaveState(): SaveState {
   const workspace = useWorkspace();
-  const subscribe = useCallback((changed: () => void) => subscribeWorkspace(workspace, 'save', changed), [workspace]);
+  const subscribe = useCallback((changed: () => void) => workspace.events.subscribe('save', changed), [workspace]);
   // The tracker answers the same object while nothing changed.
   return useSyncExternalStore(subscribe, () => workspace.saveState());
 }
@@ -98,7 +94,7 @@ export function useSaveState(): SaveState {
 /** Whether the last save failed: a save that goes well changes nothing on screen. */
 export function useSaveFailed(): boolean {
   const workspace = useWorkspace();
-  const subscribe = useCallback((changed: () => void) => subscribeWorkspace(workspace, 'save', changed), [workspace]);
+  const subscribe = useCallback((changed: () => void) => workspace.events.subscribe('save', changed), [workspace]);
   return useSyncExternalStore(subscribe, () => workspace.saveState().error != null);
 }
 
@@ -150,7 +146,7 @@ export function useProject(projectId: string): ProjectState {
     };
     // An unreadable record is read as none: the screen then waits for the content or says it is missing.
     const readRecord = () => workspace.storage.getProject(projectId).catch(() => undefined);
-    stops.push(subscribeWorkspace(workspace, 'reset', again));
+    stops.push(workspace.events.subscribe('reset', again));
 
     async function awaitContent(): Promise<void> {
       const record = await readRecord();
@@ -158,11 +154,11 @@ export function useProject(projectId: string): ProjectState {
       if (record) {
         // The record came from another device before its content.
         show(undefined, canSync(workspace));
-        stops.push(subscribeSyncNotices(workspace.sync, (notice) => {
+        stops.push(workspace.notices.subscribe((notice) => {
           if (notice.type === 'remote-applied' && notice.projectId === projectId) again();
         }));
         // A tab that does not run the engine hears of received content only as a change of the library.
-        stops.push(subscribeWorkspace(workspace, 'projects', again));
+        stops.push(workspace.events.subscribe('projects', again));
         return;
       }
       if (!canSync(workspace)) {
@@ -170,8 +166,8 @@ export function useProject(projectId: string): ProjectState {
         return;
       }
       show(undefined, true);
-      stops.push(subscribeWorkspace(workspace, 'projects', again));
-      stops.push(subscribeSyncNotices(workspace.sync, (notice) => {
+      stops.push(workspace.events.subscribe('projects', again));
+      stops.push(workspace.notices.subscribe((notice) => {
         if (notice.type === 'project-added' && notice.projectId === projectId) again();
       }));
       await cycleFor(workspace, projectId);
@@ -236,7 +232,7 @@ export function useText(projectId: string, docId: string, onHold?: (released: Pr
     const released = new Promise<void>((resolve) => (over = resolve));
     hold.current?.(released);
     const releaseNow = (free: () => Promise<void>) => free().catch(reportBackgroundError).finally(over);
-    const stop = subscribeWorkspace(workspace, 'reset', () => {
+    const stop = workspace.events.subscribe('reset', () => {
       if (alive) setAttempt((value) => value + 1);
     });
     workspace.openText(projectId, docId).then(

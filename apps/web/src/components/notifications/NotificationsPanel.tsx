@@ -4,10 +4,9 @@
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Button, IconButton, Skeleton, cx } from '@ombrail/ui';
 import { Link, useRouter } from '@tanstack/react-router';
-import type { AppNotification } from '../../lib/collab/contract';
-import { useNotifications } from '../../lib/collab/hooks';
-import { useRoleLabel } from '../../lib/collab/labels';
-import { reportBackgroundError } from '../../lib/workspace';
+import { useRoleLabel, type AppNotification } from '../../lib/collab';
+import { useNotifications } from '../../lib/hooks';
+import { reportBackgroundError } from '../../lib/local';
 import { describeNotification } from './notification-model';
 
 export function NotificationsPanel({ onClose, level = 2 }: { onClose?: () => void; level?: 1 | 2 }) {

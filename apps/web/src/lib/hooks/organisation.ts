@@ -3,17 +3,14 @@
 // answer is never shown, and late answers are dropped.
 import { fail, type SearchHit, type SearchKind, type WritingStats } from '@ombrail/core';
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import type { GlobalSearchHandle, GlobalSearchHit } from '../search/global';
-import type { ProjectSearchHandle } from '../search/manager';
-import { reportBackgroundError, subscribeWorkspace } from '../local/events';
-import { useProject } from '../local/hooks';
-import { useWorkspace } from '../local/provider';
-import { organisationOf } from '../local/services';
-import type { UploadFile, UploadKind } from './assets';
-import type { OpenComments, OrganisationRuntime, ProjectModels } from './types';
+import { reportBackgroundError } from '../local';
+import type { OpenComments, OrganisationRuntime, ProjectModels, UploadFile, UploadKind } from '../organisation';
+import type { GlobalSearchHandle, GlobalSearchHit, ProjectSearchHandle } from '../search';
+import { useWorkspace } from '../workspace';
+import { useProject } from './workspace';
 
 function useOrganisation(): OrganisationRuntime | undefined {
-  return organisationOf(useWorkspace());
+  return useWorkspace().organisation ?? undefined;
 }
 
 interface Versioned<T> {
@@ -127,20 +124,14 @@ function useHandle<H extends { ready(): boolean; version(): number; subscribe(li
   return state;
 }
 
-const keys = new WeakMap<object, Map<string, object>>();
-/** One stable object per service and text, to compare keys by identity. */
-function keyOf(service: object | undefined, text: string): object | null {
-  if (!service) return null;
-  let byText = keys.get(service);
-  if (!byText) keys.set(service, (byText = new Map()));
-  let key = byText.get(text);
-  if (!key) byText.set(text, (key = {}));
-  return key;
+/** One object per service and text, kept while both stay: the handle's effect compares keys by identity. */
+function useKey(service: object | undefined, text: string): object | null {
+  return useMemo(() => (service ? { text } : null), [service, text]);
 }
 
 export function useProjectSearch(projectId: string) {
   const service = useOrganisation();
-  const key = keyOf(service, `project ${projectId}`);
+  const key = useKey(service, `project ${projectId}`);
   const { handle, ready, version } = useHandle<ProjectSearchHandle>(service ? () => service.projectSearch(projectId) : null, key);
   const search = useCallback(
     (query: string, options?: { kinds?: SearchKind[]; limit?: number }): SearchHit[] => (handle ? handle.search(query, options) : []),
@@ -156,7 +147,7 @@ export function useProjectSearch(projectId: string) {
 
 export function useGlobalSearch() {
   const service = useOrganisation();
-  const key = keyOf(service, 'global');
+  const key = useKey(service, 'global');
   const { handle, version } = useHandle<GlobalSearchHandle>(service ? () => service.globalSearch() : null, key);
   const search = useCallback(
     (query: string, limit?: number): GlobalSearchHit[] => (handle ? handle.search(query, limit) : []),
@@ -167,7 +158,7 @@ export function useGlobalSearch() {
 
 export function useWritingStats(projectId?: string): WritingStats | undefined {
   const workspace = useWorkspace();
-  const service = organisationOf(workspace);
+  const service = workspace.organisation;
   const [loaded, setLoaded] = useState<{ service: OrganisationRuntime; projectId?: string; stats: WritingStats } | null>(null);
   const [failure, setFailure] = useState<{ error: unknown } | null>(null);
 
@@ -187,7 +178,7 @@ export function useWritingStats(projectId?: string): WritingStats | undefined {
       );
     };
     load();
-    const stops = (['writing', 'projects', 'preferences'] as const).map((topic) => subscribeWorkspace(workspace, topic, load));
+    const stops = (['writing', 'projects', 'preferences'] as const).map((topic) => workspace.events.subscribe(topic, load));
     return () => {
       alive = false;
       for (const stop of stops) stop();

@@ -2,7 +2,7 @@
 // the hook tests mount.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
-import type { Workspace } from '../workspace/workspace';
+import type { Workspace } from './workspace';
 import { WorkspaceProvider } from './provider';
 
 export function wrapperFor(workspace: Workspace) {
