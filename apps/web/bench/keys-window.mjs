@@ -117,7 +117,7 @@ async function burst(window, element) {
   const { keys, downs } = await sendKeys();
   // The wait only guards against a hang: a loaded machine may paint the
   // last keys many seconds late, which is the figure itself.
-  const whole = await until(window, `return window.__keybench.typed() >= ${keys} ? true : null;`, 'the whole burst', 300_000).catch(() => false);
+  const whole = await until(window, `return window.__keybench.typed() >= ${keys} ? true : null;`, 'the whole burst', 900_000).catch(() => false);
   if (!whole) return null;
   const frames = await until(window, `const f = window.__keybench.frames; return f.length && f.at(-1)[1] >= ${keys} ? f : null;`, 'the last frame');
   // Each key is painted by the first frame showing at least as many characters.
@@ -129,6 +129,14 @@ async function burst(window, element) {
   }
   const sorted = [...latencies].sort((a, b) => a - b);
   return { last: latencies.at(-1), p50: percentile(sorted, 50), p95: percentile(sorted, 95) };
+}
+
+/** One row's burst, its figures printed as it ends (a slow run shows where it is). */
+async function row(name, window, element) {
+  const result = await burst(window, element);
+  const figures = result ? Object.entries(result).map(([figure, value]) => `${figure} ${value.toFixed(0)} ms`).join(', ') : 'keys lost';
+  console.log(`  ${name}: ${figures}`);
+  results[name].push(result);
 }
 
 /** Fresh data folders, so that a second program neither hands its link to the first nor shares its account. */
@@ -156,7 +164,7 @@ const results = { online: [], focus: [], offline: [], bare: [] };
 
 const SYNCED = fr('ui.sync.synced');
 const synced = (window) =>
-  until(window, `return document.querySelector('.om-sync')?.textContent.startsWith(${JSON.stringify(SYNCED)}) ? true : null;`, 'the scene synchronised', 300_000);
+  until(window, `return document.querySelector('.om-sync')?.textContent.startsWith(${JSON.stringify(SYNCED)}) ? true : null;`, 'the scene synchronised', 900_000);
 
 try {
   const { window: page } = await start(program);
@@ -181,20 +189,22 @@ try {
     await drive(page, 'go', scene);
     await drive(page, 'until', 'node');
     await synced(page);
-    results.online.push(await burst(page, EDITOR));
+    await row('online', page, EDITOR);
 
     await drive(page, 'go', `${scene}/focus`);
     await drive(page, 'until', 'focus');
-    results.focus.push(await burst(page, EDITOR));
+    await row('focus', page, EDITOR);
 
     await drive(page, 'go', scene);
     await drive(page, 'until', 'node');
     await synced(page);
     await server.close();
-    results.offline.push(await burst(page, EDITOR));
+    await row('offline', page, EDITOR);
     server = await AccountServer.start({ port, folder: state });
+    // The page's catching up once the server is back stays out of the yardstick's burst.
+    await synced(page);
 
-    results.bare.push(await burst(barePage, EDITOR));
+    await row('bare', barePage, EDITOR);
     console.log(`keys in the real window: run ${run} of ${RUNS} done`);
   }
 } finally {
