@@ -15,9 +15,9 @@ export const secret = (account) => {
   return found.status === 0 ? found.stdout : null;
 };
 
-/** One launch of the program, driven line by line. */
-export function launch(program, link) {
-  const child = spawn(program, [link], { stdio: ['pipe', 'pipe', 'pipe'] });
+/** One launch of the program, driven line by line; `env` gives it data folders of its own. */
+export function launch(program, link, env = process.env) {
+  const child = spawn(program, [link], { stdio: ['pipe', 'pipe', 'pipe'], env });
   const lines = [];
   const waiters = [];
   let buffer = '';
@@ -61,6 +61,7 @@ export function launch(program, link) {
       look();
     });
   return {
+    pid: child.pid,
     exited,
     next,
     async run(body) {

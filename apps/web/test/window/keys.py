@@ -9,8 +9,9 @@ writer makes it (on a French keyboard « ê » is the circumflex key, then
 « e »): the journey sets the layout (a French writer's) before the program
 starts, since a layout change reaches every program on the display.
 
-Prints one line of JSON: the keys sent, the achieved rate and the wall-clock
-moment (ms since the epoch) the last key went down.
+Prints one line of JSON: the keys sent, the achieved rate, the wall-clock
+moment (ms since the epoch) the last key went down, and the moment each key
+went down ("downs").
   keys.py <keys per second> <text>
 """
 import ctypes
@@ -93,6 +94,7 @@ def type_text(display, rate, text):
     interval = 1 / rate
     start = time.monotonic()
     sent = []
+    downs = []
     for index, sym in enumerate(syms):
         # Each key at its own moment from the start, so a late key does not delay the rest.
         delay = start + index * interval - time.monotonic()
@@ -105,6 +107,7 @@ def type_text(display, rate, text):
         x11.XSync(display, 0)
         sent.append(time.monotonic())
         last = time.time() * 1000
+        downs.append(round(last, 3))
         # Released halfway to the next key, as fingers lift before the next key goes down.
         delay = start + (index + 0.5) * interval - time.monotonic()
         if delay > 0:
@@ -119,6 +122,7 @@ def type_text(display, rate, text):
         'seconds': round(seconds, 3),
         'rate': round((len(sent) - 1) / seconds, 1) if seconds > 0 else None,
         'last': last,
+        'downs': downs,
     }))
 
 

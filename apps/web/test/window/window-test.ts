@@ -302,6 +302,11 @@ async function main(): Promise<void> {
       document.body.replaceChildren();
       await (await import('./focus-bench')).runFocusBench(task === 'focusbench-bare');
     }
+    else if (task === 'keybench-bare') {
+      // Stays open: the typing benchmark types into it from outside.
+      (await import('./keybench-bare')).runBareEditor();
+      return;
+    }
     else if (task === 'researchbench') await (await import('./research-bench')).runResearchBench();
     else if (task === 'check') await checks(started);
     else if (task === 'drive') {
