@@ -1,11 +1,10 @@
-import { REMOTE_ORIGIN, newId } from '@ombrail/core';
 import { MemoryStorage } from '@ombrail/storage';
 import { act, screen, waitFor } from '@testing-library/react';
 import { afterEach, expect, test } from 'vitest';
-import * as Y from 'yjs';
 import { createOrganisation } from '../lib/organisation';
 import { createWorkspace, type Workspace } from '../lib/workspace/workspace';
 import { closeWorkspaces, mountProject } from '../project/pages.fixture';
+import { deepProject } from './deep-binder.fixture';
 import { CorkboardPage } from './plan/Corkboard';
 import { OutlinerPage } from './plan/Outliner';
 import { TimelinePage } from './plan/Timeline';
@@ -25,38 +24,16 @@ afterEach(async () => {
   for (const workspace of made.splice(0)) await workspace.close().catch(() => undefined);
 });
 
-const DEPTH = 10_000;
 
-/** The project as another device's client writes it: the fields it chooses, the rest left to the readers' defaults. */
-async function deepProject() {
-  // The project stays open across the pages, as it does while a writer moves between them.
+/** The deep project in a workspace of its own, kept open across the pages as a writer moving between them keeps it. */
+async function deepWorkspace() {
   const workspace = createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 600_000, onError: () => undefined, organisation: createOrganisation });
   made.push(workspace);
-  const projectId = await workspace.createProject({ title: 'Nuit', type: 'novel', language: 'fr' });
-  const open = await workspace.openProject(projectId);
-  const doc = open.structure.doc;
-  const nodes = doc.getMap('nodes');
-  const node = (fields: Record<string, unknown>) => {
-    const map = new Y.Map<unknown>();
-    for (const [key, value] of Object.entries(fields)) map.set(key, value);
-    return map;
-  };
-  const sceneId = newId();
-  let parentId = open.structure.roots().manuscript;
-  doc.transact(() => {
-    for (let i = 0; i < DEPTH; i++) {
-      const id = newId();
-      nodes.set(id, node({ id, type: 'folder', parentId, order: 'a0', title: `Dossier ${i}` }));
-      parentId = id;
-    }
-    nodes.set(sceneId, node({ id: sceneId, type: 'scene', parentId, order: 'a0', title: 'Tout au fond', docId: newId() }));
-  }, REMOTE_ORIGIN);
-  await open.release();
-  return { workspace, projectId, sceneId };
+  return { workspace, ...(await deepProject(workspace)) };
 }
 
 test('the pages of a project with a 10,000-deep binder draw, the scene at the bottom in its timeline and search', async () => {
-  const { workspace, projectId, sceneId } = await deepProject();
+  const { workspace, projectId, sceneId } = await deepWorkspace();
   const { router } = await mountProject(`/p/${projectId}/`, workspace, {
     home: ({ projectId: id }) => <ProjectHomePage projectId={id!} />,
     node: ({ projectId: id, nodeId }) => <EditorPage projectId={id!} nodeId={nodeId!} />,
