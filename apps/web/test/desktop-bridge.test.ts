@@ -39,6 +39,8 @@ function scriptedHost() {
       if (cmd === 'app_info') return { os: 'linux', version: '1.0.0' };
       if (cmd === 'plugin:deep-link|get_current') return ['ombrail://open/p1'];
       if (cmd === 'plugin:updater|check') return null;
+      // The menu bar is made as the native side makes it: a resource to set as the program's.
+      if (cmd === 'plugin:menu|new') return { rid: 1 };
       return null;
     },
     async listen() {
