@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { defineConfig } from 'vitest/config';
 
 // One run over every workspace that has its own vitest.config.ts (where it
@@ -6,6 +7,10 @@ import { defineConfig } from 'vitest/config';
 // Tests are the *.test.ts(x) files beside the code.
 export default defineConfig({
   test: {
+    // One file per core, and never fewer than two at once: the default keeps a
+    // core for the runner, which on two cores runs the files one by one
+    // although a browser journey spends most of its time waiting.
+    maxWorkers: Math.max(2, availableParallelism()),
     projects: ['packages/*/vitest.config.ts', 'apps/*/vitest.config.ts', 'apps/*/vitest.screens.config.ts', 'tests/*/vitest.config.ts'],
   },
 });

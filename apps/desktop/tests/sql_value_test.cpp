@@ -16,7 +16,7 @@ namespace {
 const std::string WRONG_OBJECT = "objet non pris en charge (attendu : { \"$b64\": \u2026 })";
 
 // Values are read from JSON text, as they arrive from the page.
-CommandResult<SqlValue> read(const std::string& json_text) { return json_to_sql_value(nlohmann::json::parse(json_text)); }
+CommandResult<SqlValue> from_json_text(const std::string& json_text) { return json_to_sql_value(nlohmann::json::parse(json_text)); }
 
 TEST(JsonToSqlValue, AcceptedForms) {
   struct Case {
@@ -40,7 +40,7 @@ TEST(JsonToSqlValue, AcceptedForms) {
       {R"({"$b64":"/+8="})", Blob{{0xff, 0xef}}},
   };
   for (const auto& c : cases) {
-    auto value = read(c.json);
+    auto value = from_json_text(c.json);
     ASSERT_TRUE(value) << c.json << ": " << value.error().message;
     EXPECT_EQ(value->index(), c.expected.index()) << c.json;
     EXPECT_EQ(*value, c.expected) << c.json;
@@ -49,7 +49,7 @@ TEST(JsonToSqlValue, AcceptedForms) {
 
 TEST(JsonToSqlValue, NegativeZeroIsReal) {
   for (const char* text : {"-0", "-0.0"}) {
-    auto value = read(text);
+    auto value = from_json_text(text);
     ASSERT_TRUE(value && std::holds_alternative<double>(*value)) << text;
     EXPECT_TRUE(std::signbit(std::get<double>(*value))) << text;
   }
@@ -77,7 +77,7 @@ TEST(JsonToSqlValue, Refusals) {
       {R"({"b64":""})", WRONG_OBJECT},
   };
   for (const auto& c : cases) {
-    auto value = read(c.json);
+    auto value = from_json_text(c.json);
     ASSERT_FALSE(value) << c.json;
     EXPECT_STREQ(value.error().code, "invalid_params") << c.json;
     EXPECT_EQ(value.error().message, c.message) << c.json;
@@ -229,7 +229,7 @@ TEST(SqlValueToJson, TextWrittenInPlaceAsTheJsonLibraryWritesIt) {
     std::string appended = "[";
     append_text_json(appended, text);
     EXPECT_EQ(appended, "[" + sql_value_to_json(SqlValue{text}).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
-        << testing::PrintToString(text.substr(0, 40));
+        << ::testing::PrintToString(text.substr(0, 40));
   }
 }
 
