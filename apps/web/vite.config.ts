@@ -54,18 +54,14 @@ function browserPolicy(apiBase: string | undefined): Plugin {
   };
 }
 
-/** A build step adding to the page the links `links` picks from the finished bundle (addresses under the build's base). */
-function pageLinks(name: string, links: (bundle: OutputBundle, base: string) => HtmlTagDescriptor[]): Plugin {
-  let base = './';
+/** A build step adding to the page the links `links` picks from the finished bundle. */
+function pageLinks(name: string, links: (bundle: OutputBundle) => HtmlTagDescriptor[]): Plugin {
   return {
     name,
     apply: 'build',
-    configResolved(config) {
-      base = config.base;
-    },
     transformIndexHtml: {
       order: 'post',
-      handler: (_html, context) => links(context.bundle ?? {}, base),
+      handler: (_html, context) => links(context.bundle ?? {}),
     },
   };
 }
@@ -76,8 +72,8 @@ function pageLinks(name: string, links: (bundle: OutputBundle, base: string) => 
  * them: the first frame is then drawn in its own fonts, not drawn again when
  * they arrive.
  */
-const preloadFonts = () =>
-  pageLinks('ombrail-preload-fonts', (bundle, base) =>
+const preloadFonts = (base: string) =>
+  pageLinks('ombrail-preload-fonts', (bundle) =>
     Object.keys(bundle)
       .filter((name) => /(^|\/)(inter|literata)-latin-wght-normal-[^/]*\.woff2$/.test(name))
       .map((name) => ({
@@ -96,8 +92,8 @@ const DESKTOP_PLATFORM = /[\\/]src[\\/]lib[\\/]platform[\\/]desktop\.ts$/;
  * imports. They are fetched with the page's first requests, so the start
  * finds them loaded rather than asking for them one import after another.
  */
-const preloadDesktopStart = () =>
-  pageLinks('ombrail-preload-desktop-start', (bundle, base) => {
+const preloadDesktopStart = (base: string) =>
+  pageLinks('ombrail-preload-desktop-start', (bundle) => {
     const chunks = Object.values(bundle).filter((file) => file.type === 'chunk');
     const entry = chunks.find((chunk) => chunk.isEntry);
     const loaded = new Set([entry?.fileName, ...(entry?.imports ?? [])]);
@@ -158,15 +154,11 @@ function pdfDecoders(): Plugin {
  * served from an absolute base (the web page) is also marked with its home
  * address, the library's; the desktop page routes by its address's hash.
  */
-function lastFrame({ modulesLast }: { modulesLast: boolean }): Plugin {
-  let base = './';
+function lastFrame({ modulesLast, base }: { modulesLast: boolean; base: string }): Plugin {
   const source = () => readFileSync(join(import.meta.dirname, 'src/lib/last-frame/show-last-frame.js'), 'utf8');
   return {
     name: 'ombrail-last-frame',
     apply: 'build',
-    configResolved(config) {
-      base = config.base;
-    },
     generateBundle() {
       this.emitFile({ type: 'asset', fileName: 'last-frame.js', source: source() });
     },
@@ -206,10 +198,14 @@ export default defineConfig(({ mode }) => {
   const windowTest = mode === 'window-test';
   const desktop = mode === 'desktop' || windowTest;
   if (desktop) desktopServerBase(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL']);
+  // Every address the build writes lies under this base: the plug-ins are given it.
+  const base = desktop ? './' : '/app/';
   return {
     ...(windowTest ? { root: 'test/window', envDir: '../..' } : {}),
-    plugins: desktop ? [react(), pdfDecoders(), preloadFonts(), preloadDesktopStart(), lastFrame({ modulesLast: true })] : [react(), pdfDecoders(), preloadFonts(), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined), lastFrame({ modulesLast: false })],
-    base: desktop ? './' : '/app/',
+    plugins: desktop
+      ? [react(), pdfDecoders(), preloadFonts(base), preloadDesktopStart(base), lastFrame({ modulesLast: true, base })]
+      : [react(), pdfDecoders(), preloadFonts(base), browserPolicy(loadEnv(mode, import.meta.dirname, 'VITE_')['VITE_API_BASE_URL'] || undefined), lastFrame({ modulesLast: false, base })],
+    base,
     // The interface's texts, one language per file: the page fetches the
     // writer's language only (@ombrail/i18n's `#catalogues`).
     resolve: { conditions: ['ombrail-catalogues-on-demand', ...defaultClientConditions] },

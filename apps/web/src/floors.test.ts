@@ -25,13 +25,14 @@ const SRC_FLOORS: readonly (readonly string[])[] = [
 /**
  * The floors of `lib`, lowest first. At the bottom, what the browser and the
  * native platform offer and the small helpers that know nothing of the
- * application; then the local store's own pieces; then the services over it;
- * then the workspace that composes them; then what screens read of it.
+ * application; then the local store's own pieces; then the services over it
+ * and the start's plan; then the workspace that composes them; then what
+ * screens read of it.
  */
 const LIB_FLOORS: readonly (readonly string[])[] = [
   ['browser', 'platform', 'addresses', 'errors', 'fatal', 'fold', 'search-params', 'services', 'theme', 'timezones', 'title'],
   ['last-frame', 'local'],
-  ['session', 'search', 'sync'],
+  ['session', 'search', 'start', 'sync'],
   ['organisation', 'collab', 'locale'],
   ['workspace'],
   ['hooks', 'navigation'],

@@ -14,8 +14,8 @@ import { createLocaleStore, type LocaleStore } from './lib/locale';
 import { IS_DESKTOP, webPlatform, type Platform } from './lib/platform';
 import { browserServices, parseProviders } from './lib/services';
 import { ME_KEY, createTokenStore, desktopDevice, openLastUser, readLastUser, withDeviceAuth } from './lib/session';
-import { loadWorkspaceAfter, preloadWorkspace, preopenWorkspace } from './lib/workspace';
-import { shelvesAhead, shelvesDrawn } from './pages/library/ahead';
+import { createStartPlan } from './lib/start';
+import { preloadWorkspace, preopenWorkspace } from './lib/workspace';
 import { applyTheme, readTheme } from './lib/theme';
 import { opensLibrary, opensSignedIn } from './router';
 
@@ -111,7 +111,9 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     } else {
       api = createApiClient({ baseUrl: API_BASE, locale: store.get });
     }
-    const context = createAppContext(api, history);
+    // What this start opens and loads ahead, and when: decided here, followed below it.
+    const start = createStartPlan();
+    const context = createAppContext(api, history, start);
     // A last confirmed account most likely opens signed in. On the library,
     // its shelves are drawn from the local store before the workspace's code
     // is loaded and run (the page has one thread, and that code is the
@@ -119,16 +121,17 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     // texts answer.
     const onLibrary = opensLibrary(context.router);
     if (lastUser) {
-      if (onLibrary) loadWorkspaceAfter(shelvesDrawn);
-      else preloadWorkspace();
+      if (onLibrary) start.setFirstScreen(start.shelves.drawn);
+      else preloadWorkspace(start);
     }
     // On the library, the last account's store opens and its shelves are read
     // while the keyring answers: the frame's first render then finds them.
     // Read only: nothing is drawn from them unless that account opens.
+    const opensEarly = IS_DESKTOP && lastUser !== null && onLibrary;
     let shelves: Promise<unknown> = Promise.resolve();
-    if (IS_DESKTOP && lastUser && onLibrary) {
-      preopenWorkspace(platform, lastUser.id);
-      shelves = shelvesAhead(lastUser.id)?.shelves ?? shelves;
+    if (opensEarly) {
+      preopenWorkspace(start, platform, lastUser.id);
+      shelves = start.shelves.read(lastUser.id)?.shelves ?? shelves;
       // The engine compiles code on first use: the first screen's counts and
       // React's rendering are run once while the store opens on the native
       // side, not for the first time inside the first render.
@@ -140,9 +143,8 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     // drawn, not on the page's one thread while that page is built.
     if (IS_DESKTOP && !lastUser) {
       const drawn = firstPageDrawn(context.router);
-      loadWorkspaceAfter(signedIn.then((held) => (held ? undefined : drawn)));
+      start.setFirstScreen(signedIn.then((held) => (held ? undefined : drawn)));
     }
-    // A signed-in device paints its frame from local data, before any server answer.
     // A signed-in page paints its frame from local data first: on the last
     // confirmed account, which the server confirms meanwhile. On the web the
     // session cookie cannot be read, so a sign-in page keeps waiting for the
@@ -152,10 +154,14 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     if (lastUser && (IS_DESKTOP ? await signedIn : opensSignedIn(context.router)) && openLastUser(context.queryClient, api)) {
       const last = context.queryClient.getQueryData<User | null>(ME_KEY);
       if (last) {
-        // Its local store opens meanwhile, beside the account look-up and the first render.
-        preopenWorkspace(platform, last.id);
-        // On the library, its shelves are read from it at once: the first render may find them there.
-        if (onLibrary) shelvesAhead(last.id);
+        // Its local store opens meanwhile, beside the account look-up and the
+        // first render (on the desktop library, it opened above already). On
+        // the library, its shelves are read from it at once: the first render
+        // may find them there.
+        if (!opensEarly) {
+          preopenWorkspace(start, platform, last.id);
+          if (onLibrary) start.shelves.read(last.id);
+        }
         // The frame is drawn in the account's language from the first frame on.
         const own = last.locale;
         if (own !== language) accountTexts = loadMessages(own).then(() => store.set(own), () => undefined);
@@ -186,7 +192,7 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     dropLastFrameOnceDrawn(root);
     createRoot(root).render(
       <StrictMode>
-        <App services={services} locale={store} queryClient={context.queryClient} router={context.router} platform={platform} />
+        <App services={services} locale={store} queryClient={context.queryClient} router={context.router} start={start} platform={platform} />
       </StrictMode>,
     );
     return { ...context, platform, api, locale: store };

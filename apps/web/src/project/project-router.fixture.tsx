@@ -8,6 +8,7 @@ import { Outlet, createMemoryHistory, createRootRoute, createRoute, createRouter
 import type { ReactElement } from 'react';
 import { browserServices, ServicesProvider } from '../lib/services';
 import { ME_KEY } from '../lib/session';
+import { StartProvider, createStartPlan, type StartPlan } from '../lib/start';
 import { WorkspaceProvider } from '../lib/workspace';
 import type { Workspace } from '../lib/workspace/workspace';
 
@@ -35,6 +36,8 @@ export interface LayoutOptions {
   queryClient?: QueryClient;
   /** Drawn above every page and kept across navigations: a component that navigates away and says what it did. */
   beside?: ReactElement;
+  /** The start's plan the screens follow; by default one with nothing planned. */
+  start?: StartPlan;
 }
 
 /** Shows the path and the params: where a navigation landed. */
@@ -52,14 +55,17 @@ export function projectRouter(path: string, workspace: Workspace, pages: Project
   const api = options.api ?? ({ me: async () => user } as unknown as ApiClient);
   const queryClient = options.queryClient ?? new QueryClient({ defaultOptions: { queries: { retry: false } } });
   queryClient.setQueryData(ME_KEY, user);
+  const start = options.start ?? createStartPlan();
   const root = createRootRoute({
     component: () => (
       <ServicesProvider value={browserServices(api, [])}>
         <QueryClientProvider client={queryClient}>
-          <WorkspaceProvider userId="u1" workspace={workspace}>
-            {options.beside}
-            <Outlet />
-          </WorkspaceProvider>
+          <StartProvider value={start}>
+            <WorkspaceProvider userId="u1" workspace={workspace}>
+              {options.beside}
+              <Outlet />
+            </WorkspaceProvider>
+          </StartProvider>
         </QueryClientProvider>
       </ServicesProvider>
     ),

@@ -62,7 +62,7 @@ function start(path: string, api: Partial<ApiClient>, platform: Platform = webPl
   const history = createMemoryHistory({ initialEntries: [`/app${path}`] });
   const context = createAppContext(client, history);
   render(
-    <App services={browserServices(client, [])} locale={createLocaleStore('en')} queryClient={context.queryClient} router={context.router} platform={platform} />,
+    <App services={browserServices(client, [])} locale={createLocaleStore('en')} queryClient={context.queryClient} router={context.router} start={context.start} platform={platform} />,
   );
   return context;
 }

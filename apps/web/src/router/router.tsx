@@ -16,7 +16,8 @@ import type { ComponentType, ReactElement } from 'react';
 import { ErrorScreen, NotFoundScreen, PendingScreen } from '../components/screens';
 import { SignedInLayout } from './SignedInLayout';
 import type { RouteParams } from '../lib/addresses';
-import { afterFirstScreen, preloadWorkspace } from '../lib/workspace';
+import type { StartPlan } from '../lib/start';
+import { preloadWorkspace } from '../lib/workspace';
 import { LocaleSync } from '../lib/locale';
 import { IS_DESKTOP } from '../lib/platform';
 import { optionalString, parseSearch, safeRedirect, stringifySearch } from '../lib/search-params';
@@ -33,6 +34,8 @@ import { LibraryFrame } from '../pages/library/LibraryFrame';
 export interface RouterContext {
   api: ApiClient;
   queryClient: QueryClient;
+  /** The start's plan: what the page opens and loads ahead, and when. */
+  start: StartPlan;
 }
 
 export const BASEPATH = IS_DESKTOP ? '/' : '/app';
@@ -193,7 +196,7 @@ const authedRoute = createRoute({
   staticData: { name: 'authed' },
   async beforeLoad({ context, location, matches }) {
     // The page's module and the workspace's load while the account is looked up.
-    preloadWorkspace();
+    preloadWorkspace(context.start);
     for (const match of matches) preloadPage(match.routeId);
     const user = await context.queryClient.ensureQueryData(meQueryOptions(context.api));
     if (!user) throw redirect({ to: '/login', search: { redirect: location.href } });
@@ -208,8 +211,15 @@ const homeRoute = createRoute({
   path: '/',
   staticData: { name: 'home', frame: LibraryFrame },
   validateSearch: optional((search: Search) => ({ email_verified: only(search['email_verified'], ['1', '0'] as const) })),
-  // The page shows nothing before the workspace has opened: its module loads with the workspace's.
-  component: onDemand(() => afterFirstScreen(() => import('../pages/library/Library')), 'LibraryPage', (_, search) => ({ emailVerified: search['email_verified'] as '1' | '0' | undefined })),
+  // The page shows nothing before the workspace has opened: its module loads
+  // with the workspace's, once the start's first screen is drawn. The loader
+  // loads it, as the one that sees the start's plan (the router's context).
+  loader: ({ context }) => context.start.afterFirstScreen(() => import('../pages/library/Library')).then((module) => module.LibraryPage),
+  component: function Home() {
+    const LibraryPage = homeRoute.useLoaderData();
+    const emailVerified = homeRoute.useSearch().email_verified;
+    return <LibraryPage {...(emailVerified !== undefined ? { emailVerified } : {})} />;
+  },
   // The start's usual page: its frame shows at once while its module loads, and gives way as soon as it is there.
   pendingComponent: LibraryFrame,
   pendingMs: 0,

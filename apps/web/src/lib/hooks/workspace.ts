@@ -117,11 +117,8 @@ interface HeldProject {
 const canSync = (workspace: Workspace) => ['syncing', 'synced', 'conflict'].includes(workspace.sync.state().status);
 
 /** One full cycle per awaited project id, shared by every attempt for it. */
-const awaitedCycles = new WeakMap<Workspace, Map<string, Promise<void>>>();
-
 function cycleFor(workspace: Workspace, projectId: string): Promise<void> {
-  let cycles = awaitedCycles.get(workspace);
-  if (!cycles) awaitedCycles.set(workspace, (cycles = new Map()));
+  const cycles = workspace.awaitedCycles;
   let cycle = cycles.get(projectId);
   // A failed cycle leaves what is stored here; the sync status tells the writer why.
   if (!cycle) cycles.set(projectId, (cycle = workspace.sync.syncNow().catch(() => undefined)));

@@ -11,9 +11,11 @@
     var root = document.getElementById('root');
     if (!script || !root) return;
     var store = window.localStorage;
-    // Only a start that most likely opens the signed-in library: the page
-    // served at its home address (the web page, `data-home`), or the page
-    // routed by its address's hash (the desktop page) at the library's.
+    // It judges the start itself: it runs before the bundle, whose start
+    // plan (main.tsx) does not exist yet. Only a start that most likely
+    // opens the signed-in library: the page served at its home address (the
+    // web page, `data-home`), or the page routed by its address's hash (the
+    // desktop page) at the library's.
     var last = JSON.parse(store.getItem('ombrail.lastUser') || 'null');
     if (!last || !last.user) return;
     var home = script.dataset.home;

@@ -5,11 +5,8 @@
 export type { OpenProject, OpenText, Workspace, WorkspaceOptions, WorkspaceSyncOptions } from './workspace';
 export {
   WorkspaceProvider,
-  afterFirstScreen,
-  loadWorkspaceAfter,
   preloadWorkspace,
   preopenWorkspace,
-  storeAhead,
   useOptionalWorkspace,
   useReleaseWorkspace,
   useWorkspace,

@@ -6,10 +6,14 @@ import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PlatformProvider, webPlatform, type Platform } from '../platform';
 import { useProject, useProjects, useSaveState, useText } from '../hooks';
-import { WorkspaceProvider, afterFirstScreen, loadWorkspaceAfter, preopenWorkspace, storeAhead, useReleaseWorkspace, useWorkspace } from '.';
+import { requestPersistentStorage } from '@ombrail/storage/persistent';
+import { WorkspaceProvider, preopenWorkspace, useReleaseWorkspace, useWorkspace } from '.';
+import { StartProvider, createStartPlan, type StartPlan } from '../start';
 import { loadDocUpdate } from '../local';
 import { createWorkspace, type Workspace } from './workspace';
 import { wrapperFor } from './providers.fixture';
+
+vi.mock('@ombrail/storage/persistent', () => ({ requestPersistentStorage: vi.fn(async () => true) }));
 
 const made: Workspace[] = [];
 afterEach(async () => {
@@ -144,13 +148,15 @@ describe('WorkspaceProvider', () => {
     };
   }
 
-  function Shell({ platform, userId, children }: { platform: Platform; userId: string; children?: ReactNode }) {
+  function Shell({ platform, start = createStartPlan(), userId, children }: { platform: Platform; start?: StartPlan; userId: string; children?: ReactNode }) {
     return (
       <QueryClientProvider client={new QueryClient()}>
         <PlatformProvider value={platform}>
-          <WorkspaceProvider key={userId} userId={userId}>
-            {children}
-          </WorkspaceProvider>
+          <StartProvider value={start}>
+            <WorkspaceProvider key={userId} userId={userId}>
+              {children}
+            </WorkspaceProvider>
+          </StartProvider>
         </PlatformProvider>
       </QueryClientProvider>
     );
@@ -182,18 +188,19 @@ describe('WorkspaceProvider', () => {
     function Seen() {
       return <p>{useWorkspace().storage === stores.get('u1') ? 'ahead' : 'other'}</p>;
     }
+    const start = createStartPlan();
     // Asked again for the same account before any workspace took it: the same store.
-    preopenWorkspace(platform, 'u1');
-    preopenWorkspace(platform, 'u1');
-    const view = render(<Shell platform={platform} userId="u1"><Seen /></Shell>);
+    preopenWorkspace(start, platform, 'u1');
+    preopenWorkspace(start, platform, 'u1');
+    const view = render(<Shell platform={platform} start={start} userId="u1"><Seen /></Shell>);
     expect(await view.findByText('ahead')).toBeTruthy();
     expect(opened).toHaveBeenCalledTimes(1);
     view.unmount();
 
-    preopenWorkspace(platform, 'u1');
+    preopenWorkspace(start, platform, 'u1');
     await waitFor(() => expect(opened).toHaveBeenCalledTimes(2));
     const close = vi.spyOn(stores.get('u1')!, 'close');
-    const other = render(<Shell platform={platform} userId="u2"><Seen /></Shell>);
+    const other = render(<Shell platform={platform} start={start} userId="u2"><Seen /></Shell>);
     expect(await other.findByText('other')).toBeTruthy();
     await waitFor(() => expect(close).toHaveBeenCalled());
   });
@@ -201,22 +208,23 @@ describe('WorkspaceProvider', () => {
   it('opens its workspace only once the first screen drawn without it is drawn, and from then on no store is read ahead', async () => {
     const stores = new Map<string, StorageAdapter>();
     const platform = platformOver(stores);
+    const start = createStartPlan();
     let drawn: () => void = () => undefined;
-    loadWorkspaceAfter(new Promise<void>((resolve) => (drawn = resolve)));
-    preopenWorkspace(platform, 'u1');
-    expect(storeAhead('u1')).not.toBeNull();
-    expect(storeAhead('u2')).toBeNull();
+    start.setFirstScreen(new Promise<void>((resolve) => (drawn = resolve)));
+    preopenWorkspace(start, platform, 'u1');
+    expect(start.storeAhead('u1')).not.toBeNull();
+    expect(start.storeAhead('u2')).toBeNull();
     function Seen() {
       return <p>{useWorkspace().userId}</p>;
     }
     // A page's module that needs the workspace waits with it.
     const loadPage = vi.fn(async () => 'page');
-    const page = afterFirstScreen(loadPage);
-    const view = render(<Shell platform={platform} userId="u1"><Seen /></Shell>);
+    const page = start.afterFirstScreen(loadPage);
+    const view = render(<Shell platform={platform} start={start} userId="u1"><Seen /></Shell>);
     // The store opens and the workspace's code is already loaded in this process: only the wait holds it back.
     // Both settled, then the tasks queued behind them run: an opening not held back would have drawn by then.
     await act(async () => {
-      await Promise.all([storeAhead('u1'), import('./open')]);
+      await Promise.all([start.storeAhead('u1'), import('./open')]);
       await new Promise((resolve) => setTimeout(resolve, 0));
     });
     expect(view.queryByText('u1')).toBeNull();
@@ -224,7 +232,27 @@ describe('WorkspaceProvider', () => {
     drawn();
     expect(await view.findByText('u1')).toBeTruthy();
     expect(await page).toBe('page');
-    expect(storeAhead('u1')).toBeNull();
+    expect(start.storeAhead('u1')).toBeNull();
+  });
+
+  it('asks the browser to keep its storage once per page load, not at each account’s workspace', async () => {
+    const platform = platformOver(new Map());
+    function Seen() {
+      return <p>{useWorkspace().userId}</p>;
+    }
+    const opens = async (userId: string, start: StartPlan) => {
+      const view = render(<Shell platform={platform} start={start} userId={userId}><Seen /></Shell>);
+      expect(await view.findByText(userId)).toBeTruthy();
+      view.unmount();
+    };
+    vi.mocked(requestPersistentStorage).mockClear();
+    const page = createStartPlan();
+    const asks = vi.spyOn(page, 'askOnce');
+    await opens('u1', page);
+    await opens('u2', page);
+    // Each opening consults the page's plan; only the first one asks.
+    expect(asks.mock.results.map((result) => result.value)).toEqual([true, false]);
+    await waitFor(() => expect(requestPersistentStorage).toHaveBeenCalledTimes(1));
   });
 
   it('closes a workspace that finishes opening after the provider left', async () => {

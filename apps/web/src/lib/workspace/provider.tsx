@@ -3,7 +3,6 @@
 // storage package and the workspace itself load on demand: the first bundle
 // holds no replicated-document library.
 import { CodedError } from '@ombrail/core';
-import type { StorageAdapter } from '@ombrail/storage';
 import { useQueryClient } from '@tanstack/react-query';
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { pageVisible } from '../browser';
@@ -11,15 +10,13 @@ import { reportBackgroundError } from '../local';
 import { usePlatform, type Platform } from '../platform';
 import { useOptionalServices } from '../services';
 import { ME_KEY } from '../session';
+import { useOptionalStart, type StartPlan } from '../start';
 import type { Workspace, WorkspaceSyncOptions } from './workspace';
 
 export type ReleaseWorkspace = () => Promise<() => void>;
 
 const WorkspaceContext = createContext<Workspace | null>(null);
 const ReleaseContext = createContext<ReleaseWorkspace | null>(null);
-
-/** Asked once per page: the browser may keep its answer for the whole origin. */
-let persistenceAsked = false;
 
 export interface WorkspaceProviderProps {
   userId: string;
@@ -34,83 +31,30 @@ const closeQuietly = (workspace: Workspace) => {
   workspace.close().catch(reportBackgroundError);
 };
 
-/** The longest the workspace's code waits for a first screen drawn without it. */
-const FIRST_SCREEN_WAIT_MS = 1000;
-
-/** Settles once the first screen drawn without the workspace is drawn (at once when there is none). */
-let firstScreen: Promise<unknown> = Promise.resolve();
-
-/**
- * Loads the workspace's code only once `drawn` has settled (a second at
- * most): the start's first screen, drawn from the store opened ahead (the
- * library's shelves), comes before the start's largest code is parsed and
- * run on the page's one thread. Set by the start, before anything loads.
- */
-export function loadWorkspaceAfter(drawn: Promise<unknown>): void {
-  // A first screen that failed to draw still lets the workspace load.
-  firstScreen = Promise.race([drawn.catch(() => undefined), new Promise((resolve) => setTimeout(resolve, FIRST_SCREEN_WAIT_MS))]);
-}
-
-/**
- * Loads with `load` once the start's first screen is drawn: code of no use
- * before the workspace opens (the workspace's own, a page that needs it)
- * then waits like the workspace's.
- */
-export function afterFirstScreen<T>(load: () => Promise<T>): Promise<T> {
-  return firstScreen.then(load);
-}
-
-/** What opening a workspace needs, loaded once and kept by the module cache. */
-const loadWorkspaceModule = () => afterFirstScreen(() => import('./open'));
+/** What opening a workspace needs, loaded once the start's first screen is drawn, and kept by the module cache. */
+const loadWorkspaceModule = (start: StartPlan) => start.afterFirstScreen(() => import('./open'));
 
 /** Starts loading what opening a workspace needs (once the first screen is drawn), so that it is there when the signed-in frame asks. */
-export function preloadWorkspace(): void {
+export function preloadWorkspace(start: StartPlan): void {
   // A preload only: the module loads again, and reports, when a workspace opens.
-  loadWorkspaceModule().catch(() => undefined);
+  loadWorkspaceModule(start).catch(() => undefined);
 }
-
-/** A local store opened before the first frame, for the account it was opened for. */
-let early: { platform: Platform; userId: string; storage: Promise<StorageAdapter> } | null = null;
-
-/**
- * The same store, for reads ahead of the workspace (the library's frame
- * draws its shelves from it while the workspace's code loads). Only until
- * the start's workspace has opened: from then on the workspace is the one
- * place to read, and an answer read ahead may be out of date.
- */
-let ahead: { userId: string; storage: Promise<StorageAdapter> } | null = null;
 
 /**
  * Starts opening an account's local store, and loading the workspace's
  * modules, while the page builds its first frame: the signed-in frame then
  * finds them ready or on their way.
  */
-export function preopenWorkspace(platform: Platform, userId: string): void {
-  if (early?.platform === platform && early.userId === userId) return;
-  early?.storage.then((storage) => storage.close(), () => undefined);
-  preloadWorkspace();
-  early = { platform, userId, storage: platform.openStorage(userId) };
-  // Opened ahead: whoever takes the store hears its failure.
-  early.storage.catch(() => undefined);
-  ahead = early;
-}
-
-/** The store opened ahead for this account, while no workspace has opened yet; else null. */
-export function storeAhead(userId: string): Promise<StorageAdapter> | null {
-  return ahead?.userId === userId ? ahead.storage : null;
-}
-
-/** The store opened ahead for this account, else a new one; one opened for another account is closed. */
-function openStorage(platform: Platform, userId: string): Promise<StorageAdapter> {
-  const ahead = early;
-  early = null;
-  if (ahead && ahead.platform === platform && ahead.userId === userId) return ahead.storage;
-  ahead?.storage.then((storage) => storage.close(), () => undefined);
-  return platform.openStorage(userId);
+export function preopenWorkspace(start: StartPlan, platform: Platform, userId: string): void {
+  preloadWorkspace(start);
+  start.openStoreAhead(platform, userId);
 }
 
 export function WorkspaceProvider({ userId, workspace: injected, opening = null, children }: WorkspaceProviderProps) {
   const platform = usePlatform();
+  // Only a provider that opens its own workspace follows the start's plan.
+  const start = useOptionalStart();
+  if (!injected && !start) throw new CodedError('provider_missing', 'StartProvider manquant autour de WorkspaceProvider');
   const services = useOptionalServices();
   const queryClient = useQueryClient();
   const [own, setOwn] = useState<Workspace | null>(null);
@@ -126,14 +70,13 @@ export function WorkspaceProvider({ userId, workspace: injected, opening = null,
   );
 
   useEffect(() => {
-    if (injected) return undefined;
+    if (injected || !start) return undefined;
     let current = true;
     let opened: Workspace | null = null;
     setFailure(null);
     (async () => {
-      const [module, storage] = await Promise.all([loadWorkspaceModule(), openStorage(platform, userId)]);
-      if (platform.kind === 'web' && !persistenceAsked) {
-        persistenceAsked = true;
+      const [module, storage] = await Promise.all([loadWorkspaceModule(start), start.takeStore(platform, userId)]);
+      if (platform.kind === 'web' && start.askOnce('persistent-storage')) {
         import('@ombrail/storage/persistent').then((storagePackage) => storagePackage.requestPersistentStorage()).catch(reportBackgroundError);
       }
       const sync = syncSetup.current;
@@ -154,7 +97,7 @@ export function WorkspaceProvider({ userId, workspace: injected, opening = null,
         }
         opened = workspace;
         released.current = null;
-        ahead = null;
+        start.workspaceOpened();
         setOwn(workspace);
       },
       (error: unknown) => {
@@ -170,7 +113,7 @@ export function WorkspaceProvider({ userId, workspace: injected, opening = null,
       setOwn((shown) => (shown === leaving ? null : shown));
       closeQuietly(leaving);
     };
-  }, [userId, injected, platform, generation]);
+  }, [userId, injected, platform, start, generation]);
 
   if (failure) throw failure.error;
   const workspace = injected ?? own;

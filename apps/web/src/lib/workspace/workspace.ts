@@ -53,6 +53,12 @@ export interface Workspace {
   setPreferences(patch: Partial<WritingPreferences>): Promise<WritingPreferences>;
   saveState(): SaveState;
   sync: SyncController;
+  /**
+   * The one full sync cycle awaited for each project id not yet on this
+   * device (one joined elsewhere), by project id: every screen waiting for
+   * that project shares it.
+   */
+  awaitedCycles: Map<string, Promise<void>>;
   /** The change topics the screens re-read on. */
   events: WorkspaceEvents;
   /** What the interface shows of sync beyond its state. */
@@ -210,6 +216,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     setPreferences: (patch) => setPreferences(writingDeps, patch),
     saveState: () => documents.tracker.state(),
     sync,
+    awaitedCycles: new Map(),
     events,
     notices,
     organisation,

@@ -25,7 +25,7 @@ function start(path: string, api: Partial<ApiClient>) {
   const context = createAppContext(client, history);
   routers.push(context.router);
   const locale = createLocaleStore('en');
-  render(<App services={browserServices(client, [])} locale={locale} queryClient={context.queryClient} router={context.router} />);
+  render(<App services={browserServices(client, [])} locale={locale} queryClient={context.queryClient} router={context.router} start={context.start} />);
   return { ...context, locale };
 }
 

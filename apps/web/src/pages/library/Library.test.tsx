@@ -5,13 +5,13 @@ import { act, cleanup, fireEvent, screen, within } from '@testing-library/react'
 import type { ReactElement } from 'react';
 import { afterEach, expect, test, vi, type MockInstance } from 'vitest';
 import { FRAME_KEY } from '../../lib/last-frame';
+import { createStartPlan } from '../../lib/start';
 import { preopenWorkspace } from '../../lib/workspace';
 import { webPlatform } from '../../lib/platform/web';
 import { forgetLastUser, rememberLastUser } from '../../lib/session';
 import { createWorkspace, type Workspace } from '../../lib/workspace/workspace';
 import { mountInLayout } from '../../project/pages.fixture';
 import { LibraryPage } from './Library';
-import { shelvesAhead, shelvesDrawn } from './ahead';
 import { LibraryFrame } from './LibraryFrame';
 import { screenful } from './Shelves';
 
@@ -239,12 +239,13 @@ test("before the workspace, the frame draws the shelves read from the store open
   const byId = document.getElementById.bind(document);
   vi.spyOn(document, 'getElementById').mockImplementation((id) => (id === 'root' ? document.body.firstElementChild as HTMLElement | null : byId(id)));
   try {
-    preopenWorkspace({ ...webPlatform, openStorage: async () => storage }, 'u1');
+    const start = createStartPlan();
+    preopenWorkspace(start, { ...webPlatform, openStorage: async () => storage }, 'u1');
     // The page's own workspace knows nothing: only the store opened ahead can draw the cards.
-    await mountInLayout(() => <LibraryFrame />, createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0 }), 'fr', { user, api: {} as ApiClient });
+    await mountInLayout(() => <LibraryFrame />, createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0 }), 'fr', { user, api: {} as ApiClient, start });
     const titles = () => [...document.querySelectorAll('.om-pcard-title')].map((title) => title.textContent);
     await vi.waitFor(() => expect(titles()).toEqual(['Le Phare', 'Les Ombres']));
-    await shelvesDrawn;
+    await start.shelves.drawn;
     // In the stored view, and nothing in it acts yet.
     expect(document.querySelectorAll('.om-pcard--row')).toHaveLength(2);
     expect(document.querySelector('.om-pcard')!.closest('[inert]')).not.toBeNull();
@@ -257,9 +258,10 @@ test("before the workspace, the frame draws the shelves read from the store open
     // The page arriving in its place moves nothing: the same boxes all the way down.
     const frame = shape(document.querySelector('.om-app .om-wrap')!);
     cleanup();
-    await mountInLayout(() => <LibraryPage />, earlier, 'fr', { user, api: {} as ApiClient });
+    // Its first mount draws the stored view the start read, before its own read answers.
+    await mountInLayout(() => <LibraryPage />, earlier, 'fr', { user, api: {} as ApiClient, start });
     await vi.waitFor(() => expect(titles()).toEqual(['Le Phare', 'Les Ombres']));
-    await vi.waitFor(() => expect(document.querySelectorAll('.om-pcard--row')).toHaveLength(2));
+    expect(document.querySelectorAll('.om-pcard--row')).toHaveLength(2);
     expect(shape(document.querySelector('.om-app .om-wrap')!)).toBe(frame);
   } finally {
     vi.restoreAllMocks();
@@ -274,13 +276,14 @@ test('shelves read before the frame mounts are in its first drawing: it never dr
   made.push(earlier);
   await newBook(earlier, 'Le Phare');
   await earlier.flush();
-  preopenWorkspace({ ...webPlatform, openStorage: async () => storage }, 'u1');
-  await shelvesAhead('u1')!.shelves;
+  const start = createStartPlan();
+  preopenWorkspace(start, { ...webPlatform, openStorage: async () => storage }, 'u1');
+  await start.shelves.read('u1')!.shelves;
   const loading: Element[] = [];
   const watch = new MutationObserver(() => loading.push(...document.querySelectorAll('.om-app [aria-busy="true"]')));
   watch.observe(document.body, { childList: true, subtree: true });
   try {
-    await mountInLayout(() => <LibraryFrame />, createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0 }), 'fr', { user, api: {} as ApiClient });
+    await mountInLayout(() => <LibraryFrame />, createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0 }), 'fr', { user, api: {} as ApiClient, start });
     await vi.waitFor(() => expect([...document.querySelectorAll('.om-pcard-title')].map((title) => title.textContent)).toEqual(['Le Phare']));
     expect(loading).toEqual([]);
   } finally {

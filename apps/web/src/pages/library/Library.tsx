@@ -9,15 +9,15 @@ import { NotificationBell } from '../../components/NotificationBell';
 import { afterPaint } from '../../lib/browser';
 import { FormAlert, useFormErrors } from '../../lib/errors';
 import { isOfflineUser, useLogout, useUser } from '../../lib/session';
+import { isLibraryView, useStart, VIEW_KEY, type LibraryView, type ShelvesAhead } from '../../lib/start';
 import { usePageTitle } from '../../lib/title';
 import { useProjects, useWritingToday } from '../../lib/hooks';
 import { useWorkspace } from '../../lib/workspace';
 import { ActionMenu } from './ActionMenu';
 import { EmailNotices } from './EmailNotices';
 import { LibraryStats } from './LibraryStats';
-import { aheadForPage, isLibraryView, pageTookAhead, VIEW_KEY, type ShelvesAhead } from './ahead';
 import { useRouteLink } from './links';
-import { entryPath, resumeCandidate, summarize, type LibraryView, type ProjectAction } from './model';
+import { entryPath, resumeCandidate, summarize, type ProjectAction } from './model';
 import { LibraryHeadActions, LibraryLayout, SUB_LINE } from './LibraryFrame';
 import { LibraryShelves } from './Shelves';
 
@@ -77,8 +77,9 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const router = useRouter();
   const workspace = useWorkspace();
   // The first mount after the start draws the view the frame drew until its own read answers.
-  const [ahead] = useState(() => aheadForPage(workspace.userId));
-  useEffect(pageTookAhead, []);
+  const early = useStart().shelves;
+  const [ahead] = useState(() => early.forPage(workspace.userId));
+  useEffect(() => early.pageMounted(), [early]);
   const { projects, reload } = useProjects();
   const today = useWritingToday();
   const link = useRouteLink();

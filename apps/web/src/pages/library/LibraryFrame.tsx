@@ -11,9 +11,9 @@ import { afterPaint } from '../../lib/browser';
 import type { RouteLink } from '../../lib/navigation';
 import { keepFrame } from '../../lib/last-frame';
 import { isOfflineUser, readLastUser, useUser } from '../../lib/session';
+import { useStart, type EarlyShelves, type ShelvesAhead } from '../../lib/start';
 import { EmailNotices } from './EmailNotices';
 import { LibraryShell } from './LibraryShell';
-import { aheadForPage, markShelvesDrawn, shelvesAhead, type ShelvesAhead } from './ahead';
 import { useRouteLink } from './links';
 import { LibraryStats } from './LibraryStats';
 import { resumeCandidate, summarize } from './model';
@@ -119,8 +119,8 @@ function FrameActions() {
  * while read, or when none were read), whether the read is still under way,
  * and whether they are this frame's own read (not the start's, drawn again).
  */
-function useShelvesAhead(userId: string): { shelves: ShelvesAhead | undefined; reading: boolean; own: boolean } {
-  const read = shelvesAhead(userId);
+function useShelvesAhead(early: EarlyShelves, userId: string): { shelves: ShelvesAhead | undefined; reading: boolean; own: boolean } {
+  const read = early.read(userId);
   // The read keeps its answer: the frame only needs drawing again once it is there.
   const [, answered] = useReducer((count: number) => count + 1, 0);
   useEffect(() => {
@@ -136,7 +136,7 @@ function useShelvesAhead(userId: string): { shelves: ShelvesAhead | undefined; r
   // The workspace opened while the page's module still loads (the frame is
   // drawn again meanwhile): the start's read, which the page's first drawing
   // takes too, keeps the shelves in place of a loading one.
-  if (!read) return { shelves: aheadForPage(userId) ?? undefined, reading: false, own: false };
+  if (!read) return { shelves: early.forPage(userId) ?? undefined, reading: false, own: false };
   return { shelves: read.value ?? undefined, reading: read.value === undefined, own: true };
 }
 
@@ -151,7 +151,8 @@ export function LibraryFrame() {
   const user = useUser();
   const search = useSearch({ strict: false }) as { email_verified?: '1' | '0' };
   const unreachable = isOfflineUser(user);
-  const read = useShelvesAhead(user.id);
+  const early = useStart().shelves;
+  const read = useShelvesAhead(early, user.id);
   const ahead = read.shelves;
   // Once its shelves are painted (or none are read ahead), the workspace's
   // code may load. Drawn with the writer's shelves, the frame becomes the
@@ -164,7 +165,7 @@ export function LibraryFrame() {
     if (!settled) return undefined;
     let mounted = true;
     afterPaint(() => {
-      markShelvesDrawn();
+      early.markDrawn();
       const root = document.getElementById('root');
       // The frame's own drawing only: not the page that took its place meanwhile.
       if (mounted && keeps && root && readLastUser()?.id === user.id) keepFrame(root, user.id, '.om-pcard');
@@ -172,7 +173,7 @@ export function LibraryFrame() {
     return () => {
       mounted = false;
     };
-  }, [settled, keeps, user.id]);
+  }, [early, settled, keeps, user.id]);
   const summary = useMemo(() => (ahead ? summarize(ahead.projects) : undefined), [ahead]);
   const newProjectLink = useRouteLink()(summary?.count === 0 ? '/onboarding' : '/projects/new');
   return (

@@ -4,6 +4,7 @@ import type { ProjectType } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 import { memo, startTransition, useEffect, useMemo, useState } from 'react';
 import { useUser } from '../../lib/session';
+import type { LibraryView } from '../../lib/start';
 import { ActionMenu } from './ActionMenu';
 import { useRouteLink, type RouteLink } from './links';
 import { ShelvesLayout, ShelvesLoading } from './ShelvesLayout';
@@ -19,7 +20,6 @@ import {
   entryPath,
   type LibrarySummary,
   type LibraryTab,
-  type LibraryView,
   type ProjectAction,
 } from './model';
 

@@ -4,7 +4,8 @@
 import { useT } from '@ombrail/i18n/react';
 import { Segmented, Skeleton, Tabs } from '@ombrail/ui';
 import type { ReactNode } from 'react';
-import { LIBRARY_TABS, type LibraryTab, type LibraryView } from './model';
+import type { LibraryView } from '../../lib/start';
+import { LIBRARY_TABS, type LibraryTab } from './model';
 
 export interface ShelvesLayoutProps {
   tab: LibraryTab;

@@ -9,7 +9,6 @@ import { fold } from '../../lib/fold';
 export const LIBRARY_TABS = ['all', 'mine', 'shared', 'archived', 'trash'] as const;
 export type LibraryTab = (typeof LIBRARY_TABS)[number];
 
-export type LibraryView = 'grid' | 'list';
 export const PROJECT_ACTIONS = ['open', 'archive', 'unarchive', 'duplicate', 'trash', 'restore'] as const;
 export type ProjectAction = (typeof PROJECT_ACTIONS)[number];
 
