@@ -106,8 +106,14 @@ describe('settlements', () => {
 const heading = (text: string): PmNodeJson => ({ type: 'heading', attrs: { level: 2 }, content: [{ type: 'text', text }] });
 const SECOND = 'Il pleuvait. La nuit tombait.';
 
-/** Reshapes of the second paragraph on one device, and what must stand once the other device's typing is in. */
-const reshapes: [string, (doc: Y.Doc, first: string, second: string) => void, string, PmNodeJson[]][] = [
+const SHORT = 'Il pleut.';
+
+/**
+ * Reshapes of the second paragraph on one device, and what must stand once
+ * the other device's typing is in; the paragraph reads `SECOND` unless the
+ * case gives its own text.
+ */
+const reshapes: [string, (doc: Y.Doc, first: string, second: string) => void, string, PmNodeJson[], string?][] = [
   ['a heading change', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), 'Il pleuvait', [para('Premier.'), heading('Il pleuvait fort. La nuit tombait.')]],
   [
     'a join',
@@ -137,22 +143,35 @@ const reshapes: [string, (doc: Y.Doc, first: string, second: string) => void, st
     'Il pleuvait. La nuit',
     [para('Premier.'), para('Il pleuvait.'), para('La nuit fort tombait.')],
   ],
+  [
+    // Both parts too short for the words around the typing to be found by
+    // their length: each word goes where its neighbour went.
+    'a short paragraph split, the part moved away made a heading',
+    (doc) => {
+      ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).delete('Il'.length, ' pleut.'.length);
+      contentOf(doc).insert(2, [nodeFromJson(para('pleut.'))]);
+      setBlock(contentOf(doc), [...readBlocks(doc).keys()][2]!, heading('pleut.'));
+    },
+    'Il pleut',
+    [para('Premier.'), para('Il'), heading('pleut fort.')],
+    SHORT,
+  ],
 ];
 
 describe('a paragraph reshaped on one device while the other types into it', () => {
   const cases = (['lww', 'manual'] as const).flatMap((strategy) =>
-    (['offline', 'online, not yet sent'] as const).flatMap((typing) => reshapes.map(([name, reshape, at, expected]) => [name, strategy, typing, reshape, at, expected] as const)),
+    (['offline', 'online, not yet sent'] as const).flatMap((typing) => reshapes.map(([name, reshape, at, expected, text]) => [name, strategy, typing, reshape, at, expected, text ?? SECOND] as const)),
   );
   it.each(cases)(
     'stands once with every word typed: %s (%s, typed %s)',
-    async (_name, strategy, typing, reshape, at, expected) => {
+    async (_name, strategy, typing, reshape, at, expected, text) => {
       const on = await server();
       const a = await device(on, { name: 'Bureau', strategy });
       const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
       const second = await shared(on, a, b);
       await a.edit(PROJECT, DOC, (doc) => {
         contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
-        setBlock(contentOf(doc), second, para(SECOND));
+        setBlock(contentOf(doc), second, para(text));
       });
       for (const next of [a, b]) await next.engine.syncNow();
       const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;

@@ -11,7 +11,7 @@ import { fail } from '../shared/errors';
 import { countWords } from '../text/wordcount';
 import { contentOf, newNeighbours, nodeText, plainText, readBlocks, recreationOf, setBlock } from './blocks';
 import { canonical, isPmNodeJson, isSafeJson, sameJson, stableKey } from './json';
-import { Alignment, applyHunk, holdsPartOf, hunksOf, placeHunk, type TextHunk } from './reshape';
+import { applyHunk, holdsPartOf, hunksOf, letters, lettersKept, placeHunks, type TextHunk } from './reshape';
 import type { BlockContent, ConflictStrategy, PmNodeJson, StoredConflict } from './types';
 
 export type DivergenceKind = 'text' | 'structure';
@@ -190,13 +190,19 @@ function copyOf(doc: Y.Doc, blocks: Map<string, PmNodeJson>, baseBlocks: Map<str
   return copy.id;
 }
 
-/** Whether a block created beside the block on this side holds text the block had in the base. */
-function splitOf(doc: Y.Doc, id: string, known: ReadonlySet<string>, base: PmNodeJson): boolean {
+/**
+ * The blocks a split of the block made on this side: created beside it since
+ * the base and holding words it had there, while the block itself (`value`,
+ * null when deleted) lost some. Empty when it was not split.
+ */
+function piecesOf(doc: Y.Doc, id: string, since: ReadonlyMap<number, number>, base: PmNodeJson, value: PmNodeJson | null): Set<string> {
   const text = nodeText(base);
-  return newNeighbours(contentOf(doc), id, known).some((node) => {
-    const moved = nodeText(node).trim();
-    return moved !== '' && text.includes(moved);
-  });
+  const pieces = new Set<string>();
+  if (value && lettersKept(text, nodeText(value)) === letters(text)) return pieces;
+  for (const [piece, node] of newNeighbours(contentOf(doc), id, since)) {
+    if (lettersKept(text, nodeText(node)) > 0) pieces.add(piece);
+  }
+  return pieces;
 }
 
 /** A block that takes in the typing of the other side, with its value on the side that reshaped and its value with that typing. */
@@ -211,16 +217,15 @@ interface Carried {
  * the typed-into text now lives: the block itself when it was split and the
  * typing stayed in it, or blocks created or changed since the base (the
  * heading that replaced it, the paragraph it was joined into, the part split
- * off). Blocks the typing side changed too are left alone. Each run of typing
- * goes to the block holding the words around it, or, when none holds them
- * (the reshaping side had not seen them), to the block holding most of the
- * old text, where its place in that text falls. Null when no block holds
- * enough of the old text.
+ * off). Blocks the typing side changed too are left alone. Each run of
+ * typing goes beside the words around it (`placeHunks`). Null when no block
+ * holds enough of the old text.
  */
 function carry(
   reshapedBlocks: Map<string, PmNodeJson>,
   typedBlocks: Map<string, PmNodeJson>,
   baseBlocks: Map<string, PmNodeJson>,
+  pieces: ReadonlySet<string>,
   carried: Map<string, Carried>,
   id: string,
   base: PmNodeJson,
@@ -229,36 +234,19 @@ function carry(
   const baseText = nodeText(base);
   const hunks = hunksOf(baseText, nodeText(typed));
   if (hunks.length === 0) return null;
-  const candidates: { id: string; value: PmNodeJson; alignment: Alignment; hunks: TextHunk[] }[] = [];
+  const candidates: { id: string; value: PmNodeJson; hunks: TextHunk[] }[] = [];
   for (const [candidate, node] of reshapedBlocks) {
     const before = baseBlocks.get(candidate);
     const changedHere = candidate === id || before === undefined || !sameJson(before, node);
     const untouchedThere = candidate === id || before === undefined || sameJson(typedBlocks.get(candidate), before);
     if (!changedHere || !untouchedThere) continue;
     const value = carried.get(candidate)?.combined ?? node;
-    if (!holdsPartOf(nodeText(value), baseText)) continue;
-    candidates.push({ id: candidate, value, alignment: new Alignment(baseText, nodeText(value)), hunks: [] });
+    // A part split off holds what it holds, however short.
+    if (!(pieces.has(candidate) ? lettersKept(baseText, nodeText(value)) > 0 : holdsPartOf(nodeText(value), baseText))) continue;
+    candidates.push({ id: candidate, value, hunks: [] });
   }
   if (candidates.length === 0) return null;
-  const widest = candidates.reduce((best, candidate) => (candidate.alignment.shared > best.alignment.shared ? candidate : best));
-  for (const hunk of hunks) {
-    let best: { candidate: (typeof candidates)[number]; at: number; score: number } | null = null;
-    for (const candidate of candidates) {
-      const place = placeHunk(candidate.alignment.text, baseText, hunk);
-      if (place && (!best || place.score > best.score)) best = { candidate, ...place };
-    }
-    if (best) {
-      best.candidate.hunks.push({ at: best.at, removed: hunk.removed, inserted: hunk.inserted });
-      continue;
-    }
-    // None holds the words around it: where the old text now ends up.
-    const { alignment } = widest;
-    const at = alignment.map(hunk.at);
-    const end = alignment.map(hunk.at + hunk.removed);
-    // Text the typing side removed goes only where it still stands as it was.
-    const removed = end > at && alignment.text.slice(at, end) === baseText.slice(hunk.at, hunk.at + hunk.removed) ? end - at : 0;
-    widest.hunks.push({ at, removed, inserted: hunk.inserted });
-  }
+  for (const { piece, ...hunk } of placeHunks(baseText, candidates.map((candidate) => nodeText(candidate.value)), hunks)) candidates[piece]!.hunks.push(hunk);
   const results: Carried[] = [];
   for (const candidate of candidates) {
     if (candidate.hunks.length === 0) continue;
@@ -279,7 +267,7 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
   const localBlocks = readBlocks(local);
   const remoteBlocks = readBlocks(remote);
   const baseBlocks = readBlocks(base);
-  const known = new Set(baseBlocks.keys());
+  const since = Y.decodeStateVector(Y.encodeStateVector(base));
   const touched: Touched[] = [];
   const carried = new Map<string, Carried & { localReshaped: boolean }>();
   for (const [id, node] of baseBlocks) {
@@ -306,15 +294,18 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
     // into another, split) lives on in other blocks there: writing either
     // side's whole block back would repeat its text. The other side's typing
     // goes where the text now is, once.
-    const localSplit = localValue !== null && splitOf(local, id, known, node);
-    const remoteSplit = remoteValue !== null && splitOf(remote, id, known, node);
+    const localPieces = piecesOf(local, id, since, node, localValue);
+    const remotePieces = piecesOf(remote, id, since, node, remoteValue);
+    const localSplit = localValue !== null && localPieces.size > 0;
+    const remoteSplit = remoteValue !== null && remotePieces.size > 0;
     const localReshaped = localValue === null || localSplit;
     const remoteReshaped = remoteValue === null || remoteSplit;
     if (reshapedOnly && !localReshaped && !remoteReshaped) continue;
     if (localReshaped !== remoteReshaped) {
       const typed = (localReshaped ? remoteValue : localValue)!;
       const [reshapedBlocks, typedBlocks] = localReshaped ? [localBlocks, remoteBlocks] : [remoteBlocks, localBlocks];
-      const results = carry(reshapedBlocks, typedBlocks, baseBlocks, carried, id, node, typed);
+      const pieces = localReshaped ? localPieces : remotePieces;
+      const results = carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed);
       if (results) {
         for (const result of results) {
           if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false });
