@@ -234,12 +234,33 @@ function charSteps(current: readonly Char[], wanted: readonly Char[]): Step[] {
   const steps: Step[] = [];
   let i = 0;
   let j = 0;
+  let removed = '';
+  let added = '';
+  // A changed run keeps the letters it starts and ends with on both sides:
+  // "w0w6" becoming "w0" removes "w6" only, so that a rewrite made at the
+  // same time elsewhere never finds the letters it kept removed and typed again.
+  const flush = () => {
+    let head = 0;
+    while (head < removed.length && head < added.length && removed[head] === added[head] && removed.charCodeAt(head) !== 0xfffc) head++;
+    let tail = 0;
+    while (tail < removed.length - head && tail < added.length - head && removed.at(-1 - tail) === added.at(-1 - tail) && removed.charCodeAt(removed.length - 1 - tail) !== 0xfffc) tail++;
+    for (let k = 0; k < head; k++) steps.push('same');
+    for (let k = head; k < removed.length - tail; k++) steps.push('del');
+    for (let k = head; k < added.length - tail; k++) steps.push('add');
+    for (let k = 0; k < tail; k++) steps.push('same');
+    removed = '';
+    added = '';
+  };
   for (const step of words) {
-    const length = step === 'add' ? wordsB[j]!.length : wordsA[i]!.length;
-    for (let k = 0; k < length; k++) steps.push(step);
+    if (step === 'same') {
+      flush();
+      for (let k = 0; k < wordsA[i]!.length; k++) steps.push('same');
+    } else if (step === 'del') removed += wordsA[i]!;
+    else added += wordsB[j]!;
     if (step !== 'add') i++;
     if (step !== 'del') j++;
   }
+  flush();
   return steps;
 }
 
