@@ -195,6 +195,56 @@ describe('a paragraph reshaped on one device while the other types into it', () 
   );
 });
 
+/** Splits the second paragraph (`SECOND`) after `head`, as the editor does. */
+function split(doc: Y.Doc, head: string): void {
+  ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).delete(head.length, SECOND.length - head.length);
+  contentOf(doc).insert(2, [nodeFromJson(para(SECOND.slice(head.length + 1)))]);
+}
+
+function join(doc: Y.Doc, first: string, second: string): void {
+  setBlock(contentOf(doc), first, para(`Premier. ${SECOND}`));
+  setBlock(contentOf(doc), second, null);
+}
+
+type Reshape = (doc: Y.Doc, first: string, second: string) => void;
+
+/** What each device does to the second paragraph while apart, and what must stand after (the second device's stamps are later). */
+const bothReshape: [string, Reshape, Reshape, PmNodeJson[]][] = [
+  ['both split it at one place', (doc) => split(doc, 'Il pleuvait.'), (doc) => split(doc, 'Il pleuvait.'), [para('Premier.'), para('Il pleuvait.'), para('La nuit tombait.')]],
+  ['both split it at two places', (doc) => split(doc, 'Il pleuvait.'), (doc) => split(doc, 'Il pleuvait. La nuit'), [para('Premier.'), para('Il pleuvait. La nuit'), para('tombait.')]],
+  ['one splits it, the other joins it', (doc) => split(doc, 'Il pleuvait.'), join, [para(`Premier. ${SECOND}`)]],
+  ['one joins it, the other splits it', join, (doc) => split(doc, 'Il pleuvait.'), [para(`Premier. ${SECOND}`)]],
+  ['one makes it a heading, the other joins it', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), join, [para(`Premier. ${SECOND}`)]],
+  ['both make it a heading', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), [para('Premier.'), heading(SECOND)]],
+];
+
+describe('a paragraph both devices reshape while apart', () => {
+  it.each((['lww', 'manual'] as const).flatMap((strategy) => bothReshape.map(([name, onA, onB, expected]) => [name, strategy, onA, onB, expected] as const)))(
+    'stands once: %s (%s)',
+    async (_name, strategy, onA, onB, expected) => {
+      const on = await server();
+      const a = await device(on, { name: 'Bureau', strategy });
+      const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
+      const second = await shared(on, a, b);
+      await a.edit(PROJECT, DOC, (doc) => {
+        contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
+        setBlock(contentOf(doc), second, para(SECOND));
+      });
+      for (const next of [a, b]) await next.engine.syncNow();
+      const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
+      for (const side of [a, b]) side.engine.setOnline(false);
+      await a.edit(PROJECT, DOC, (doc) => onA(doc, first, second));
+      await b.edit(PROJECT, DOC, (doc) => onB(doc, first, second));
+      for (const side of [a, b]) side.engine.setOnline(true);
+      for (const next of [a, b, a, b, a]) await next.engine.syncNow();
+      const expectedPrint = fingerprint(await a.doc(PROJECT, DOC));
+      expect(expectedPrint.blocks).toEqual(expected);
+      expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expectedPrint);
+      expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expectedPrint);
+    },
+  );
+});
+
 describe('a settlement\'s correction not yet sent', () => {
   it.each(['lww', 'manual'] as const)('is still this device\'s own change when the other reshapes the paragraph again (%s)', async (strategy) => {
     const on = await server();

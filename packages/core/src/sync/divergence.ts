@@ -205,6 +205,38 @@ function piecesOf(doc: Y.Doc, id: string, since: ReadonlyMap<number, number>, ba
   return pieces;
 }
 
+/** The blocks created or changed since the base, on this side, where the text of a base block lives on. */
+function holders(blocks: Map<string, PmNodeJson>, baseBlocks: Map<string, PmNodeJson>, base: PmNodeJson): [string, PmNodeJson][] {
+  const text = nodeText(base);
+  return [...blocks].filter(([id, node]) => {
+    const before = baseBlocks.get(id);
+    return (!before || !sameJson(before, node)) && holdsPartOf(nodeText(node), text);
+  });
+}
+
+function livesOn(blocks: Map<string, PmNodeJson>, baseBlocks: Map<string, PmNodeJson>, base: PmNodeJson): boolean {
+  return holders(blocks, baseBlocks, base).length > 0;
+}
+
+/** Whether every holder is a block created since the base that holds only the base block's words: dropping it drops nothing else. */
+function lone(copies: [string, PmNodeJson][], baseBlocks: Map<string, PmNodeJson>, base: PmNodeJson): boolean {
+  const text = nodeText(base);
+  return copies.length > 0 && copies.every(([id, node]) => !baseBlocks.has(id) && lettersKept(text, nodeText(node)) === letters(nodeText(node)));
+}
+
+/**
+ * Deletes the parts a split made, as the losing side of a settlement holds
+ * them: only those holding nothing but the block's words in the base
+ * (`base`), or every one when `base` is null (their typing is carried).
+ */
+function dropParts(touched: Touched[], pieces: ReadonlySet<string>, blocks: Map<string, PmNodeJson>, base: PmNodeJson | null): void {
+  const text = base && nodeText(base);
+  for (const piece of pieces) {
+    const pieceText = nodeText(blocks.get(piece)!);
+    if (text === null || lettersKept(text, pieceText) === letters(pieceText)) touched.push({ key: piece, local: null, remote: null, derived: false, conflict: false, combined: null });
+  }
+}
+
 /** A block that takes in the typing of the other side, with its value on the side that reshaped and its value with that typing. */
 interface Carried {
   id: string;
@@ -262,7 +294,7 @@ function carry(
   return results;
 }
 
-function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: ConflictStrategy, reshapedOnly: boolean): Touched[] {
+function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: ConflictStrategy, kept: 'local' | 'remote', reshapedOnly: boolean): Touched[] {
   const settling = strategy !== 'crdt';
   const localBlocks = readBlocks(local);
   const remoteBlocks = readBlocks(remote);
@@ -301,6 +333,48 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
     const localReshaped = localValue === null || localSplit;
     const remoteReshaped = remoteValue === null || remoteSplit;
     if (reshapedOnly && !localReshaped && !remoteReshaped) continue;
+    if (localSplit && remoteSplit) {
+      // Each side moved the same words into blocks of its own: the kept
+      // side's stay, the block as it left it; the other's parts go, unless
+      // typed into since (nothing typed is dropped here; the losing side's
+      // block is in the conflict or the version kept).
+      const [pieces, blocks] = kept === 'local' ? [remotePieces, remoteBlocks] : [localPieces, localBlocks];
+      dropParts(touched, pieces, blocks, node);
+      touched.push(found);
+      continue;
+    }
+    if (localValue === null && remoteValue === null) {
+      // Moved on both sides (made a heading on one, its words carried into
+      // another block on the other): one side's copy goes, when it is a
+      // block of its own holding nothing else.
+      const [localCopies, remoteCopies] = [holders(localBlocks, baseBlocks, node), holders(remoteBlocks, baseBlocks, node)];
+      const [localLone, remoteLone] = [lone(localCopies, baseBlocks, node), lone(remoteCopies, baseBlocks, node)];
+      if (localCopies.length > 0 && remoteCopies.length > 0 && (localLone || remoteLone)) {
+        const dropLocal = localLone && (!remoteLone || kept === 'remote');
+        for (const [copy] of dropLocal ? localCopies : remoteCopies) touched.push({ key: copy, local: null, remote: null, derived: false, conflict: false, combined: null });
+        continue;
+      }
+    }
+    const localMoved = localValue === null && remoteSplit && livesOn(localBlocks, baseBlocks, node);
+    const remoteMoved = remoteValue === null && localSplit && livesOn(remoteBlocks, baseBlocks, node);
+    if (localMoved || remoteMoved) {
+      // Joined (or made a heading) on one side, split on the other: the
+      // paragraph moved whole stays, and the split side's typing, in the
+      // block and its parts, is carried there as typing into the paragraph.
+      const [splitValue, pieces, blocks] = localMoved ? [remoteValue!, remotePieces, remoteBlocks] : [localValue!, localPieces, localBlocks];
+      const parts = [...blocks].filter(([block]) => pieces.has(block)).map(([, part]) => nodeText(part));
+      const typed: PmNodeJson = { type: 'paragraph', content: [{ type: 'text', text: [nodeText(splitValue), ...parts].join(' ') }] };
+      const [movedBlocks, movedPieces] = localMoved ? [localBlocks, localPieces] : [remoteBlocks, remotePieces];
+      const results = carry(movedBlocks, blocks, baseBlocks, movedPieces, carried, id, node, typed);
+      for (const result of results ?? []) {
+        if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false });
+        carried.set(result.id, { ...result, localReshaped: localMoved });
+      }
+      dropParts(touched, pieces, blocks, results ? null : node);
+      if (results || strategy !== 'manual') continue;
+      touched.push({ ...found, write: false });
+      continue;
+    }
     if (localReshaped !== remoteReshaped) {
       const typed = (localReshaped ? remoteValue : localValue)!;
       const [reshapedBlocks, typedBlocks] = localReshaped ? [localBlocks, remoteBlocks] : [remoteBlocks, localBlocks];
@@ -433,14 +507,14 @@ export function resolveDivergence(input: DivergenceInput): DivergenceResult {
     const base = open(input.base);
     const local = open(input.base, ...input.localUpdates);
     const remote = open(input.base, ...input.remoteUpdates);
-    const touched = input.kind === 'text' ? touchedText(base, local, remote, input.strategy, input.reshapedOnly === true) : touchedStructure(base, local, remote);
+    // Stamps end with their device's id, so two devices never tie; equal
+    // stamps keep the remote side, and an absent remote stamp loses.
+    const kept = input.localHlc > input.remoteHlc ? 'local' : 'remote';
+    const touched = input.kind === 'text' ? touchedText(base, local, remote, input.strategy, kept, input.reshapedOnly === true) : touchedStructure(base, local, remote);
     const touchedBlocks = touched.filter((block) => !block.derived).length;
     const settled: DivergenceResult = { correction: null, conflicts: [], beforeMerge: null, kept: null, touchedBlocks };
     if (input.strategy === 'crdt' || touched.length === 0) return settled;
 
-    // Stamps end with their device's id, so two devices never tie; equal
-    // stamps keep the remote side, and an absent remote stamp loses.
-    const kept = input.localHlc > input.remoteHlc ? 'local' : 'remote';
     // Applying formatting and deletions cleans up formatting left around
     // nothing, and what that cleanup deletes depends on the order the sides
     // arrive in: both devices merge them in the same order.
