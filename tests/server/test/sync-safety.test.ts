@@ -216,6 +216,12 @@ const bothReshape: [string, Reshape, Reshape, PmNodeJson[]][] = [
   ['one joins it, the other splits it', join, (doc) => split(doc, 'Il pleuvait.'), [para(`Premier. ${SECOND}`)]],
   ['one makes it a heading, the other joins it', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), join, [para(`Premier. ${SECOND}`)]],
   ['both make it a heading', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), [para('Premier.'), heading(SECOND)]],
+  [
+    'both make it a heading and type into it',
+    (doc, _first, second) => setBlock(contentOf(doc), second, heading('Il pleuvait fort. La nuit tombait.')),
+    (doc, _first, second) => setBlock(contentOf(doc), second, heading('Il pleuvait. La nuit tombait vite.')),
+    [para('Premier.'), heading('Il pleuvait fort. La nuit tombait vite.')],
+  ],
 ];
 
 describe('a paragraph both devices reshape while apart', () => {

@@ -218,10 +218,9 @@ function livesOn(blocks: Map<string, PmNodeJson>, baseBlocks: Map<string, PmNode
   return holders(blocks, baseBlocks, base).length > 0;
 }
 
-/** Whether every holder is a block created since the base that holds only the base block's words: dropping it drops nothing else. */
-function lone(copies: [string, PmNodeJson][], baseBlocks: Map<string, PmNodeJson>, base: PmNodeJson): boolean {
-  const text = nodeText(base);
-  return copies.length > 0 && copies.every(([id, node]) => !baseBlocks.has(id) && lettersKept(text, nodeText(node)) === letters(nodeText(node)));
+/** Whether every holder is a block created since the base: dropping it drops nothing that was there before. */
+function ownBlocks(copies: [string, PmNodeJson][], baseBlocks: Map<string, PmNodeJson>): boolean {
+  return copies.length > 0 && copies.every(([id]) => !baseBlocks.has(id));
 }
 
 /**
@@ -344,15 +343,26 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       continue;
     }
     if (localValue === null && remoteValue === null) {
-      // Moved on both sides (made a heading on one, its words carried into
-      // another block on the other): one side's copy goes, when it is a
-      // block of its own holding nothing else.
+      // Moved on both sides (made a heading on both, or one's words carried
+      // into another block by a settlement): a side whose copies are blocks
+      // of its own gives them up, its typing in them carried into the other
+      // side's copy; of two such sides, the kept one stays.
       const [localCopies, remoteCopies] = [holders(localBlocks, baseBlocks, node), holders(remoteBlocks, baseBlocks, node)];
-      const [localLone, remoteLone] = [lone(localCopies, baseBlocks, node), lone(remoteCopies, baseBlocks, node)];
-      if (localCopies.length > 0 && remoteCopies.length > 0 && (localLone || remoteLone)) {
-        const dropLocal = localLone && (!remoteLone || kept === 'remote');
-        for (const [copy] of dropLocal ? localCopies : remoteCopies) touched.push({ key: copy, local: null, remote: null, derived: false, conflict: false, combined: null });
-        continue;
+      const [localOwn, remoteOwn] = [ownBlocks(localCopies, baseBlocks), ownBlocks(remoteCopies, baseBlocks)];
+      if (localCopies.length > 0 && remoteCopies.length > 0 && (localOwn || remoteOwn)) {
+        const dropLocal = localOwn && (!remoteOwn || kept === 'remote');
+        const [copies, blocks, keptBlocks] = dropLocal ? [localCopies, localBlocks, remoteBlocks] : [remoteCopies, remoteBlocks, localBlocks];
+        const typed: PmNodeJson = { type: 'paragraph', content: [{ type: 'text', text: copies.map(([, copy]) => nodeText(copy)).join(' ') }] };
+        const pure = hunksOf(nodeText(node), nodeText(typed)).length === 0;
+        const results = pure ? [] : carry(keptBlocks, blocks, baseBlocks, new Set(), carried, id, node, typed);
+        if (results) {
+          for (const result of results) {
+            if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false });
+            carried.set(result.id, { ...result, localReshaped: !dropLocal });
+          }
+          for (const [copy] of copies) touched.push({ key: copy, local: null, remote: null, derived: false, conflict: false, combined: null });
+          continue;
+        }
       }
     }
     const localMoved = localValue === null && remoteSplit && livesOn(localBlocks, baseBlocks, node);
