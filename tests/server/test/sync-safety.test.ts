@@ -1,7 +1,7 @@
 // Devices that must never lose or double a word a writer typed, once it was
 // saved or acknowledged: settlements meeting later typing, and answers from
 // the server that cannot be trusted.
-import { contentOf, nodeFromJson, plainText, readBlocks, setBlock, type PmNodeJson } from '@ombrail/core';
+import { contentOf, nodeFromJson, plainText, readBlocks, setBlock, type PmNodeJson, type StoredConflict } from '@ombrail/core';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { ok } from '@ombrail/account-server';
@@ -193,6 +193,40 @@ describe('a paragraph reshaped on one device while the other types into it', () 
       expect(conflicts[1]).toEqual(conflicts[0]);
     },
   );
+});
+
+describe('a paragraph joined into one the other device also types into', () => {
+  it('stands once online under "manual", the typing into it kept in the conflict', async () => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy: 'manual' });
+    const b = await device(on, { name: 'Portable', strategy: 'manual', time: 1_700_000_009_000 });
+    const second = await shared(on, a, b);
+    await a.edit(PROJECT, DOC, (doc) => {
+      contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
+      setBlock(contentOf(doc), second, para(SECOND));
+    });
+    for (const next of [a, b]) await next.engine.syncNow();
+    const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
+    a.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => {
+      setBlock(contentOf(doc), first, para(`Premier. ${SECOND}`));
+      setBlock(contentOf(doc), second, null);
+    });
+    // Typed online into both paragraphs, not yet sent when the join arrives.
+    await b.edit(PROJECT, DOC, (doc) => {
+      typeInto(doc, 0, 'Premier'.length, ' mot');
+      typeInto(doc, 1, 'Il pleuvait'.length, ' fort');
+    });
+    a.engine.setOnline(true);
+    for (const next of [a, b, a, b, a]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para(`Premier mot. ${SECOND}`)]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+    const conflicts = (await b.api.listConflicts(PROJECT, 'open')) as unknown as Pick<StoredConflict, 'local' | 'remote'>[];
+    const texts = conflicts.map((conflict) => [conflict.local, conflict.remote].map((side) => (side.kind === 'text' ? side.text : '')).sort());
+    expect(texts).toEqual([['', 'Il pleuvait fort. La nuit tombait.']]);
+  });
 });
 
 /** Splits the second paragraph (`SECOND`) after `head`, as the editor does. */

@@ -408,6 +408,14 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       if (strategy === 'manual') touched.push({ ...found, write: false });
       continue;
     }
+    // Online, joined into a block both sides wrote in: that block keeps the
+    // replicated merge, so its words stand there, and bringing it back would
+    // repeat them. "manual" keeps the typing in the conflict shown to the author.
+    const movedAway = localValue === null ? livesOn(localBlocks, baseBlocks, node) : remoteValue === null && livesOn(remoteBlocks, baseBlocks, node);
+    if (strategy === 'manual' && reshapedOnly && movedAway) {
+      touched.push({ ...found, write: false });
+      continue;
+    }
     touched.push(found);
   }
   for (const block of touched) {
