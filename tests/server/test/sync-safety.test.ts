@@ -1,7 +1,7 @@
 // Devices that must never lose or double a word a writer typed, once it was
 // saved or acknowledged: settlements meeting later typing, and answers from
 // the server that cannot be trusted.
-import { contentOf, nodeFromJson, plainText, readBlocks, setBlock, type PmNodeJson } from '@ombrail/core';
+import { contentOf, nodeFromJson, plainText, readBlocks, setBlock, type PmNodeJson, type StoredConflict } from '@ombrail/core';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { ok } from '@ombrail/account-server';
@@ -106,8 +106,14 @@ describe('settlements', () => {
 const heading = (text: string): PmNodeJson => ({ type: 'heading', attrs: { level: 2 }, content: [{ type: 'text', text }] });
 const SECOND = 'Il pleuvait. La nuit tombait.';
 
-/** Reshapes of the second paragraph on one device, and what must stand once the other device's typing is in. */
-const reshapes: [string, (doc: Y.Doc, first: string, second: string) => void, string, PmNodeJson[]][] = [
+const SHORT = 'Il pleut.';
+
+/**
+ * Reshapes of the second paragraph on one device, and what must stand once
+ * the other device's typing is in; the paragraph reads `SECOND` unless the
+ * case gives its own text.
+ */
+const reshapes: [string, (doc: Y.Doc, first: string, second: string) => void, string, PmNodeJson[], string?][] = [
   ['a heading change', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), 'Il pleuvait', [para('Premier.'), heading('Il pleuvait fort. La nuit tombait.')]],
   [
     'a join',
@@ -137,22 +143,35 @@ const reshapes: [string, (doc: Y.Doc, first: string, second: string) => void, st
     'Il pleuvait. La nuit',
     [para('Premier.'), para('Il pleuvait.'), para('La nuit fort tombait.')],
   ],
+  [
+    // Both parts too short for the words around the typing to be found by
+    // their length: each word goes where its neighbour went.
+    'a short paragraph split, the part moved away made a heading',
+    (doc) => {
+      ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).delete('Il'.length, ' pleut.'.length);
+      contentOf(doc).insert(2, [nodeFromJson(para('pleut.'))]);
+      setBlock(contentOf(doc), [...readBlocks(doc).keys()][2]!, heading('pleut.'));
+    },
+    'Il pleut',
+    [para('Premier.'), para('Il'), heading('pleut fort.')],
+    SHORT,
+  ],
 ];
 
 describe('a paragraph reshaped on one device while the other types into it', () => {
   const cases = (['lww', 'manual'] as const).flatMap((strategy) =>
-    (['offline', 'online, not yet sent'] as const).flatMap((typing) => reshapes.map(([name, reshape, at, expected]) => [name, strategy, typing, reshape, at, expected] as const)),
+    (['offline', 'online, not yet sent'] as const).flatMap((typing) => reshapes.map(([name, reshape, at, expected, text]) => [name, strategy, typing, reshape, at, expected, text ?? SECOND] as const)),
   );
   it.each(cases)(
     'stands once with every word typed: %s (%s, typed %s)',
-    async (_name, strategy, typing, reshape, at, expected) => {
+    async (_name, strategy, typing, reshape, at, expected, text) => {
       const on = await server();
       const a = await device(on, { name: 'Bureau', strategy });
       const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
       const second = await shared(on, a, b);
       await a.edit(PROJECT, DOC, (doc) => {
         contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
-        setBlock(contentOf(doc), second, para(SECOND));
+        setBlock(contentOf(doc), second, para(text));
       });
       for (const next of [a, b]) await next.engine.syncNow();
       const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
@@ -172,6 +191,96 @@ describe('a paragraph reshaped on one device while the other types into it', () 
       const conflicts = await Promise.all([a, b].map(async (side) => (await side.api.listConflicts(PROJECT, 'open')).map((conflict) => conflict.id).sort()));
       expect(conflicts[0]!.length).toBe(strategy === 'manual' ? 1 : 0);
       expect(conflicts[1]).toEqual(conflicts[0]);
+    },
+  );
+});
+
+describe('a paragraph joined into one the other device also types into', () => {
+  it('stands once online under "manual", the typing into it kept in the conflict', async () => {
+    const on = await server();
+    const a = await device(on, { name: 'Bureau', strategy: 'manual' });
+    const b = await device(on, { name: 'Portable', strategy: 'manual', time: 1_700_000_009_000 });
+    const second = await shared(on, a, b);
+    await a.edit(PROJECT, DOC, (doc) => {
+      contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
+      setBlock(contentOf(doc), second, para(SECOND));
+    });
+    for (const next of [a, b]) await next.engine.syncNow();
+    const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
+    a.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => {
+      setBlock(contentOf(doc), first, para(`Premier. ${SECOND}`));
+      setBlock(contentOf(doc), second, null);
+    });
+    // Typed online into both paragraphs, not yet sent when the join arrives.
+    await b.edit(PROJECT, DOC, (doc) => {
+      typeInto(doc, 0, 'Premier'.length, ' mot');
+      typeInto(doc, 1, 'Il pleuvait'.length, ' fort');
+    });
+    a.engine.setOnline(true);
+    for (const next of [a, b, a, b, a]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para(`Premier mot. ${SECOND}`)]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+    const conflicts = (await b.api.listConflicts(PROJECT, 'open')) as unknown as Pick<StoredConflict, 'local' | 'remote'>[];
+    const texts = conflicts.map((conflict) => [conflict.local, conflict.remote].map((side) => (side.kind === 'text' ? side.text : '')).sort());
+    expect(texts).toEqual([['', 'Il pleuvait fort. La nuit tombait.']]);
+  });
+});
+
+/** Splits the second paragraph (`SECOND`) after `head`, as the editor does. */
+function split(doc: Y.Doc, head: string): void {
+  ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).delete(head.length, SECOND.length - head.length);
+  contentOf(doc).insert(2, [nodeFromJson(para(SECOND.slice(head.length + 1)))]);
+}
+
+function join(doc: Y.Doc, first: string, second: string): void {
+  setBlock(contentOf(doc), first, para(`Premier. ${SECOND}`));
+  setBlock(contentOf(doc), second, null);
+}
+
+type Reshape = (doc: Y.Doc, first: string, second: string) => void;
+
+/** What each device does to the second paragraph while apart, and what must stand after (the second device's stamps are later). */
+const bothReshape: [string, Reshape, Reshape, PmNodeJson[]][] = [
+  ['both split it at one place', (doc) => split(doc, 'Il pleuvait.'), (doc) => split(doc, 'Il pleuvait.'), [para('Premier.'), para('Il pleuvait.'), para('La nuit tombait.')]],
+  ['both split it at two places', (doc) => split(doc, 'Il pleuvait.'), (doc) => split(doc, 'Il pleuvait. La nuit'), [para('Premier.'), para('Il pleuvait. La nuit'), para('tombait.')]],
+  ['one splits it, the other joins it', (doc) => split(doc, 'Il pleuvait.'), join, [para(`Premier. ${SECOND}`)]],
+  ['one joins it, the other splits it', join, (doc) => split(doc, 'Il pleuvait.'), [para(`Premier. ${SECOND}`)]],
+  ['one makes it a heading, the other joins it', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), join, [para(`Premier. ${SECOND}`)]],
+  ['both make it a heading', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), [para('Premier.'), heading(SECOND)]],
+  [
+    'both make it a heading and type into it',
+    (doc, _first, second) => setBlock(contentOf(doc), second, heading('Il pleuvait fort. La nuit tombait.')),
+    (doc, _first, second) => setBlock(contentOf(doc), second, heading('Il pleuvait. La nuit tombait vite.')),
+    [para('Premier.'), heading('Il pleuvait fort. La nuit tombait vite.')],
+  ],
+];
+
+describe('a paragraph both devices reshape while apart', () => {
+  it.each((['lww', 'manual'] as const).flatMap((strategy) => bothReshape.map(([name, onA, onB, expected]) => [name, strategy, onA, onB, expected] as const)))(
+    'stands once: %s (%s)',
+    async (_name, strategy, onA, onB, expected) => {
+      const on = await server();
+      const a = await device(on, { name: 'Bureau', strategy });
+      const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
+      const second = await shared(on, a, b);
+      await a.edit(PROJECT, DOC, (doc) => {
+        contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
+        setBlock(contentOf(doc), second, para(SECOND));
+      });
+      for (const next of [a, b]) await next.engine.syncNow();
+      const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
+      for (const side of [a, b]) side.engine.setOnline(false);
+      await a.edit(PROJECT, DOC, (doc) => onA(doc, first, second));
+      await b.edit(PROJECT, DOC, (doc) => onB(doc, first, second));
+      for (const side of [a, b]) side.engine.setOnline(true);
+      for (const next of [a, b, a, b, a]) await next.engine.syncNow();
+      const expectedPrint = fingerprint(await a.doc(PROJECT, DOC));
+      expect(expectedPrint.blocks).toEqual(expected);
+      expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expectedPrint);
+      expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expectedPrint);
     },
   );
 });

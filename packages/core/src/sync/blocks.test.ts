@@ -166,6 +166,24 @@ describe('setBlock', () => {
   });
 });
 
+describe('rewrites made at the same time on two replicas', () => {
+  it('keep the letters a changed word keeps, so none comes back twice', () => {
+    const a = docOf(para('Il w0w6 pleut'));
+    const b = new Y.Doc();
+    Y.applyUpdate(b, Y.encodeStateAsUpdate(a));
+    const [id] = [...readBlocks(a).keys()];
+    const [fromA, fromB] = [a, b].map((doc, side) => {
+      const before = Y.encodeStateVector(doc);
+      doc.transact(() => setBlock(contentOf(doc), id!, para(side === 0 ? 'Il w0 pleut' : 'Il w0w6x pleut')));
+      return Y.encodeStateAsUpdate(doc, before);
+    });
+    Y.applyUpdate(a, fromB!);
+    Y.applyUpdate(b, fromA!);
+    expect(plainText(a)).toBe('Il w0x pleut');
+    expect(plainText(b)).toBe(plainText(a));
+  });
+});
+
 describe('text of a document', () => {
   it('joins inline children with nothing and blocks with an empty line', () => {
     const doc = docOf(

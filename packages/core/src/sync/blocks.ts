@@ -234,12 +234,33 @@ function charSteps(current: readonly Char[], wanted: readonly Char[]): Step[] {
   const steps: Step[] = [];
   let i = 0;
   let j = 0;
+  let removed = '';
+  let added = '';
+  // A changed run keeps the letters it starts and ends with on both sides:
+  // "w0w6" becoming "w0" removes "w6" only, so that a rewrite made at the
+  // same time elsewhere never finds the letters it kept removed and typed again.
+  const flush = () => {
+    let head = 0;
+    while (head < removed.length && head < added.length && removed[head] === added[head] && removed.charCodeAt(head) !== 0xfffc) head++;
+    let tail = 0;
+    while (tail < removed.length - head && tail < added.length - head && removed.at(-1 - tail) === added.at(-1 - tail) && removed.charCodeAt(removed.length - 1 - tail) !== 0xfffc) tail++;
+    for (let k = 0; k < head; k++) steps.push('same');
+    for (let k = head; k < removed.length - tail; k++) steps.push('del');
+    for (let k = head; k < added.length - tail; k++) steps.push('add');
+    for (let k = 0; k < tail; k++) steps.push('same');
+    removed = '';
+    added = '';
+  };
   for (const step of words) {
-    const length = step === 'add' ? wordsB[j]!.length : wordsA[i]!.length;
-    for (let k = 0; k < length; k++) steps.push(step);
+    if (step === 'same') {
+      flush();
+      for (let k = 0; k < wordsA[i]!.length; k++) steps.push('same');
+    } else if (step === 'del') removed += wordsA[i]!;
+    else added += wordsB[j]!;
     if (step !== 'add') i++;
     if (step !== 'del') j++;
   }
+  flush();
   return steps;
 }
 
@@ -443,21 +464,36 @@ export function recreationOf(fragment: Y.XmlFragment, id: string): { id: string;
 }
 
 /**
- * The live blocks not among `known` that were created right beside the block
- * of `id` (just after or just before its item), as splitting it creates one.
+ * The live blocks created since `base` (a state vector) right beside the
+ * block of `id` (just after or just before its item), as splitting it creates
+ * one, or beside such a block, live or since deleted (a part split off, then
+ * turned into a heading or split again).
  */
-export function newNeighbours(fragment: Y.XmlFragment, id: string, known: ReadonlySet<string>): PmNodeJson[] {
+export function newNeighbours(fragment: Y.XmlFragment, id: string, base: ReadonlyMap<number, number>): Map<string, PmNodeJson> {
+  const neighbours = new Map<string, PmNodeJson>();
   const found = locate(fragment, id);
-  if (!found) return [];
-  const { id: first, lastId: last } = found.item;
-  const neighbours: PmNodeJson[] = [];
+  if (!found) return neighbours;
+  const isNew = (item: Y.Item) => item.id.clock >= (base.get(item.id.client) ?? 0);
+  const beside = [found.item];
+  const besideOne = (item: Y.Item) =>
+    beside.some(({ id: first, lastId: last }) => {
+      const { origin, rightOrigin } = item;
+      const after = origin !== null && origin.client === last.client && origin.clock === last.clock;
+      const before = rightOrigin !== null && rightOrigin.client === first.client && rightOrigin.clock === first.clock;
+      return after || before;
+    });
+  // Origins point left and right: passes until no new item joins.
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (let item = fragment._start; item !== null; item = item.right) {
+      if (!isNew(item) || beside.includes(item) || !besideOne(item)) continue;
+      beside.push(item);
+      grew = true;
+    }
+  }
   for (let item = fragment._start; item !== null; item = item.right) {
-    const block = liveBlock(item);
-    if (!block || known.has(idOf(item))) continue;
-    const { origin, rightOrigin } = item;
-    const after = origin !== null && origin.client === last.client && origin.clock === last.clock;
-    const before = rightOrigin !== null && rightOrigin.client === first.client && rightOrigin.clock === first.clock;
-    if (after || before) neighbours.push(blockToJson(block));
+    const block = item === found.item ? null : liveBlock(item);
+    if (block && beside.includes(item)) neighbours.set(idOf(item), blockToJson(block));
   }
   return neighbours;
 }

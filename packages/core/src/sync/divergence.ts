@@ -11,7 +11,7 @@ import { fail } from '../shared/errors';
 import { countWords } from '../text/wordcount';
 import { contentOf, newNeighbours, nodeText, plainText, readBlocks, recreationOf, setBlock } from './blocks';
 import { canonical, isPmNodeJson, isSafeJson, sameJson, stableKey } from './json';
-import { Alignment, applyHunk, holdsPartOf, hunksOf, placeHunk, type TextHunk } from './reshape';
+import { applyHunk, holdsPartOf, hunksOf, letters, lettersKept, placeHunks, type TextHunk } from './reshape';
 import type { BlockContent, ConflictStrategy, PmNodeJson, StoredConflict } from './types';
 
 export type DivergenceKind = 'text' | 'structure';
@@ -190,13 +190,50 @@ function copyOf(doc: Y.Doc, blocks: Map<string, PmNodeJson>, baseBlocks: Map<str
   return copy.id;
 }
 
-/** Whether a block created beside the block on this side holds text the block had in the base. */
-function splitOf(doc: Y.Doc, id: string, known: ReadonlySet<string>, base: PmNodeJson): boolean {
+/**
+ * The blocks a split of the block made on this side: created beside it since
+ * the base and holding words it had there, while the block itself (`value`,
+ * null when deleted) lost some. Empty when it was not split.
+ */
+function piecesOf(doc: Y.Doc, id: string, since: ReadonlyMap<number, number>, base: PmNodeJson, value: PmNodeJson | null): Set<string> {
   const text = nodeText(base);
-  return newNeighbours(contentOf(doc), id, known).some((node) => {
-    const moved = nodeText(node).trim();
-    return moved !== '' && text.includes(moved);
+  const pieces = new Set<string>();
+  if (value && lettersKept(text, nodeText(value)) === letters(text)) return pieces;
+  for (const [piece, node] of newNeighbours(contentOf(doc), id, since)) {
+    if (lettersKept(text, nodeText(node)) > 0) pieces.add(piece);
+  }
+  return pieces;
+}
+
+/** The blocks created or changed since the base, on this side, where the text of a base block lives on. */
+function holders(blocks: Map<string, PmNodeJson>, baseBlocks: Map<string, PmNodeJson>, base: PmNodeJson): [string, PmNodeJson][] {
+  const text = nodeText(base);
+  return [...blocks].filter(([id, node]) => {
+    const before = baseBlocks.get(id);
+    return (!before || !sameJson(before, node)) && holdsPartOf(nodeText(node), text);
   });
+}
+
+function livesOn(blocks: Map<string, PmNodeJson>, baseBlocks: Map<string, PmNodeJson>, base: PmNodeJson): boolean {
+  return holders(blocks, baseBlocks, base).length > 0;
+}
+
+/** Whether every holder is a block created since the base: dropping it drops nothing that was there before. */
+function ownBlocks(copies: [string, PmNodeJson][], baseBlocks: Map<string, PmNodeJson>): boolean {
+  return copies.length > 0 && copies.every(([id]) => !baseBlocks.has(id));
+}
+
+/**
+ * Deletes the parts a split made, as the losing side of a settlement holds
+ * them: only those holding nothing but the block's words in the base
+ * (`base`), or every one when `base` is null (their typing is carried).
+ */
+function dropParts(touched: Touched[], pieces: ReadonlySet<string>, blocks: Map<string, PmNodeJson>, base: PmNodeJson | null): void {
+  const text = base && nodeText(base);
+  for (const piece of pieces) {
+    const pieceText = nodeText(blocks.get(piece)!);
+    if (text === null || lettersKept(text, pieceText) === letters(pieceText)) touched.push({ key: piece, local: null, remote: null, derived: false, conflict: false, combined: null });
+  }
 }
 
 /** A block that takes in the typing of the other side, with its value on the side that reshaped and its value with that typing. */
@@ -211,16 +248,15 @@ interface Carried {
  * the typed-into text now lives: the block itself when it was split and the
  * typing stayed in it, or blocks created or changed since the base (the
  * heading that replaced it, the paragraph it was joined into, the part split
- * off). Blocks the typing side changed too are left alone. Each run of typing
- * goes to the block holding the words around it, or, when none holds them
- * (the reshaping side had not seen them), to the block holding most of the
- * old text, where its place in that text falls. Null when no block holds
- * enough of the old text.
+ * off). Blocks the typing side changed too are left alone. Each run of
+ * typing goes beside the words around it (`placeHunks`). Null when no block
+ * holds enough of the old text.
  */
 function carry(
   reshapedBlocks: Map<string, PmNodeJson>,
   typedBlocks: Map<string, PmNodeJson>,
   baseBlocks: Map<string, PmNodeJson>,
+  pieces: ReadonlySet<string>,
   carried: Map<string, Carried>,
   id: string,
   base: PmNodeJson,
@@ -229,36 +265,19 @@ function carry(
   const baseText = nodeText(base);
   const hunks = hunksOf(baseText, nodeText(typed));
   if (hunks.length === 0) return null;
-  const candidates: { id: string; value: PmNodeJson; alignment: Alignment; hunks: TextHunk[] }[] = [];
+  const candidates: { id: string; value: PmNodeJson; hunks: TextHunk[] }[] = [];
   for (const [candidate, node] of reshapedBlocks) {
     const before = baseBlocks.get(candidate);
     const changedHere = candidate === id || before === undefined || !sameJson(before, node);
     const untouchedThere = candidate === id || before === undefined || sameJson(typedBlocks.get(candidate), before);
     if (!changedHere || !untouchedThere) continue;
     const value = carried.get(candidate)?.combined ?? node;
-    if (!holdsPartOf(nodeText(value), baseText)) continue;
-    candidates.push({ id: candidate, value, alignment: new Alignment(baseText, nodeText(value)), hunks: [] });
+    // A part split off holds what it holds, however short.
+    if (!(pieces.has(candidate) ? lettersKept(baseText, nodeText(value)) > 0 : holdsPartOf(nodeText(value), baseText))) continue;
+    candidates.push({ id: candidate, value, hunks: [] });
   }
   if (candidates.length === 0) return null;
-  const widest = candidates.reduce((best, candidate) => (candidate.alignment.shared > best.alignment.shared ? candidate : best));
-  for (const hunk of hunks) {
-    let best: { candidate: (typeof candidates)[number]; at: number; score: number } | null = null;
-    for (const candidate of candidates) {
-      const place = placeHunk(candidate.alignment.text, baseText, hunk);
-      if (place && (!best || place.score > best.score)) best = { candidate, ...place };
-    }
-    if (best) {
-      best.candidate.hunks.push({ at: best.at, removed: hunk.removed, inserted: hunk.inserted });
-      continue;
-    }
-    // None holds the words around it: where the old text now ends up.
-    const { alignment } = widest;
-    const at = alignment.map(hunk.at);
-    const end = alignment.map(hunk.at + hunk.removed);
-    // Text the typing side removed goes only where it still stands as it was.
-    const removed = end > at && alignment.text.slice(at, end) === baseText.slice(hunk.at, hunk.at + hunk.removed) ? end - at : 0;
-    widest.hunks.push({ at, removed, inserted: hunk.inserted });
-  }
+  for (const { piece, ...hunk } of placeHunks(baseText, candidates.map((candidate) => nodeText(candidate.value)), hunks)) candidates[piece]!.hunks.push(hunk);
   const results: Carried[] = [];
   for (const candidate of candidates) {
     if (candidate.hunks.length === 0) continue;
@@ -274,12 +293,12 @@ function carry(
   return results;
 }
 
-function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: ConflictStrategy, reshapedOnly: boolean): Touched[] {
+function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: ConflictStrategy, kept: 'local' | 'remote', reshapedOnly: boolean): Touched[] {
   const settling = strategy !== 'crdt';
   const localBlocks = readBlocks(local);
   const remoteBlocks = readBlocks(remote);
   const baseBlocks = readBlocks(base);
-  const known = new Set(baseBlocks.keys());
+  const since = Y.decodeStateVector(Y.encodeStateVector(base));
   const touched: Touched[] = [];
   const carried = new Map<string, Carried & { localReshaped: boolean }>();
   for (const [id, node] of baseBlocks) {
@@ -306,15 +325,71 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
     // into another, split) lives on in other blocks there: writing either
     // side's whole block back would repeat its text. The other side's typing
     // goes where the text now is, once.
-    const localSplit = localValue !== null && splitOf(local, id, known, node);
-    const remoteSplit = remoteValue !== null && splitOf(remote, id, known, node);
+    const localPieces = piecesOf(local, id, since, node, localValue);
+    const remotePieces = piecesOf(remote, id, since, node, remoteValue);
+    const localSplit = localValue !== null && localPieces.size > 0;
+    const remoteSplit = remoteValue !== null && remotePieces.size > 0;
     const localReshaped = localValue === null || localSplit;
     const remoteReshaped = remoteValue === null || remoteSplit;
     if (reshapedOnly && !localReshaped && !remoteReshaped) continue;
+    if (localSplit && remoteSplit) {
+      // Each side moved the same words into blocks of its own: the kept
+      // side's stay, the block as it left it; the other's parts go, unless
+      // typed into since (nothing typed is dropped here; the losing side's
+      // block is in the conflict or the version kept).
+      const [pieces, blocks] = kept === 'local' ? [remotePieces, remoteBlocks] : [localPieces, localBlocks];
+      dropParts(touched, pieces, blocks, node);
+      touched.push(found);
+      continue;
+    }
+    if (localValue === null && remoteValue === null) {
+      // Moved on both sides (made a heading on both, or one's words carried
+      // into another block by a settlement): a side whose copies are blocks
+      // of its own gives them up, its typing in them carried into the other
+      // side's copy; of two such sides, the kept one stays.
+      const [localCopies, remoteCopies] = [holders(localBlocks, baseBlocks, node), holders(remoteBlocks, baseBlocks, node)];
+      const [localOwn, remoteOwn] = [ownBlocks(localCopies, baseBlocks), ownBlocks(remoteCopies, baseBlocks)];
+      if (localCopies.length > 0 && remoteCopies.length > 0 && (localOwn || remoteOwn)) {
+        const dropLocal = localOwn && (!remoteOwn || kept === 'remote');
+        const [copies, blocks, keptBlocks] = dropLocal ? [localCopies, localBlocks, remoteBlocks] : [remoteCopies, remoteBlocks, localBlocks];
+        const typed: PmNodeJson = { type: 'paragraph', content: [{ type: 'text', text: copies.map(([, copy]) => nodeText(copy)).join(' ') }] };
+        const pure = hunksOf(nodeText(node), nodeText(typed)).length === 0;
+        const results = pure ? [] : carry(keptBlocks, blocks, baseBlocks, new Set(), carried, id, node, typed);
+        if (results) {
+          for (const result of results) {
+            if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false });
+            carried.set(result.id, { ...result, localReshaped: !dropLocal });
+          }
+          for (const [copy] of copies) touched.push({ key: copy, local: null, remote: null, derived: false, conflict: false, combined: null });
+          continue;
+        }
+      }
+    }
+    const localMoved = localValue === null && remoteSplit && livesOn(localBlocks, baseBlocks, node);
+    const remoteMoved = remoteValue === null && localSplit && livesOn(remoteBlocks, baseBlocks, node);
+    if (localMoved || remoteMoved) {
+      // Joined (or made a heading) on one side, split on the other: the
+      // paragraph moved whole stays, and the split side's typing, in the
+      // block and its parts, is carried there as typing into the paragraph.
+      const [splitValue, pieces, blocks] = localMoved ? [remoteValue!, remotePieces, remoteBlocks] : [localValue!, localPieces, localBlocks];
+      const parts = [...blocks].filter(([block]) => pieces.has(block)).map(([, part]) => nodeText(part));
+      const typed: PmNodeJson = { type: 'paragraph', content: [{ type: 'text', text: [nodeText(splitValue), ...parts].join(' ') }] };
+      const [movedBlocks, movedPieces] = localMoved ? [localBlocks, localPieces] : [remoteBlocks, remotePieces];
+      const results = carry(movedBlocks, blocks, baseBlocks, movedPieces, carried, id, node, typed);
+      for (const result of results ?? []) {
+        if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false });
+        carried.set(result.id, { ...result, localReshaped: localMoved });
+      }
+      dropParts(touched, pieces, blocks, results ? null : node);
+      if (results || strategy !== 'manual') continue;
+      touched.push({ ...found, write: false });
+      continue;
+    }
     if (localReshaped !== remoteReshaped) {
       const typed = (localReshaped ? remoteValue : localValue)!;
       const [reshapedBlocks, typedBlocks] = localReshaped ? [localBlocks, remoteBlocks] : [remoteBlocks, localBlocks];
-      const results = carry(reshapedBlocks, typedBlocks, baseBlocks, carried, id, node, typed);
+      const pieces = localReshaped ? localPieces : remotePieces;
+      const results = carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed);
       if (results) {
         for (const result of results) {
           if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false });
@@ -331,6 +406,14 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       // The replicated merge keeps every word of both, once; "manual" still
       // shows the author both versions.
       if (strategy === 'manual') touched.push({ ...found, write: false });
+      continue;
+    }
+    // Online, joined into a block both sides wrote in: that block keeps the
+    // replicated merge, so its words stand there, and bringing it back would
+    // repeat them. "manual" keeps the typing in the conflict shown to the author.
+    const movedAway = localValue === null ? livesOn(localBlocks, baseBlocks, node) : remoteValue === null && livesOn(remoteBlocks, baseBlocks, node);
+    if (strategy === 'manual' && reshapedOnly && movedAway) {
+      touched.push({ ...found, write: false });
       continue;
     }
     touched.push(found);
@@ -442,14 +525,14 @@ export function resolveDivergence(input: DivergenceInput): DivergenceResult {
     const base = open(input.base);
     const local = open(input.base, ...input.localUpdates);
     const remote = open(input.base, ...input.remoteUpdates);
-    const touched = input.kind === 'text' ? touchedText(base, local, remote, input.strategy, input.reshapedOnly === true) : touchedStructure(base, local, remote);
+    // Stamps end with their device's id, so two devices never tie; equal
+    // stamps keep the remote side, and an absent remote stamp loses.
+    const kept = input.localHlc > input.remoteHlc ? 'local' : 'remote';
+    const touched = input.kind === 'text' ? touchedText(base, local, remote, input.strategy, kept, input.reshapedOnly === true) : touchedStructure(base, local, remote);
     const touchedBlocks = touched.filter((block) => !block.derived).length;
     const settled: DivergenceResult = { correction: null, conflicts: [], beforeMerge: null, kept: null, touchedBlocks };
     if (input.strategy === 'crdt' || touched.length === 0) return settled;
 
-    // Stamps end with their device's id, so two devices never tie; equal
-    // stamps keep the remote side, and an absent remote stamp loses.
-    const kept = input.localHlc > input.remoteHlc ? 'local' : 'remote';
     // Applying formatting and deletions cleans up formatting left around
     // nothing, and what that cleanup deletes depends on the order the sides
     // arrive in: both devices merge them in the same order.

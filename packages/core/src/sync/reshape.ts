@@ -4,7 +4,7 @@
 // side's typing into the old block has no place in the replicated merge.
 // Here the typing is read as runs of changed words, each carried into the
 // block where the text around it now lives.
-import { wordDiff } from './diff';
+import { editScript, MAX_EDITS, tokenize, wordDiff } from './diff';
 import { sameJson, stableKey } from './json';
 import type { PmNodeJson } from './types';
 
@@ -15,8 +15,11 @@ export interface TextHunk {
   inserted: string;
 }
 
-/** Characters of a block's old text that another block must hold for the text to live on there (fewer when it is shorter). */
+/** Letters of a block's old text that another block must hold for the text to live on there (all of a shorter text). */
 const MIN_SHARED = 8;
+
+/** Characters of a text, white space left out. */
+export const letters = (text: string) => text.replace(/\s+/gu, '').length;
 
 /** The runs of changed text from `before` to `after`, word by word, in order. */
 export function hunksOf(before: string, after: string): TextHunk[] {
@@ -43,93 +46,198 @@ export function hunksOf(before: string, after: string): TextHunk[] {
   return hunks;
 }
 
-/** A stretch of an old text and where it stands in a new text that holds part of it. */
-interface Segment {
-  same: boolean;
+/** A word (or sign) of an old text that a new text kept: where it is in each. */
+interface Match {
   from: number;
   to: number;
-  /** Where the stretch is (or, when gone, was) in the new text. */
   at: number;
 }
 
-/** How the offsets of `base` fall in `text`, which kept some of it: the text a reshape left. */
+/** The words and signs of a text, white space left out, with their offsets. */
+function wordsOf(text: string): { text: string; from: number }[] {
+  const words: { text: string; from: number }[] = [];
+  let from = 0;
+  for (const token of tokenize(text)) {
+    if (!/^\s/u.test(token)) words.push({ text: token, from });
+    from += token.length;
+  }
+  return words;
+}
+
+/**
+ * How the offsets of `base` fall in `text`, which kept some of it: the text a
+ * reshape left. Words are matched, never white space, which is everywhere
+ * and would pull the match towards chance.
+ */
 export class Alignment {
-  private readonly segments: Segment[] = [];
-  /** Characters of `base` that `text` still holds. */
-  readonly shared: number = 0;
+  private readonly matches: Match[] = [];
+  /** Characters of the words of `base` that `text` still holds. */
+  readonly sharedLetters: number = 0;
 
   constructor(
     readonly base: string,
     readonly text: string,
   ) {
-    let from = 0;
-    let at = 0;
-    for (const part of wordDiff(base, text)) {
-      const length = part.text.length;
-      if (part.type === 'add') {
-        at += length;
-        continue;
+    const [a, b] = [wordsOf(base), wordsOf(text)];
+    const numbers = new Map<string, number>();
+    const number = (word: { text: string }) => numbers.get(word.text) ?? numbers.set(word.text, numbers.size).get(word.text)!;
+    const steps = editScript(Int32Array.from(a, number), Int32Array.from(b, number), MAX_EDITS) ?? [];
+    let i = 0;
+    let j = 0;
+    for (const step of steps) {
+      if (step === 'same') {
+        const word = a[i]!;
+        this.matches.push({ from: word.from, to: word.from + word.text.length, at: b[j]!.from });
+        this.sharedLetters += word.text.length;
       }
-      const same = part.type === 'same';
-      this.segments.push({ same, from, to: from + length, at });
-      from += length;
-      if (same) {
-        at += length;
-        this.shared += length;
-      }
+      if (step !== 'add') i++;
+      if (step !== 'del') j++;
     }
   }
 
-  /** Where an offset of the old text falls in the new one; kept text added just before it stays before. */
+  /** White space of `base` from `from` to `to` that stands the same in `text` from `at`. */
+  private space(from: number, to: number, at: number): number {
+    const run = this.base.slice(from, to);
+    return /^\s*$/u.test(run) && this.text.startsWith(run, at) ? run.length : 0;
+  }
+
+  /** Where an offset of the old text falls in the new one: at the kept word it is in, or the next one. */
   map(offset: number): number {
-    for (const segment of this.segments) {
-      if (offset >= segment.to) continue;
-      return segment.same ? segment.at + Math.max(0, offset - segment.from) : segment.at;
+    for (const match of this.matches) {
+      if (offset < match.to) return match.at + Math.max(0, offset - match.from);
     }
     return this.text.length;
   }
-}
 
-function commonSuffix(a: string, b: string): number {
-  let n = 0;
-  while (n < a.length && n < b.length && a[a.length - 1 - n] === b[b.length - 1 - n]) n += 1;
-  return n;
-}
-
-function commonPrefix(a: string, b: string, from: number): number {
-  let n = 0;
-  while (from + n < a.length && n < b.length && a[from + n] === b[n]) n += 1;
-  return n;
-}
-
-/** Whether `text` holds a piece of `base` long enough to say that `base` lives on in it. */
-export function holdsPartOf(text: string, base: string): boolean {
-  const length = Math.min(base.trim().length, MIN_SHARED);
-  if (length === 0) return false;
-  for (let at = 0; at + length <= base.length; at += 1) {
-    const piece = base.slice(at, at + length);
-    if (piece.trim().length === length && text.includes(piece)) return true;
+  /** Where a kept character of the old text stands in the new one; null when it is gone. */
+  kept(offset: number): number | null {
+    for (const [index, match] of this.matches.entries()) {
+      if (offset >= match.to) {
+        // White space between two kept words that stands the same between them.
+        const next = this.matches[index + 1];
+        const end = match.at + match.to - match.from;
+        if (next && offset < next.from && this.space(match.to, next.from, end) > 0 && next.at === end + next.from - match.to) return end + offset - match.to;
+        continue;
+      }
+      return offset >= match.from ? match.at + offset - match.from : null;
+    }
+    return null;
   }
-  return false;
+
+  /**
+   * Just after the last word of the old text before `offset` that the new
+   * text kept, with the white space that followed it when it stands there
+   * too; null when none was kept.
+   */
+  after(offset: number): number | null {
+    for (let i = this.matches.length - 1; i >= 0; i--) {
+      const match = this.matches[i]!;
+      if (match.from >= offset) continue;
+      if (offset <= match.to) return match.at + offset - match.from;
+      const end = match.at + match.to - match.from;
+      return end + this.space(match.to, offset, end);
+    }
+    return null;
+  }
+
+  /** At the first word of the old text from `offset` on that the new text kept; null when none was. */
+  before(offset: number): number | null {
+    for (const match of this.matches) {
+      if (match.to > offset) return match.at + Math.max(0, offset - match.from);
+    }
+    return null;
+  }
+}
+
+/** Characters of the words of `base` that `text` still holds. */
+export function lettersKept(base: string, text: string): number {
+  return new Alignment(base, text).sharedLetters;
+}
+
+/** Whether `text` holds enough of the words of `base` to say that `base` lives on in it: all of a short one. */
+export function holdsPartOf(text: string, base: string): boolean {
+  const needed = Math.min(MIN_SHARED, letters(base));
+  return needed > 0 && lettersKept(base, text) >= needed;
+}
+
+/** A run of typing placed in one of several blocks: `piece` is its index. */
+export interface PlacedHunk extends TextHunk {
+  piece: number;
 }
 
 /**
- * Where in `text` the run that changed `base` belongs, with how much of its
- * surrounding text was found there; null when too little of it was.
+ * The typed text with its space moved to the side where it now meets a
+ * word: typed "quatre " before a word that is gone, it follows the word
+ * before instead, as " quatre".
  */
-export function placeHunk(text: string, base: string, hunk: TextHunk): { at: number; score: number } | null {
-  const left = base.slice(0, hunk.at);
-  const removed = base.slice(hunk.at, hunk.at + hunk.removed);
-  const right = base.slice(hunk.at + hunk.removed);
-  let best: { at: number; score: number } | null = null;
-  for (let at = 0; at + removed.length <= text.length; at += 1) {
-    if (!text.startsWith(removed, at)) continue;
-    const score = commonSuffix(text.slice(0, at), left) + commonPrefix(text, right, at + removed.length) + removed.length;
-    if (!best || score > best.score) best = { at, score };
+function unglued(text: string, at: number, inserted: string): string {
+  const glued = (char: string | undefined) => char !== undefined && !/\s/u.test(char);
+  const [first, last] = [inserted[0], inserted.at(-1)];
+  const [before, after] = [glued(text[at - 1]), glued(text[at])];
+  if (before && !after && glued(first) && !glued(last)) return last + inserted.slice(0, -1);
+  if (after && !before && glued(last) && !glued(first)) return inserted.slice(1) + first;
+  return inserted;
+}
+
+/** Keeps the pieces apart in the joined text: never in a block's text, never matched with it. */
+const BETWEEN = '\u2029';
+
+/**
+ * Places each run of typing that changed `base` in one of `pieces`, the texts
+ * of the blocks where `base` now lives, in document order: beside the word
+ * it followed (or, when it was typed before a word, that word) in the block
+ * where that word went. Text the typing removed is removed only where it
+ * still stands as it was. A run whose neighbours are all gone goes to the
+ * block holding most of the old text, where its place in that text falls.
+ */
+export function placeHunks(base: string, pieces: readonly string[], hunks: readonly TextHunk[]): PlacedHunk[] {
+  const joined = pieces.join(BETWEEN);
+  const alignment = new Alignment(base, joined);
+  const starts: number[] = [];
+  let start = 0;
+  for (const piece of pieces) {
+    starts.push(start);
+    start += piece.length + BETWEEN.length;
   }
-  // A few letters in common are chance (the end of one word and another): too little to say where it goes.
-  const enough = Math.min(MIN_SHARED, base.length);
-  return best && best.score > 0 && best.score >= enough ? best : null;
+  /** The piece holding the character at `at` (or, leaning left, the one just before it). */
+  const pieceAt = (at: number, leaningLeft: boolean) => {
+    for (let i = pieces.length - 1; i >= 0; i--) {
+      const from = starts[i]!;
+      const to = from + pieces[i]!.length;
+      if (leaningLeft ? at > from && at <= to : at >= from && at < to) return { piece: i, at: at - from };
+      if (at === from && pieces[i] === '') return { piece: i, at: 0 };
+    }
+    return null;
+  };
+  const placed: PlacedHunk[] = [];
+  const widest = pieces.map((piece) => new Alignment(base, piece)).reduce((best, next, i, all) => (next.sharedLetters > all[best]!.sharedLetters ? i : best), 0);
+  for (const hunk of hunks) {
+    // The typing replaced text still standing as it was: in its place.
+    if (hunk.removed > 0) {
+      const first = alignment.kept(hunk.at);
+      const last = alignment.kept(hunk.at + hunk.removed - 1);
+      const there = first === null ? null : pieceAt(first, false);
+      if (first !== null && last === first + hunk.removed - 1 && there && there.at + hunk.removed <= pieces[there.piece]!.length) {
+        placed.push({ piece: there.piece, at: there.at, removed: hunk.removed, inserted: hunk.inserted });
+        continue;
+      }
+    }
+    if (hunk.inserted === '') continue;
+    // Typed with a space after it, before a word: it goes with that word.
+    const withNext = !/^\s/u.test(hunk.inserted) && /\s$/u.test(hunk.inserted);
+    const left = alignment.after(hunk.at);
+    const right = alignment.before(hunk.at + hunk.removed);
+    const byLeft = left === null ? null : pieceAt(left, true);
+    const byRight = right === null ? null : pieceAt(right, false);
+    const there = withNext ? (byRight ?? byLeft) : (byLeft ?? byRight);
+    if (there) {
+      placed.push({ piece: there.piece, at: there.at, removed: 0, inserted: unglued(pieces[there.piece]!, there.at, hunk.inserted) });
+      continue;
+    }
+    const fallback = new Alignment(base, pieces[widest]!);
+    placed.push({ piece: widest, at: fallback.map(hunk.at), removed: 0, inserted: hunk.inserted });
+  }
+  return placed;
 }
 
 const isText = (node: PmNodeJson) => node.type === 'text';

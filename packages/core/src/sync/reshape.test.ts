@@ -1,0 +1,32 @@
+import { describe, expect, it } from 'vitest';
+import { holdsPartOf, hunksOf, placeHunks } from './reshape';
+
+/** The pieces with the typing that turned `base` into `typed` placed in them. */
+function carried(base: string, typed: string, pieces: string[]): string[] {
+  const out = [...pieces];
+  const placed = placeHunks(base, pieces, hunksOf(base, typed));
+  for (const { piece, at, removed, inserted } of [...placed].reverse().sort((x, y) => y.at - x.at)) {
+    out[piece] = out[piece]!.slice(0, at) + inserted + out[piece]!.slice(at + removed);
+  }
+  return out;
+}
+
+describe('placeHunks', () => {
+  it.each([
+    ['after the last word of a split two-word paragraph, into the part moved away', 'w7 w9', 'w7 w9 w13', ['w7', 'w14 w9'], ['w7', 'w14 w9 w13']],
+    ['before a word, with it', 'w7 w9', 'w7 w13 w9', ['w7', 'w9'], ['w7', 'w13 w9']],
+    ['into the paragraph it was joined into, beside its words', 'Il pleuvait. La nuit tombait.', 'Il pleuvait fort. La nuit tombait.', ['Premier. Il pleuvait.', 'La nuit tombait.'], ['Premier. Il pleuvait fort.', 'La nuit tombait.']],
+    ['a word removed where it still stands as it was', 'La nuit tombait. w7 w5', 'La nuit w5', ['La nuit', 'tombait. w7 w5'], ['La nuit', 'w5']],
+    ['a word removed that the other side moved apart is left', 'a b c', 'a c', ['a', 'c'], ['a', 'c']],
+    ['after the nearest word left, never glued to it', 'un deux trois', 'un deux quatre trois', ['un', 'cinq six sept'], ['un quatre', 'cinq six sept']],
+  ])('places typing %s', (_case, base, typed, pieces, expected) => {
+    expect(carried(base, typed, pieces)).toEqual(expected);
+  });
+
+  it('never matches white space alone: a part counts by its words', () => {
+    expect(holdsPartOf('Premier. Il pleuvait.', 'Il pleuvait. La nuit tombait.')).toBe(true);
+    expect(holdsPartOf('w7', 'w7 w9')).toBe(false);
+    expect(holdsPartOf('w14 w7 w9', 'w7 w9')).toBe(true);
+    expect(holdsPartOf('Oui. Non.', 'Il pleuvait. La nuit tombait.')).toBe(false);
+  });
+});
