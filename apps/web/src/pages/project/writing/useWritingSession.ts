@@ -49,7 +49,7 @@ export function useWritingSession(
     made.shownToday = latest.current.today;
     setTally(made);
     const timer = setInterval(() => made.flush(), FLUSH_MS);
-    const onHide = () => made.flush();
+    const onHide = () => made.flush(true);
     window.addEventListener('pagehide', onHide);
     return () => {
       clearInterval(timer);
