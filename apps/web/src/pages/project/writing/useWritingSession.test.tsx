@@ -6,6 +6,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useProject } from '../../../lib/hooks';
 import { WorkspaceProvider } from '../../../lib/workspace';
 import { createWorkspace, type Workspace } from '../../../lib/workspace/workspace';
+import { TYPING_CLASS, TYPING_QUIET_MS } from './typing-mark';
 import { useWritingSession } from './useWritingSession';
 
 const made: Workspace[] = [];
@@ -40,6 +41,27 @@ async function openScene() {
 }
 
 describe('useWritingSession', () => {
+  it('marks the page as typed into from the first own change until a quiet moment, and no longer once the screen leaves', async () => {
+    const { hook } = await openScene();
+    const typing = () => document.documentElement.classList.contains(TYPING_CLASS);
+    vi.useFakeTimers();
+    try {
+      expect(typing()).toBe(false);
+      for (let key = 0; key < 6; key += 1) {
+        act(() => hook.result.current.session.onLocalEdit());
+        act(() => void vi.advanceTimersByTime(TYPING_QUIET_MS / 2));
+        expect(typing()).toBe(true);
+      }
+      act(() => void vi.advanceTimersByTime(TYPING_QUIET_MS / 2));
+      expect(typing()).toBe(false);
+      act(() => hook.result.current.session.onLocalEdit());
+      hook.unmount();
+      expect(typing()).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("shows the typed words at once and records them as today's words", async () => {
     const { hook, record } = await openScene();
     const session = () => hook.result.current.session;

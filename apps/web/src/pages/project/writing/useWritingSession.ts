@@ -5,12 +5,13 @@ import { useWorkspace } from '../../../lib/workspace';
 import type { WritingToday } from '../../../lib/local';
 import type { SceneCounts } from '@ombrail/editor';
 import { FLUSH_MS, WritingTally } from './writing-session';
+import { useTypingMark } from './typing-mark';
 
 export interface WritingSession {
   /** The last counts of this node; before its first report, its stored words. */
   counts: SceneCounts;
   onCounts: (counts: SceneCounts) => void;
-  /** To pass to the editor: only growth after one of these counts as the author's. */
+  /** To pass to the editor: only growth after one of these counts as the author's; it also marks the page as being typed into. */
   onLocalEdit: () => void;
   /** Words written here that `today` does not include yet. */
   pending: number;
@@ -74,7 +75,11 @@ export function useWritingSession(
     },
     [tally, nodeId],
   );
-  const onLocalEdit = useCallback(() => tally?.noteLocalEdit(), [tally]);
+  const markTyping = useTypingMark();
+  const onLocalEdit = useCallback(() => {
+    tally?.noteLocalEdit();
+    markTyping();
+  }, [tally, markTyping]);
 
   const counts =
     shown && shown.node === nodeId ? shown.counts : { scene: structure?.node(nodeId)?.words ?? 0, selection: 0 };
