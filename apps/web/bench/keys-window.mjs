@@ -10,7 +10,7 @@
 // (5 unless set), the goals beside, and "ROW" lines for scripts/bench-table.mjs.
 // A benchmark, never a test: the figures depend on the machine's load.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { caretAtEndScript, drive, launch, load, newProject, register, root, start, until } from '../test/window/driver.mjs';
@@ -29,13 +29,13 @@ if (!port) {
 }
 
 // Once more inside a keyring session under a virtual display, holding the
-// machine-wide lock of the account server's port. Keys never repeat there:
+// machine-wide lock of this account server's port. Keys never repeat there:
 // on a busy machine a key can stay down past the display's repeat delay.
 if (!process.env.OMBRAIL_KEYRING_SESSION) {
   const again = spawnSync(
     'flock',
     [
-      '/tmp/ombrail-8787.lock',
+      `/tmp/ombrail-${port}.lock`,
       'bash',
       join(root, 'apps/desktop/tests/run_with_keyring.sh'),
       'xvfb-run',
@@ -70,7 +70,9 @@ const FILL = (element) => `
 /**
  * Caret at the end of the text; from now on each frame drawn after the text
  * changed notes its moment and how many characters the last paragraph has
- * gained (the one the keys go into).
+ * gained (the one the keys go into). The moment is taken once the frame's
+ * rendering is done (a message posted from its animation callback arrives
+ * after its style, layout and paint), on the wall clock the keys are timed on.
  */
 const READY = (element) => `${caretAtEndScript(element)}
   if (!text.classList.contains('ProseMirror-focused') && document.activeElement !== text) return null;
@@ -79,12 +81,14 @@ const READY = (element) => `${caretAtEndScript(element)}
   const frames = [];
   let asked = false;
   window.__keybench?.observer.disconnect();
+  const painted = new MessageChannel();
+  painted.port1.onmessage = ({ data }) => frames.push([Date.now(), data]);
   const observer = new MutationObserver(() => {
     if (asked) return;
     asked = true;
     requestAnimationFrame(() => {
       asked = false;
-      frames.push([performance.timeOrigin + performance.now(), typed() - base]);
+      painted.port2.postMessage(typed() - base);
     });
   });
   observer.observe(text, { childList: true, subtree: true, characterData: true });
@@ -103,8 +107,58 @@ async function sendKeys() {
   return JSON.parse(stdout);
 }
 
+/**
+ * The page at rest: for 2 s in a row no 50 ms timer of its came more than
+ * 100 ms late, so nothing left by the fill or the navigation (saving,
+ * indexing, a sync cycle) is still running when the keys start.
+ */
+const QUIET = `
+  let late = 0;
+  for (let tick = 0; tick < 40; tick++) {
+    const asked = performance.now();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    late = Math.max(late, performance.now() - asked - 50);
+  }
+  return late < 100 ? true : null;`;
+
 const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' }).stdout.trim();
 const windowOf = (pid) => xdotool('search', '--sync', '--onlyvisible', '--pid', String(pid)).split('\n')[0];
+
+/** The program's processes (itself and its web processes): CPU time of each thread, by process and thread name, in clock ticks. */
+function cpuTicks(pid) {
+  const ticks = new Map();
+  const visit = (process) => {
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${process}/task`);
+    } catch {
+      return;
+    }
+    const name = readFileSync(`/proc/${process}/comm`, 'utf8').trim();
+    for (const task of tasks) {
+      try {
+        const stat = readFileSync(`/proc/${process}/task/${task}/stat`, 'utf8');
+        const thread = /\((.*)\)/.exec(stat)[1];
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const key = `${name}/${thread}`;
+        ticks.set(key, (ticks.get(key) ?? 0) + Number(fields[11]) + Number(fields[12]));
+      } catch {
+        // The thread ended meanwhile.
+      }
+    }
+    for (const child of spawnSync('pgrep', ['-P', String(process)], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean)) visit(child);
+  };
+  visit(pid);
+  return ticks;
+}
+
+/** CPU seconds spent between two readings, the busiest threads first. */
+function cpuSpent(before, after) {
+  const spent = [...after].map(([key, value]) => [key, (value - (before.get(key) ?? 0)) / 100]).filter(([, value]) => value >= 0.05);
+  spent.sort((a, b) => b[1] - a[1]);
+  const total = spent.reduce((sum, [, value]) => sum + value, 0);
+  return `${total.toFixed(1)} s CPU (${spent.slice(0, 5).map(([key, value]) => `${key} ${value.toFixed(1)}`).join(', ')})`;
+}
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 
@@ -113,13 +167,18 @@ async function burst(window, element) {
   const id = windowOf(window.pid);
   xdotool('windowraise', id);
   xdotool('windowfocus', '--sync', id);
+  await until(window, QUIET, 'the page at rest', 300_000);
   await until(window, READY(element), 'the caret at the end of the text');
-  const { keys, downs } = await sendKeys();
+  const before = cpuTicks(window.pid);
+  const { keys, downs, rate } = await sendKeys();
+  // The pace is the benchmark's premise: a burst sent slower is not the one measured.
+  if (rate < RATE * 0.95) throw new Error(`keys sent at ${rate} a second, not ${RATE}`);
   // The wait only guards against a hang: a loaded machine may paint the
   // last keys many seconds late, which is the figure itself.
   const whole = await until(window, `return window.__keybench.typed() >= ${keys} ? true : null;`, 'the whole burst', 900_000).catch(() => false);
   if (!whole) return null;
   const frames = await until(window, `const f = window.__keybench.frames; return f.length && f.at(-1)[1] >= ${keys} ? f : null;`, 'the last frame');
+  const cpu = cpuSpent(before, cpuTicks(window.pid));
   // Each key is painted by the first frame showing at least as many characters.
   const latencies = [];
   let frame = 0;
@@ -128,13 +187,15 @@ async function burst(window, element) {
     latencies.push(frames[frame][0] - downs[key]);
   }
   const sorted = [...latencies].sort((a, b) => a - b);
-  return { last: latencies.at(-1), p50: percentile(sorted, 50), p95: percentile(sorted, 95) };
+  return { last: latencies.at(-1), p50: percentile(sorted, 50), p95: percentile(sorted, 95), rate, cpu };
 }
 
 /** One row's burst, its figures printed as it ends (a slow run shows where it is). */
 async function row(name, window, element) {
   const result = await burst(window, element);
-  const figures = result ? Object.entries(result).map(([figure, value]) => `${figure} ${value.toFixed(0)} ms`).join(', ') : 'keys lost';
+  const figures = result
+    ? `last ${result.last.toFixed(0)} ms, p50 ${result.p50.toFixed(0)} ms, p95 ${result.p95.toFixed(0)} ms (keys at ${result.rate} a second; the program: ${result.cpu})`
+    : 'keys lost';
   console.log(`  ${name}: ${figures}`);
   results[name].push(result);
 }
@@ -162,9 +223,9 @@ const busy = [];
 const windows = [];
 const results = { online: [], focus: [], offline: [], bare: [] };
 
-const SYNCED = fr('ui.sync.synced');
-const synced = (window) =>
-  until(window, `return document.querySelector('.om-sync')?.textContent.startsWith(${JSON.stringify(SYNCED)}) ? true : null;`, 'the scene synchronised', 900_000);
+const syncShows = (window, key, what) =>
+  until(window, `return document.querySelector('.om-sync')?.textContent.startsWith(${JSON.stringify(fr(key))}) ? true : null;`, what, 900_000);
+const synced = (window) => syncShows(window, 'ui.sync.synced', 'the scene synchronised');
 
 try {
   const { window: page } = await start(program);
@@ -199,6 +260,8 @@ try {
     await drive(page, 'until', 'node');
     await synced(page);
     await server.close();
+    // Typed once the page knows: its own failed cycle, not the closing, makes it offline.
+    await syncShows(page, 'ui.sync.offline', 'the page offline');
     await row('offline', page, EDITOR);
     server = await AccountServer.start({ port, folder: state });
     // The page's catching up once the server is back stays out of the yardstick's burst.

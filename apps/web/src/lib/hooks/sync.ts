@@ -71,18 +71,19 @@ function useSyncValue<T>(
 
 /** The open conflicts of one project, or of every project without an id. */
 export function useConflicts(projectId?: string): StoredConflict[] | undefined {
-  const state = useSyncState();
+  // The count alone: the editor page holds this hook, and the whole state changes at each cycle's steps.
+  const count = useSyncStateValue((state) => state.conflicts);
   const [conflicts, reload] = useSyncValue(
     `conflicts:${projectId ?? '*'}`,
     (sync) => sync.conflicts(projectId),
     (notice) => (notice.type === 'conflict' || notice.type === 'conflicts-changed') && (projectId === undefined || notice.projectId === projectId),
   );
-  const seen = useRef(state.conflicts);
+  const seen = useRef(count);
   useEffect(() => {
-    if (seen.current === state.conflicts) return;
-    seen.current = state.conflicts;
+    if (seen.current === count) return;
+    seen.current = count;
     reload();
-  }, [state.conflicts, reload]);
+  }, [count, reload]);
   return conflicts;
 }
 
@@ -94,18 +95,18 @@ export interface VersionsState {
 const NO_VERSIONS: VersionEntry[] = [];
 
 export function useVersions(projectId: string, docName: string | null): VersionsState {
-  const state = useSyncState();
+  const lastSyncAt = useSyncStateValue((state) => state.lastSyncAt);
   const [versions, reload] = useSyncValue(
     docName === null ? null : `versions:${projectId}:${docName}`,
     (sync) => sync.listVersions(projectId, docName!),
     (notice) => (notice.type === 'versions-changed' || notice.type === 'lww') && notice.projectId === projectId && notice.docName === docName,
   );
   // A version queued offline shows as sent after the next successful cycle.
-  const seen = useRef(state.lastSyncAt);
+  const seen = useRef(lastSyncAt);
   useEffect(() => {
-    if (seen.current === state.lastSyncAt) return;
-    seen.current = state.lastSyncAt;
+    if (seen.current === lastSyncAt) return;
+    seen.current = lastSyncAt;
     reload();
-  }, [state.lastSyncAt, reload]);
+  }, [lastSyncAt, reload]);
   return { versions: docName === null ? NO_VERSIONS : versions, reload };
 }

@@ -3,13 +3,18 @@ import { MemoryStorage } from '@ombrail/storage';
 import { type Workspace } from '../../lib/workspace';
 import { createWorkspace } from '../../lib/workspace/workspace';
 
-/** A workspace whose sync state the test moves. */
+/** A workspace whose sync state the test moves; `conflictReads` counts the conflict lists read. */
 export function scriptedSync() {
   const workspace = createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0, onError: () => undefined });
   let state: SyncState = { status: 'syncing', pending: 1, lastSyncAt: 1, conflicts: 0, error: null };
   const listeners = new Set<() => void>();
+  const conflictReads = { count: 0 };
   const sync = {
     ...workspace.sync,
+    conflicts: async () => {
+      conflictReads.count += 1;
+      return [];
+    },
     state: () => state,
     subscribe: (listener: () => void) => {
       listeners.add(listener);
@@ -21,6 +26,6 @@ export function scriptedSync() {
     state = { ...state, ...change };
     for (const listener of [...listeners]) listener();
   };
-  return { workspace: scripted, move, close: () => workspace.close() };
+  return { workspace: scripted, move, conflictReads, close: () => workspace.close() };
 }
 

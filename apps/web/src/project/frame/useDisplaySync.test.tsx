@@ -1,4 +1,5 @@
-import { act, cleanup, renderHook } from '@testing-library/react';
+import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
+import { useConflicts } from '../../lib/hooks';
 import { afterEach, expect, it, vi } from 'vitest';
 import { wrapperFor } from '../../lib/workspace/providers.fixture';
 import { scriptedSync } from './scripted-sync.fixture';
@@ -69,5 +70,29 @@ it('shows a cycle only once it lasts: the quick pushes of a writer typing online
   act(() => move({ status: 'syncing' }));
   expect(result.current).toMatchObject({ display: 'syncing', offline: false });
   vi.useRealTimers();
+  await close();
+});
+
+it("redraws the editor page's conflicts at a change of their count only, not at each step of a cycle", async () => {
+  const { workspace, move, conflictReads, close } = scriptedSync();
+  let renders = 0;
+  const { result } = renderHook(
+    () => {
+      renders += 1;
+      return useConflicts('p1');
+    },
+    { wrapper: wrapperFor(workspace) },
+  );
+  await waitFor(() => expect(result.current).toEqual([]));
+  const before = { renders, reads: conflictReads.count };
+  for (let push = 0; push < 20; push += 1) {
+    act(() => move({ status: 'syncing', pending: push }));
+    act(() => move({ status: 'synced', pending: 0, lastSyncAt: push + 2 }));
+  }
+  expect(renders).toBe(before.renders);
+  expect(conflictReads.count).toBe(before.reads);
+  // A new conflict is read again.
+  act(() => move({ status: 'conflict', conflicts: 1 }));
+  await waitFor(() => expect(conflictReads.count).toBe(before.reads + 1));
   await close();
 });

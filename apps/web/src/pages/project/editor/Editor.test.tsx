@@ -9,12 +9,14 @@ import { expandedKey } from '../../../project/frame/ProjectFrame';
 import { mountedEditor } from '../render.fixture';
 import { roleGate, textsArriving } from '../role-gate.fixture';
 
-// Every render of the binder view and of the inspector: ProjectBinder or NodeInspector redrawn redraws them.
+// Every render of the binder view, of the inspector and of the shell: ProjectBinder, NodeInspector or the screen redrawn redraws them.
 const binderRenders = vi.hoisted(() => ({ count: 0 }));
 const inspectorRenders = vi.hoisted(() => ({ count: 0 }));
+const shellRenders = vi.hoisted(() => ({ count: 0 }));
 vi.mock('@ombrail/ui', async (actual) => {
   const { countingRenders } = await import('../render.fixture');
-  return countingRenders(countingRenders(await actual<typeof import('@ombrail/ui')>(), 'Binder', binderRenders), 'Inspector', inspectorRenders);
+  const ui = await actual<typeof import('@ombrail/ui')>();
+  return countingRenders(countingRenders(countingRenders(ui, 'Binder', binderRenders), 'Inspector', inspectorRenders), 'AppShell', shellRenders);
 });
 
 // Every render of the scene editor: the writer redrawn redraws it.
@@ -185,12 +187,14 @@ describe('EditorPage', () => {
     const rendersBefore = binderRenders.count;
     const editorBefore = editorRenders.count;
     const inspectorBefore = inspectorRenders.count;
+    const shellBefore = shellRenders.count;
     const editor = mountedEditor();
     for (const char of 'Il était une fois, dans la nuit, trois amis venus.'.slice(0, 50)) {
       act(() => void editor.commands.insertContent(char));
     }
     await waitFor(() => expect(statusBar()).toContain('Book: 50 words'));
-    // Neither the binder, the text nor the inspector (the scene has no goal) redrawn, and the binder's totals unchanged.
+    // Neither the screen, the binder, the text nor the inspector (the scene has no goal) redrawn, and the binder's totals unchanged.
+    expect(shellRenders.count).toBe(shellBefore);
     expect(binderRenders.count).toBe(rendersBefore);
     expect(editorRenders.count).toBe(editorBefore);
     expect(inspectorRenders.count).toBe(inspectorBefore);

@@ -1,11 +1,12 @@
 // The editor page: the binder, the open text (or the container view), the
-// status bar and the banners above the text. Typing redraws the status bar
-// and the counts only: the binder and the writer receive stable props. A
+// status bar and the banners above the text. Typing redraws the pieces that
+// show the counts only (they read the session's figures themselves): the
+// screen, the binder and the writer receive stable props. A
 // change of the structure redraws the binder, and the rest of the screen only
 // when something it shows changed.
 import { isId, type BinderNodeData, type ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
-import { AppShell, EditorStatusBar, OfflineBanner } from '@ombrail/ui';
+import { AppShell, OfflineBanner } from '@ombrail/ui';
 import { useRouterState } from '@tanstack/react-router';
 import { memo, useCallback, useMemo, useRef, useState } from 'react';
 import { PendingScreen } from '../../../components/screens';
@@ -20,7 +21,7 @@ import { EditorBinder } from './EditorBinder';
 import { editorBanners } from './EditorBanners';
 import { useEditorInspector } from './EditorInspector';
 import { EditorSheets, type EditorPanel } from './EditorSheets';
-import { EditorMobileTop, useEditorTop } from './EditorTop';
+import { EditorMobileTop, EditorStatus, useEditorTop } from './EditorTop';
 import { useEditorMenu } from './use-editor-menu';
 import { useOpenNode } from './use-open-node';
 import { chapterOf, inTrash, isTextNode, visibleAncestors } from '../../../project/frame/model';
@@ -123,9 +124,6 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
   // ----- the text -----
   const inManuscript = useStructureValue(structure, (read) => node.type === 'scene' && read.ancestors(nodeId)[0]?.type === 'manuscript');
   const manuscriptWords = useStructureValue(structure, (read) => read.manuscriptWords());
-  // The structure receives a scene's words at rest; the total follows the typing.
-  const bookTotal = manuscriptWords + (inManuscript ? session.counts.scene - node.words : 0);
-  const today = (session.today?.words ?? 0) + session.pending;
   const goal = session.today?.goal ?? prefs.dailyGoal ?? undefined;
 
   const { moreItems, go, focusAddress } = useEditorMenu({ projectId, structure, node, text, trashed, editable, collab, actions, comments, openShare, say: setSaid });
@@ -191,9 +189,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
     onShare: openShare,
     moreItems,
   });
-  // The live count shows only in the goal gauge: without a goal, typing leaves the fields alone.
-  const inspectorWords = node.wordGoal !== null && node.wordGoal > 0 ? session.counts.scene : node.words;
-  const inspector = useEditorInspector({ shown: hasInspector, projectId, structure, node, docId, words: inspectorWords, editable, comments });
+  const inspector = useEditorInspector({ shown: hasInspector, projectId, structure, node, docId, figures: session.figures, editable, comments });
 
   return (
     <div className={text && sync.offline ? 'om-root om-root--notice-over-text' : 'om-root'}>
@@ -210,7 +206,8 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
         mobileTop={
           <EditorMobileTop
             title={title}
-            sub={[chapterTitle, text ? t('common.words', { n: session.counts.scene }) : undefined].filter(Boolean).join(' · ') || undefined}
+            chapter={chapterTitle}
+            figures={text ? session.figures : null}
             backHref={href('/')}
             onBack={() => go('/')}
             sync={sync.display}
@@ -238,11 +235,11 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
                   <OfflineBanner />
                 </div>
               )}
-              <EditorStatusBar
-                wordsScene={session.counts.scene}
-                selection={session.counts.selection}
-                wordsTotal={bookTotal}
-                today={today}
+              <EditorStatus
+                figures={session.figures}
+                manuscriptWords={manuscriptWords}
+                storedWords={inManuscript ? node.words : null}
+                today={session.today?.words ?? 0}
                 goal={goal}
                 sync={sync.display}
               />

@@ -1,8 +1,9 @@
 import type { BinderNodeData, ProjectStructure } from '@ombrail/core';
-import { useMemo } from 'react';
+import { useMemo, type ComponentProps } from 'react';
 import type { SceneComments } from '../comments/useSceneComments';
 import { LinkedEntities, NodeInspector, SceneNotes } from '../inspector';
 import { InspectorVersions } from '../versions/InspectorVersions';
+import { useSessionFigure, type FiguresSource } from '../writing/useWritingSession';
 
 export interface EditorInspectorOptions {
   /** False: no inspector (a container, or a text in the trash). */
@@ -11,8 +12,8 @@ export interface EditorInspectorOptions {
   structure: ProjectStructure;
   node: BinderNodeData;
   docId: string | null;
-  /** The words the inspector shows: live while a goal gauge follows them. */
-  words: number;
+  /** The session's figures: the goal gauge follows the live count. */
+  figures: FiguresSource;
   editable: boolean;
   comments: Pick<SceneComments, 'editorRef' | 'inspector' | 'onTabChange' | 'pane'>;
 }
@@ -21,17 +22,17 @@ export interface EditorInspectorOptions {
  * The open text's inspector, kept between redraws that change nothing it
  * shows: its date formatting and fields are not redrawn per key.
  */
-export function useEditorInspector({ shown, projectId, structure, node, docId, words, editable, comments }: EditorInspectorOptions) {
+export function useEditorInspector({ shown, projectId, structure, node, docId, figures, editable, comments }: EditorInspectorOptions) {
   const nodeId = node.id;
   const { editorRef, inspector: request, onTabChange, pane } = comments;
   return useMemo(
     () =>
       shown ? (
-        <NodeInspector
+        <LiveNodeInspector
           key={`${nodeId}:${request.counter}`}
           structure={structure}
           node={node}
-          words={words}
+          figures={figures}
           metaExtra={<LinkedEntities projectId={projectId} structure={structure} nodeId={nodeId} onLink={() => editorRef.current?.insertMention()} />}
           notes={<SceneNotes structure={structure} nodeId={nodeId} readOnly={!editable} />}
           tab={request.tab}
@@ -41,6 +42,18 @@ export function useEditorInspector({ shown, projectId, structure, node, docId, w
           readOnly={!editable}
         />
       ) : null,
-    [shown, nodeId, request, structure, node, words, projectId, editorRef, onTabChange, docId, pane, editable],
+    [shown, nodeId, request, structure, node, figures, projectId, editorRef, onTabChange, docId, pane, editable],
   );
+}
+
+/**
+ * The inspector with the words it shows: the live count while a goal gauge
+ * follows it, else the stored words, so that without a goal typing leaves
+ * the fields alone.
+ */
+function LiveNodeInspector({ figures, ...props }: Omit<ComponentProps<typeof NodeInspector>, 'words'> & { figures: FiguresSource }) {
+  const { node } = props;
+  const gauged = node.wordGoal !== null && node.wordGoal > 0;
+  const words = useSessionFigure(figures, (shown) => (gauged ? shown.counts.scene : node.words));
+  return <NodeInspector {...props} words={words} />;
 }

@@ -1,9 +1,10 @@
 import { useT } from '@ombrail/i18n/react';
-import { Button, IconButton, MenuButton, MobileTopBar, ProjectTopBar, SyncIndicator, type BreadcrumbItem, type MenuEntry, type Person, type SyncState } from '@ombrail/ui';
+import { Button, EditorStatusBar, IconButton, MenuButton, MobileTopBar, ProjectTopBar, SyncIndicator, type BreadcrumbItem, type MenuEntry, type Person, type SyncState } from '@ombrail/ui';
 import { useMemo } from 'react';
 import { NotificationBell } from '../../../components/NotificationBell';
 import { CommentsButton } from '../comments/CommentsPane';
 import { TypingNote } from '../writing/EditorCollab';
+import { useSessionFigure, type FiguresSource } from '../writing/useWritingSession';
 
 export interface EditorTopOptions {
   crumbs: readonly BreadcrumbItem[];
@@ -66,7 +67,10 @@ export function useEditorTop(o: EditorTopOptions) {
 
 export interface EditorMobileTopProps {
   title: string;
-  sub: string | undefined;
+  /** The chapter's title, under the title. */
+  chapter: string | undefined;
+  /** The open text's figures (its words follow the title); null for a container. */
+  figures: FiguresSource | null;
   backHref: string;
   onBack: () => void;
   sync: SyncState;
@@ -78,8 +82,10 @@ export interface EditorMobileTopProps {
 }
 
 /** The top bar of a phone-sized window. */
-export function EditorMobileTop({ title, sub, backHref, onBack, sync, syncDetail, onBinder, onInspector, moreItems }: EditorMobileTopProps) {
+export function EditorMobileTop({ title, chapter, figures, backHref, onBack, sync, syncDetail, onBinder, onInspector, moreItems }: EditorMobileTopProps) {
   const t = useT();
+  const words = useSessionFigure(figures ?? NO_FIGURES, (shown) => (figures ? shown.counts.scene : -1));
+  const sub = [chapter, words >= 0 ? t('common.words', { n: words }) : undefined].filter(Boolean).join(' · ') || undefined;
   return (
     <MobileTopBar
       title={title}
@@ -95,6 +101,44 @@ export function EditorMobileTop({ title, sub, backHref, onBack, sync, syncDetail
           {moreItems.length > 0 && <MenuButton icon="more-vertical" label={t('project.editor.more')} items={moreItems} align="end" size="md" />}
         </>
       }
+    />
+  );
+}
+
+const NO_FIGURES: FiguresSource = {
+  get: () => ({ counts: { scene: 0, selection: 0 }, pending: 0 }),
+  subscribe: () => () => undefined,
+};
+
+export interface EditorStatusProps {
+  figures: FiguresSource;
+  /** The structure's manuscript total. */
+  manuscriptWords: number;
+  /** The scene's words as the structure holds them, for a scene in the manuscript; else null. */
+  storedWords: number | null;
+  /** Today's words as recorded. */
+  today: number;
+  goal: number | undefined;
+  sync: SyncState;
+}
+
+/**
+ * The status bar under the text, drawn again at each count report on its
+ * own. The structure receives a scene's words at rest; the book total
+ * follows the typing.
+ */
+export function EditorStatus({ figures, manuscriptWords, storedWords, today, goal, sync }: EditorStatusProps) {
+  const scene = useSessionFigure(figures, (shown) => shown.counts.scene);
+  const selection = useSessionFigure(figures, (shown) => shown.counts.selection);
+  const pending = useSessionFigure(figures, (shown) => shown.pending);
+  return (
+    <EditorStatusBar
+      wordsScene={scene}
+      selection={selection}
+      wordsTotal={manuscriptWords + (storedWords !== null ? scene - storedWords : 0)}
+      today={today + pending}
+      goal={goal}
+      sync={sync}
     />
   );
 }

@@ -23,7 +23,7 @@ import { useTextInMode } from '../writing/useCollabText';
 import { useDisplaySync } from '../../../project/frame/useDisplaySync';
 import { useSceneWiring, type SceneWiringProps } from '../writing/useSceneWiring';
 import { clock, usePomodoro } from './usePomodoro';
-import { useWritingSession } from '../writing/useWritingSession';
+import { useSessionFigure, useWritingSession } from '../writing/useWritingSession';
 
 const BOX: CSSProperties = { maxWidth: 640, margin: '0 auto', padding: '0 16px', width: '100%', boxSizing: 'border-box' };
 
@@ -197,7 +197,8 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
 
   const meta = structure.meta();
   const caption = [meta.title, chapterOf(structure, nodeId)?.title, node.title].filter((part) => part).join(' · ');
-  const today = (session.today?.words ?? 0) + session.pending;
+  const pending = useSessionFigure(session.figures, (figures) => figures.pending);
+  const today = (session.today?.words ?? 0) + pending;
   const goal = session.today?.goal ?? prefs.dailyGoal ?? undefined;
 
   return (

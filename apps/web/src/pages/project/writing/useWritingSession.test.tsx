@@ -6,7 +6,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useProject } from '../../../lib/hooks';
 import { WorkspaceProvider } from '../../../lib/workspace';
 import { createWorkspace, type Workspace } from '../../../lib/workspace/workspace';
-import { useWritingSession } from './useWritingSession';
+import { TYPING_CLASS, TYPING_QUIET_MS } from './typing-mark';
+import { useSessionFigure, useWritingSession } from './useWritingSession';
 
 const made: Workspace[] = [];
 afterEach(async () => {
@@ -26,8 +27,10 @@ async function openScene() {
       </WorkspaceProvider>
     </QueryClientProvider>
   );
+  const renders = { count: 0 };
   const hook = renderHook(
     () => {
+      renders.count += 1;
       const project = useProject(projectId);
       const node = project.structure?.scenesInOrder()[0]?.id ?? '';
       return { node, session: useWritingSession(projectId, node, project.structure) };
@@ -36,10 +39,56 @@ async function openScene() {
   );
   await waitFor(() => expect(hook.result.current.node).not.toBe(''));
   await waitFor(() => expect(hook.result.current.session.today).toBeDefined());
-  return { hook, record };
+  return { hook, record, renders };
 }
 
 describe('useWritingSession', () => {
+  it('redraws the pieces that show a count at its change, never the screen that holds the session', async () => {
+    const { hook, renders } = await openScene();
+    const session = hook.result.current.session;
+    let readerRenders = 0;
+    const reader = renderHook(() => {
+      readerRenders += 1;
+      return useSessionFigure(session.figures, (figures) => figures.counts.scene);
+    });
+    const hostRenders = () => renders.count;
+    const before = { host: hostRenders(), reader: readerRenders };
+    act(() => session.onCounts({ scene: 0, selection: 0 }));
+    for (let words = 1; words <= 10; words += 1) {
+      act(() => {
+        session.onLocalEdit();
+        session.onCounts({ scene: words, selection: 0 });
+      });
+    }
+    // A change of selection alone is not a change of this reader's figure.
+    act(() => session.onCounts({ scene: 10, selection: 4 }));
+    expect(reader.result.current).toBe(10);
+    expect(readerRenders - before.reader).toBe(10);
+    expect(hostRenders()).toBe(before.host);
+    expect(session.figures.get()).toEqual({ counts: { scene: 10, selection: 4 }, pending: 10 });
+  });
+
+  it('marks the page as typed into from the first own change until a quiet moment, and no longer once the screen leaves', async () => {
+    const { hook } = await openScene();
+    const typing = () => document.documentElement.classList.contains(TYPING_CLASS);
+    vi.useFakeTimers();
+    try {
+      expect(typing()).toBe(false);
+      for (let key = 0; key < 6; key += 1) {
+        act(() => hook.result.current.session.onLocalEdit());
+        act(() => void vi.advanceTimersByTime(TYPING_QUIET_MS / 2));
+        expect(typing()).toBe(true);
+      }
+      act(() => void vi.advanceTimersByTime(TYPING_QUIET_MS / 2));
+      expect(typing()).toBe(false);
+      act(() => hook.result.current.session.onLocalEdit());
+      hook.unmount();
+      expect(typing()).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("shows the typed words at once and records them as today's words", async () => {
     const { hook, record } = await openScene();
     const session = () => hook.result.current.session;
@@ -48,14 +97,14 @@ describe('useWritingSession', () => {
       session().onLocalEdit();
       session().onCounts({ scene: 42, selection: 3 });
     });
-    expect(session().counts).toEqual({ scene: 42, selection: 3 });
-    expect(session().pending).toBe(42);
+    expect(session().figures.get().counts).toEqual({ scene: 42, selection: 3 });
+    expect(session().figures.get().pending).toBe(42);
     const before = session().today!.words;
     act(() => {
       window.dispatchEvent(new Event('pagehide'));
     });
     await waitFor(() => expect(session().today!.words).toBe(before + 42));
-    expect(session().pending).toBe(0);
+    expect(session().figures.get().pending).toBe(0);
     expect(record).toHaveBeenCalledWith(expect.any(String), 42, 0);
   });
 
@@ -67,7 +116,7 @@ describe('useWritingSession', () => {
     act(() => {
       window.dispatchEvent(new Event('pagehide'));
     });
-    expect(session().pending).toBe(0);
+    expect(session().figures.get().pending).toBe(0);
     expect(record).not.toHaveBeenCalled();
   });
 });
@@ -106,7 +155,7 @@ describe('useWritingSession across a change of scene', () => {
       hook.result.current.session.onLocalEdit();
       closing({ scene: 30, selection: 0 });
     });
-    expect(hook.result.current.session.counts.scene).toBe(0);
+    expect(hook.result.current.session.figures.get().counts.scene).toBe(0);
     act(() => void window.dispatchEvent(new Event('pagehide')));
     expect(structure.node(first)!.words).toBe(30);
     expect(structure.node(second)!.words).toBe(0);

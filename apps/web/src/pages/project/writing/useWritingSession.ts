@@ -1,20 +1,60 @@
 import type { ProjectStructure } from '@ombrail/core';
-import { startTransition, useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { useRole, useWritingToday } from '../../../lib/hooks';
 import { useWorkspace } from '../../../lib/workspace';
 import type { WritingToday } from '../../../lib/local';
 import type { SceneCounts } from '@ombrail/editor';
 import { FLUSH_MS, WritingTally } from './writing-session';
+import { useTypingMark } from './typing-mark';
 
-export interface WritingSession {
+/** What typing changes on screen. */
+export interface SessionFigures {
   /** The last counts of this node; before its first report, its stored words. */
   counts: SceneCounts;
-  onCounts: (counts: SceneCounts) => void;
-  /** To pass to the editor: only growth after one of these counts as the author's. */
-  onLocalEdit: () => void;
   /** Words written here that `today` does not include yet. */
   pending: number;
+}
+
+/**
+ * The session's figures as they change. Kept outside the screen's state: a
+ * count report redraws the pieces that read them (`useSessionFigure`), never
+ * the screen around the text.
+ */
+export interface FiguresSource {
+  get(): SessionFigures;
+  subscribe(listener: () => void): () => void;
+}
+
+export interface WritingSession {
+  figures: FiguresSource;
+  onCounts: (counts: SceneCounts) => void;
+  /** To pass to the editor: only growth after one of these counts as the author's; it also marks the page as being typed into. */
+  onLocalEdit: () => void;
   today: WritingToday | undefined;
+}
+
+function figuresStore(initial: SessionFigures) {
+  let figures = initial;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => figures,
+    subscribe(listener: () => void) {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+    set(next: SessionFigures) {
+      const same =
+        next.pending === figures.pending && next.counts.scene === figures.counts.scene && next.counts.selection === figures.counts.selection;
+      if (same) return;
+      figures = next;
+      for (const listener of [...listeners]) listener();
+    },
+  };
+}
+
+/** One value read from the figures: the caller redraws when it changes only. */
+export function useSessionFigure<T extends string | number | boolean>(source: FiguresSource, read: (figures: SessionFigures) => T): T {
+  return useSyncExternalStore(source.subscribe, () => read(source.get()));
 }
 
 export function useWritingSession(
@@ -25,16 +65,21 @@ export function useWritingSession(
 ): WritingSession {
   const workspace = useWorkspace();
   const today = useWritingToday();
-  const [, bump] = useReducer((n: number) => n + 1, 0);
-  // What typing changes on screen (counts, today's words) is drawn as a
-  // transition: the screen's redraw yields to the next keys instead of
-  // holding them back.
-  const redraw = useCallback(() => startTransition(bump), []);
-  const [shown, setShown] = useState<{ node: string; counts: SceneCounts } | null>(null);
   const [tally, setTally] = useState<WritingTally | null>(null);
   const role = useRole(projectId);
-  const latest = useRef({ now, today, role });
-  latest.current = { now, today, role };
+  // The counts last reported, with the node they belong to.
+  const shown = useRef<{ node: string; counts: SceneCounts } | null>(null);
+  const latest = useRef({ now, today, role, nodeId, structure, tally });
+  latest.current = { now, today, role, nodeId, structure, tally };
+  const read = (): SessionFigures => {
+    const { nodeId: node, structure: held, tally: current, today: figure } = latest.current;
+    const last = shown.current;
+    const counts = last && last.node === node ? last.counts : { scene: held?.node(node)?.words ?? 0, selection: 0 };
+    return { counts, pending: current ? current.pending(figure) : 0 };
+  };
+  const [store] = useState(() => figuresStore(read()));
+  const publish = useRef(() => store.set(read()));
+  publish.current = () => store.set(read());
 
   useEffect(() => {
     if (!structure) return;
@@ -44,12 +89,12 @@ export function useWritingSession(
       noteWriting: (docName, seconds) => workspace.sync.noteWriting(projectId, docName, seconds),
       canWriteWords: () => latest.current.role.can('push.project'),
       now: () => latest.current.now(),
-      changed: redraw,
+      changed: () => publish.current(),
     });
     made.shownToday = latest.current.today;
     setTally(made);
     const timer = setInterval(() => made.flush(), FLUSH_MS);
-    const onHide = () => made.flush();
+    const onHide = () => made.flush(true);
     window.addEventListener('pagehide', onHide);
     return () => {
       clearInterval(timer);
@@ -62,6 +107,9 @@ export function useWritingSession(
     if (tally) tally.shownToday = today;
   }, [tally, today]);
 
+  // A new node, structure, tally or today's figure: what the figures read from changed.
+  useEffect(() => publish.current(), [tally, today, nodeId, structure]);
+
   // A change of scene writes the previous scene's count at once.
   useEffect(() => () => tally?.writeSceneWords(), [tally, nodeId]);
 
@@ -69,14 +117,17 @@ export function useWritingSession(
   // scene is that scene's count, never the next one's.
   const onCounts = useCallback(
     (counts: SceneCounts) => {
-      startTransition(() => setShown({ node: nodeId, counts }));
+      shown.current = { node: nodeId, counts };
       tally?.onCounts(nodeId, counts);
+      publish.current();
     },
     [tally, nodeId],
   );
-  const onLocalEdit = useCallback(() => tally?.noteLocalEdit(), [tally]);
+  const markTyping = useTypingMark();
+  const onLocalEdit = useCallback(() => {
+    tally?.noteLocalEdit();
+    markTyping();
+  }, [tally, markTyping]);
 
-  const counts =
-    shown && shown.node === nodeId ? shown.counts : { scene: structure?.node(nodeId)?.words ?? 0, selection: 0 };
-  return { counts, onCounts, onLocalEdit, pending: tally ? tally.pending(today) : 0, today };
+  return { figures: store, onCounts, onLocalEdit, today };
 }

@@ -141,6 +141,20 @@ describe('recording', () => {
     expect(s.structure.node(s.scene.id)!.words).toBe(12);
   });
 
+  it('leaves the count out of the structure while the typing goes on past recordings, and writes it when the screen leaves', () => {
+    const s = session();
+    for (let second = 1; second <= 12; second += 1) {
+      s.type(second);
+      vi.advanceTimersByTime(1000);
+      if (second % 5 === 0) s.tally.flush();
+    }
+    expect(s.structure.node(s.scene.id)!.words).toBe(0);
+    expect(s.recorded()).toBe(10);
+    s.type(13);
+    s.tally.close();
+    expect(s.structure.node(s.scene.id)!.words).toBe(13);
+  });
+
   it("never writes the count of a member whose structure changes would be refused (a reader's)", () => {
     let canWrite = false;
     const s = session(0, undefined, () => canWrite);

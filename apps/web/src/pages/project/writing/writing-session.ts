@@ -133,8 +133,14 @@ export class WritingTally {
     return !('recordedUnder' in batch) || batch.recordedUnder === today;
   }
 
-  flush(): void {
-    this.writeSceneWords();
+  /**
+   * Records the words and seconds. The scene's count goes to the structure
+   * only when the screen is `leaving`: the periodic recording during typing
+   * leaves it to the quiet time, or every few seconds of typing would redraw
+   * the binder and push the project's structure.
+   */
+  flush(leaving = false): void {
+    if (leaving) this.writeSceneWords();
     for (const [name, seconds] of this.docSeconds) this.deps.noteWriting(name, seconds);
     this.docSeconds.clear();
     const seconds = Math.floor(this.seconds);
@@ -161,7 +167,7 @@ export class WritingTally {
 
   /** The last recording: made when the screen leaves, never tried again. */
   close(): void {
-    this.flush();
+    this.flush(true);
     this.closed = true;
   }
 }

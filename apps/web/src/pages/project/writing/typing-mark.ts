@@ -1,0 +1,26 @@
+// While the writer types, the document carries the class `om-typing`, and
+// the sync indicators' turn waits (the style sheet pauses it). A cycle that
+// lasts shows "syncing" with its icon still: without a GPU the window
+// repaints each frame of a turn, and three turning icons cost the page as
+// much as the keys themselves.
+import { useCallback, useEffect, useRef } from 'react';
+
+export const TYPING_CLASS = 'om-typing';
+/** Without a key for this long, the writer is no longer typing. */
+export const TYPING_QUIET_MS = 1500;
+
+/** A stable callback to call at each of the writer's own changes. */
+export function useTypingMark(): () => void {
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const end = useCallback(() => {
+    clearTimeout(timer.current);
+    timer.current = undefined;
+    document.documentElement.classList.remove(TYPING_CLASS);
+  }, []);
+  useEffect(() => end, [end]);
+  return useCallback(() => {
+    document.documentElement.classList.add(TYPING_CLASS);
+    clearTimeout(timer.current);
+    timer.current = setTimeout(end, TYPING_QUIET_MS);
+  }, [end]);
+}
