@@ -108,6 +108,21 @@ const SECOND = 'Il pleuvait. La nuit tombait.';
 
 const SHORT = 'Il pleut.';
 
+/** Two devices under `strategy` sharing a scene of two paragraphs, « Premier. » and `text`, both synced. */
+async function twoParagraphs(strategy: 'lww' | 'manual', text = SECOND) {
+  const on = await server();
+  const a = await device(on, { name: 'Bureau', strategy });
+  const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
+  const second = await shared(on, a, b);
+  await a.edit(PROJECT, DOC, (doc) => {
+    contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
+    setBlock(contentOf(doc), second, para(text));
+  });
+  for (const next of [a, b]) await next.engine.syncNow();
+  const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
+  return { on, a, b, first, second };
+}
+
 /**
  * Reshapes of the second paragraph on one device, and what must stand once
  * the other device's typing is in; the paragraph reads `SECOND` unless the
@@ -165,16 +180,7 @@ describe('a paragraph reshaped on one device while the other types into it', () 
   it.each(cases)(
     'stands once with every word typed: %s (%s, typed %s)',
     async (_name, strategy, typing, reshape, at, expected, text) => {
-      const on = await server();
-      const a = await device(on, { name: 'Bureau', strategy });
-      const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
-      const second = await shared(on, a, b);
-      await a.edit(PROJECT, DOC, (doc) => {
-        contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
-        setBlock(contentOf(doc), second, para(text));
-      });
-      for (const next of [a, b]) await next.engine.syncNow();
-      const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
+      const { on, a, b, first, second } = await twoParagraphs(strategy, text);
       a.engine.setOnline(false);
       // Typed online, the words wait for the next cycle, which meets the reshape.
       if (typing === 'offline') b.engine.setOnline(false);
@@ -197,16 +203,7 @@ describe('a paragraph reshaped on one device while the other types into it', () 
 
 describe('a paragraph joined into one the other device also types into', () => {
   it('stands once online under "manual", the typing into it kept in the conflict', async () => {
-    const on = await server();
-    const a = await device(on, { name: 'Bureau', strategy: 'manual' });
-    const b = await device(on, { name: 'Portable', strategy: 'manual', time: 1_700_000_009_000 });
-    const second = await shared(on, a, b);
-    await a.edit(PROJECT, DOC, (doc) => {
-      contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
-      setBlock(contentOf(doc), second, para(SECOND));
-    });
-    for (const next of [a, b]) await next.engine.syncNow();
-    const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
+    const { on, a, b, first, second } = await twoParagraphs('manual');
     a.engine.setOnline(false);
     await a.edit(PROJECT, DOC, (doc) => {
       setBlock(contentOf(doc), first, para(`Premier. ${SECOND}`));
@@ -262,16 +259,7 @@ describe('a paragraph both devices reshape while apart', () => {
   it.each((['lww', 'manual'] as const).flatMap((strategy) => bothReshape.map(([name, onA, onB, expected]) => [name, strategy, onA, onB, expected] as const)))(
     'stands once: %s (%s)',
     async (_name, strategy, onA, onB, expected) => {
-      const on = await server();
-      const a = await device(on, { name: 'Bureau', strategy });
-      const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
-      const second = await shared(on, a, b);
-      await a.edit(PROJECT, DOC, (doc) => {
-        contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
-        setBlock(contentOf(doc), second, para(SECOND));
-      });
-      for (const next of [a, b]) await next.engine.syncNow();
-      const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
+      const { on, a, b, first, second } = await twoParagraphs(strategy);
       for (const side of [a, b]) side.engine.setOnline(false);
       await a.edit(PROJECT, DOC, (doc) => onA(doc, first, second));
       await b.edit(PROJECT, DOC, (doc) => onB(doc, first, second));
@@ -287,15 +275,7 @@ describe('a paragraph both devices reshape while apart', () => {
 
 describe('a settlement\'s correction not yet sent', () => {
   it.each(['lww', 'manual'] as const)('is still this device\'s own change when the other reshapes the paragraph again (%s)', async (strategy) => {
-    const on = await server();
-    const a = await device(on, { name: 'Bureau', strategy });
-    const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_009_000 });
-    const second = await shared(on, a, b);
-    await a.edit(PROJECT, DOC, (doc) => {
-      contentOf(doc).insert(0, [nodeFromJson(para('Premier.'))]);
-      setBlock(contentOf(doc), second, para(SECOND));
-    });
-    for (const next of [a, b]) await next.engine.syncNow();
+    const { on, a, b, second } = await twoParagraphs(strategy);
     // A makes the paragraph a heading while B types into it; B's settlement carries the word into the heading.
     await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), second, heading(SECOND)));
     await a.engine.syncNow();
