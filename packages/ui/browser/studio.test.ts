@@ -146,13 +146,13 @@ describe('menu button in Chromium', () => {
         const menu = document.querySelector('[role="menu"]')!.getBoundingClientRect();
         return { top: Math.round(menu.top - own.bottom), right: Math.round(own.right - menu.right) };
       });
-    expect(await gap()).toEqual({ top: 4, right: 0 });
+    // Placed a moment after it opens, and again after the scroll.
+    await expect.poll(gap).toEqual({ top: 4, right: 0 });
     expect(await focusedRow(page)).toBe('BUTTON');
     expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Renommer');
     await page.mouse.wheel(0, 150);
     await page.waitForFunction(() => window.scrollY >= 150);
-    await page.evaluate(() => new Promise(requestAnimationFrame));
-    expect(await gap()).toEqual({ top: 4, right: 0 });
+    await expect.poll(gap).toEqual({ top: 4, right: 0 });
     await page.keyboard.press('Escape');
     expect(await page.locator('[role="menu"]').count()).toBe(0);
     expect(await page.locator('#panel').count()).toBe(1);

@@ -1,5 +1,5 @@
 import { useT } from '@ombrail/i18n/react';
-import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type Ref } from 'react';
 import { Icon } from '../Icon';
 import type { IconName } from '../icons';
 import { cx, pageList } from '../utils';
@@ -193,11 +193,12 @@ export interface MenuProps {
   style?: CSSProperties;
   label?: string;
   id?: string;
+  ref?: Ref<HTMLDivElement>;
 }
 
-export function Menu({ items, inline = true, style, label, id }: MenuProps) {
+export function Menu({ items, inline = true, style, label, id, ref }: MenuProps) {
   return (
-    <div id={id} className={cx('om-menu', inline && 'om-menu--inline')} role="menu" aria-label={label} style={style}>
+    <div ref={ref} id={id} className={cx('om-menu', inline && 'om-menu--inline')} role="menu" aria-label={label} style={style}>
       {items.map((entry, index) => {
         if (entry === '-') return <div key={index} className="om-menu-sep" role="separator" />;
         if ('group' in entry) {
