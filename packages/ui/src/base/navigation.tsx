@@ -187,6 +187,17 @@ export interface MenuAction {
 
 export type MenuEntry = '-' | { group: string } | MenuAction;
 
+/**
+ * The item a menu's keys move the focus to, from the item at `at` (-1 when
+ * none has it) among `count`: the arrows step, wrapping around, Home and End
+ * go to the ends; undefined for any other key.
+ */
+export function menuKeyTarget(key: string, at: number, count: number): number | undefined {
+  if (count === 0) return undefined;
+  const to = key === 'ArrowDown' ? at + 1 : key === 'ArrowUp' ? (at < 0 ? -1 : at - 1) : key === 'Home' ? 0 : key === 'End' ? -1 : undefined;
+  return to === undefined ? undefined : (to + count) % count;
+}
+
 export interface MenuProps {
   items: readonly MenuEntry[];
   inline?: boolean;

@@ -2,7 +2,7 @@ import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 import { flushSync } from 'react-dom';
 import { IconButton } from '../base/actions';
 import { FloatingLayer, useFloating } from '../base/floating';
-import { Menu, type MenuEntry } from '../base/navigation';
+import { Menu, menuKeyTarget, type MenuEntry } from '../base/navigation';
 import type { IconName } from '../icons';
 
 export interface MenuButtonProps {
@@ -54,20 +54,13 @@ export function MenuButton({ icon, label, items, size = 'sm', align = 'start', p
     const own = menu();
     if (own === null || !own.contains(event.target as Node)) return;
     const list = itemsOf(own);
-    const at = list.indexOf(event.target as HTMLElement);
-    const go = (index: number) => {
+    const to = menuKeyTarget(event.key, list.indexOf(event.target as HTMLElement), list.length);
+    if (to !== undefined) {
       event.preventDefault();
-      list[(index + list.length) % list.length]?.focus();
-    };
+      list[to]?.focus();
+      return;
+    }
     switch (event.key) {
-      case 'ArrowDown':
-        return go(at + 1);
-      case 'ArrowUp':
-        return go(at < 0 ? -1 : at - 1);
-      case 'Home':
-        return go(0);
-      case 'End':
-        return go(-1);
       case 'Escape':
         // Closes the menu only: a sheet or focus mode around it stays.
         event.preventDefault();

@@ -1,6 +1,7 @@
 import { useT } from '@ombrail/i18n/react';
 import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 import { useFloating } from '../../base/floating';
+import { menuKeyTarget } from '../../base/navigation';
 import { Icon } from '../../Icon';
 import { cx } from '../../utils';
 import { PARAGRAPH_STYLE_ICONS, PARAGRAPH_STYLE_IDS, type ParagraphStyleId } from './commands';
@@ -29,20 +30,13 @@ export function ParagraphStyleMenu({ value = 'normal', onSelect, onClose, autoFo
 
   const onKeyDown = (event: KeyboardEvent) => {
     const all = items();
-    const at = all.indexOf(document.activeElement as HTMLButtonElement);
-    const move = (index: number) => {
+    const to = menuKeyTarget(event.key, all.indexOf(document.activeElement as HTMLButtonElement), all.length);
+    if (to !== undefined) {
       event.preventDefault();
-      all[(index + all.length) % all.length]?.focus();
-    };
+      all[to]?.focus();
+      return;
+    }
     switch (event.key) {
-      case 'ArrowDown':
-        return move(at + 1);
-      case 'ArrowUp':
-        return move(at < 0 ? all.length - 1 : at - 1);
-      case 'Home':
-        return move(0);
-      case 'End':
-        return move(all.length - 1);
       case 'Escape':
         // Only the menu closes: never the focus mode or the panel around it.
         event.preventDefault();
