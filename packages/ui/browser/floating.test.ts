@@ -84,6 +84,19 @@ describe('floating elements in Chromium', () => {
     await context.close();
   });
 
+  it("a chart's bubble for a bar that reaches the window's top opens under its top, whole in the window", async () => {
+    const { context, page } = await gallery.open('#floating', { viewport: { width: 1024, height: 700 } });
+    await page.locator('#chart .om-chart-band').last().hover();
+    await page.waitForSelector('#chart .om-chart-tip:not([style*="opacity"])');
+    const [box, bar] = [await boxOf(page, '#chart .om-chart-tip'), await boxOf(page, '#chart .om-bar:last-of-type')];
+    expect({ whole: within(box, 1024, 700), under: box.top >= bar.top, text: await page.textContent('#chart .om-chart-tip') }).toEqual({
+      whole: true,
+      under: true,
+      text: 'mer. · 1\u202f200',
+    });
+    await context.close();
+  });
+
   it('Escape closes the paragraph style menu alone and gives the focus back to its button', async () => {
     const { context, page } = await gallery.open('#floating', { viewport: { width: 1024, height: 700 } });
     await page.locator('.om-etool-select').click();

@@ -1,12 +1,13 @@
 import type { CSSProperties } from 'react';
-import { MenuButton, ParagraphStyleSelect, Tooltip } from '../../src';
+import { BarChart, MenuButton, ParagraphStyleSelect, Tooltip } from '../../src';
 
 const corner = (place: CSSProperties): CSSProperties => ({ position: 'fixed', ...place });
 
 /**
  * One floating element against each edge of the window: a menu in the
  * bottom right corner, the paragraph style menu at the bottom, a tooltip at
- * the top right. None has room on its usual side.
+ * the top right, a chart at the top left whose last bar reaches its top. None
+ * has room on its usual side.
  */
 export function FloatingGallery() {
   return (
@@ -16,6 +17,9 @@ export function FloatingGallery() {
       </div>
       <div id="style-select" style={corner({ left: 8, bottom: 8 })}>
         <ParagraphStyleSelect value="normal" onSelect={() => undefined} />
+      </div>
+      <div id="chart" style={corner({ left: 8, top: 0, width: 260 })}>
+        <BarChart title="Mots" labels={['lun.', 'mar.', 'mer.']} data={[200, 400, 1200]} />
       </div>
       <div id="tip" style={corner({ right: 8, top: 8 })}>
         <Tooltip label="Bientôt disponible dans une prochaine version">
