@@ -3,18 +3,10 @@
 // the side that has room, stays whole in the window, keeps the keyboard, and
 // no frame draws it anywhere but at its place.
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openGallery, type Gallery } from './gallery';
+import { describe, expect, it } from 'vitest';
+import { galleryForFile } from './gallery';
 
-let gallery: Gallery;
-
-beforeAll(async () => {
-  gallery = await openGallery();
-}, 120_000);
-
-afterAll(async () => {
-  await gallery?.close();
-});
+const gallery = galleryForFile();
 
 type Box = { left: number; top: number; right: number; bottom: number };
 
