@@ -55,6 +55,7 @@ describe('floating elements in Chromium', () => {
     const cases: [string, string, () => Promise<void>, string, 'above' | 'below'][] = [
       ['#corner-menu', '[role="menu"][aria-label="Actions"]', () => page.getByRole('button', { name: 'Actions' }).click(), 'Renommer', 'above'],
       ['#style-select', '.om-floating', () => page.locator('.om-etool-select').click(), 'Normal', 'above'],
+      ['#inline-menu', '[role="menu"][aria-label="Plus"]', () => page.getByRole('button', { name: 'Plus' }).click(), 'Couper', 'below'],
       ['#tip', '#tip [role="tooltip"]', () => page.locator('#tip button').focus(), 'Importer', 'below'],
     ];
     for (const [anchor, floating, open, focused, side] of cases) {

@@ -6,8 +6,8 @@ const corner = (place: CSSProperties): CSSProperties => ({ position: 'fixed', ..
 /**
  * One floating element against each edge of the window: a menu in the
  * bottom right corner, the paragraph style menu at the bottom, a tooltip at
- * the top right, a chart at the top left whose last bar reaches its top. None
- * has room on its usual side.
+ * the top right, a chart at the top left whose last bar reaches its top, and
+ * a menu in the flow against the right edge. None has room on its usual side.
  */
 export function FloatingGallery() {
   return (
@@ -20,6 +20,9 @@ export function FloatingGallery() {
       </div>
       <div id="chart" style={corner({ left: 8, top: 0, width: 260 })}>
         <BarChart title="Mots" labels={['lun.', 'mar.', 'mer.']} data={[200, 400, 1200]} />
+      </div>
+      <div id="inline-menu" style={corner({ right: 8, top: 120 })}>
+        <MenuButton icon="plus" label="Plus" items={[{ label: 'Couper' }, { label: 'Coller à la fin du chapitre' }]} />
       </div>
       <div id="tip" style={corner({ right: 8, top: 8 })}>
         <Tooltip label="Bientôt disponible dans une prochaine version">

@@ -98,7 +98,7 @@ export function MenuButton({ icon, label, items, size = 'sm', align = 'start', p
         aria-controls={open ? menuId : undefined}
         onClick={() => setOpen((was) => !was)}
       />
-      {/* The layer stays while closed, so an opening menu is in place in its first frame. */}
+      {/* The layer stays while closed, so an opening menu is drawn in it at once. */}
       {portal ? <FloatingLayer anchor={host}>{list}</FloatingLayer> : list}
     </span>
   );
