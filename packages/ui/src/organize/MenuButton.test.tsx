@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { MenuButton } from './MenuButton';
 
@@ -42,24 +42,18 @@ describe('MenuButton', () => {
   });
 
   // A window of 1,024×700 and a menu of 220×170: the end-aligned menu of a
-  // button near the window's start lines up with its start edge instead, and
-  // one near its bottom opens above. Until it is placed the menu is drawn transparent, never at a wrong place.
+  // button near the window's start moves along, and one near its bottom opens
+  // above; placed by the time the click is handled, so never drawn elsewhere.
   it.each([
     ['room everywhere', { left: 500, right: 532, top: 100, bottom: 132 }, { left: 312, top: 136 }],
-    ['near the start', { left: 60, right: 92, top: 100, bottom: 132 }, { left: 60, top: 136 }],
+    ['near the start', { left: 60, right: 92, top: 100, bottom: 132 }, { left: 4, top: 136 }],
     ['near the bottom', { left: 500, right: 532, top: 600, bottom: 632 }, { left: 312, top: 426 }],
-  ])('keeps a top-level menu whole in the window (%s)', async (_case, box, expected) => {
+  ])('keeps a top-level menu whole in the window (%s)', (_case, box, expected) => {
     const isMenu = (element: HTMLElement) => element.getAttribute('role') === 'menu';
     const rectOf = HTMLElement.prototype.getBoundingClientRect;
     const spies = [
       vi.spyOn(document.documentElement, 'clientWidth', 'get').mockReturnValue(1024),
       vi.spyOn(document.documentElement, 'clientHeight', 'get').mockReturnValue(700),
-      vi.spyOn(HTMLElement.prototype, 'offsetWidth', 'get').mockImplementation(function (this: HTMLElement) {
-        return isMenu(this) ? 220 : 32;
-      }),
-      vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(function (this: HTMLElement) {
-        return isMenu(this) ? 170 : 32;
-      }),
       vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
         if (!isMenu(this) && this.tagName !== 'SPAN') return rectOf.call(this);
         const own = isMenu(this) ? { left: 0, top: 0, right: 220, bottom: 170 } : box;
@@ -70,9 +64,13 @@ describe('MenuButton', () => {
       render(<MenuButton icon="plus" label="Ajouter" align="end" portal items={[{ label: 'Scène' }]} />);
       fireEvent.click(screen.getByRole('button', { name: 'Ajouter' }));
       const style = screen.getByRole('menu').style;
-      expect([style.opacity, document.activeElement?.textContent]).toEqual(['0', 'Scène']);
-      await waitFor(() => expect(style.opacity).toBe(''));
-      expect([style.position, style.left, style.top]).toEqual(['fixed', `${expected.left}px`, `${expected.top}px`]);
+      expect([style.opacity, style.position, style.left, style.top, document.activeElement?.textContent]).toEqual([
+        '',
+        'fixed',
+        `${expected.left}px`,
+        `${expected.top}px`,
+        'Scène',
+      ]);
     } finally {
       for (const spy of spies) spy.mockRestore();
     }
