@@ -105,9 +105,8 @@ export function useFloating<T extends HTMLElement>(
       const own = measure(box);
       const { clientWidth, clientHeight } = document.documentElement;
       const at = floatingPlace(reference.getBoundingClientRect(), own, { width: clientWidth, height: clientHeight }, placement, gap);
-      // Whole pixels, so that a placement made again comes to the same answer.
-      const top = Math.round(at.top - own.top);
-      const left = Math.round(at.left - own.left);
+      const top = at.top - own.top;
+      const left = at.left - own.left;
       setPlace((was) => (was !== null && was.top === top && was.left === left ? was : { top, left }));
     };
     update.current = place;
