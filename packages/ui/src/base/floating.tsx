@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type 
 import { createPortal } from 'react-dom';
 
 /** The anchor's side, then the edge the box lines up with (centred when none). */
-export type FloatingPlacement = 'top' | 'bottom' | 'top-start' | 'top-end' | 'bottom-start' | 'bottom-end';
+export type FloatingPlacement = 'top' | 'bottom-start' | 'bottom-end';
 
 /** A box on the screen, in the window's coordinates. */
 export interface ScreenBox {
