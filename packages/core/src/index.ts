@@ -1,5 +1,5 @@
 export { CodedError, codeOf, fail, isCodedError, isNetworkError, statusOf } from './shared/errors';
-export { filledText, isRecord } from './shared/readers';
+export { filledText, isRecord, textOf } from './shared/readers';
 export { serialQueue } from './shared/serial-queue';
 export { isId, newId } from './ids/ids';
 export { LOCAL_ORIGIN, PERSIST_ORIGIN, PRESENCE_REMOTE_ORIGIN, REMOTE_ORIGIN } from './ids/origins';

@@ -29,7 +29,7 @@ export interface SceneState {
   selection: [number, number];
   activeDescendant: string | null;
   options: string[];
-  /** The popover's top left corner and its list's bottom; the trigger's box; or null. */
+  /** The placed popover's top left corner and its list's bottom; the trigger's box; or null. */
   popover: { top: number; left: number; bottom: number } | null;
   trigger: { top: number; bottom: number; left: number } | null;
   scrollTop: number;
@@ -130,7 +130,8 @@ function caretOffset(): number {
 function state(): SceneState {
   const instance = editor();
   const dom = instance.view.dom;
-  const pop = document.querySelector('.om-se-pop');
+  // A list not placed yet is drawn transparent: it has no place to report.
+  const pop = document.querySelector<HTMLElement>('.om-se-pop:not([style*="opacity"])');
   const trigger = dom.querySelector('.suggestion');
   const blocks: string[] = [];
   instance.state.doc.forEach((node) => blocks.push(`${node.type.name}.${node.attrs.style ?? ''}:${node.textContent}`));

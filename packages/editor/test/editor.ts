@@ -1,6 +1,7 @@
 // Editors for the tests: built as the scene editor builds them, and driven
 // through the view's own input handlers as a keyboard would.
 import { Editor, type JSONContent } from '@tiptap/core';
+import { afterEach } from 'vitest';
 import * as Y from 'yjs';
 import { ombrailExtensions, trackChangesKey, type OmbrailExtensionsOptions } from '../src';
 
@@ -18,6 +19,20 @@ export function makeEditor(options: Partial<OmbrailExtensionsOptions> & { editab
     onContentError: () => {},
   });
   return editor;
+}
+
+/** Makes editors for the tests of one file, each destroyed after the test that made it. */
+export function editorsForFile(): (...args: Parameters<typeof makeEditor>) => Editor {
+  let made: Editor[] = [];
+  afterEach(() => {
+    made.forEach((editor) => editor.destroy());
+    made = [];
+  });
+  return (...args) => {
+    const editor = makeEditor(...args);
+    made.push(editor);
+    return editor;
+  };
 }
 
 /** Types each character through `handleTextInput`, as the browser's input would. */

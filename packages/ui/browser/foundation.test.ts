@@ -1,21 +1,11 @@
 // @vitest-environment node
-import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { THEME_TOKENS, type Theme } from '@ombrail/tokens';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { ARTIFACTS, openGallery, type Gallery } from './gallery';
+import { describe, expect, it } from 'vitest';
+import { ARTIFACTS, galleryForFile } from './gallery';
 
-let gallery: Gallery;
-
-beforeAll(async () => {
-  gallery = await openGallery();
-  await mkdir(ARTIFACTS, { recursive: true });
-}, 120_000);
-
-afterAll(async () => {
-  await gallery?.close();
-});
+const gallery = galleryForFile();
 
 
 /** A token's value for a theme with its aliases (var(--x)) followed. */

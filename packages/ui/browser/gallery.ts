@@ -1,10 +1,11 @@
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchChromium, serveStatic, type ChromiumSession } from '@ombrail/test-browser';
 import type { BrowserContext, Page } from 'playwright-core';
 import { build } from 'vite';
+import { afterAll, beforeAll } from 'vitest';
 
 type ContextOptions = Parameters<ChromiumSession['newContext']>[0];
 
@@ -45,4 +46,20 @@ export async function openGallery(): Promise<Gallery> {
       await rm(out, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * The gallery for the tests of one file: opened (and the screenshots' folder
+ * made) before them, closed after them.
+ */
+export function galleryForFile(): Pick<Gallery, 'open'> {
+  let gallery: Gallery | undefined;
+  beforeAll(async () => {
+    gallery = await openGallery();
+    await mkdir(ARTIFACTS, { recursive: true });
+  }, 120_000);
+  afterAll(async () => {
+    await gallery?.close();
+  });
+  return { open: (hash, options) => gallery!.open(hash, options) };
 }

@@ -1,18 +1,10 @@
 // @vitest-environment node
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { ARTIFACTS, openGallery, type Gallery } from './gallery';
+import { describe, expect, it } from 'vitest';
+import { ARTIFACTS, galleryForFile } from './gallery';
 
-let gallery: Gallery;
-
-beforeAll(async () => {
-  gallery = await openGallery();
-}, 120_000);
-
-afterAll(async () => {
-  await gallery?.close();
-});
+const gallery = galleryForFile();
 
 const log = async (page: Page) => ((await page.textContent('#log')) ?? '').split('|').filter((line) => line !== '');
 const cardOf = (page: Page, id: string) => page.locator(`[data-card="${id}"]`);

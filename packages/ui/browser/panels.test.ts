@@ -1,20 +1,10 @@
 // @vitest-environment node
-import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { ARTIFACTS, openGallery, type Gallery } from './gallery';
+import { describe, expect, it } from 'vitest';
+import { ARTIFACTS, galleryForFile } from './gallery';
 
-let gallery: Gallery;
-
-beforeAll(async () => {
-  gallery = await openGallery();
-  await mkdir(ARTIFACTS, { recursive: true });
-}, 120_000);
-
-afterAll(async () => {
-  await gallery?.close();
-});
+const gallery = galleryForFile();
 
 /** How many distinct columns the matching elements stand in. */
 const columns = (page: Page, selector: string) =>

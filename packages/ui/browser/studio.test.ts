@@ -1,18 +1,10 @@
 // @vitest-environment node
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { ARTIFACTS, openGallery, type Gallery } from './gallery';
+import { describe, expect, it } from 'vitest';
+import { ARTIFACTS, galleryForFile } from './gallery';
 
-let gallery: Gallery;
-
-beforeAll(async () => {
-  gallery = await openGallery();
-}, 120_000);
-
-afterAll(async () => {
-  await gallery?.close();
-});
+const gallery = galleryForFile();
 
 const log = async (page: Page) => ((await page.textContent('#log')) ?? '').split('|').filter((line) => line !== '');
 const row = (page: Page, id: string) => page.locator(`[role="treeitem"][data-id="${id}"]`);
@@ -146,13 +138,13 @@ describe('menu button in Chromium', () => {
         const menu = document.querySelector('[role="menu"]')!.getBoundingClientRect();
         return { top: Math.round(menu.top - own.bottom), right: Math.round(own.right - menu.right) };
       });
-    expect(await gap()).toEqual({ top: 4, right: 0 });
+    // Placed a moment after it opens, and again after the scroll.
+    await expect.poll(gap).toEqual({ top: 4, right: 0 });
     expect(await focusedRow(page)).toBe('BUTTON');
     expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Renommer');
     await page.mouse.wheel(0, 150);
     await page.waitForFunction(() => window.scrollY >= 150);
-    await page.evaluate(() => new Promise(requestAnimationFrame));
-    expect(await gap()).toEqual({ top: 4, right: 0 });
+    await expect.poll(gap).toEqual({ top: 4, right: 0 });
     await page.keyboard.press('Escape');
     expect(await page.locator('[role="menu"]').count()).toBe(0);
     expect(await page.locator('#panel').count()).toBe(1);

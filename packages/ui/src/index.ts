@@ -17,6 +17,7 @@ export * from './base/actions';
 export * from './base/brand';
 export * from './base/display';
 export * from './base/feedback';
+export * from './base/floating';
 export * from './base/keys';
 export * from './base/navigation';
 export { describedBy, useControllable } from './forms/state';

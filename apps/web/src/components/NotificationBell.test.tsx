@@ -3,8 +3,8 @@ import { I18nProvider } from '@ombrail/i18n/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { RouterProvider, createMemoryHistory, createRootRoute, createRouter } from '@tanstack/react-router';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, expect, test, vi } from 'vitest';
-import { CollabService } from '../lib/collab';
+import { afterEach, expect, test } from 'vitest';
+import { idleCollabService } from '../lib/collab/service.fixture';
 import { WorkspaceEvents } from '../lib/local';
 import { ServicesProvider, type Services } from '../lib/services';
 import { WorkspaceProvider, type Workspace } from '../lib/workspace';
@@ -26,18 +26,7 @@ function bellRouter() {
 }
 
 async function mount(unread: number, items: unknown[] = []) {
-  const service = new CollabService({
-    userId: 'u1',
-    storage: { getProject: async () => undefined, getSetting: async () => undefined, setSetting: async () => undefined },
-    api: null,
-    sync: { setCollabActive: vi.fn(), noteLocalEdit: vi.fn() },
-    now: Date.now,
-    onError: vi.fn(),
-    roleOf: () => 'owner',
-    readStructure: async () => null,
-    readText: async () => null,
-    discardLocal: async () => undefined,
-  });
+  const service = idleCollabService();
   service.setUnread(unread);
   const workspace = { userId: 'u1', storage: {}, events: new WorkspaceEvents(), collab: service } as unknown as Workspace;
   const api = { notifications: async () => ({ items, unread }) } as Partial<ApiClient> as ApiClient;

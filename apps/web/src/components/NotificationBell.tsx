@@ -2,7 +2,7 @@
 // notifications list, whose module loads on the first opening only. On the
 // mobile top bar it goes to the notifications screen instead.
 import { useT } from '@ombrail/i18n/react';
-import { NotificationBell as BellButton } from '@ombrail/ui';
+import { NotificationBell as BellButton, useFloating } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
 import { lazy, Suspense, useEffect, useId, useRef, useState } from 'react';
 import { useUnreadCount } from '../lib/hooks';
@@ -16,6 +16,8 @@ export function NotificationBell({ compact = false }: { compact?: boolean }) {
   const [open, setOpen] = useState(false);
   const panelId = useId();
   const wrap = useRef<HTMLDivElement>(null);
+  // The wrapper is the bell's own box: the panel hangs under it, against its end edge.
+  const panel = useFloating<HTMLDivElement>(wrap, open, { placement: 'bottom-end', gap: 6, strategy: 'absolute' });
 
   useEffect(() => {
     if (!open) return undefined;
@@ -44,12 +46,7 @@ export function NotificationBell({ compact = false }: { compact?: boolean }) {
     <div className="om-bell-wrap" ref={wrap}>
       <BellButton unread={unread} size={compact ? 'md' : 'sm'} expanded={compact ? undefined : open} controls={compact ? undefined : panelId} onClick={click} />
       {open && (
-        <div
-          id={panelId}
-          role="dialog"
-          aria-label={t('notifications.title')}
-          className="om-menu om-bell-panel"
-        >
+        <div ref={panel.ref} id={panelId} role="dialog" aria-label={t('notifications.title')} className="om-menu om-bell-panel" style={panel.style}>
           <Suspense fallback={<p className="om-small om-muted">{t('notifications.loading')}</p>}>
             <NotificationsPanel onClose={() => setOpen(false)} />
           </Suspense>

@@ -1,7 +1,8 @@
 // What floats over a screen, open in the real window at each size: the "/"
 // and "@" lists and the footnote dialog of the editor, the toolbar's
-// paragraph style menu, and a library card's menu in the grid and in the
-// list. Each must lie wholly inside the window, and what shows at its middle
+// paragraph style menu, a library card's menu in the grid and in the list,
+// and the notifications panel under the bell. Each must lie wholly inside the
+// window, and what shows at its middle
 // and near the middle of each edge must be its own: nothing draws over it and
 // no box around it cuts it. One screenshot each in ARTIFACTS, named
 // float-<what>-<width>x<height>.png.
@@ -12,10 +13,10 @@ import { ARTIFACTS, SIZES, resize, windowId } from './frame.mjs';
 
 const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
 
-/** The page's answer for the element matching `selector`: null while it is not shown. */
+/** The page's answer for the element matching `selector`: null while it is not shown, or transparent until it has its place. */
 const measure = (selector) => `
   const e = document.querySelector(${JSON.stringify(selector)});
-  if (!e || e.getClientRects().length === 0) return null;
+  if (!e || e.getClientRects().length === 0 || getComputedStyle(e).opacity === '0') return null;
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   const r = e.getBoundingClientRect();
   const x = (r.left + r.right) / 2;
@@ -121,5 +122,9 @@ export async function checkFloating(window, { fr, scene, title }) {
       keys(id, 'Escape');
       await gone(window, cardMenu, "the card's menu");
     }
+    await click('button.om-bell[aria-expanded]');
+    await checkWhole(window, id, 'bell', '.om-bell-panel', size);
+    keys(id, 'Escape');
+    await gone(window, '.om-bell-panel', 'the notifications panel');
   }
 }

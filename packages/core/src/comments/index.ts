@@ -5,7 +5,7 @@ import { fail as failWith } from '../shared/errors';
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
 import { MapModel } from '../shared/map-model';
-import { cleanMentions, finiteOr0, finiteOrNull, text } from '../shared/readers';
+import { cleanMentions, finiteOr0, finiteOrNull, textOf } from '../shared/readers';
 
 /** The longest message, in UTF-16 code units after trimming. */
 export const COMMENT_MAX_LENGTH = 10_000;
@@ -67,19 +67,19 @@ export function commentsDocName(docId: string): string {
 
 function readAuthor(value: unknown): CommentAuthor {
   const record = value !== null && typeof value === 'object' ? (value as Record<string, unknown>) : {};
-  return { id: text(record.id), name: text(record.name) };
+  return { id: textOf(record.id), name: textOf(record.name) };
 }
 
 function readAnchor(value: unknown): CommentAnchor {
   const record = value !== null && typeof value === 'object' ? (value as Record<string, unknown>) : {};
-  return { start: text(record.start), end: text(record.end) };
+  return { start: textOf(record.start), end: textOf(record.end) };
 }
 
 function readMessage(map: Y.Map<unknown>): CommentMessage {
   return {
-    id: text(map.get('id')),
+    id: textOf(map.get('id')),
     author: readAuthor(map.get('author')),
-    text: text(map.get('text')),
+    text: textOf(map.get('text')),
     mentions: cleanMentions(map.get('mentions')),
     createdAt: finiteOr0(map.get('createdAt')),
     editedAt: finiteOrNull(map.get('editedAt')),
@@ -104,7 +104,7 @@ function readThread(id: string, map: Y.Map<unknown>): CommentThread {
     id,
     kind: map.get('kind') === 'todo' ? 'todo' : 'comment',
     anchor: readAnchor(map.get('anchor')),
-    quote: text(map.get('quote')),
+    quote: textOf(map.get('quote')),
     author: readAuthor(map.get('author')),
     createdAt: finiteOr0(map.get('createdAt')),
     resolved: map.get('resolved') === true,
@@ -124,7 +124,7 @@ function checkText(value: unknown): string {
 function messageMap(id: string, author: CommentAuthor, body: string, mentions: unknown, now: number): Y.Map<unknown> {
   const map = new Y.Map<unknown>();
   map.set('id', id);
-  map.set('author', { id: text(author?.id), name: text(author?.name) });
+  map.set('author', { id: textOf(author?.id), name: textOf(author?.name) });
   map.set('text', body);
   map.set('mentions', cleanMentions(mentions));
   map.set('createdAt', now);
@@ -183,7 +183,7 @@ export class CommentsDoc extends MapModel {
     const now = Date.now();
     const id = newId(now);
     const messageId = newId(now);
-    const author = { id: text(input.author?.id), name: text(input.author?.name) };
+    const author = { id: textOf(input.author?.id), name: textOf(input.author?.name) };
     this.write(() => {
       const thread = new Y.Map<unknown>();
       thread.set('kind', input.kind);

@@ -2,7 +2,7 @@
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
 import { SCENE_STATUSES, type LabelIndex, type SceneStatus } from '../project/types';
-import { finiteOr0, text } from '../shared/readers';
+import { finiteOr0, textOf } from '../shared/readers';
 import { MapModel } from '../shared/map-model';
 import { byCreation, createFieldMap, fail } from './shared';
 
@@ -51,7 +51,7 @@ function copyFilter(filter: SceneFilter): SceneFilter {
 }
 
 function readCollection(id: string, map: Y.Map<unknown>): Collection {
-  return { id, name: text(map.get('name')), filter: cleanFilter(map.get('filter')), createdAt: finiteOr0(map.get('createdAt')) };
+  return { id, name: textOf(map.get('name')), filter: cleanFilter(map.get('filter')), createdAt: finiteOr0(map.get('createdAt')) };
 }
 
 export class ProjectCollections extends MapModel {
@@ -90,7 +90,7 @@ export class ProjectCollections extends MapModel {
     const now = Date.now();
     const id = newId(now);
     this.write(() => {
-      this.map.set(id, createFieldMap({ id, name: text(name).trim(), filter: cleanFilter(filter), createdAt: now }));
+      this.map.set(id, createFieldMap({ id, name: textOf(name).trim(), filter: cleanFilter(filter), createdAt: now }));
     });
     return id;
   }
@@ -98,7 +98,7 @@ export class ProjectCollections extends MapModel {
   update(id: string, patch: { name?: string; filter?: SceneFilter }): void {
     const map = this.itemMap(id);
     this.write(() => {
-      if (patch.name !== undefined) map.set('name', text(patch.name).trim());
+      if (patch.name !== undefined) map.set('name', textOf(patch.name).trim());
       if (patch.filter !== undefined) map.set('filter', cleanFilter(patch.filter));
     });
   }

@@ -3,7 +3,7 @@
 // document.
 import * as Y from 'yjs';
 import { newId } from '../ids/ids';
-import { finiteOr0, finiteOrNull, isRecord, text } from '../shared/readers';
+import { finiteOr0, finiteOrNull, isRecord, textOf } from '../shared/readers';
 import { MapModel } from '../shared/map-model';
 import {
   byCreation,
@@ -68,7 +68,7 @@ function readFields(value: unknown): FieldDef[] {
     if (!isRecord(item) || typeof item.id !== 'string') continue;
     const def: FieldDef = {
       id: item.id,
-      label: text(item.label),
+      label: textOf(item.label),
       kind: (FIELD_KINDS as readonly unknown[]).includes(item.kind) ? (item.kind as FieldKind) : 'text',
     };
     if (Array.isArray(item.options)) def.options = item.options.filter((o): o is string => typeof o === 'string');
@@ -88,7 +88,7 @@ function readTemplate(id: string, map: Y.Map<unknown>): EntityTemplate {
   const builtin = map.get('builtin');
   return {
     id,
-    name: text(map.get('name')),
+    name: textOf(map.get('name')),
     icon: typeof icon === 'string' ? icon : 'box',
     builtin: (BUILTIN_TEMPLATES as readonly unknown[]).includes(builtin) ? (builtin as BuiltinTemplate) : null,
     fields: readFields(map.get('fields')),
@@ -110,11 +110,11 @@ function readEntity(id: string, map: Y.Map<unknown>): Entity {
   const image = map.get('imageAssetId');
   return {
     id,
-    templateId: text(map.get('templateId')),
-    name: text(map.get('name')),
-    summary: text(map.get('summary')),
+    templateId: textOf(map.get('templateId')),
+    name: textOf(map.get('name')),
+    summary: textOf(map.get('summary')),
     imageAssetId: typeof image === 'string' ? image : null,
-    docId: text(map.get('docId')),
+    docId: textOf(map.get('docId')),
     fields,
     createdAt: finiteOr0(map.get('createdAt')),
     updatedAt: finiteOr0(map.get('updatedAt')),
@@ -134,9 +134,9 @@ function copyEntity(entity: Entity): Entity {
 function readRelation(id: string, map: Y.Map<unknown>): Relation {
   return {
     id,
-    from: text(map.get('from')),
-    to: text(map.get('to')),
-    label: text(map.get('label')),
+    from: textOf(map.get('from')),
+    to: textOf(map.get('to')),
+    label: textOf(map.get('label')),
     createdAt: finiteOr0(map.get('createdAt')),
   };
 }
@@ -217,7 +217,7 @@ export class ProjectWorld extends MapModel {
     this.write(() => {
       this.templatesMap.set(
         id,
-        createFieldMap({ id, name: text(input.name).trim(), icon: input.icon, builtin: null, fields, createdAt: now }),
+        createFieldMap({ id, name: textOf(input.name).trim(), icon: input.icon, builtin: null, fields, createdAt: now }),
       );
     });
     return id;
@@ -227,7 +227,7 @@ export class ProjectWorld extends MapModel {
   updateTemplate(id: string, patch: TemplatePatch): void {
     const map = this.itemMap(this.templatesMap, id);
     this.write(() => {
-      if (patch.name !== undefined) map.set('name', text(patch.name).trim());
+      if (patch.name !== undefined) map.set('name', textOf(patch.name).trim());
       if (patch.icon !== undefined) map.set('icon', patch.icon);
       if (patch.fields !== undefined) map.set('fields', patch.fields.map(copyField));
     });
@@ -279,8 +279,8 @@ export class ProjectWorld extends MapModel {
         createFieldMap({
           id,
           templateId: input.templateId,
-          name: text(input.name).trim(),
-          summary: text(input.summary).trim(),
+          name: textOf(input.name).trim(),
+          summary: textOf(input.summary).trim(),
           imageAssetId: null,
           docId,
           fields: new Y.Map<unknown>(),
@@ -298,8 +298,8 @@ export class ProjectWorld extends MapModel {
     const map = this.itemMap(this.entitiesMap, id);
     if (patch.templateId !== undefined) this.itemMap(this.templatesMap, patch.templateId);
     const values: Record<string, unknown> = {};
-    if (patch.name !== undefined) values.name = text(patch.name).trim();
-    if (patch.summary !== undefined) values.summary = text(patch.summary).trim();
+    if (patch.name !== undefined) values.name = textOf(patch.name).trim();
+    if (patch.summary !== undefined) values.summary = textOf(patch.summary).trim();
     if (patch.imageAssetId !== undefined) values.imageAssetId = patch.imageAssetId;
     if (patch.templateId !== undefined) values.templateId = patch.templateId;
     const changed = Object.entries(values).filter(([key, value]) => map.get(key) !== value);
@@ -378,7 +378,7 @@ export class ProjectWorld extends MapModel {
     this.write(() => {
       this.relationsMap.set(
         id,
-        createFieldMap({ id, from: input.from, to: input.to, label: text(input.label).trim(), createdAt: now }),
+        createFieldMap({ id, from: input.from, to: input.to, label: textOf(input.label).trim(), createdAt: now }),
       );
     });
     return id;

@@ -1,7 +1,7 @@
 // Tolerant reading and careful writing of the maps of a structure document:
 // a missing or malformed field takes its default and never breaks display.
 import * as Y from 'yjs';
-import { cleanMentions, finiteOr0, finiteOrNull, oneOf, text, textOrNull } from '../shared/readers';
+import { cleanMentions, finiteOr0, finiteOrNull, oneOf, textOf, textOrNull } from '../shared/readers';
 import {
   COVER_TONES,
   DEFAULT_COVER_TONE,
@@ -52,9 +52,9 @@ function storedKeywords(value: unknown): unknown[] {
 export function readMeta(map: ReadMap): ProjectMeta {
   const language = map.get('language');
   return {
-    id: text(map.get('id')),
-    title: text(map.get('title')),
-    subtitle: text(map.get('subtitle')),
+    id: textOf(map.get('id')),
+    title: textOf(map.get('title')),
+    subtitle: textOf(map.get('subtitle')),
     type: oneOf(PROJECT_TYPES, map.get('type'), 'blank'),
     language: typeof language === 'string' ? language : 'en',
     wordGoal: finiteOrNull(map.get('wordGoal')),
@@ -72,18 +72,18 @@ export function readNode(id: string, map: ReadMap): BinderNodeData {
     id,
     type: oneOf(NODE_TYPES, map.get('type'), 'folder'),
     parentId: textOrNull(map.get('parentId')),
-    order: text(map.get('order')),
-    title: text(map.get('title')),
+    order: textOf(map.get('order')),
+    title: textOf(map.get('title')),
     docId: textOrNull(map.get('docId')),
-    synopsis: text(map.get('synopsis')),
+    synopsis: textOf(map.get('synopsis')),
     status: oneOf(SCENE_STATUSES, status, DEFAULT_STATUS),
     label: label(map.get('label')),
-    pov: text(map.get('pov')),
-    when: text(map.get('when')),
+    pov: textOf(map.get('pov')),
+    when: textOf(map.get('when')),
     wordGoal: finiteOrNull(map.get('wordGoal')),
     keywords: cleanKeywords(storedKeywords(map.get('keywords'))),
     words: finiteOr0(map.get('words')),
-    notes: text(map.get('notes')),
+    notes: textOf(map.get('notes')),
     mentions: cleanMentions(map.get('mentions')),
     trashedFrom: textOrNull(map.get('trashedFrom')),
     createdAt: finiteOr0(map.get('createdAt')),

@@ -1,6 +1,6 @@
 import * as Y from 'yjs';
 import { createFieldMap } from '../organisation/shared';
-import { finiteOr0 as time, finiteOrNull, isRecord, text, textOrNull } from '../shared/readers';
+import { finiteOr0 as time, finiteOrNull, isRecord, textOf, textOrNull } from '../shared/readers';
 import { cleanKeywords } from '../project/codec';
 import { SOURCE_KINDS, type CslItem, type PdfHighlight, type Quote, type Source, type SourceKind } from './types';
 
@@ -39,12 +39,12 @@ export function readSource(id: string, map: Y.Map<unknown>): Source {
   return {
     id,
     kind: (SOURCE_KINDS as readonly unknown[]).includes(kind) ? (kind as SourceKind) : 'note',
-    title: text(map.get('title')),
+    title: textOf(map.get('title')),
     assetId: textOrNull(map.get('assetId')),
     url: textOrNull(map.get('url')),
     archiveAssetId: textOrNull(map.get('archiveAssetId')),
     csl: readCsl(map.get('csl')),
-    notes: text(map.get('notes')),
+    notes: textOf(map.get('notes')),
     tags: readList(map.get('tags')),
     createdAt: time(map.get('createdAt')),
     updatedAt: time(map.get('updatedAt')),
@@ -55,12 +55,12 @@ export function readSource(id: string, map: Y.Map<unknown>): Source {
 export function readQuote(id: string, map: Y.Map<unknown>): Quote {
   return {
     id,
-    sourceId: text(map.get('sourceId')),
-    text: text(map.get('text')),
-    locator: text(map.get('locator')).trim(),
+    sourceId: textOf(map.get('sourceId')),
+    text: textOf(map.get('text')),
+    locator: textOf(map.get('locator')).trim(),
     highlight: readHighlight(map.get('highlight')),
     sceneIds: readList(map.get('sceneIds')),
-    note: text(map.get('note')),
+    note: textOf(map.get('note')),
     createdAt: time(map.get('createdAt')),
   };
 }

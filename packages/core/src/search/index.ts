@@ -2,7 +2,7 @@ import MiniSearch, { type Options, type SearchResult } from 'minisearch';
 import { normalizeTerm } from './normalize';
 import { buildSnippet, type NormalSlices, type Snippet } from './snippet';
 import { fail } from '../shared/errors';
-import { isRecord, text } from '../shared/readers';
+import { isRecord, textOf } from '../shared/readers';
 
 export type SearchKind = 'scene' | 'note' | 'entity' | 'source' | 'quote';
 
@@ -54,7 +54,7 @@ export const SEARCH_OPTIONS: Options<SearchDocument> = {
   extractField: (document, field) => {
     const value = (document as unknown as Record<string, unknown>)[field];
     if (field === 'tags') return Array.isArray(value) ? value.join(' ') : '';
-    return text(value);
+    return textOf(value);
   },
   processTerm: (term) => {
     const normal = normalizeTerm(term);
@@ -125,7 +125,7 @@ function numericMap(record: Record<string, unknown>): Map<number, unknown> {
 }
 
 function stored(result: SearchResult, field: string): string {
-  return text(result[field]);
+  return textOf(result[field]);
 }
 
 /** A full-text index of a project's texts, insensitive to case and accents, with prefixes and light typing errors. */

@@ -1,7 +1,7 @@
 // Tolerant readers of replicated fields: a missing or malformed value takes
 // its default and never breaks display.
 
-export const text = (value: unknown): string => (typeof value === 'string' ? value : '');
+export const textOf = (value: unknown): string => (typeof value === 'string' ? value : '');
 
 export const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 

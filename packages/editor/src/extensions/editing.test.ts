@@ -1,21 +1,11 @@
 import { CONTENT_FIELD, NNBSP } from '@ombrail/core';
 import * as Y from 'yjs';
 import { DOMParser } from '@tiptap/pm/model';
-import type { Editor } from '@tiptap/core';
-import { afterEach, describe, expect, test } from 'vitest';
-import { blocks, makeEditor, paragraph, press, syncedDocs, type } from '../../test/editor';
+import { describe, expect, test } from 'vitest';
+import { blocks, editorsForFile, paragraph, press, syncedDocs, type } from '../../test/editor';
 import { textWithoutDeletions } from './track-changes';
 
-let editors: Editor[] = [];
-function open(...args: Parameters<typeof makeEditor>): Editor {
-  const editor = makeEditor(...args);
-  editors.push(editor);
-  return editor;
-}
-afterEach(() => {
-  editors.forEach((e) => e.destroy());
-  editors = [];
-});
+const open = editorsForFile();
 
 const ENTITY = '01hzy3k5m6n7p8q9r0s1t2v3w4';
 

@@ -3,19 +3,11 @@
 import { CONTENT_FIELD } from '@ombrail/core';
 import * as Y from 'yjs';
 import type { Editor } from '@tiptap/core';
-import { afterEach, describe, expect, test } from 'vitest';
-import { blocks, makeEditor, press, type } from '../../test/editor';
+import { describe, expect, test } from 'vitest';
+import { blocks, editorsForFile, press, type } from '../../test/editor';
 
-let editors: Editor[] = [];
-function open(doc: Y.Doc, editable = true): Editor {
-  const editor = makeEditor({ doc, editable });
-  editors.push(editor);
-  return editor;
-}
-afterEach(() => {
-  editors.forEach((e) => e.destroy());
-  editors = [];
-});
+const make = editorsForFile();
+const open = (doc: Y.Doc, editable = true): Editor => make({ doc, editable });
 
 // Tiptap announces a new editor a task after building it.
 const created = () => new Promise((resolve) => setTimeout(resolve, 0));

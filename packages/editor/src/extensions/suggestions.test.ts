@@ -1,9 +1,8 @@
-import type { Editor } from '@tiptap/core';
 import { NodeSelection } from '@tiptap/pm/state';
 import { Schema } from '@tiptap/pm/model';
 import { findSuggestionMatch, type SuggestionProps } from '@tiptap/suggestion';
-import { afterEach, describe, expect, test, vi } from 'vitest';
-import { blocks, makeEditor, paragraph, press, type } from '../../test/editor';
+import { describe, expect, test, vi } from 'vitest';
+import { blocks, editorsForFile, paragraph, press, type } from '../../test/editor';
 import { filterSlashItems, mentionIds, startMention, type MentionItem, type SlashItem, type SlashSelection } from '..';
 import { mentionAtKey, mentionBracketKey } from './entity-mention';
 import { slashKey } from './slash';
@@ -30,16 +29,7 @@ function recorder<I, S>() {
 // The suggestion utility fetches its items asynchronously, even at once.
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-let editors: Editor[] = [];
-function open(...args: Parameters<typeof makeEditor>): Editor {
-  const editor = makeEditor(...args);
-  editors.push(editor);
-  return editor;
-}
-afterEach(() => {
-  editors.forEach((e) => e.destroy());
-  editors = [];
-});
+const open = editorsForFile();
 
 describe('the / menu', () => {
   test.each([

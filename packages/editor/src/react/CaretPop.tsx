@@ -1,6 +1,6 @@
-import { floatingPlace } from '@ombrail/ui';
+import { useFloating, type FloatingAnchor } from '@ombrail/ui';
 import type { Editor } from '@tiptap/core';
-import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useMemo, useRef, type ReactNode, type RefObject } from 'react';
 import type { Rect } from './menus';
 
 /** Menus open this far below the caret. */
@@ -17,26 +17,31 @@ export function caretRect(editor: Editor): Rect | null {
   return null;
 }
 
+const live = (editor: Editor | null): editor is Editor => editor !== null && !editor.isDestroyed;
+
+/** The caret's line as a box without width; the editor's corner when the caret has no layout, the list opening at the corner itself. */
+function caretBox(editor: Editor | null, rect: Rect | null) {
+  const corner = live(editor) ? editor.view.dom.getBoundingClientRect() : null;
+  const { top, bottom, left } = rect ?? { top: (corner?.top ?? 0) - MENU_GAP, bottom: (corner?.top ?? 0) - MENU_GAP, left: corner?.left ?? 0 };
+  return { x: left, y: top, top, bottom, left, right: left, width: 0, height: bottom - top };
+}
+
 /**
  * A list or menu at the caret: under its line, or above it when the window
  * has no room below, and moved along to stay whole in the window; at the
- * editor's corner when the caret has no layout. Measured again at each
- * drawing, since filtering a list changes its height.
+ * editor's corner when the caret has no layout.
  */
 export function CaretPop({ editor, rect, children }: { editor: Editor | null; rect: Rect | null; children: ReactNode }) {
-  const own = useRef<HTMLDivElement>(null);
-  const corner = editor && !editor.isDestroyed ? editor.view.dom.getBoundingClientRect() : null;
-  const anchor = rect ?? { top: corner?.top ?? 0, bottom: (corner?.top ?? 0) - MENU_GAP, left: corner?.left ?? 0 };
-  const [place, setPlace] = useState<{ top: number; left: number }>({ top: anchor.bottom + MENU_GAP, left: anchor.left });
-  useLayoutEffect(() => {
-    // The list inside floats on its own: its box is the size to keep whole.
-    const box = (own.current?.firstElementChild ?? own.current)?.getBoundingClientRect();
-    if (!box) return;
-    const next = floatingPlace({ ...anchor, right: anchor.left }, { width: box.width, height: box.height }, 'start', MENU_GAP);
-    if (next.top !== place.top || next.left !== place.left) setPlace(next);
-  });
+  const at = useRef(rect);
+  at.current = rect;
+  // Read at each placement, so a new caret line moves the list without starting over.
+  const anchor = useMemo<RefObject<FloatingAnchor>>(
+    () => ({ current: { getBoundingClientRect: () => caretBox(editor, at.current), contextElement: live(editor) ? editor.view.dom : undefined } }),
+    [editor],
+  );
+  const floating = useFloating<HTMLDivElement>(anchor, true, { gap: MENU_GAP });
   return (
-    <div ref={own} className="om-se-pop" style={place}>
+    <div ref={floating.ref} className="om-se-pop om-floating" style={floating.style}>
       {children}
     </div>
   );

@@ -71,10 +71,16 @@ describe('typewriter mode in Chromium', () => {
 });
 
 describe('suggestion lists in Chromium', () => {
+  // The list's options, and whether it has its place yet (it is placed a moment after it opens).
+  const listShown = async () => {
+    const now = await state();
+    return [now.options.length, now.popover !== null];
+  };
+
   test('the "/" list sits 4 px under the trigger; arrows move the active option, wrapping, focus in the text', async () => {
     await mount({}, ['Il pleut.', '']);
     await page.keyboard.type('/');
-    await expect.poll(async () => (await state()).options.length).toBe(6);
+    await expect.poll(listShown).toEqual([6, true]);
     const open = await state();
     expect(open.popover!.top).toBeCloseTo(open.trigger!.bottom + 4, 0);
     expect(open.popover!.left).toBeCloseTo(open.trigger!.left, 0);
@@ -100,7 +106,7 @@ describe('suggestion lists in Chromium', () => {
       await page.evaluate((end) => window.scenePage.setCaret(30, end), text.length);
       await page.evaluate(() => window.scenePage.placeCaretLine(150));
       await page.keyboard.type(' /');
-      await expect.poll(async () => (await state()).options.length).toBe(6);
+      await expect.poll(listShown).toEqual([6, true]);
       const open = await state();
       expect(open.popover!.bottom).toBeCloseTo(open.trigger!.top - 4, 0);
       expect(open.popover!.top).toBeGreaterThanOrEqual(4);

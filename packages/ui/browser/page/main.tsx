@@ -1,6 +1,7 @@
 import type { ReactElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { OptionCard, Skeleton } from '../../src';
+import { FloatingGallery } from './floating';
 import { KeysGallery } from './keys';
 import { CorkboardGallery, PlanLayouts } from './organize';
 import { OrganizeBench } from './organize-bench';
@@ -51,6 +52,7 @@ const PAGES: Record<string, () => ReactElement> = {
   '#binder': BinderGallery,
   '#shells': ShellsGallery,
   '#menus': MenusGallery,
+  '#floating': FloatingGallery,
   '#bench': BinderBench,
   '#panels': PanelsGallery,
   '#corkboard': CorkboardGallery,

@@ -1,10 +1,11 @@
 import { useFormat, useT } from '@ombrail/i18n/react';
-import { useState, type CSSProperties, type ReactNode } from 'react';
+import { useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { Icon } from '../Icon';
 import type { IconName } from '../icons';
 import type { LabelIndex, Person, PresenceColor, Status } from '../types';
 import { cx, initialsOf } from '../utils';
 import { RuledMotif } from './brand';
+import { useFloating } from './floating';
 
 export type BadgeTone = 'neutral' | 'primary' | 'accent' | 'success' | 'warning' | 'danger' | 'info' | 'solid';
 
@@ -212,11 +213,19 @@ export function EmptyState({ icon = 'feather', title, headingLevel = 3, children
   );
 }
 
+/**
+ * The children with a bubble that the style sheet shows while the pointer is
+ * over them, or always when `open`. The bubble is kept placed while hidden
+ * too: above the children, below them when the window has no room above, and
+ * moved along to stay whole in the window, so it shows at its place at once.
+ */
 export function Tooltip({ label, open = false, children }: { label: ReactNode; open?: boolean; children?: ReactNode }) {
+  const anchor = useRef<HTMLSpanElement>(null);
+  const bubble = useFloating<HTMLSpanElement>(anchor, true, { placement: 'top', gap: 6, strategy: 'absolute' });
   return (
-    <span className={cx('om-tip', open && 'om-tip--open')}>
+    <span ref={anchor} className={cx('om-tip', open && 'om-tip--open')}>
       {children}
-      <span className="om-tip-bubble" role="tooltip">
+      <span ref={bubble.ref} className="om-tip-bubble" role="tooltip" style={bubble.style}>
         {label}
       </span>
     </span>

@@ -1,6 +1,5 @@
 import { useT } from '@ombrail/i18n/react';
-import { useEffect, useId, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode, type RefObject } from 'react';
-import { createPortal } from 'react-dom';
+import { useEffect, useId, useRef, type MouseEvent, type ReactNode } from 'react';
 import { Icon } from '../Icon';
 import type { IconName } from '../icons';
 import type { SyncState } from '../types';
@@ -106,51 +105,6 @@ export interface ModalProps {
   inline?: boolean;
   size?: 'md' | 'lg';
   children?: ReactNode;
-}
-
-/** A box on the screen, in the window's coordinates. */
-export interface ScreenBox {
-  top: number;
-  bottom: number;
-  left: number;
-  right: number;
-}
-
-/**
- * Where a floating box of `size` sits against `anchor` (a button, the
- * caret): `gap` under it, against its start or end edge, moved along to stay
- * whole in the window, and above it when there is no room below.
- */
-export function floatingPlace(
-  anchor: ScreenBox,
-  size: { width: number; height: number },
-  align: 'start' | 'end' = 'start',
-  gap = 4,
-): { top: number; left: number } {
-  const { clientWidth, clientHeight } = document.documentElement;
-  const wanted = align === 'end' ? anchor.right - size.width : anchor.left;
-  const left = Math.max(gap, Math.min(wanted, clientWidth - size.width - gap));
-  const below = anchor.bottom + gap;
-  const above = anchor.top - gap - size.height;
-  const top = below + size.height <= clientHeight - gap || above < gap ? below : above;
-  return { top, left };
-}
-
-/**
- * Puts what floats over the page (menus, dialogs) at the root of the screen
- * that `anchor` lies in: a scroller that contains its own layout would
- * otherwise hold fixed elements inside its box and clip them.
- */
-export function FloatingLayer({ anchor, children }: { anchor: RefObject<Element | null>; children: ReactNode }) {
-  const [layer, setLayer] = useState<Element | null>(null);
-  const resolve = () => {
-    if (anchor.current !== null) setLayer(anchor.current.closest('.om-root') ?? document.body);
-  };
-  useLayoutEffect(resolve, [anchor]);
-  // An anchor that wraps the layer gets its element only after the layer's
-  // layout effects have run; by the passive effects it is there.
-  useEffect(resolve, [anchor]);
-  return layer ? createPortal(children, layer) : null;
 }
 
 export function Modal({ open = true, title, actions, onClose, inline = false, size = 'md', children }: ModalProps) {

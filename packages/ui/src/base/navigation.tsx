@@ -1,5 +1,5 @@
 import { useT } from '@ombrail/i18n/react';
-import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type Ref } from 'react';
 import { Icon } from '../Icon';
 import type { IconName } from '../icons';
 import { cx, pageList } from '../utils';
@@ -187,17 +187,29 @@ export interface MenuAction {
 
 export type MenuEntry = '-' | { group: string } | MenuAction;
 
+/**
+ * The item a menu's keys move the focus to, from the item at `at` (-1 when
+ * none has it) among `count`: the arrows step, wrapping around, Home and End
+ * go to the ends; undefined for any other key.
+ */
+export function menuKeyTarget(key: string, at: number, count: number): number | undefined {
+  if (count === 0) return undefined;
+  const to = key === 'ArrowDown' ? at + 1 : key === 'ArrowUp' ? (at < 0 ? -1 : at - 1) : key === 'Home' ? 0 : key === 'End' ? -1 : undefined;
+  return to === undefined ? undefined : (to + count) % count;
+}
+
 export interface MenuProps {
   items: readonly MenuEntry[];
   inline?: boolean;
   style?: CSSProperties;
   label?: string;
   id?: string;
+  ref?: Ref<HTMLDivElement>;
 }
 
-export function Menu({ items, inline = true, style, label, id }: MenuProps) {
+export function Menu({ items, inline = true, style, label, id, ref }: MenuProps) {
   return (
-    <div id={id} className={cx('om-menu', inline && 'om-menu--inline')} role="menu" aria-label={label} style={style}>
+    <div ref={ref} id={id} className={cx('om-menu', inline && 'om-menu--inline')} role="menu" aria-label={label} style={style}>
       {items.map((entry, index) => {
         if (entry === '-') return <div key={index} className="om-menu-sep" role="separator" />;
         if ('group' in entry) {

@@ -1,6 +1,39 @@
 import { useFormat, useT } from '@ombrail/i18n/react';
-import { useState } from 'react';
+import { useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useFloating, type FloatingAnchor } from '../base/floating';
 import { cx } from '../utils';
+
+/**
+ * The bubble over a chart's point, given as shares of the drawing's width and
+ * height: above it, below it when the window has no room above, and moved
+ * along to stay whole in the window.
+ */
+function ChartTip({ chart, at, children }: { chart: RefObject<SVGSVGElement | null>; at: { x: number; y: number }; children: ReactNode }) {
+  const point = useRef(at);
+  point.current = at;
+  const anchor = useMemo<RefObject<FloatingAnchor>>(
+    () => ({
+      current: {
+        getBoundingClientRect: () => {
+          const box = chart.current?.getBoundingClientRect();
+          const x = (box?.left ?? 0) + point.current.x * (box?.width ?? 0);
+          const y = (box?.top ?? 0) + point.current.y * (box?.height ?? 0);
+          return { x, y, left: x, right: x, top: y, bottom: y, width: 0, height: 0 };
+        },
+        get contextElement() {
+          return chart.current ?? undefined;
+        },
+      },
+    }),
+    [chart],
+  );
+  const bubble = useFloating<HTMLDivElement>(anchor, true, { placement: 'top', gap: 6, strategy: 'absolute' });
+  return (
+    <div ref={bubble.ref} className="om-tip-bubble om-chart-tip" style={bubble.style} aria-hidden="true">
+      {children}
+    </div>
+  );
+}
 
 /** The top of a chart's scale: 1, 2, 5 or 10 times the power of ten below the maximum. */
 export function niceMax(max: number): number {
@@ -69,6 +102,7 @@ export function LineChart({ labels, series, height = 220, format, title }: LineC
   const t = useT();
   const fmt = useValueFormat(format);
   const [hover, setHover] = useState<number | null>(null);
+  const drawing = useRef<SVGSVGElement>(null);
   const shown = series.slice(0, 3);
   const count = labels.length;
   const top = niceMax(Math.max(0, ...shown.flatMap((s) => labels.map((_, i) => valueOf(s.data, i)))));
@@ -86,7 +120,7 @@ export function LineChart({ labels, series, height = 220, format, title }: LineC
           </span>
         ))}
       </div>
-      <svg className="om-chart" viewBox={`0 0 ${LINE_WIDTH} ${height}`} role="img" aria-label={title}>
+      <svg ref={drawing} className="om-chart" viewBox={`0 0 ${LINE_WIDTH} ${height}`} role="img" aria-label={title}>
         {[0, top / 2, top].map((v) => (
           <g key={v}>
             <line className="om-grid" x1={LINE_LEFT} x2={LINE_WIDTH - LINE_RIGHT} y1={y(v)} y2={y(v)} />
@@ -123,7 +157,7 @@ export function LineChart({ labels, series, height = 220, format, title }: LineC
         ))}
       </svg>
       {hover !== null && (
-        <div className="om-tip-bubble om-chart-tip" style={{ left: `${(x(hover) / LINE_WIDTH) * 100}%` }} aria-hidden="true">
+        <ChartTip chart={drawing} at={{ x: x(hover) / LINE_WIDTH, y: 0 }}>
           <strong>{labels[hover]}</strong>
           {shown.map((s, index) => (
             <span key={index} className="om-between">
@@ -131,7 +165,7 @@ export function LineChart({ labels, series, height = 220, format, title }: LineC
               <span className="om-num">{fmt(valueOf(s.data, hover))}</span>
             </span>
           ))}
-        </div>
+        </ChartTip>
       )}
       <table className="om-sr">
         <caption>{title}</caption>
@@ -184,6 +218,7 @@ export function BarChart({ labels, data, goal, height = 200, format, title }: Ba
   const t = useT();
   const fmt = useValueFormat(format);
   const [hover, setHover] = useState<number | null>(null);
+  const drawing = useRef<SVGSVGElement>(null);
   const count = Math.max(labels.length, data.length);
   const values = Array.from({ length: count }, (_, i) => valueOf(data, i));
   const hasGoal = goal !== undefined && Number.isFinite(goal);
@@ -194,7 +229,7 @@ export function BarChart({ labels, data, goal, height = 200, format, title }: Ba
   const barX = (i: number) => BAR_LEFT + i * slot + 0.2 * slot;
   return (
     <div className="om-chart-wrap" onMouseLeave={() => setHover(null)}>
-      <svg className="om-chart" viewBox={`0 0 ${BAR_WIDTH} ${height}`} role="img" aria-label={title}>
+      <svg ref={drawing} className="om-chart" viewBox={`0 0 ${BAR_WIDTH} ${height}`} role="img" aria-label={title}>
         {[0, top / 2, top].map((v) => (
           <g key={v}>
             <line className="om-grid" x1={BAR_LEFT} x2={BAR_WIDTH} y1={y(v)} y2={y(v)} />
@@ -231,13 +266,9 @@ export function BarChart({ labels, data, goal, height = 200, format, title }: Ba
         ))}
       </svg>
       {hover !== null && (
-        <div
-          className="om-tip-bubble om-chart-tip"
-          style={{ left: `${((barX(hover) + 0.3 * slot) / BAR_WIDTH) * 100}%`, top: `${(y(values[hover]!) / height) * 100}%` }}
-          aria-hidden="true"
-        >
+        <ChartTip chart={drawing} at={{ x: (barX(hover) + 0.3 * slot) / BAR_WIDTH, y: y(values[hover]!) / height }}>
           {labels[hover]} · <strong>{fmt(values[hover]!)}</strong>
-        </div>
+        </ChartTip>
       )}
       <table className="om-sr">
         <caption>{hasGoal ? t('ui.barChart.captionGoal', { title, value: fmt(goal) }) : title}</caption>

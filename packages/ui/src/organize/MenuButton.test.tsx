@@ -42,26 +42,37 @@ describe('MenuButton', () => {
   });
 
   // A window of 1,024×700 and a menu of 220×170: the end-aligned menu of a
-  // button near the window's start moves along, and one near its bottom opens above.
+  // button near the window's start moves along, and one near its bottom opens
+  // above; placed by the time the click is handled, so never drawn elsewhere.
   it.each([
     ['room everywhere', { left: 500, right: 532, top: 100, bottom: 132 }, { left: 312, top: 136 }],
     ['near the start', { left: 60, right: 92, top: 100, bottom: 132 }, { left: 4, top: 136 }],
     ['near the bottom', { left: 500, right: 532, top: 600, bottom: 632 }, { left: 312, top: 426 }],
   ])('keeps a top-level menu whole in the window (%s)', (_case, box, expected) => {
-    const sizes = [
+    const isMenu = (element: HTMLElement) => element.getAttribute('role') === 'menu';
+    const rectOf = HTMLElement.prototype.getBoundingClientRect;
+    const spies = [
       vi.spyOn(document.documentElement, 'clientWidth', 'get').mockReturnValue(1024),
       vi.spyOn(document.documentElement, 'clientHeight', 'get').mockReturnValue(700),
-      vi.spyOn(HTMLElement.prototype, 'offsetWidth', 'get').mockReturnValue(220),
-      vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockReturnValue(170),
-      vi.spyOn(HTMLButtonElement.prototype, 'getBoundingClientRect').mockReturnValue({ ...box, width: 32, height: 32 } as DOMRect),
+      vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+        if (!isMenu(this) && this.tagName !== 'SPAN') return rectOf.call(this);
+        const own = isMenu(this) ? { left: 0, top: 0, right: 220, bottom: 170 } : box;
+        return { ...own, x: own.left, y: own.top, width: own.right - own.left, height: own.bottom - own.top } as DOMRect;
+      }),
     ];
     try {
       render(<MenuButton icon="plus" label="Ajouter" align="end" portal items={[{ label: 'Scène' }]} />);
       fireEvent.click(screen.getByRole('button', { name: 'Ajouter' }));
       const style = screen.getByRole('menu').style;
-      expect([style.position, style.left, style.top]).toEqual(['fixed', `${expected.left}px`, `${expected.top}px`]);
+      expect([style.opacity, style.position, style.left, style.top, document.activeElement?.textContent]).toEqual([
+        '',
+        'fixed',
+        `${expected.left}px`,
+        `${expected.top}px`,
+        'Scène',
+      ]);
     } finally {
-      for (const spy of sizes) spy.mockRestore();
+      for (const spy of spies) spy.mockRestore();
     }
   });
 

@@ -1,8 +1,8 @@
-import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 import { flushSync } from 'react-dom';
 import { IconButton } from '../base/actions';
-import { FloatingLayer, floatingPlace } from '../base/feedback';
-import { Menu, type MenuEntry } from '../base/navigation';
+import { FloatingLayer, useFloating } from '../base/floating';
+import { Menu, menuKeyTarget, type MenuEntry } from '../base/navigation';
 import type { IconName } from '../icons';
 
 export interface MenuButtonProps {
@@ -17,45 +17,26 @@ export interface MenuButtonProps {
   portal?: boolean;
 }
 
-const GAP = 4;
-
-/** Where a top-level menu sits: fixed, against the button, whole in the window. */
-function fixedPlace(button: HTMLElement, align: 'start' | 'end', menu: HTMLElement | null): CSSProperties {
-  const size = { width: menu?.offsetWidth ?? 0, height: menu?.offsetHeight ?? 0 };
-  return { position: 'fixed', ...floatingPlace(button.getBoundingClientRect(), size, align, GAP) };
-}
-
 const itemsOf = (menu: HTMLElement | null): HTMLElement[] =>
   menu === null ? [] : [...menu.querySelectorAll<HTMLElement>('[role="menuitem"], [role="menuitemcheckbox"]')];
 
 /** An icon button that opens a menu of entries. */
 export function MenuButton({ icon, label, items, size = 'sm', align = 'start', portal = false }: MenuButtonProps) {
   const [open, setOpen] = useState(false);
-  const [place, setPlace] = useState<CSSProperties>({});
   const host = useRef<HTMLSpanElement>(null);
   const menuId = useId();
   const button = () => host.current?.querySelector('button') ?? null;
   const menu = () => document.getElementById(menuId);
+  // The host is the button's own box: a top-level menu is fixed against it, one in the flow sits in it.
+  const floating = useFloating<HTMLDivElement>(host, open, {
+    placement: align === 'end' ? 'bottom-end' : 'bottom-start',
+    strategy: portal ? 'fixed' : 'absolute',
+  });
 
   const close = (refocus: boolean) => {
     setOpen(false);
     if (refocus) button()?.focus();
   };
-
-  useLayoutEffect(() => {
-    if (!open || !portal) return;
-    const follow = () => {
-      const own = button();
-      if (own !== null) setPlace(fixedPlace(own, align, menu()));
-    };
-    follow();
-    window.addEventListener('resize', follow);
-    window.addEventListener('scroll', follow, true);
-    return () => {
-      window.removeEventListener('resize', follow);
-      window.removeEventListener('scroll', follow, true);
-    };
-  }, [open, portal, align]);
 
   useEffect(() => {
     if (!open) return;
@@ -73,20 +54,13 @@ export function MenuButton({ icon, label, items, size = 'sm', align = 'start', p
     const own = menu();
     if (own === null || !own.contains(event.target as Node)) return;
     const list = itemsOf(own);
-    const at = list.indexOf(event.target as HTMLElement);
-    const go = (index: number) => {
+    const to = menuKeyTarget(event.key, list.indexOf(event.target as HTMLElement), list.length);
+    if (to !== undefined) {
       event.preventDefault();
-      list[(index + list.length) % list.length]?.focus();
-    };
+      list[to]?.focus();
+      return;
+    }
     switch (event.key) {
-      case 'ArrowDown':
-        return go(at + 1);
-      case 'ArrowUp':
-        return go(at < 0 ? -1 : at - 1);
-      case 'Home':
-        return go(0);
-      case 'End':
-        return go(-1);
       case 'Escape':
         // Closes the menu only: a sheet or focus mode around it stays.
         event.preventDefault();
@@ -111,8 +85,7 @@ export function MenuButton({ icon, label, items, size = 'sm', align = 'start', p
         }
       : entry,
   );
-  const inPlace: CSSProperties = { top: '100%', marginTop: GAP, [align === 'end' ? 'right' : 'left']: 0 };
-  const list = open && <Menu id={menuId} items={entries} inline={false} label={label} style={portal ? place : inPlace} />;
+  const list = open && <Menu ref={floating.ref} id={menuId} items={entries} inline={false} label={label} style={floating.style} />;
 
   return (
     <span ref={host} style={{ position: 'relative', display: 'inline-flex' }} onKeyDown={onMenuKeyDown}>
@@ -125,7 +98,7 @@ export function MenuButton({ icon, label, items, size = 'sm', align = 'start', p
         aria-controls={open ? menuId : undefined}
         onClick={() => setOpen((was) => !was)}
       />
-      {/* The layer stays while closed, so an opening menu is in place in its first frame. */}
+      {/* The layer stays while closed, so an opening menu is drawn in it at once. */}
       {portal ? <FloatingLayer anchor={host}>{list}</FloatingLayer> : list}
     </span>
   );

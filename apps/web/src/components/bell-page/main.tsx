@@ -6,24 +6,13 @@ import { I18nProvider } from '@ombrail/i18n/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { RouterProvider, createMemoryHistory, createRootRoute, createRouter } from '@tanstack/react-router';
 import { createRoot } from 'react-dom/client';
-import { CollabService } from '../../lib/collab';
+import { idleCollabService } from '../../lib/collab/service.fixture';
 import { WorkspaceEvents } from '../../lib/local';
 import { ServicesProvider, type Services } from '../../lib/services';
 import { WorkspaceProvider, type Workspace } from '../../lib/workspace';
 import { NotificationBell } from '../NotificationBell';
 
-const service = new CollabService({
-  userId: 'u1',
-  storage: { getProject: async () => undefined, getSetting: async () => undefined, setSetting: async () => undefined },
-  api: null,
-  sync: { setCollabActive: () => undefined, noteLocalEdit: () => undefined },
-  now: Date.now,
-  onError: (error) => console.error(error),
-  roleOf: () => 'owner',
-  readStructure: async () => null,
-  readText: async () => null,
-  discardLocal: async () => undefined,
-});
+const service = idleCollabService({ onError: (error) => console.error(error) });
 service.setUnread(3);
 const workspace = { userId: 'u1', storage: {}, events: new WorkspaceEvents(), collab: service } as unknown as Workspace;
 

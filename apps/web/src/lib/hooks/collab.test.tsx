@@ -8,26 +8,14 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { WorkspaceEvents } from '../local';
 import { ServicesProvider, type Services } from '../services';
 import { CollabService, LOADING_ROLE, type CollabServiceDeps } from '../collab';
+import { idleCollabService } from '../collab/service.fixture';
 import { WorkspaceProvider, type Workspace } from '../workspace';
 import { useAuthors, useNotifications, useNotifyMentions, usePresence, useReadLinks, useRole } from './collab';
 
 afterEach(cleanup);
 
 function serviceFor(overrides: Partial<CollabServiceDeps> = {}) {
-  return new CollabService({
-    userId: 'u1',
-    storage: { getProject: async () => undefined, getSetting: async () => undefined, setSetting: async () => undefined },
-    api: null,
-    sync: { setCollabActive: vi.fn(), noteLocalEdit: vi.fn() },
-    now: Date.now,
-    onError: vi.fn(),
-    roleOf: () => 'owner',
-    readStructure: async () => null,
-    readText: async () => null,
-    discardLocal: async () => undefined,
-    tabs: { locks: null, channel: null },
-    ...overrides,
-  });
+  return idleCollabService({ sync: { setCollabActive: vi.fn(), noteLocalEdit: vi.fn() }, onError: vi.fn(), tabs: { locks: null, channel: null }, ...overrides });
 }
 
 function harness({ api = {}, card, service }: { api?: Partial<ApiClient>; card?: () => Promise<ProjectRecord | undefined>; service?: CollabService | null }) {

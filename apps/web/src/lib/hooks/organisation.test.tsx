@@ -1,4 +1,4 @@
-import { CommentsDoc, ProjectWorld } from '@ombrail/core';
+import { CommentsDoc, ProjectWorld, type WritingStats } from '@ombrail/core';
 import { MemoryStorage } from '@ombrail/storage';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
@@ -8,7 +8,7 @@ import * as Y from 'yjs';
 import { createOrganisation, type LoadedAsset, type OpenComments, type OrganisationRuntime } from '../organisation';
 import { WorkspaceProvider, type Workspace } from '../workspace';
 import { createWorkspace } from '../workspace/workspace';
-import { useAsset, useAssets, useComments, useWorld } from './organisation';
+import { useAsset, useAssets, useComments, useWorld, useWritingStats } from './organisation';
 import { useProject } from './workspace';
 import { wrapperFor } from '../workspace/providers.fixture';
 
@@ -105,6 +105,31 @@ describe('useComments', () => {
     unmount();
     await act(async () => pending.resolve({ comments: new CommentsDoc(new Y.Doc()), release }));
     expect(release).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('useWritingStats', () => {
+  it("never shows another project's numbers, drops a late answer and reads again at each writing event", async () => {
+    const answers = new Map<string, ReturnType<typeof later<WritingStats>>[]>();
+    const workspace = withService({
+      writingStats: (projectId?: string) => {
+        const answer = later<WritingStats>();
+        answers.set(projectId ?? '', [...(answers.get(projectId ?? '') ?? []), answer]);
+        return answer.promise;
+      },
+    });
+    const stats = (label: string) => ({ label }) as unknown as WritingStats;
+    const { result, rerender } = renderHook(({ id }) => useWritingStats(id), { wrapper: wrapperFor(workspace), initialProps: { id: 'p1' } });
+    rerender({ id: 'p2' });
+    await act(async () => answers.get('p1')![0]!.resolve(stats('p1')));
+    expect(result.current).toBeUndefined();
+    await act(async () => answers.get('p2')![0]!.resolve(stats('p2 first')));
+    expect(result.current).toEqual(stats('p2 first'));
+    act(() => workspace.events.emit('writing'));
+    await act(async () => answers.get('p2')![1]!.resolve(stats('p2 again')));
+    expect(result.current).toEqual(stats('p2 again'));
+    rerender({ id: 'p3' });
+    expect(result.current).toBeUndefined();
   });
 });
 

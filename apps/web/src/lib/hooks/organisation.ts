@@ -7,7 +7,7 @@ import { reportBackgroundError } from '../local';
 import type { OpenComments, OrganisationRuntime, ProjectModels, UploadFile, UploadKind } from '../organisation';
 import type { GlobalSearchHandle, GlobalSearchHit, ProjectSearchHandle } from '../search';
 import { useWorkspace } from '../workspace';
-import { useProject } from './workspace';
+import { useLoaded, useProject } from './workspace';
 
 function useOrganisation(): OrganisationRuntime | undefined {
   return useWorkspace().organisation ?? undefined;
@@ -156,37 +156,11 @@ export function useGlobalSearch() {
   return { search };
 }
 
+/** What a writing day's numbers change with: the words written, the projects counted, the goals. */
+const STATS_TOPICS = ['writing', 'projects', 'preferences'] as const;
+
 export function useWritingStats(projectId?: string): WritingStats | undefined {
-  const workspace = useWorkspace();
-  const service = workspace.organisation;
-  const [loaded, setLoaded] = useState<{ service: OrganisationRuntime; projectId?: string; stats: WritingStats } | null>(null);
-  const [failure, setFailure] = useState<{ error: unknown } | null>(null);
-
-  useEffect(() => {
-    if (!service) return undefined;
-    let ticket = 0;
-    let alive = true;
-    const load = () => {
-      const mine = ++ticket;
-      service.writingStats(projectId).then(
-        (stats) => {
-          if (alive && mine === ticket) setLoaded({ service, projectId, stats });
-        },
-        (error: unknown) => {
-          if (alive && mine === ticket) setFailure({ error });
-        },
-      );
-    };
-    load();
-    const stops = (['writing', 'projects', 'preferences'] as const).map((topic) => workspace.events.subscribe(topic, load));
-    return () => {
-      alive = false;
-      for (const stop of stops) stop();
-    };
-  }, [workspace, service, projectId]);
-
-  if (failure) throw failure.error;
-  return loaded && loaded.service === service && loaded.projectId === projectId ? loaded.stats : undefined;
+  return useLoaded(STATS_TOPICS, (workspace) => workspace.organisation?.writingStats(projectId), { key: projectId })[0];
 }
 
 export type AssetStatus = 'loading' | 'ready' | 'missing' | 'error';

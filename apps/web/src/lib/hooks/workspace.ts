@@ -11,18 +11,31 @@ import { useWorkspace, type Workspace } from '../workspace';
 
 interface Loaded<T> {
   workspace: Workspace;
+  key: unknown;
   value: T;
 }
 
+export interface LoadOptions<T> {
+  /** The value already read, if any, for the first frame. */
+  known?: (workspace: Workspace) => T | undefined;
+  /** What the read depends on besides the workspace (a project's id): a new key reads again, and the old value is never shown for it. */
+  key?: unknown;
+}
+
 /**
- * Read at mount and at every event of the topic; only the newest read started
- * is kept. `known` gives the value already read, if any, for the first frame.
+ * Read at mount, at every event of the topics (a constant list) and at each
+ * new key; only the newest read started is kept. A read of `undefined` is
+ * nothing to read: the value stays unknown.
  */
-function useLoaded<T>(topic: WorkspaceTopic, read: (workspace: Workspace) => Promise<T>, known?: (workspace: Workspace) => T | undefined): [T | undefined, () => Promise<void>] {
+export function useLoaded<T>(
+  topics: WorkspaceTopic | readonly WorkspaceTopic[],
+  read: (workspace: Workspace) => Promise<T> | undefined,
+  { known, key }: LoadOptions<T> = {},
+): [T | undefined, () => Promise<void>] {
   const workspace = useWorkspace();
   const [loaded, setLoaded] = useState<Loaded<T> | null>(() => {
     const value = known?.(workspace);
-    return value === undefined ? null : { workspace, value };
+    return value === undefined ? null : { workspace, key, value };
   });
   const [failure, setFailure] = useState<{ error: unknown } | null>(null);
   const ticket = useRef(0);
@@ -32,28 +45,30 @@ function useLoaded<T>(topic: WorkspaceTopic, read: (workspace: Workspace) => Pro
   // The promise settles once the value read is shown (or dropped for a newer read).
   const load = useCallback(() => {
     const mine = ++ticket.current;
-    return reader.current(workspace).then(
+    const reading = reader.current(workspace);
+    if (reading === undefined) return Promise.resolve();
+    return reading.then(
       (value) => {
         // The value already shown (read before the first frame) draws nothing again.
-        if (ticket.current === mine) setLoaded((shown) => (shown?.workspace === workspace && shown.value === value ? shown : { workspace, value }));
+        if (ticket.current === mine) setLoaded((shown) => (shown?.workspace === workspace && shown.key === key && shown.value === value ? shown : { workspace, key, value }));
       },
       (error: unknown) => {
         if (ticket.current === mine) setFailure({ error });
       },
     );
-  }, [workspace]);
+  }, [workspace, key]);
 
   useEffect(() => {
     load();
-    const stop = workspace.events.subscribe(topic, load);
+    const stops = (typeof topics === 'string' ? [topics] : topics).map((topic) => workspace.events.subscribe(topic, load));
     return () => {
-      stop();
+      for (const stop of stops) stop();
       ticket.current += 1;
     };
-  }, [workspace, topic, load]);
+  }, [workspace, topics, load]);
 
   if (failure) throw failure.error;
-  return [loaded && loaded.workspace === workspace ? loaded.value : undefined, load];
+  return [loaded && loaded.workspace === workspace && loaded.key === key ? loaded.value : undefined, load];
 }
 
 export interface ProjectsState {
@@ -62,7 +77,7 @@ export interface ProjectsState {
 }
 
 export function useProjects(): ProjectsState {
-  const [projects, reload] = useLoaded('projects', (workspace) => workspace.listProjects(), (workspace) => workspace.knownProjects());
+  const [projects, reload] = useLoaded('projects', (workspace) => workspace.listProjects(), { known: (workspace) => workspace.knownProjects() });
   return { projects, reload };
 }
 

@@ -1,26 +1,39 @@
-// The workspace's change topics, and where background failures go.
+// The workspace's change topics, the one way a value is handed to listeners,
+// and where background failures go.
 
-export type WorkspaceTopic = 'projects' | 'writing' | 'preferences' | 'save' | 'reset';
-type Listener = () => void;
+/** The listeners of one channel. */
+export class Listeners<T = void> {
+  private readonly entries = new Set<(value: T) => void>();
 
-export class WorkspaceEvents {
-  private readonly listeners = new Map<WorkspaceTopic, Set<Listener>>();
-
-  subscribe(topic: WorkspaceTopic, listener: Listener): () => void {
-    let set = this.listeners.get(topic);
-    if (!set) this.listeners.set(topic, (set = new Set()));
+  subscribe(listener: (value: T) => void): () => void {
     // A wrapper per subscription, so the same function subscribed twice is removed once per call.
-    const entry = () => listener();
-    set.add(entry);
+    const entry = (value: T) => listener(value);
+    this.entries.add(entry);
     return () => {
-      set.delete(entry);
+      this.entries.delete(entry);
     };
   }
 
+  /** Listeners run synchronously, in subscription order, over the set as it was at the call. */
+  emit(value: T): void {
+    for (const listener of [...this.entries]) listener(value);
+  }
+}
+
+export type WorkspaceTopic = 'projects' | 'writing' | 'preferences' | 'save' | 'reset';
+
+/** The workspace's changes, one channel a topic. */
+export class WorkspaceEvents {
+  private readonly topics = new Map<WorkspaceTopic, Listeners>();
+
+  subscribe(topic: WorkspaceTopic, listener: () => void): () => void {
+    let channel = this.topics.get(topic);
+    if (!channel) this.topics.set(topic, (channel = new Listeners()));
+    return channel.subscribe(listener);
+  }
+
   emit(topic: WorkspaceTopic): void {
-    const set = this.listeners.get(topic);
-    if (!set) return;
-    for (const listener of [...set]) listener();
+    this.topics.get(topic)?.emit();
   }
 }
 

@@ -1,8 +1,8 @@
 // The edition drawn as text nodes only: nothing in it is ever read as markup.
-import type { ReadEdition, ReadScene } from '@ombrail/core';
+import { textOf, type ReadEdition, type ReadScene } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import type { ReactNode } from 'react';
-import { chapterAnchor, textOf } from './edition';
+import { chapterAnchor } from './edition';
 
 const BLOCK_CLASS: Record<string, string> = { heading: 'om-ms-scene', quote: 'om-ms-quote', centered: 'om-ms-centered', letter: 'om-ms-letter' };
 

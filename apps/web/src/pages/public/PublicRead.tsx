@@ -2,7 +2,7 @@
 // an account and without opening anything local. Readers may comment on a
 // passage when the link allows it, and anyone may report the content.
 import { isApiError } from '@ombrail/api-client';
-import type { ReadEdition, ReadScene } from '@ombrail/core';
+import { textOf, type ReadEdition, type ReadScene } from '@ombrail/core';
 import { APP_NAME } from '@ombrail/i18n';
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Button, EmptyState, Logo, PublicCommentCard, Skeleton } from '@ombrail/ui';
@@ -12,7 +12,7 @@ import { usePublicRead } from '../../lib/hooks';
 import { usePageTitle } from '../../lib/title';
 import { CommentDialog, ReportDialog } from './dialogs';
 import { EditionView } from './EditionView';
-import { chapterAnchor, isReadEdition, scenePassage, selectionPassage, textOf, type Passage } from './edition';
+import { chapterAnchor, isReadEdition, scenePassage, selectionPassage, type Passage } from './edition';
 
 /** Search engines neither index nor follow a reader's page. */
 function useNoIndex(): void {

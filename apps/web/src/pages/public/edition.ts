@@ -1,7 +1,7 @@
 // The reading edition as a visitor's page receives it: content from a third
 // party, whose shape is checked before anything is drawn.
 import { isApiError } from '@ombrail/api-client';
-import { isRecord, type ReadEdition, type ReadScene } from '@ombrail/core';
+import { isRecord, textOf, type ReadEdition, type ReadScene } from '@ombrail/core';
 
 export const LIMITS = { name: 60, text: 2000, quote: 200, details: 2000 } as const;
 export const REPORT_REASONS = ['spam', 'illegal', 'harassment', 'copyright', 'other'] as const;
@@ -34,10 +34,8 @@ export function isStaleEdition(error: unknown): boolean {
   return isApiError(error) && error.status === 422 && ('scene_id' in error.fields || 'block_index' in error.fields);
 }
 
-export const textOf = (value: unknown): string => (typeof value === 'string' ? value : '');
-
-/** The visible text of a block's content, whatever came. */
-export function blockText(content: unknown): string {
+/** The visible text of a reading block's runs, whatever came. */
+function runsText(content: unknown): string {
   return Array.isArray(content) ? content.map((inline) => textOf(isRecord(inline) ? inline.text : undefined)).join('') : '';
 }
 
@@ -47,7 +45,7 @@ export function scenePassage(scene: ReadScene): Passage | null {
   const block = blocks.find((item) => isRecord(item) && item.style !== 'separator') as Record<string, unknown> | undefined;
   if (!block) return null;
   const title = textOf(scene.title);
-  const quote = (title !== '' ? title : blockText(block.content)).slice(0, LIMITS.quote);
+  const quote = (title !== '' ? title : runsText(block.content)).slice(0, LIMITS.quote);
   return { sceneId: scene.id, blockIndex: typeof block.index === 'number' ? block.index : 0, quote };
 }
 

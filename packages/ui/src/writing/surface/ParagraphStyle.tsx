@@ -1,5 +1,7 @@
 import { useT } from '@ombrail/i18n/react';
 import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { useFloating } from '../../base/floating';
+import { menuKeyTarget } from '../../base/navigation';
 import { Icon } from '../../Icon';
 import { cx } from '../../utils';
 import { PARAGRAPH_STYLE_ICONS, PARAGRAPH_STYLE_IDS, type ParagraphStyleId } from './commands';
@@ -28,20 +30,13 @@ export function ParagraphStyleMenu({ value = 'normal', onSelect, onClose, autoFo
 
   const onKeyDown = (event: KeyboardEvent) => {
     const all = items();
-    const at = all.indexOf(document.activeElement as HTMLButtonElement);
-    const move = (index: number) => {
+    const to = menuKeyTarget(event.key, all.indexOf(document.activeElement as HTMLButtonElement), all.length);
+    if (to !== undefined) {
       event.preventDefault();
-      all[(index + all.length) % all.length]?.focus();
-    };
+      all[to]?.focus();
+      return;
+    }
     switch (event.key) {
-      case 'ArrowDown':
-        return move(at + 1);
-      case 'ArrowUp':
-        return move(at < 0 ? all.length - 1 : at - 1);
-      case 'Home':
-        return move(0);
-      case 'End':
-        return move(all.length - 1);
       case 'Escape':
         // Only the menu closes: never the focus mode or the panel around it.
         event.preventDefault();
@@ -84,30 +79,28 @@ export interface ParagraphStyleSelectProps {
   onSelect: (style: ParagraphStyleId) => void;
 }
 
-/** The toolbar's style button; its menu sits in fixed position so the scrolling toolbar cannot clip it. */
+/**
+ * The toolbar's style button; its menu sits in fixed position, at the top
+ * level of the page's layers, so the scrolling toolbar cannot clip it.
+ */
 export function ParagraphStyleSelect({ value, onSelect }: ParagraphStyleSelectProps) {
   const t = useT();
   const menuId = useId();
   const button = useRef<HTMLButtonElement>(null);
-  const menu = useRef<HTMLDivElement>(null);
-  const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
-  const open = place !== null;
+  const [open, setOpen] = useState(false);
+  const floating = useFloating<HTMLDivElement>(button, open);
+  const menu = () => document.getElementById(menuId);
 
   const close = (refocus: boolean) => {
-    setPlace(null);
+    setOpen(false);
     if (refocus) button.current?.focus();
-  };
-  const toggle = () => {
-    if (open) return close(false);
-    const rect = button.current?.getBoundingClientRect();
-    setPlace({ top: (rect?.bottom ?? 0) + 4, left: rect?.left ?? 0 });
   };
 
   useEffect(() => {
     if (!open) return;
     const onPress = (event: MouseEvent) => {
       const target = event.target as Node | null;
-      if (button.current?.contains(target) || menu.current?.contains(target)) return;
+      if (button.current?.contains(target) || menu()?.contains(target)) return;
       close(false);
     };
     document.addEventListener('mousedown', onPress);
@@ -116,8 +109,8 @@ export function ParagraphStyleSelect({ value, onSelect }: ParagraphStyleSelectPr
 
   useLayoutEffect(() => {
     if (!open) return;
-    const all = menu.current?.querySelectorAll<HTMLButtonElement>('[role="menuitemradio"]');
-    (menu.current?.querySelector<HTMLButtonElement>('[aria-checked="true"]') ?? all?.[0])?.focus();
+    const own = menu();
+    (own?.querySelector<HTMLButtonElement>('[aria-checked="true"]') ?? own?.querySelector<HTMLButtonElement>('[role="menuitemradio"]'))?.focus();
   }, [open]);
 
   const name = value !== undefined ? t(`ui.paragraphStyleMenu.${value}`) : t('ui.editorToolbar.paragraph');
@@ -132,13 +125,13 @@ export function ParagraphStyleSelect({ value, onSelect }: ParagraphStyleSelectPr
         aria-haspopup="menu"
         aria-expanded={open}
         aria-controls={open ? menuId : undefined}
-        onClick={toggle}
+        onClick={() => (open ? close(false) : setOpen(true))}
       >
         {name}
         <Icon name="chevron-down" size={14} />
       </button>
       {open && (
-        <div ref={menu} style={{ position: 'fixed', top: place.top, left: place.left, zIndex: 'var(--z-dropdown)' as unknown as number }}>
+        <div ref={floating.ref} className="om-floating" style={floating.style}>
           <ParagraphStyleMenu
             id={menuId}
             value={value}

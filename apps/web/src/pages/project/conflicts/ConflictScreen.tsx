@@ -10,7 +10,7 @@ import { useUser } from '../../../lib/session';
 import { SETTINGS_PATHS } from '../../../lib/navigation';
 import { useWorkspace } from '../../../lib/workspace';
 import { usePageTitle } from '../../../lib/title';
-import { blockText, conflictNodeId, conflictSide, isEditable, mergedContent, presentSide } from './conflict-model';
+import { conflictNodeId, conflictSide, isEditable, mergedContent, presentSide, sideText } from './conflict-model';
 import { ConflictFrame } from './ConflictFrame';
 
 export interface ConflictScreenProps {
@@ -40,7 +40,7 @@ export function ConflictScreen({ projectId, conflictId, structure, version, conf
   const local = conflict ? conflictSide(conflict.local) : null;
   const remote = conflict ? conflictSide(conflict.remote) : null;
   const model = conflict ? (presentSide(conflict.local) ?? conflictSide(conflict.remote)) : null;
-  const [text, setText] = useState(() => blockText(model));
+  const [text, setText] = useState(() => sideText(model));
   const nodeId = conflict ? conflictNodeId(structure, conflict) : null;
   const node = nodeId === null ? undefined : structure.node(nodeId);
   const title = node ? node.title.trim() || t('project.untitled.scene') : structure.meta().title;
@@ -89,7 +89,7 @@ export function ConflictScreen({ projectId, conflictId, structure, version, conf
 
   const when = t('sync.conflict.offlineWhen', { when: format.relative(conflict.createdAt) });
   const shown = (side: typeof local, deleted: string) => {
-    const content = blockText(side);
+    const content = sideText(side);
     return content === '' ? <em className="om-muted">{t(deleted)}</em> : content;
   };
   const device = conflict.remoteDeviceName;

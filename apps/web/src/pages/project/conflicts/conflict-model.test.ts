@@ -1,7 +1,7 @@
 import { ProjectStructure, applyConflictChoice, type BlockContent, type StoredConflict } from '@ombrail/core';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
-import { blockText, conflictNodeId, conflictSide, conflictedNodeIds, isEditable, mergedContent, presentSide } from './conflict-model';
+import { conflictNodeId, conflictSide, conflictedNodeIds, isEditable, mergedContent, presentSide, sideText } from './conflict-model';
 
 const heading: BlockContent = {
   kind: 'text',
@@ -26,7 +26,7 @@ describe('the sides of a conflict', () => {
     ['a null field', field(null), field(null), '', false],
   ])('%s', (_, value, side, text, editable) => {
     expect(conflictSide(value)).toEqual(side);
-    expect(blockText(conflictSide(value))).toBe(text);
+    expect(sideText(conflictSide(value))).toBe(text);
     expect(isEditable(conflictSide(value))).toBe(editable);
   });
 

@@ -39,7 +39,8 @@ export function presentSide(value: unknown): BlockContent | null {
   return side && side.kind === 'text' && side.node === null ? null : side;
 }
 
-export function blockText(content: BlockContent | null): string {
+/** A side's text as the merge shows it: a field's value written out, nothing for a deleted block. */
+export function sideText(content: BlockContent | null): string {
   if (content === null) return '';
   if (content.kind === 'text') return typeof content.text === 'string' ? content.text : '';
   const { value } = content;

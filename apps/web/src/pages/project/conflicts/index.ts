@@ -1,3 +1,3 @@
-export { blockText, conflictNodeId, conflictSide, conflictedNodeIds, isEditable, mergedContent, presentSide } from './conflict-model';
+export { conflictNodeId, conflictSide, conflictedNodeIds, isEditable, mergedContent, presentSide, sideText } from './conflict-model';
 export { ConflictNotice } from './ConflictNotice';
 export { ConflictScreen, type ConflictScreenProps } from './ConflictScreen';
