@@ -7,6 +7,7 @@ import { createRoot } from 'react-dom/client';
 import type { Platform } from '../../src/lib/platform';
 import { PlatformProvider } from '../../src/lib/platform/context';
 import { useText } from '../../src/lib/hooks';
+import { StartProvider, createStartPlan } from '../../src/lib/start';
 import { WorkspaceProvider, useWorkspace } from '../../src/lib/workspace';
 
 const ACCOUNT = 'typing';
@@ -61,9 +62,11 @@ export function runTyping(platform: Platform, queryClient: QueryClient, mode: 't
   createRoot(host).render(
     <QueryClientProvider client={queryClient}>
       <PlatformProvider value={platform}>
-        <WorkspaceProvider userId={ACCOUNT}>
-          <Page mode={mode} done={done} />
-        </WorkspaceProvider>
+        <StartProvider value={createStartPlan()}>
+          <WorkspaceProvider userId={ACCOUNT}>
+            <Page mode={mode} done={done} />
+          </WorkspaceProvider>
+        </StartProvider>
       </PlatformProvider>
     </QueryClientProvider>,
   );
