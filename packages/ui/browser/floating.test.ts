@@ -11,15 +11,18 @@ const gallery = galleryForFile();
 type Box = { left: number; top: number; right: number; bottom: number };
 
 /**
- * Starts noting, at each frame from the one where `selector` first exists to
- * the tenth after, where it is drawn while it is visible; `frames` answers the
- * notes once those frames have passed.
+ * Starts noting, at each frame from the one where `selector` is first drawn
+ * visible to the tenth after, where it is drawn; `frames` answers the notes
+ * once those frames have passed (or, never drawn, after about ten seconds).
+ * A tooltip exists before it opens: counting from its first visible frame
+ * keeps a slow opening from passing the ten frames before it shows.
  */
 async function watchFrames(page: Page, selector: string): Promise<{ frames: () => Promise<[number, number][]> }> {
   await page.evaluate((wanted) => {
     const seen: [number, number][] = [];
     const done = new Promise<[number, number][]>((resolve) => {
       let left = 10;
+      let spare = 600;
       const step = () => {
         const element = document.querySelector(wanted);
         const style = element && getComputedStyle(element);
@@ -27,7 +30,7 @@ async function watchFrames(page: Page, selector: string): Promise<{ frames: () =
           const box = element.getBoundingClientRect();
           seen.push([Math.round(box.left), Math.round(box.top)]);
         }
-        if (element && --left === 0) resolve(seen);
+        if ((seen.length > 0 && --left === 0) || --spare === 0) resolve(seen);
         else requestAnimationFrame(step);
       };
       requestAnimationFrame(step);
