@@ -65,6 +65,8 @@ describe('registration and password sign-in', () => {
 
     const cookie = { Cookie: cookieValue(kept.cookies, 'ombrail_session')! };
     expect((await call('/me', undefined, cookie)).status).toBe(200);
+    // Another program on the same host left a cookie that is not percent-encoded.
+    expect((await call('/me', undefined, { Cookie: `other=100%; ${cookie.Cookie}` })).status).toBe(200);
     // A change riding on the cookie alone, as a forged form would send it.
     expect((await call('/auth/logout', {}, cookie)).status).toBe(419);
     expect((await call('/auth/logout', {}, { ...cookie, Origin: 'http://evil.example' })).status).toBe(419);

@@ -38,9 +38,19 @@ export function cookiesOf(request: RecordedRequest): Record<string, string> {
   const header = request.headers.cookie;
   for (const part of (typeof header === 'string' ? header : '').split(';')) {
     const at = part.indexOf('=');
-    if (at > 0) cookies[part.slice(0, at).trim()] = decodeURIComponent(part.slice(at + 1).trim());
+    if (at > 0) cookies[part.slice(0, at).trim()] = decodedOrRaw(part.slice(at + 1).trim());
   }
   return cookies;
+}
+
+// Cookies on 127.0.0.1 are shared by every port: another program's cookie
+// that is not percent-encoded must not make each request here fail.
+function decodedOrRaw(value: string): string {
+  try {
+    return decodeURIComponent(value);
+  } catch {
+    return value;
+  }
 }
 
 export function setCookie(name: string, value: string, maxAgeSeconds?: number): string {
