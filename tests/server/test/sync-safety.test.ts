@@ -159,6 +159,18 @@ const reshapes: [string, (doc: Y.Doc, first: string, second: string) => void, st
     [para('Premier.'), para('Il pleuvait.'), para('La nuit fort tombait.')],
   ],
   [
+    // The part left holds too few letters to count as the paragraph's text;
+    // it is still where the word before the typing went.
+    'a split leaving a short part, typed into it',
+    (doc) => {
+      ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).delete('Il plut.'.length, ' La nuit tombait.'.length);
+      contentOf(doc).insert(2, [nodeFromJson(para('La nuit tombait.'))]);
+    },
+    'Il plut',
+    [para('Premier.'), para('Il plut fort.'), para('La nuit tombait.')],
+    'Il plut. La nuit tombait.',
+  ],
+  [
     // Both parts too short for the words around the typing to be found by
     // their length: each word goes where its neighbour went.
     'a short paragraph split, the part moved away made a heading',

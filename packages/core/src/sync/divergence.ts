@@ -288,8 +288,9 @@ function carry(
     const untouchedThere = candidate === id || before === undefined || sameJson(typedBlocks.get(candidate), before);
     if (!changedHere || !untouchedThere) continue;
     const value = carried.get(candidate)?.combined ?? node;
-    // A part split off holds what it holds, however short.
-    if (!(pieces.has(candidate) ? lettersKept(baseText, nodeText(value)) > 0 : holdsPartOf(nodeText(value), baseText))) continue;
+    // A part of a split, the one split off or the one left, holds what it holds, however short.
+    const part = pieces.has(candidate) || (candidate === id && pieces.size > 0);
+    if (!(part ? lettersKept(baseText, nodeText(value)) > 0 : holdsPartOf(nodeText(value), baseText))) continue;
     candidates.push({ id: candidate, value, hunks: [] });
   }
   if (candidates.length === 0) return null;
