@@ -258,6 +258,17 @@ const bothReshape: [string, Reshape, Reshape, PmNodeJson[]][] = [
   ['one splits it, the other joins it', (doc) => split(doc, 'Il pleuvait.'), join, [para(`Premier. ${SECOND}`)]],
   ['one joins it, the other splits it', join, (doc) => split(doc, 'Il pleuvait.'), [para(`Premier. ${SECOND}`)]],
   ['one makes it a heading, the other joins it', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), join, [para(`Premier. ${SECOND}`)]],
+  [
+    // The paragraph joined into the first lives on where the first went: the heading.
+    'one makes the first paragraph a heading and splits it, typing, the other joins it into the first',
+    (doc, first) => {
+      setBlock(contentOf(doc), first, heading('Premier.'));
+      split(doc, 'Il pleuvait.');
+      typeInto(doc, 1, 'Il pleuvait'.length, ' fort');
+    },
+    join,
+    [heading(`Premier. Il pleuvait fort. La nuit tombait.`)],
+  ],
   ['both make it a heading', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), [para('Premier.'), heading(SECOND)]],
   [
     'both make it a heading and type into it',

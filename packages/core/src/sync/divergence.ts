@@ -264,7 +264,9 @@ interface Carried {
  * the typed-into text now lives: the block itself when it was split and the
  * typing stayed in it, or blocks created or changed since the base (the
  * heading that replaced it, the paragraph it was joined into, the part split
- * off). Blocks the typing side changed too are left alone. Each run of
+ * off). Blocks the typing side changed too are left alone; with
+ * `intoCarried`, when that leaves none, the blocks this settlement already
+ * carries text into are taken. Each run of
  * typing goes beside the words around it (`placeHunks`). Null when no block
  * holds enough of the old text.
  */
@@ -277,6 +279,7 @@ function carry(
   id: string,
   base: PmNodeJson,
   typed: PmNodeJson,
+  intoCarried: boolean,
 ): Carried[] | null {
   const baseText = nodeText(base);
   const hunks = hunksOf(baseText, nodeText(typed), charMarks(typed));
@@ -293,6 +296,12 @@ function carry(
     if (!(part ? lettersKept(baseText, nodeText(value)) > 0 : holdsPartOf(nodeText(value), baseText))) continue;
     candidates.push({ id: candidate, value, hunks: [] });
   }
+  // The other side replaced the blocks holding the text too (it was joined
+  // into a paragraph the other side made a heading): it lives where this
+  // settlement carries that paragraph's text.
+  if (candidates.length === 0 && intoCarried) {
+    for (const [candidate, { combined }] of carried) if (holdsPartOf(nodeText(combined), baseText)) candidates.push({ id: candidate, value: combined, hunks: [] });
+  }
   if (candidates.length === 0) return null;
   for (const { piece, ...hunk } of placeHunks(baseText, candidates.map((candidate) => nodeText(candidate.value)), hunks)) candidates[piece]!.hunks.push(hunk);
   const results: Carried[] = [];
@@ -305,7 +314,7 @@ function carry(
       combined = combined && applyHunk(combined, hunk);
     }
     if (!combined) return null;
-    results.push({ id: candidate.id, reshaped: reshapedBlocks.get(candidate.id)!, combined });
+    results.push({ id: candidate.id, reshaped: carried.get(candidate.id)?.reshaped ?? reshapedBlocks.get(candidate.id)!, combined });
   }
   return results;
 }
@@ -318,6 +327,14 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
   const since = Y.decodeStateVector(Y.encodeStateVector(base));
   const touched: Touched[] = [];
   const carried = new Map<string, Carried & { localReshaped: boolean }>();
+  /** Writes the blocks that take in carried typing; a block already carried into stays on the side it was. */
+  const noteCarried = (results: readonly Carried[], localReshaped: boolean) => {
+    for (const result of results) {
+      const before = carried.get(result.id);
+      if (!before) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false, carry: true });
+      carried.set(result.id, before ? { ...before, combined: result.combined } : { ...result, localReshaped });
+    }
+  };
   for (const [id, node] of baseBlocks) {
     const localValue: PmNodeJson | null = localBlocks.get(id) ?? null;
     const remoteValue: PmNodeJson | null = remoteBlocks.get(id) ?? null;
@@ -371,12 +388,9 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
         const [copies, blocks, keptBlocks] = dropLocal ? [localCopies, localBlocks, remoteBlocks] : [remoteCopies, remoteBlocks, localBlocks];
         const typed = joinedNode(copies.map(([, copy]) => copy));
         const pure = hunksOf(nodeText(node), nodeText(typed)).length === 0;
-        const results = pure ? [] : carry(keptBlocks, blocks, baseBlocks, new Set(), carried, id, node, typed);
+        const results = pure ? [] : carry(keptBlocks, blocks, baseBlocks, new Set(), carried, id, node, typed, false);
         if (results) {
-          for (const result of results) {
-            if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false, carry: true });
-            carried.set(result.id, { ...result, localReshaped: !dropLocal });
-          }
+          noteCarried(results, !dropLocal);
           for (const [copy] of copies) touched.push({ key: copy, local: null, remote: null, derived: false, conflict: false, combined: null });
           continue;
         }
@@ -392,11 +406,8 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       const parts = [...blocks].filter(([block]) => pieces.has(block)).map(([, part]) => part);
       const typed = joinedNode([splitValue, ...parts]);
       const [movedBlocks, movedPieces] = localMoved ? [localBlocks, localPieces] : [remoteBlocks, remotePieces];
-      const results = carry(movedBlocks, blocks, baseBlocks, movedPieces, carried, id, node, typed);
-      for (const result of results ?? []) {
-        if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false, carry: true });
-        carried.set(result.id, { ...result, localReshaped: localMoved });
-      }
+      const results = carry(movedBlocks, blocks, baseBlocks, movedPieces, carried, id, node, typed, true);
+      noteCarried(results ?? [], localMoved);
       dropParts(touched, pieces, blocks, results ? null : node);
       if (results || strategy !== 'manual') continue;
       touched.push({ ...found, write: false });
@@ -406,12 +417,9 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       const typed = (localReshaped ? remoteValue : localValue)!;
       const [reshapedBlocks, typedBlocks] = localReshaped ? [localBlocks, remoteBlocks] : [remoteBlocks, localBlocks];
       const pieces = localReshaped ? localPieces : remotePieces;
-      const results = carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed);
+      const results = carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed, true);
       if (results) {
-        for (const result of results) {
-          if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false, carry: true });
-          carried.set(result.id, { ...result, localReshaped });
-        }
+        noteCarried(results, localReshaped);
         // Typing into the part a split moved away also stays, in the
         // replicated merge, at the end of the part left: it goes from there.
         const left = localReshaped ? localValue : remoteValue;
