@@ -269,6 +269,19 @@ const bothReshape: [string, Reshape, Reshape, PmNodeJson[]][] = [
     join,
     [heading(`Premier. Il pleuvait fort. La nuit tombait.`)],
   ],
+  [
+    // One joins the second into the first made a heading, typing; the other makes both headings: the second's words are no typing into the first.
+    'one joins it into the first made a heading, the other makes both headings',
+    (doc, first, second) => {
+      setBlock(contentOf(doc), first, heading('Premier. Il pleuvait fort. La nuit tombait.'));
+      setBlock(contentOf(doc), second, null);
+    },
+    (doc, first, second) => {
+      setBlock(contentOf(doc), first, heading('Premier.'));
+      setBlock(contentOf(doc), second, heading(SECOND));
+    },
+    [heading('Premier.'), heading('Il pleuvait fort. La nuit tombait.')],
+  ],
   ['both make it a heading', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), [para('Premier.'), heading(SECOND)]],
   [
     'both make it a heading and type into it',

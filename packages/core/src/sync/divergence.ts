@@ -335,7 +335,10 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       carried.set(result.id, before ? { ...before, combined: result.combined } : { ...result, localReshaped });
     }
   };
-  for (const [id, node] of baseBlocks) {
+  /** Blocks of the base settled with an earlier one. */
+  const settled = new Set<string>();
+  for (const [index, [id, node]] of [...baseBlocks].entries()) {
+    if (settled.has(id)) continue;
     const localValue: PmNodeJson | null = localBlocks.get(id) ?? null;
     const remoteValue: PmNodeJson | null = remoteBlocks.get(id) ?? null;
     // A paragraph deleted here but brought back by a settlement elsewhere
@@ -386,10 +389,21 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       if (localCopies.length > 0 && remoteCopies.length > 0 && (localOwn || remoteOwn)) {
         const dropLocal = localOwn && (!remoteOwn || kept === 'remote');
         const [copies, blocks, keptBlocks] = dropLocal ? [localCopies, localBlocks, remoteBlocks] : [remoteCopies, remoteBlocks, localBlocks];
+        // Copies that also hold later paragraphs moved on both sides, and
+        // all of their copies (joined into one on this side), are carried
+        // once against all of them: the text of one is no typing into another.
+        const copyIds = new Set(copies.map(([copy]) => copy));
+        const group = [...baseBlocks].slice(index).filter(
+          ([other, otherNode]) =>
+            other === id ||
+            (!localBlocks.has(other) && !remoteBlocks.has(other) && holders(blocks, baseBlocks, otherNode).every(([copy]) => copyIds.has(copy)) && copies.some(([, copy]) => holdsPartOf(nodeText(copy), nodeText(otherNode)))),
+        );
+        const moved = group.length === 1 ? node : joinedNode(group.map(([, other]) => other));
         const typed = joinedNode(copies.map(([, copy]) => copy));
-        const pure = hunksOf(nodeText(node), nodeText(typed)).length === 0;
-        const results = pure ? [] : carry(keptBlocks, blocks, baseBlocks, new Set(), carried, id, node, typed, false);
+        const pure = hunksOf(nodeText(moved), nodeText(typed)).length === 0;
+        const results = pure ? [] : carry(keptBlocks, blocks, baseBlocks, new Set(), carried, id, moved, typed, false);
         if (results) {
+          for (const [other] of group) settled.add(other);
           noteCarried(results, !dropLocal);
           for (const [copy] of copies) touched.push({ key: copy, local: null, remote: null, derived: false, conflict: false, combined: null });
           continue;
