@@ -97,11 +97,17 @@ async function keptTexts(on: SimDevice): Promise<string[]> {
   return texts;
 }
 
+/** Replica ids drawn from the run's seed, each device its own: a seed gives the same merges on every run. */
+function clientIds(seed: number, device: number): () => number {
+  const random = generator(seed * 104_729 + device);
+  return () => Math.floor(random() * 0xffff_ffff) + 1;
+}
+
 async function run(strategy: 'lww' | 'manual', seed: number, reshaping = false) {
   const random = generator(seed * 7919 + (strategy === 'lww' ? 1 : 2) + (reshaping ? 3 : 0));
   const on = await server();
-  const a = await device(on, { name: 'Bureau', strategy });
-  const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_000_500 });
+  const a = await device(on, { name: 'Bureau', strategy, clientIds: clientIds(seed, 1) });
+  const b = await device(on, { name: 'Portable', strategy, time: 1_700_000_000_500, clientIds: clientIds(seed, 2) });
   await shared(on, a, b);
   await a.edit(PROJECT, DOC, (doc) => contentOf(doc).insert(1, [nodeFromJson(para('La nuit tombait.'))]));
   for (const side of [a, b, a]) await side.engine.syncNow();
@@ -136,7 +142,7 @@ async function run(strategy: 'lww' | 'manual', seed: number, reshaping = false) 
   }
   for (const side of devices) side.engine.setOnline(true);
   for (let round = 0; round < 4; round++) for (const side of devices) await side.engine.syncNow();
-  const fresh = await device(on, { name: 'Tablette', strategy });
+  const fresh = await device(on, { name: 'Tablette', strategy, clientIds: clientIds(seed, 3) });
   await fresh.engine.syncNow();
 
   const expected = fingerprint(await a.doc(PROJECT, DOC));

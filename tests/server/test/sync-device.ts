@@ -26,12 +26,14 @@ class DeviceDocs {
   constructor(
     private readonly storage: StorageAdapter,
     private readonly hlc: Hlc,
+    private readonly clientIds: (() => number) | undefined,
   ) {}
 
   async doc(projectId: string, docName: string): Promise<{ doc: Y.Doc; persistence: DocPersistence }> {
     let entry = this.open.get(docName);
     if (!entry) {
       const doc = new Y.Doc();
+      if (this.clientIds) doc.clientID = this.clientIds();
       entry = { doc, persistence: persistDoc(this.storage, docName, doc, { projectId, hlc: () => this.hlc.tick() }) };
       this.open.set(docName, entry);
       await entry.persistence.ready;
@@ -65,6 +67,11 @@ export interface DeviceOptions {
   fetch?: typeof fetch;
   /** The time limit of the engine's requests. */
   syncTimeoutMs?: number;
+  /**
+   * The replica id of each document the device opens: random unless a
+   * seeded run gives them, so that its merges, and so its outcome, repeat.
+   */
+  clientIds?: () => number;
 }
 
 export class SimDevice {
@@ -84,6 +91,7 @@ export class SimDevice {
     readonly deviceId: string,
     private readonly strategy: ConflictStrategy,
     time: number,
+    private readonly clientIds?: () => number,
   ) {
     this.time = time;
     this.boot();
@@ -103,13 +111,13 @@ export class SimDevice {
       result = await api.register({ name, email: options.email, password, locale: 'fr', marketing_opt_in: false, device });
     }
     token = (result as { token?: string }).token ?? null;
-    return new SimDevice(api, options.storage ?? new MemoryStorage(), options.name ?? options.email, options.strategy ?? 'crdt', options.time ?? 1_700_000_000_000);
+    return new SimDevice(api, options.storage ?? new MemoryStorage(), options.name ?? options.email, options.strategy ?? 'crdt', options.time ?? 1_700_000_000_000, options.clientIds);
   }
 
   private boot(): void {
     const clock = createHlc(this.deviceId, () => this.time, this.lastStamp);
     this.hlc = { tick: () => (this.lastStamp = clock.tick()), receive: (stamp) => clock.receive(stamp) };
-    this.docs = new DeviceDocs(this.storage, this.hlc);
+    this.docs = new DeviceDocs(this.storage, this.hlc, this.clientIds);
     const storage = this.storage;
     this.host = createDocHost({
       storage,

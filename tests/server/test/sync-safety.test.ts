@@ -1,7 +1,7 @@
 // Devices that must never lose or double a word a writer typed, once it was
 // saved or acknowledged: settlements meeting later typing, and answers from
 // the server that cannot be trusted.
-import { contentOf, nodeFromJson, plainText, readBlocks, setBlock, type PmNodeJson, type StoredConflict } from '@ombrail/core';
+import { contentOf, nodeFromJson, nodeText, plainText, readBlocks, setBlock, type PmNodeJson, type StoredConflict } from '@ombrail/core';
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { ok } from '@ombrail/account-server';
@@ -159,6 +159,18 @@ const reshapes: [string, (doc: Y.Doc, first: string, second: string) => void, st
     [para('Premier.'), para('Il pleuvait.'), para('La nuit fort tombait.')],
   ],
   [
+    // The part left holds too few letters to count as the paragraph's text;
+    // it is still where the word before the typing went.
+    'a split leaving a short part, typed into it',
+    (doc) => {
+      ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).delete('Il plut.'.length, ' La nuit tombait.'.length);
+      contentOf(doc).insert(2, [nodeFromJson(para('La nuit tombait.'))]);
+    },
+    'Il plut',
+    [para('Premier.'), para('Il plut fort.'), para('La nuit tombait.')],
+    'Il plut. La nuit tombait.',
+  ],
+  [
     // Both parts too short for the words around the typing to be found by
     // their length: each word goes where its neighbour went.
     'a short paragraph split, the part moved away made a heading',
@@ -246,6 +258,30 @@ const bothReshape: [string, Reshape, Reshape, PmNodeJson[]][] = [
   ['one splits it, the other joins it', (doc) => split(doc, 'Il pleuvait.'), join, [para(`Premier. ${SECOND}`)]],
   ['one joins it, the other splits it', join, (doc) => split(doc, 'Il pleuvait.'), [para(`Premier. ${SECOND}`)]],
   ['one makes it a heading, the other joins it', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), join, [para(`Premier. ${SECOND}`)]],
+  [
+    // The paragraph joined into the first lives on where the first went: the heading.
+    'one makes the first paragraph a heading and splits it, typing, the other joins it into the first',
+    (doc, first) => {
+      setBlock(contentOf(doc), first, heading('Premier.'));
+      split(doc, 'Il pleuvait.');
+      typeInto(doc, 1, 'Il pleuvait'.length, ' fort');
+    },
+    join,
+    [heading(`Premier. Il pleuvait fort. La nuit tombait.`)],
+  ],
+  [
+    // One joins the second into the first made a heading, typing; the other makes both headings: the second's words are no typing into the first.
+    'one joins it into the first made a heading, the other makes both headings',
+    (doc, first, second) => {
+      setBlock(contentOf(doc), first, heading('Premier. Il pleuvait fort. La nuit tombait.'));
+      setBlock(contentOf(doc), second, null);
+    },
+    (doc, first, second) => {
+      setBlock(contentOf(doc), first, heading('Premier.'));
+      setBlock(contentOf(doc), second, heading(SECOND));
+    },
+    [heading('Premier.'), heading('Il pleuvait fort. La nuit tombait.')],
+  ],
   ['both make it a heading', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), [para('Premier.'), heading(SECOND)]],
   [
     'both make it a heading and type into it',
@@ -298,10 +334,33 @@ describe('a settlement\'s correction not yet sent', () => {
   });
 });
 
+/** The mark a proofreader's typing carries, as the editor writes it. */
+const SUGGESTION = { insertion: { id: 'r1', authorId: 'paul' } };
+
+/** `node` with the run `word` inside its text marked as the proofreader's suggestion. */
+function suggested(node: PmNodeJson, word: string): PmNodeJson {
+  const text = nodeText(node);
+  const at = text.indexOf(word);
+  const runs: PmNodeJson[] = [
+    { type: 'text', text: text.slice(0, at) },
+    { type: 'text', text: word, marks: [{ type: 'insertion', attrs: SUGGESTION.insertion }] },
+    { type: 'text', text: text.slice(at + word.length) },
+  ];
+  return { ...node, content: runs.filter((run) => run.text !== '') };
+}
+
+/**
+ * When the proofreader's typing meets the owner's reshape: sent before the
+ * owner's device sends it, typed offline, or typed online after the owner's
+ * device sent it and before the proofreader's took it in.
+ */
+const proofTimings = ['sent before the reshape', 'typed offline', 'typed after the reshape was sent'] as const;
+
 describe('a proofreader typing while the owner reshapes the paragraph', () => {
-  it.each((['lww', 'manual'] as const).flatMap((strategy) => (['offline', 'online, not yet sent'] as const).map((typing) => [strategy, typing] as const)))(
-    'sends only its tracked typing, which the server takes, and both end the same (%s, typed %s)',
-    async (strategy, typing) => {
+  const cases = (['lww', 'manual'] as const).flatMap((strategy) =>
+    proofTimings.flatMap((timing) => reshapes.slice(0, 4).map(([name, reshape, at, expected]) => [name, strategy, timing, reshape, at, expected] as const)),
+  );
+  it.each(cases)('keeps its tracked word once, still a suggestion, everywhere: %s (%s, %s)', async (_name, strategy, timing, reshape, at, expected) => {
     const on = await server();
     const a = await device(on, { name: 'Bureau', strategy });
     const second = await shared(on, a);
@@ -314,24 +373,31 @@ describe('a proofreader typing while the owner reshapes the paragraph', () => {
     await a.engine.syncNow();
     await p.engine.syncNow();
     const first = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][0]!;
+    // Tracked, as the editor forces it for a proofreader.
+    const typeTracked = () => p.edit(PROJECT, DOC, (doc) => ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).insert(at.length, ' fort', SUGGESTION));
     a.engine.setOnline(false);
-    if (typing === 'offline') p.engine.setOnline(false);
-    await a.edit(PROJECT, DOC, (doc) => {
-      setBlock(contentOf(doc), first, para(`Premier. ${SECOND}`));
-      setBlock(contentOf(doc), second, null);
-    });
-    // Tracked, as the editor forces it for a proofreader; not yet sent when the join arrives.
-    await p.edit(PROJECT, DOC, (doc) => ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).insert('Il pleuvait'.length, ' fort', { insertion: { id: 'r1', authorId: 'paul' } }));
+    await a.edit(PROJECT, DOC, (doc) => reshape(doc, first, second));
+    if (timing === 'sent before the reshape') {
+      await typeTracked();
+      await p.engine.syncNow();
+    }
+    if (timing === 'typed offline') {
+      p.engine.setOnline(false);
+      await typeTracked();
+      p.engine.setOnline(true);
+    }
     a.engine.setOnline(true);
-    p.engine.setOnline(true);
-    for (const next of [a, p, a, p]) await next.engine.syncNow();
+    await a.engine.syncNow();
+    if (timing === 'typed after the reshape was sent') await typeTracked();
+    for (const next of [p, a, p, a, p]) await next.engine.syncNow();
     expect(p.engine.state()).toMatchObject({ status: 'synced', error: null });
     expect(p.events.filter((event) => event.type === 'error')).toEqual([]);
     expect(await p.storage.outboxSize()).toBe(0);
-    expect(fingerprint(await p.doc(PROJECT, DOC))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
-    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(fingerprint(await a.doc(PROJECT, DOC)));
-  },
-  );
+    const expectedPrint = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expectedPrint.blocks).toEqual(expected.map((node) => (nodeText(node).includes(' fort') ? suggested(node, ' fort') : node)));
+    expect(fingerprint(await p.doc(PROJECT, DOC))).toEqual(expectedPrint);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expectedPrint);
+  });
 });
 
 type PullPage = { data: { updates: { seq: number; name: string; data: string }[]; snapshots: { name: string; data: string; seq: number; hlc: null }[] } };

@@ -24,6 +24,7 @@ const LEAF_TEXT: ReadonlyMap<string, string> = new Map([
 const INLINE_TYPES: ReadonlySet<string> = new Set(['text', 'footnote', 'hardBreak', 'entityMention']);
 const BLOCK_SEPARATOR = '\n\n';
 const DELETION_MARK = 'deletion';
+const INSERTION_MARK = 'insertion';
 
 export function contentOf(doc: Y.Doc): Y.XmlFragment {
   return doc.getXmlFragment(CONTENT_FIELD);
@@ -498,9 +499,10 @@ export function newNeighbours(fragment: Y.XmlFragment, id: string, base: Readonl
   return neighbours;
 }
 
-function textOf(node: PmNodeJson, skipDeletions: boolean): string {
+/** The text of a node, runs carrying the mark `skipped` left out. */
+function textOf(node: PmNodeJson, skipped: string | null): string {
   if (node.type === 'text') {
-    if (skipDeletions && node.marks?.some((mark) => mark.type === DELETION_MARK)) return '';
+    if (skipped !== null && node.marks?.some((mark) => mark.type === skipped)) return '';
     return node.text ?? '';
   }
   // A mention reads as the name it shows: a search finds the character there.
@@ -509,29 +511,38 @@ function textOf(node: PmNodeJson, skipDeletions: boolean): string {
   if (leaf !== undefined) return leaf;
   const children = node.content ?? [];
   const inline = children.some((child) => INLINE_TYPES.has(child.type));
-  return children.map((child) => textOf(child, skipDeletions)).join(inline ? '' : BLOCK_SEPARATOR);
+  return children.map((child) => textOf(child, skipped)).join(inline ? '' : BLOCK_SEPARATOR);
 }
 
 /** The plain text of a node, tracked deletions kept. */
 export function nodeText(node: PmNodeJson): string {
-  return textOf(node, false);
+  return textOf(node, null);
 }
 
 /** The plain text of a node without tracked deletions. */
 export function visibleNodeText(node: PmNodeJson): string {
-  return textOf(node, true);
+  return textOf(node, DELETION_MARK);
 }
 
-function documentText(doc: Y.Doc, skipDeletions: boolean): string {
-  return [...readBlocks(doc).values()].map((node) => textOf(node, skipDeletions)).join(BLOCK_SEPARATOR);
+function documentText(doc: Y.Doc, skipped: string | null): string {
+  return [...readBlocks(doc).values()].map((node) => textOf(node, skipped)).join(BLOCK_SEPARATOR);
 }
 
 /** The plain text of a text document, tracked deletions kept. */
 export function plainText(doc: Y.Doc): string {
-  return documentText(doc, false);
+  return documentText(doc, null);
 }
 
 /** The plain text of a text document without tracked deletions. */
 export function visiblePlainText(doc: Y.Doc): string {
-  return documentText(doc, true);
+  return documentText(doc, DELETION_MARK);
+}
+
+/**
+ * The plain text of a text document as it stands before any tracked
+ * revision: tracked insertions left out, tracked deletions kept. A writer
+ * who only suggests leaves it as it is.
+ */
+export function untrackedPlainText(doc: Y.Doc): string {
+  return documentText(doc, INSERTION_MARK);
 }

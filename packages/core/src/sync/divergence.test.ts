@@ -278,6 +278,37 @@ describe('resolveDivergence on both devices', () => {
     expect([...readBlocks(a.doc).values()]).toEqual([para('Premier. Ce soir, Il pleuvait fort. tombait.')]);
   });
 
+  it.each((['lww', 'manual'] as const).flatMap((strategy) => [[strategy, true] as const, [strategy, false] as const]))(
+    'only suggesting (%s), carries its own tracked typing out of a joined paragraph and writes nothing else; untracked typing (%s) not at all',
+    (strategy, tracked) => {
+      const { base, ids } = textBase('Premier.', 'Il pleuvait. La nuit tombait.', 'Fin.');
+      const a = device(2, base);
+      const p = device(3, base);
+      const suggestion = { insertion: { authorId: 'paul', id: 'r1' } };
+      a.edit(() => {
+        setBlock(contentOf(a.doc), ids[0]!, para('Premier. Il pleuvait. La nuit tombait.'));
+        setBlock(contentOf(a.doc), ids[1]!, null);
+        setBlock(contentOf(a.doc), ids[2]!, para('Fin. Rideau.'));
+      });
+      p.edit(() => {
+        ((contentOf(p.doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).insert('Il pleuvait'.length, ' fort', tracked ? suggestion : {});
+        ((contentOf(p.doc).get(2) as Y.XmlElement).get(0) as Y.XmlText).insert('Fin'.length, ' heureuse', suggestion);
+      });
+      const result = resolveDivergence({ ...inputs('text', strategy).onB, base, localUpdates: p.updates, remoteUpdates: a.updates, suggestionsOnly: true });
+      expect(result).toMatchObject({ beforeMerge: null, kept: null, conflicts: [] });
+      settle(p.doc, ...a.updates, result.correction);
+      const joined = tracked
+        ? [{ type: 'text', text: 'Premier. Il pleuvait' }, { type: 'text', text: ' fort', marks: [{ type: 'insertion', attrs: suggestion.insertion }] }, { type: 'text', text: '. La nuit tombait.' }]
+        : [{ type: 'text', text: 'Premier. Il pleuvait. La nuit tombait.' }];
+      // The last paragraph, typed into on both sides, keeps the replicated merge.
+      expect([...readBlocks(p.doc).values()]).toEqual([
+        { type: 'paragraph', content: joined },
+        { type: 'paragraph', content: [{ type: 'text', text: 'Fin' }, { type: 'text', text: ' heureuse', marks: [{ type: 'insertion', attrs: suggestion.insertion }] }, { type: 'text', text: '. Rideau.' }] },
+      ]);
+      expect(result.correction === null).toBe(!tracked);
+    },
+  );
+
   it('writes a block changed identically on both sides back once, with no conflict', () => {
     const { base, ids } = textBase('a');
     const a = device(2, base);

@@ -9,9 +9,9 @@
 import * as Y from 'yjs';
 import { fail } from '../shared/errors';
 import { countWords } from '../text/wordcount';
-import { contentOf, newNeighbours, nodeText, plainText, readBlocks, recreationOf, setBlock } from './blocks';
+import { contentOf, newNeighbours, nodeText, plainText, readBlocks, recreationOf, setBlock, untrackedPlainText } from './blocks';
 import { canonical, isPmNodeJson, isSafeJson, sameJson, stableKey } from './json';
-import { applyHunk, holdsPartOf, hunksOf, letters, lettersKept, placeHunks, type TextHunk } from './reshape';
+import { applyHunk, charMarks, holdsPartOf, hunksOf, letters, lettersKept, placeHunks, type TextHunk } from './reshape';
 import type { BlockContent, ConflictStrategy, PmNodeJson, StoredConflict } from './types';
 
 export type DivergenceKind = 'text' | 'structure';
@@ -37,6 +37,14 @@ export interface DivergenceInput {
    * block keeps the merge (both sides' typing, as live writing merges).
    */
   reshapedOnly?: boolean;
+  /**
+   * This device only suggests (a proofreader's, whose every change is a
+   * tracked revision): it writes no settlement but the carrying of its own
+   * typing out of a block the other side reshaped, into where that block's
+   * text now lives, as the suggestion it was; and nothing at all when that
+   * would change the text beyond tracked insertions, which the server refuses.
+   */
+  suggestionsOnly?: boolean;
 }
 
 export interface BeforeMerge {
@@ -169,6 +177,8 @@ interface Touched {
   combined?: unknown;
   /** False: the replicated merge already holds what stays, nothing is written. */
   write?: boolean;
+  /** Written to carry typing where the text of a reshaped block now lives. */
+  carry?: boolean;
 }
 
 function compare(key: string, base: unknown, local: unknown, remote: unknown, derived: boolean): Touched | null {
@@ -236,6 +246,12 @@ function dropParts(touched: Touched[], pieces: ReadonlySet<string>, blocks: Map<
   }
 }
 
+/** One paragraph holding the texts of `nodes`, a space between two, with their marks when they hold only text runs. */
+function joinedNode(nodes: readonly PmNodeJson[]): PmNodeJson {
+  if (!nodes.every(charMarks)) return { type: 'paragraph', content: [{ type: 'text', text: nodes.map(nodeText).join(' ') }] };
+  return { type: 'paragraph', content: nodes.flatMap((node, index) => [...(index > 0 ? [{ type: 'text', text: ' ' }] : []), ...(node.content ?? [])]) };
+}
+
 /** A block that takes in the typing of the other side, with its value on the side that reshaped and its value with that typing. */
 interface Carried {
   id: string;
@@ -248,7 +264,9 @@ interface Carried {
  * the typed-into text now lives: the block itself when it was split and the
  * typing stayed in it, or blocks created or changed since the base (the
  * heading that replaced it, the paragraph it was joined into, the part split
- * off). Blocks the typing side changed too are left alone. Each run of
+ * off). Blocks the typing side changed too are left alone; with
+ * `intoCarried`, when that leaves none, the blocks this settlement already
+ * carries text into are taken. Each run of
  * typing goes beside the words around it (`placeHunks`). Null when no block
  * holds enough of the old text.
  */
@@ -261,9 +279,10 @@ function carry(
   id: string,
   base: PmNodeJson,
   typed: PmNodeJson,
+  intoCarried: boolean,
 ): Carried[] | null {
   const baseText = nodeText(base);
-  const hunks = hunksOf(baseText, nodeText(typed));
+  const hunks = hunksOf(baseText, nodeText(typed), charMarks(typed));
   if (hunks.length === 0) return null;
   const candidates: { id: string; value: PmNodeJson; hunks: TextHunk[] }[] = [];
   for (const [candidate, node] of reshapedBlocks) {
@@ -272,9 +291,16 @@ function carry(
     const untouchedThere = candidate === id || before === undefined || sameJson(typedBlocks.get(candidate), before);
     if (!changedHere || !untouchedThere) continue;
     const value = carried.get(candidate)?.combined ?? node;
-    // A part split off holds what it holds, however short.
-    if (!(pieces.has(candidate) ? lettersKept(baseText, nodeText(value)) > 0 : holdsPartOf(nodeText(value), baseText))) continue;
+    // A part of a split, the one split off or the one left, holds what it holds, however short.
+    const part = pieces.has(candidate) || (candidate === id && pieces.size > 0);
+    if (!(part ? lettersKept(baseText, nodeText(value)) > 0 : holdsPartOf(nodeText(value), baseText))) continue;
     candidates.push({ id: candidate, value, hunks: [] });
+  }
+  // The other side replaced the blocks holding the text too (it was joined
+  // into a paragraph the other side made a heading): it lives where this
+  // settlement carries that paragraph's text.
+  if (candidates.length === 0 && intoCarried) {
+    for (const [candidate, { combined }] of carried) if (holdsPartOf(nodeText(combined), baseText)) candidates.push({ id: candidate, value: combined, hunks: [] });
   }
   if (candidates.length === 0) return null;
   for (const { piece, ...hunk } of placeHunks(baseText, candidates.map((candidate) => nodeText(candidate.value)), hunks)) candidates[piece]!.hunks.push(hunk);
@@ -285,10 +311,10 @@ function carry(
     // From the last run to the first: each leaves the offsets before it as
     // they were, and of two runs at one place the earlier ends up first.
     for (const hunk of [...candidate.hunks].reverse().sort((x, y) => y.at - x.at)) {
-      combined = combined && applyHunk(combined, hunk.at, hunk.removed, hunk.inserted);
+      combined = combined && applyHunk(combined, hunk);
     }
     if (!combined) return null;
-    results.push({ id: candidate.id, reshaped: reshapedBlocks.get(candidate.id)!, combined });
+    results.push({ id: candidate.id, reshaped: carried.get(candidate.id)?.reshaped ?? reshapedBlocks.get(candidate.id)!, combined });
   }
   return results;
 }
@@ -301,7 +327,18 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
   const since = Y.decodeStateVector(Y.encodeStateVector(base));
   const touched: Touched[] = [];
   const carried = new Map<string, Carried & { localReshaped: boolean }>();
-  for (const [id, node] of baseBlocks) {
+  /** Writes the blocks that take in carried typing; a block already carried into stays on the side it was. */
+  const noteCarried = (results: readonly Carried[], localReshaped: boolean) => {
+    for (const result of results) {
+      const before = carried.get(result.id);
+      if (!before) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false, carry: true });
+      carried.set(result.id, before ? { ...before, combined: result.combined } : { ...result, localReshaped });
+    }
+  };
+  /** Blocks of the base settled with an earlier one. */
+  const settled = new Set<string>();
+  for (const [index, [id, node]] of [...baseBlocks].entries()) {
+    if (settled.has(id)) continue;
     const localValue: PmNodeJson | null = localBlocks.get(id) ?? null;
     const remoteValue: PmNodeJson | null = remoteBlocks.get(id) ?? null;
     // A paragraph deleted here but brought back by a settlement elsewhere
@@ -352,14 +389,22 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       if (localCopies.length > 0 && remoteCopies.length > 0 && (localOwn || remoteOwn)) {
         const dropLocal = localOwn && (!remoteOwn || kept === 'remote');
         const [copies, blocks, keptBlocks] = dropLocal ? [localCopies, localBlocks, remoteBlocks] : [remoteCopies, remoteBlocks, localBlocks];
-        const typed: PmNodeJson = { type: 'paragraph', content: [{ type: 'text', text: copies.map(([, copy]) => nodeText(copy)).join(' ') }] };
-        const pure = hunksOf(nodeText(node), nodeText(typed)).length === 0;
-        const results = pure ? [] : carry(keptBlocks, blocks, baseBlocks, new Set(), carried, id, node, typed);
+        // Copies that also hold later paragraphs moved on both sides, and
+        // all of their copies (joined into one on this side), are carried
+        // once against all of them: the text of one is no typing into another.
+        const copyIds = new Set(copies.map(([copy]) => copy));
+        const group = [...baseBlocks].slice(index).filter(
+          ([other, otherNode]) =>
+            other === id ||
+            (!localBlocks.has(other) && !remoteBlocks.has(other) && holders(blocks, baseBlocks, otherNode).every(([copy]) => copyIds.has(copy)) && copies.some(([, copy]) => holdsPartOf(nodeText(copy), nodeText(otherNode)))),
+        );
+        const moved = group.length === 1 ? node : joinedNode(group.map(([, other]) => other));
+        const typed = joinedNode(copies.map(([, copy]) => copy));
+        const pure = hunksOf(nodeText(moved), nodeText(typed)).length === 0;
+        const results = pure ? [] : carry(keptBlocks, blocks, baseBlocks, new Set(), carried, id, moved, typed, false);
         if (results) {
-          for (const result of results) {
-            if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false });
-            carried.set(result.id, { ...result, localReshaped: !dropLocal });
-          }
+          for (const [other] of group) settled.add(other);
+          noteCarried(results, !dropLocal);
           for (const [copy] of copies) touched.push({ key: copy, local: null, remote: null, derived: false, conflict: false, combined: null });
           continue;
         }
@@ -372,14 +417,11 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       // paragraph moved whole stays, and the split side's typing, in the
       // block and its parts, is carried there as typing into the paragraph.
       const [splitValue, pieces, blocks] = localMoved ? [remoteValue!, remotePieces, remoteBlocks] : [localValue!, localPieces, localBlocks];
-      const parts = [...blocks].filter(([block]) => pieces.has(block)).map(([, part]) => nodeText(part));
-      const typed: PmNodeJson = { type: 'paragraph', content: [{ type: 'text', text: [nodeText(splitValue), ...parts].join(' ') }] };
+      const parts = [...blocks].filter(([block]) => pieces.has(block)).map(([, part]) => part);
+      const typed = joinedNode([splitValue, ...parts]);
       const [movedBlocks, movedPieces] = localMoved ? [localBlocks, localPieces] : [remoteBlocks, remotePieces];
-      const results = carry(movedBlocks, blocks, baseBlocks, movedPieces, carried, id, node, typed);
-      for (const result of results ?? []) {
-        if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false });
-        carried.set(result.id, { ...result, localReshaped: localMoved });
-      }
+      const results = carry(movedBlocks, blocks, baseBlocks, movedPieces, carried, id, node, typed, true);
+      noteCarried(results ?? [], localMoved);
       dropParts(touched, pieces, blocks, results ? null : node);
       if (results || strategy !== 'manual') continue;
       touched.push({ ...found, write: false });
@@ -389,16 +431,13 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       const typed = (localReshaped ? remoteValue : localValue)!;
       const [reshapedBlocks, typedBlocks] = localReshaped ? [localBlocks, remoteBlocks] : [remoteBlocks, localBlocks];
       const pieces = localReshaped ? localPieces : remotePieces;
-      const results = carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed);
+      const results = carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed, true);
       if (results) {
-        for (const result of results) {
-          if (!carried.has(result.id)) touched.push({ key: result.id, local: null, remote: null, derived: false, conflict: false });
-          carried.set(result.id, { ...result, localReshaped });
-        }
+        noteCarried(results, localReshaped);
         // Typing into the part a split moved away also stays, in the
         // replicated merge, at the end of the part left: it goes from there.
         const left = localReshaped ? localValue : remoteValue;
-        if (left && !carried.has(id)) touched.push({ key: id, local: left, remote: left, derived: false, conflict: false, combined: left });
+        if (left && !carried.has(id)) touched.push({ key: id, local: left, remote: left, derived: false, conflict: false, combined: left, carry: true });
         continue;
       }
     }
@@ -422,7 +461,7 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
     const moved = carried.get(block.key);
     if (!moved || block.combined !== undefined) continue;
     const [mine, theirs] = moved.localReshaped ? [moved.reshaped, moved.combined] : [moved.combined, moved.reshaped];
-    Object.assign(block, { local: mine, remote: theirs, combined: moved.combined, conflict: strategy === 'manual' && stableKey(mine) !== stableKey(theirs) });
+    Object.assign(block, { local: mine, remote: theirs, combined: moved.combined, conflict: strategy === 'manual' && stableKey(mine) !== stableKey(theirs), carry: true });
   }
   return touched;
 }
@@ -539,7 +578,8 @@ export function resolveDivergence(input: DivergenceInput): DivergenceResult {
     const localFirst = sideOrder(base, local, remote) <= 0;
     const [first, second] = localFirst ? [input.localUpdates, input.remoteUpdates] : [input.remoteUpdates, input.localUpdates];
     const merged = open(input.base, ...first, ...second);
-    const targets = touched.filter((block) => block.write !== false).map((block) => ({ block, value: targetOf(block, kept) }));
+    const suggesting = input.suggestionsOnly === true;
+    const targets = touched.filter((block) => block.write !== false && (!suggesting || block.carry)).map((block) => ({ block, value: targetOf(block, kept) }));
 
     // The strategy is left out: two devices that settle one divergence under
     // different strategies still write the same values under the same ids.
@@ -555,6 +595,7 @@ export function resolveDivergence(input: DivergenceInput): DivergenceResult {
       correction = update;
     };
     const blockIds = new Map<string, string>();
+    const untracked = suggesting ? untrackedPlainText(merged) : null;
     merged.on('update', capture);
     merged.transact(() => {
       for (const { block, value } of targets) {
@@ -564,6 +605,7 @@ export function resolveDivergence(input: DivergenceInput): DivergenceResult {
     });
     merged.off('update', capture);
 
+    if (suggesting) return untrackedPlainText(merged) === untracked ? { ...settled, correction } : settled;
     const result: DivergenceResult = { ...settled, correction };
     const conflicting = touched.filter((block) => block.conflict);
     if (conflicting.length === 0) return result;

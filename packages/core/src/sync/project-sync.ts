@@ -201,17 +201,21 @@ function wireDocs(groups: readonly DocGroup[]): PushDoc[] {
  * or reshaped meanwhile; the strategies that write settlements keep it.
  */
 function settlesOnline(shared: EngineShared, projectId: string, docName: string): boolean {
-  return docKind(docName) === 'text' && strategyOf(shared, projectId) !== 'crdt';
+  return docKind(docName) === 'text' && settlementOf(shared, projectId).strategy !== 'crdt';
 }
 
 /**
- * The project's strategy for this device's settlements. A role that does not
- * write directly (a proofreader, a reader) writes no correction: the server
- * would refuse it, and the document would be held back with all the typing
- * after it. The replicated merge stands, and the other devices settle.
+ * The project's strategy for this device's settlements, and whether the
+ * device only suggests. A role that does not write directly (a proofreader)
+ * writes no correction the server would refuse, which would hold the
+ * document back with all the typing after it: it only carries its own
+ * tracked typing out of a paragraph the other side reshaped, which no other
+ * device can do once the reshape is sent, and the replicated merge stands
+ * everywhere else.
  */
-function strategyOf(shared: EngineShared, projectId: string): ConflictStrategy {
-  return can(shared.projects.get(projectId)?.role, 'edit.direct') ? shared.options.strategyFor(projectId) : 'crdt';
+function settlementOf(shared: EngineShared, projectId: string): { strategy: ConflictStrategy; suggestionsOnly: boolean } {
+  const strategy = shared.options.strategyFor(projectId);
+  return { strategy, suggestionsOnly: strategy !== 'crdt' && !can(shared.projects.get(projectId)?.role, 'edit.direct') };
 }
 
 /**
@@ -643,7 +647,8 @@ async function settleDoc(
   remote: RemoteCapture,
 ): Promise<boolean> {
   const now = shared.now();
-  let strategy = strategyOf(shared, projectId);
+  const { suggestionsOnly, ...settlement } = settlementOf(shared, projectId);
+  let strategy = settlement.strategy;
   // Never overwrite a side whose time is not known.
   if (strategy === 'lww' && (remote.hlc === null || remote.hlcUnknown)) strategy = 'manual';
   // Seeded only by the document and the two stamps: a settlement replayed
@@ -665,6 +670,7 @@ async function settleDoc(
       now,
       newId: ids,
       reshapedOnly: local.online,
+      suggestionsOnly,
     });
   } catch (error) {
     // The replicated merge stands: nothing is lost.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { holdsPartOf, hunksOf, placeHunks } from './reshape';
+import { charMarks, hunksOf, holdsPartOf, placeHunks } from './reshape';
 
 /** The pieces with the typing that turned `base` into `typed` placed in them. */
 function carried(base: string, typed: string, pieces: string[]): string[] {
@@ -28,5 +28,19 @@ describe('placeHunks', () => {
     expect(holdsPartOf('w7', 'w7 w9')).toBe(false);
     expect(holdsPartOf('w14 w7 w9', 'w7 w9')).toBe(true);
     expect(holdsPartOf('Oui. Non.', 'Il pleuvait. La nuit tombait.')).toBe(false);
+  });
+});
+
+describe('hunksOf with the marks typed', () => {
+  const mark = [{ type: 'insertion', attrs: { authorId: 'paul', id: 'r1' } }];
+  // The word diff aligns " fort" typed before " tombait" as "fort " after "nuit ": a run typed with marks is kept whole.
+  it.each([
+    ['a suggestion typed with its space before it', ['La nuit', ' fort', ' tombait.'], true, 'La nuit', ' fort'],
+    ['a suggestion typed with its space after it', ['La nuit ', 'fort ', 'tombait.'], true, 'La nuit ', 'fort '],
+    ['plain typing, as the diff aligns it', ['La nuit', ' fort', ' tombait.'], false, 'La nuit ', 'fort '],
+  ] as const)('keeps %s whole', (_name, [head, typed, tail], marked, before, inserted) => {
+    const node = { type: 'paragraph', content: [{ type: 'text', text: head }, { type: 'text', text: typed, ...(marked ? { marks: mark } : {}) }, { type: 'text', text: tail }] };
+    const hunks = hunksOf('La nuit tombait.', `${head}${typed}${tail}`, charMarks(node));
+    expect(hunks).toEqual([{ at: before.length, removed: 0, inserted, marks: Array(inserted.length).fill(marked ? mark : undefined) }]);
   });
 });

@@ -8,11 +8,27 @@ import { editScript, MAX_EDITS, tokenize, wordDiff } from './diff';
 import { sameJson, stableKey } from './json';
 import type { PmNodeJson } from './types';
 
+type Marks = PmNodeJson['marks'];
+
 /** One run of changed text: where it starts in the old text, how much it removed, what it put there. */
 export interface TextHunk {
   at: number;
   removed: number;
   inserted: string;
+  /**
+   * The marks of each inserted character as it was typed (a tracked
+   * insertion stays one); without them, it takes those of the text it follows.
+   */
+  marks?: readonly Marks[];
+}
+
+const isText = (node: PmNodeJson) => node.type === 'text';
+
+/** The marks of each character of a block's text; null for a block whose children are not all text runs. */
+export function charMarks(node: PmNodeJson): Marks[] | null {
+  const runs = node.content ?? [];
+  if (!runs.every(isText)) return null;
+  return runs.flatMap((run) => Array<Marks>((run.text ?? '').length).fill(run.marks));
 }
 
 /** Letters of a block's old text that another block must hold for the text to live on there (all of a shorter text). */
@@ -21,19 +37,25 @@ const MIN_SHARED = 8;
 /** Characters of a text, white space left out. */
 export const letters = (text: string) => text.replace(/\s+/gu, '').length;
 
-/** The runs of changed text from `before` to `after`, word by word, in order. */
-export function hunksOf(before: string, after: string): TextHunk[] {
-  const hunks: TextHunk[] = [];
+/**
+ * The runs of changed text from `before` to `after`, word by word, in order;
+ * with `marks` (those of each character of `after`), each run keeps the
+ * marks it was typed with.
+ */
+export function hunksOf(before: string, after: string, marks?: readonly Marks[] | null): TextHunk[] {
+  const hunks: (TextHunk & { to: number })[] = [];
   let at = 0;
-  let open: TextHunk | null = null;
+  let to = 0;
+  let open: (typeof hunks)[number] | null = null;
   for (const part of wordDiff(before, after)) {
     if (part.type === 'same') {
       at += part.text.length;
+      to += part.text.length;
       open = null;
       continue;
     }
     if (!open) {
-      open = { at, removed: 0, inserted: '' };
+      open = { at, removed: 0, inserted: '', to };
       hunks.push(open);
     }
     if (part.type === 'del') {
@@ -41,9 +63,36 @@ export function hunksOf(before: string, after: string): TextHunk[] {
       at += part.text.length;
     } else {
       open.inserted += part.text;
+      to += part.text.length;
     }
   }
-  return hunks;
+  return hunks.map(({ to: from, ...hunk }, index) => {
+    if (!marks) return hunk;
+    const previous = hunks[index - 1];
+    const next = hunks[index + 1];
+    // The text left alike on each side, which an insertion may slide along.
+    const room = [from - (previous ? previous.to + previous.inserted.length : 0), (next ? next.to : after.length) - from - hunk.inserted.length] as const;
+    const shift = hunk.removed === 0 ? slide(after, marks, from, hunk.inserted.length, room) : 0;
+    return { ...hunk, at: hunk.at + shift, inserted: after.slice(from + shift, from + shift + hunk.inserted.length), marks: marks.slice(from + shift, from + shift + hunk.inserted.length) };
+  });
+}
+
+const sameMarks = (marks: readonly Marks[]) => marks.every((mark) => stableKey(mark ?? []) === stableKey(marks[0] ?? []));
+
+/**
+ * How far an insertion at `from` of `after` slides along the equal text
+ * around it so that it holds the marks of a single run, as it was typed:
+ * " fort" typed as a suggestion is carried as such, never as "fort" and a
+ * plain space of the text beside it. 0 when it already does, or cannot.
+ */
+function slide(after: string, marks: readonly Marks[], from: number, length: number, [left, right]: readonly [number, number]): number {
+  const holds = (shift: number) => sameMarks(marks.slice(from + shift, from + shift + length));
+  if (holds(0)) return 0;
+  for (let step = 1; step <= length; step++) {
+    if (step <= left && after.slice(from - step, from) === after.slice(from + length - step, from + length) && holds(-step)) return -step;
+    if (step <= right && after.slice(from + length, from + length + step) === after.slice(from, from + step) && holds(step)) return step;
+  }
+  return 0;
 }
 
 /** A word (or sign) of an old text that a new text kept: where it is in each. */
@@ -170,13 +219,20 @@ export interface PlacedHunk extends TextHunk {
  * word: typed "quatre " before a word that is gone, it follows the word
  * before instead, as " quatre".
  */
-function unglued(text: string, at: number, inserted: string): string {
+function unglued(text: string, at: number, hunk: TextHunk): Pick<TextHunk, 'inserted' | 'marks'> {
+  const { inserted, marks } = hunk;
   const glued = (char: string | undefined) => char !== undefined && !/\s/u.test(char);
   const [first, last] = [inserted[0], inserted.at(-1)];
   const [before, after] = [glued(text[at - 1]), glued(text[at])];
-  if (before && !after && glued(first) && !glued(last)) return last + inserted.slice(0, -1);
-  if (after && !before && glued(last) && !glued(first)) return inserted.slice(1) + first;
-  return inserted;
+  // The space keeps its marks as it moves.
+  if (before && !after && glued(first) && !glued(last)) return { inserted: last + inserted.slice(0, -1), marks: marks && [marks.at(-1), ...marks.slice(0, -1)] };
+  if (after && !before && glued(last) && !glued(first)) return { inserted: inserted.slice(1) + first, marks: marks && [...marks.slice(1), marks[0]] };
+  return { inserted, marks };
+}
+
+/** The run as placed: with its marks when it has them. */
+function placedRun(piece: number, at: number, removed: number, typed: Pick<TextHunk, 'inserted' | 'marks'>): PlacedHunk {
+  return typed.marks ? { piece, at, removed, inserted: typed.inserted, marks: typed.marks } : { piece, at, removed, inserted: typed.inserted };
 }
 
 /** Keeps the pieces apart in the joined text: never in a block's text, never matched with it. */
@@ -218,7 +274,7 @@ export function placeHunks(base: string, pieces: readonly string[], hunks: reado
       const last = alignment.kept(hunk.at + hunk.removed - 1);
       const there = first === null ? null : pieceAt(first, false);
       if (first !== null && last === first + hunk.removed - 1 && there && there.at + hunk.removed <= pieces[there.piece]!.length) {
-        placed.push({ piece: there.piece, at: there.at, removed: hunk.removed, inserted: hunk.inserted });
+        placed.push(placedRun(there.piece, there.at, hunk.removed, hunk));
         continue;
       }
     }
@@ -231,31 +287,34 @@ export function placeHunks(base: string, pieces: readonly string[], hunks: reado
     const byRight = right === null ? null : pieceAt(right, false);
     const there = withNext ? (byRight ?? byLeft) : (byLeft ?? byRight);
     if (there) {
-      placed.push({ piece: there.piece, at: there.at, removed: 0, inserted: unglued(pieces[there.piece]!, there.at, hunk.inserted) });
+      placed.push(placedRun(there.piece, there.at, 0, unglued(pieces[there.piece]!, there.at, hunk)));
       continue;
     }
     const fallback = new Alignment(base, pieces[widest]!);
-    placed.push({ piece: widest, at: fallback.map(hunk.at), removed: 0, inserted: hunk.inserted });
+    placed.push(placedRun(widest, fallback.map(hunk.at), 0, hunk));
   }
   return placed;
 }
 
-const isText = (node: PmNodeJson) => node.type === 'text';
+const textRun = (text: string, marks: Marks): PmNodeJson => (marks && marks.length > 0 ? { type: 'text', text, marks } : { type: 'text', text });
 
 /**
  * The block with `removed` characters at `at` of its text replaced by
- * `inserted`, which takes the marks of the text it follows. Null for a block
- * whose children are not all text runs: its text is not edited here.
+ * `inserted`, with the marks it was typed with, or else those of the text it
+ * follows. Null for a block whose children are not all text runs: its text
+ * is not edited here.
  */
-export function applyHunk(node: PmNodeJson, at: number, removed: number, inserted: string): PmNodeJson | null {
+export function applyHunk(node: PmNodeJson, { at, removed, inserted, marks: typed }: TextHunk): PmNodeJson | null {
   const runs = node.content ?? [];
   if (!runs.every(isText)) return null;
   const out: PmNodeJson[] = [];
   let offset = 0;
   let placed = false;
-  const place = (marks: PmNodeJson['marks']) => {
+  const place = (marks: Marks) => {
     if (placed || inserted === '') return;
-    out.push(marks && marks.length > 0 ? { type: 'text', text: inserted, marks } : { type: 'text', text: inserted });
+    // Character by character (both halves of a pair share their run's marks); like neighbours join below.
+    if (typed) for (let i = 0; i < inserted.length; i++) out.push(textRun(inserted[i]!, typed[i]));
+    else out.push(textRun(inserted, marks));
     placed = true;
   };
   for (const run of runs) {
