@@ -1,9 +1,9 @@
 // The scene's notes: a draft typed freely, saved 600 ms after the last
 // keystroke, on leaving the field, when the inspector goes, the page hides or
-// the window closes; leaving the page asks first while a draft waits. The notes are
-// one value of the node, so a value from elsewhere replaces the draft only
-// when no local change is waiting; otherwise the draft is saved over it. A
-// role that does not edit the structure reads the notes only.
+// the window closes; leaving the page asks first while a draft waits. The
+// notes are one value of the node, so a value from elsewhere replaces the
+// draft only when no local change is waiting; otherwise the draft is saved
+// over it. A role that does not edit the structure reads the notes only.
 import type { ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Textarea } from '@ombrail/ui';
@@ -36,7 +36,8 @@ function NotesField({ structure, nodeId, readOnly = false }: SceneNotesProps) {
   const target = useRef({ structure, nodeId });
   target.current = { structure, nodeId };
 
-  // Declared before the guard: its clean-up runs first, so a draft written as the field goes reports its failure in the background.
+  // Declared before the guard, so its clean-up runs first: a draft written as
+  // the field goes reports its failure in the background.
   useEffect(() => {
     alive.current = true;
     return () => {
