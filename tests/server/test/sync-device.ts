@@ -65,8 +65,6 @@ export interface DeviceOptions {
   /** The device's own time, fixed unless a test moves it. */
   time?: number;
   fetch?: typeof fetch;
-  /** The time limit of the engine's requests. */
-  syncTimeoutMs?: number;
   /**
    * The replica id of each document the device opens: random unless a
    * seeded run gives them, so that its merges, and so its outcome, repeat.
@@ -100,7 +98,7 @@ export class SimDevice {
   /** Registers the account when it is new, else signs in, as a new device. */
   static async sign(server: AccountServer, options: DeviceOptions): Promise<SimDevice> {
     let token: string | null = null;
-    const api = createApiClient({ baseUrl: server.url, fetch: options.fetch, syncTimeoutMs: options.syncTimeoutMs, auth: { kind: 'token', getToken: () => token } });
+    const api = createApiClient({ baseUrl: server.url, fetch: options.fetch, auth: { kind: 'token', getToken: () => token } });
     const device = { name: options.name ?? 'Appareil', platform: 'linux' as const, app_version: 'test' };
     const password = 'correct horse battery';
     let result;

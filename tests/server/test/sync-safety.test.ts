@@ -2,7 +2,7 @@
 // saved or acknowledged: settlements meeting later typing, and answers from
 // the server that cannot be trusted.
 import { contentOf, nodeFromJson, nodeText, plainText, readBlocks, setBlock, type PmNodeJson, type StoredConflict } from '@ombrail/core';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { ok } from '@ombrail/account-server';
 import type { SimDevice } from './sync-device';
@@ -550,12 +550,25 @@ describe('answers the device does not trust', () => {
   it('gives up a held pull as a network failure, and the next cycle gets through', async () => {
     const on = await server();
     const a = await device(on, { name: 'Bureau' });
-    const b = await device(on, { name: 'Portable', syncTimeoutMs: 300 });
+    const b = await device(on, { name: 'Portable' });
     await shared(on, a, b);
     await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 0, 0, 'Ce soir, '));
     await a.engine.syncNow();
     const held = on.gate('GET', '/sync/pull');
-    await b.engine.syncNow();
+    // The sync calls' time limits run out once the pull is held, and not before:
+    // a short real limit also cut, on a loaded machine, calls that were only slow.
+    const limits: AbortController[] = [];
+    const timeout = vi.spyOn(AbortSignal, 'timeout').mockImplementation(() => {
+      const limit = new AbortController();
+      limits.push(limit);
+      return limit.signal;
+    });
+    const cycle = b.engine.syncNow();
+    await held.arrived;
+    expect(limits).not.toHaveLength(0);
+    for (const limit of limits) limit.abort(new DOMException('The operation timed out.', 'TimeoutError'));
+    await cycle;
+    timeout.mockRestore();
     expect(b.engine.state()).toMatchObject({ status: 'offline', error: 'network_error' });
     held.release();
     await b.engine.syncNow();

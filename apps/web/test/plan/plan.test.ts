@@ -6,7 +6,7 @@
 // fits the two window sizes a writer uses.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { ID, createNovel, fr, open, register, screenshotFits, useStage } from '../sign-in/harness';
+import { ID, createNovel, fr, open, register, screenshotFits, stored, useStage } from '../sign-in/harness';
 
 const s = useStage();
 const fitsTheWindow = (page: Page, name: string) => screenshotFits(page, 'plan', name);
@@ -118,6 +118,8 @@ test('a card moved on the corkboard stays moved after a reload', async () => {
   await page.keyboard.press('Space');
   await expect.poll(titles).not.toEqual(order);
   const moved = await titles();
+  // The move is on screen before it is stored; the page asks before leaving until then.
+  await stored(page);
   await page.reload();
   await expect.poll(titles).toEqual(moved);
   await context.close();

@@ -243,6 +243,13 @@ export const binderRow = (page: Page, title: string) => page.locator('.om-app-bi
 export const synced = (page: Page) =>
   page.waitForFunction((label) => document.querySelector('.om-statusbar, .om-ptop')?.textContent?.includes(label) === true, fr('ui.sync.synced'), SYNC);
 
+/**
+ * Waits until leaving the page would not ask first: what the writer did is in
+ * the device's store. A reload before that drops the write on its way (the
+ * browser aborts it), and Playwright answers the page's question by leaving.
+ */
+export const stored = (page: Page) => page.waitForFunction(() => window.dispatchEvent(new Event('beforeunload', { cancelable: true })), undefined, SYNC);
+
 /** Takes the browser profile off the network or back on, and waits for the page's offline mark to follow. */
 export async function setOffline(context: BrowserContext, page: Page, offline: boolean): Promise<void> {
   await context.setOffline(offline);

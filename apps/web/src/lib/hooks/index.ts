@@ -35,4 +35,4 @@ export {
 } from './collab';
 export { useCanEditStructure } from './rights';
 export { useConflicts, useSyncState, useSyncStateValue, useVersions, type VersionsState } from './sync';
-export { FIELD_WRITE_MS, usePacedFields } from './paced-fields';
+export { FIELD_WRITE_MS, usePacedFields, useUnwrittenGuard } from './paced-fields';

@@ -54,3 +54,28 @@ it('writes what waits when the field goes, and shows a change from elsewhere at 
   act(() => second.view.result.current.setOwner({ synopsis: 'Après minuit' }));
   expect(second.view.result.current.shown.synopsis).toBe('Après minuit');
 });
+
+/** Whether leaving the page now would ask first. */
+function leaving(): boolean {
+  const event = new Event('beforeunload', { cancelable: true });
+  window.dispatchEvent(event);
+  return event.defaultPrevented;
+}
+
+it('asks before leaving while a typed change waits, writes it as the page hides, and asks no more', () => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  const { view, writes } = fieldOver('');
+  expect(leaving()).toBe(false);
+  act(() => view.result.current.change({ synopsis: 'Au large' }));
+  expect(leaving()).toBe(true);
+  act(() => vi.advanceTimersByTime(FIELD_WRITE_MS));
+  expect(writes).toEqual(['Au large']);
+  expect(leaving()).toBe(false);
+
+  act(() => view.result.current.change({ synopsis: 'Au large, enfin' }));
+  expect(leaving()).toBe(true);
+  act(() => void window.dispatchEvent(new Event('pagehide')));
+  expect(writes).toEqual(['Au large', 'Au large, enfin']);
+  expect(leaving()).toBe(false);
+  view.unmount();
+});

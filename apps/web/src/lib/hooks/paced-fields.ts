@@ -2,8 +2,10 @@
 // summary): each write changes the project's structure, and every screen
 // reading it renders again, far more than a key is worth. The fields show
 // what is typed at once and write it paced, and whatever waits is written
-// when the field goes, the page hides or the window closes.
+// when the field goes, the page hides or the window closes; leaving the page
+// asks first while it waits.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { askBeforeLeaving } from '../browser';
 import { usePlatform } from '../platform';
 
 /** Longest time a typed change waits before it is written. */
@@ -28,37 +30,29 @@ export function usePacedFields<P extends Patch>(current: P, write: (patch: Parti
   const owner = useRef(current);
   owner.current = current;
 
+  // Whatever waits is written when the field goes, the page hides or the window closes.
+  const setWaiting = useUnwrittenGuard(() => flush());
   const flush = useCallback(() => {
     clearTimeout(timer.current);
     timer.current = undefined;
     const patch = unwritten.current;
     if (patch === null) return;
     unwritten.current = null;
+    setWaiting(false);
     for (const [key, value] of Object.entries(patch)) trails.current.get(key)?.push(value);
     writer.current(patch);
-  }, []);
+  }, [setWaiting]);
 
   const change = useCallback(
     (patch: Partial<P>) => {
       for (const key of Object.keys(patch)) if (!trails.current.has(key)) trails.current.set(key, [owner.current[key]]);
       unwritten.current = { ...unwritten.current, ...patch };
+      setWaiting(true);
       setTyped((before) => ({ ...before, ...patch }));
       timer.current ??= setTimeout(flush, paceMs);
     },
-    [flush, paceMs],
+    [flush, paceMs, setWaiting],
   );
-
-  // Nothing typed is left behind: the field unmounting, the page hiding or the window closing writes it.
-  const platform = usePlatform();
-  useEffect(() => {
-    window.addEventListener('pagehide', flush);
-    const unregister = platform.onCloseRequested?.(async () => flush());
-    return () => {
-      window.removeEventListener('pagehide', flush);
-      unregister?.();
-      flush();
-    };
-  }, [flush, platform]);
 
   const shown = { ...current };
   for (const [key, value] of Object.entries(typed)) {
@@ -70,4 +64,38 @@ export function usePacedFields<P extends Patch>(current: P, write: (patch: Parti
     else if (!waiting) trails.current.delete(key);
   }
   return [shown, change];
+}
+
+/**
+ * For a field that holds what is typed before writing it: answers the switch
+ * to turn on while something waits and off once it is written. While on,
+ * leaving the page asks first (a write made as the page goes would not reach
+ * the store); `flush`, which writes what waits, runs when the page hides, the
+ * window closes and the field unmounts.
+ */
+export function useUnwrittenGuard(flush: () => void): (waiting: boolean) => void {
+  const latest = useRef(flush);
+  latest.current = flush;
+  const stopAsking = useRef<(() => void) | null>(null);
+  const setWaiting = useCallback((on: boolean) => {
+    if (on) stopAsking.current ??= askBeforeLeaving();
+    else {
+      stopAsking.current?.();
+      stopAsking.current = null;
+    }
+  }, []);
+
+  const platform = usePlatform();
+  useEffect(() => {
+    const write = () => latest.current();
+    window.addEventListener('pagehide', write);
+    const unregister = platform.onCloseRequested?.(async () => write());
+    return () => {
+      window.removeEventListener('pagehide', write);
+      unregister?.();
+      write();
+      setWaiting(false);
+    };
+  }, [platform, setWaiting]);
+  return setWaiting;
 }

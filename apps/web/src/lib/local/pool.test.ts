@@ -185,6 +185,29 @@ describe('SaveTracker', () => {
     tracker.dispose();
   });
 
+  it('announces the first unsaved write, or a failure, with the change itself, then waits for its re-read', async () => {
+    let pending = 0;
+    const emit = vi.fn();
+    const tracker = new SaveTracker(() => pending, emit, async () => undefined);
+    tracker.changed();
+    expect(emit).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(0);
+    pending = 1;
+    tracker.changed();
+    expect(emit).toHaveBeenCalledTimes(1);
+    // Still unsaved: no second announcement before the re-read.
+    pending = 2;
+    tracker.changed();
+    expect(emit).toHaveBeenCalledTimes(1);
+    pending = 0;
+    await vi.advanceTimersByTimeAsync(250);
+    expect(emit).toHaveBeenCalledTimes(2);
+    tracker.failed(new Error('disque plein'));
+    expect(emit).toHaveBeenCalledTimes(3);
+    expect(tracker.state().error).toBeInstanceOf(Error);
+    tracker.dispose();
+  });
+
   it('announces at most once per 250 ms', async () => {
     let pending = 1;
     const emit = vi.fn();

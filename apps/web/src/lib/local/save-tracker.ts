@@ -1,6 +1,7 @@
 // The workspace's save state: unconfirmed writes and the last write failure,
-// announced at most four times a second, with failed writes retried on a
-// fixed schedule until one full write succeeds.
+// announced at once when something becomes unsaved, then at most four times a
+// second, with failed writes retried on a fixed schedule until one full write
+// succeeds.
 import { SAVE_EVENT_INTERVAL_MS, SAVE_RETRY_MS } from './constants';
 
 export interface SaveState {
@@ -9,6 +10,8 @@ export interface SaveState {
 }
 
 export const SAVED: SaveState = Object.freeze({ pending: 0, error: null });
+
+const isSaved = (state: SaveState) => state.pending === 0 && state.error === null;
 
 export class SaveTracker {
   private last: SaveState = SAVED;
@@ -35,7 +38,17 @@ export class SaveTracker {
   }
 
   changed(): void {
-    if (this.disposed || this.readTimer !== undefined) return;
+    if (this.disposed) return;
+    // The first unsaved write is announced with the change itself, not at the
+    // next re-read: the page guards leaving from that announcement, and a page
+    // left before it would drop the write without asking.
+    if (isSaved(this.announced) && !isSaved(this.state())) {
+      clearTimeout(this.readTimer);
+      this.readTimer = undefined;
+      this.reread();
+      return;
+    }
+    if (this.readTimer !== undefined) return;
     const delay = Math.max(0, this.lastRead + SAVE_EVENT_INTERVAL_MS - this.now());
     this.readTimer = setTimeout(() => {
       this.readTimer = undefined;

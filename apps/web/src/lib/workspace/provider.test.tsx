@@ -136,6 +136,13 @@ describe('useText and the documents hooks hold', () => {
   });
 });
 
+/** Whether leaving the page now would ask first. */
+function leaving(): boolean {
+  const event = new Event('beforeunload', { cancelable: true });
+  window.dispatchEvent(event);
+  return event.defaultPrevented;
+}
+
 describe('WorkspaceProvider', () => {
   function platformOver(stores: Map<string, StorageAdapter>): Platform {
     return {
@@ -266,6 +273,35 @@ describe('WorkspaceProvider', () => {
     await waitFor(() => expect(close).toHaveBeenCalled());
   });
 
+  it('asks before leaving from the change itself while its write is on its way, and no longer once it is stored', async () => {
+    const storage = new MemoryStorage();
+    const platform: Platform = { ...webPlatform, openStorage: async () => storage };
+    let workspace: Workspace | undefined;
+    function Probe() {
+      workspace = useWorkspace();
+      return null;
+    }
+    render(<Shell platform={platform} userId="w"><Probe /></Shell>);
+    await waitFor(() => expect(workspace).toBeDefined());
+    const id = await workspace!.createProject({ title: 'T', type: 'novel', language: 'fr' });
+    const { structure, release } = await workspace!.openProject(id);
+    await workspace!.flush();
+    await waitFor(() => expect(leaving()).toBe(false));
+    // A slow disk: the write of the move waits until the test lets it through.
+    const held: Array<() => void> = [];
+    const append = storage.appendUpdate.bind(storage);
+    vi.spyOn(storage, 'appendUpdate').mockImplementation((...args) => new Promise<void>((resolve) => held.push(() => resolve(append(...args)))));
+    structure.addNode({ type: 'scene', title: 'Déplacée', position: { parentId: structure.roots().manuscript } });
+    // No timer has run: the question stands from the change on.
+    expect(leaving()).toBe(true);
+    expect(held.length).toBeGreaterThan(0);
+    for (const write of held.splice(0)) write();
+    vi.mocked(storage.appendUpdate).mockRestore();
+    await act(() => workspace!.flush());
+    await waitFor(() => expect(leaving()).toBe(false));
+    await release();
+  });
+
   it('asks before leaving while a write failed, until a later flush succeeds', async () => {
     const storage = new MemoryStorage();
     const platform: Platform = { ...webPlatform, openStorage: async () => storage };
@@ -284,11 +320,6 @@ describe('WorkspaceProvider', () => {
     doc.getText('t').insert(0, 'mot');
     await workspace!.flush().catch(() => undefined);
     await waitFor(() => expect(save!.error).not.toBeNull());
-    const leaving = () => {
-      const event = new Event('beforeunload', { cancelable: true });
-      window.dispatchEvent(event);
-      return event.defaultPrevented;
-    };
     expect(leaving()).toBe(true);
     append.mockRestore();
     await act(() => workspace!.flush());

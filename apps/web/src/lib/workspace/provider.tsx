@@ -5,7 +5,7 @@
 import { CodedError } from '@ombrail/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { pageVisible } from '../browser';
+import { askBeforeLeaving, pageVisible } from '../browser';
 import { reportBackgroundError } from '../local';
 import { usePlatform, type Platform } from '../platform';
 import { useOptionalServices } from '../services';
@@ -153,19 +153,16 @@ function useWriteGuards(workspace: Workspace | null, onCloseRequested: ((task: (
     const onVisibility = () => {
       if (!pageVisible()) flush();
     };
-    // Installed only while something is unsaved: a permanent listener keeps the page out of the back-forward cache.
-    const onBeforeUnload = (event: BeforeUnloadEvent) => {
-      event.preventDefault();
-      event.returnValue = true as unknown as string;
-    };
-    let guarding = false;
+    // Only while something is unsaved; the first unsaved write is announced with the change itself.
+    let stopAsking: (() => void) | null = null;
     const onSave = () => {
       const state = workspace.saveState();
       const unsafe = state.pending > 0 || state.error !== null;
-      if (unsafe === guarding) return;
-      guarding = unsafe;
-      if (unsafe) window.addEventListener('beforeunload', onBeforeUnload);
-      else window.removeEventListener('beforeunload', onBeforeUnload);
+      if (unsafe) stopAsking ??= askBeforeLeaving();
+      else {
+        stopAsking?.();
+        stopAsking = null;
+      }
     };
     const unregister = onCloseRequested?.(() => workspace.flush());
     const stopSave = workspace.events.subscribe('save', onSave);
@@ -176,7 +173,7 @@ function useWriteGuards(workspace: Workspace | null, onCloseRequested: ((task: (
       stopSave();
       window.removeEventListener('pagehide', flush);
       document.removeEventListener('visibilitychange', onVisibility);
-      window.removeEventListener('beforeunload', onBeforeUnload);
+      stopAsking?.();
     };
   }, [workspace, onCloseRequested]);
 }

@@ -110,7 +110,7 @@ test('a style change formats the bibliography once; saving a quotation does not 
   await open.release();
 }, 30_000);
 
-test('a note typed and left before its pause is kept; a note source has no summary and no citation to copy', async () => {
+test('a note typed and left before its pause is kept (the page asks before it is left, and writes it as it hides); a note source has no summary and no citation to copy', async () => {
   setWidth(1440);
   const { workspace, projectId } = await project();
   const open = await workspace.openProject(projectId);
@@ -124,6 +124,13 @@ test('a note typed and left before its pause is kept; a note source has no summa
   await within(side).findByText('Une phrase.');
   expect(within(side).queryByRole('button', { name: 'Copy the in-text citation' })).toBeNull();
 
+  const leaving = () => !window.dispatchEvent(new Event('beforeunload', { cancelable: true }));
+  fireEvent.change(field, { target: { value: 'Avant, puis' } });
+  expect(leaving()).toBe(true);
+  act(() => void window.dispatchEvent(new Event('pagehide')));
+  expect(research.source(noteId)!.notes).toBe('Avant, puis');
+  // Asked still while the workspace writes it to the store, and no longer then.
+  await waitFor(() => expect(leaving()).toBe(false));
   fireEvent.change(field, { target: { value: 'Avant, puis après' } });
   await act(() => router.navigate({ to: `/p/${projectId}/research` }));
   expect(research.source(noteId)!.notes).toBe('Avant, puis après');

@@ -4,7 +4,7 @@ import type { Quote, Source } from '@ombrail/core';
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Button, Skeleton, Textarea, isPlainClick } from '@ombrail/ui';
 import { lazy, Suspense, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from 'react';
-import { useAsset, type AssetStatus } from '../../lib/hooks';
+import { useAsset, useUnwrittenGuard, type AssetStatus } from '../../lib/hooks';
 import { IS_DESKTOP } from '../../lib/platform';
 import { useServices } from '../../lib/services';
 import { NOTES_SAVE_MS, READER_CSP, authorYear, cslFor, readerDocument, safeHttpUrl, type PdfSelection } from './model';
@@ -179,24 +179,23 @@ function TextView({ source, onNotes, actions }: TextViewProps) {
   const latest = useRef(onNotes);
   latest.current = onNotes;
 
+  // A change still waiting when the view closes, the page hides or the window
+  // closes is handed on, not lost; leaving the page asks first while it waits.
+  const setWaiting = useUnwrittenGuard(() => {
+    if (pending.current) handOn(pending.current.value);
+  });
   const handOn = (text: string) => {
     if (pending.current) clearTimeout(pending.current.timer);
     pending.current = null;
+    setWaiting(false);
     if (text === handed.current) return;
     handed.current = text;
     latest.current?.(text);
   };
 
-  // A change still waiting when the view closes is handed on, not lost.
-  useEffect(
-    () => () => {
-      if (pending.current) handOn(pending.current.value);
-    },
-    [],
-  );
-
   const change = (text: string) => {
     setValue(text);
+    setWaiting(true);
     if (pending.current) clearTimeout(pending.current.timer);
     pending.current = { value: text, timer: setTimeout(() => handOn(text), NOTES_SAVE_MS) };
   };

@@ -184,6 +184,14 @@ describe('EditorPage', () => {
     await waitFor(() => expect(statusBar()).toContain('Book: 40 words'));
     expect(document.querySelector('.om-app-inspector')).not.toBeNull();
     vi.useFakeTimers({ shouldAdvanceTime: true });
+    // The session records the day's words every few seconds, and the page
+    // redraws with the new figure: paced, not per key, but on a loaded machine
+    // it fell among the keys. Held until they are counted.
+    const recordWriting = workspace.recordWriting.bind(workspace);
+    const held: Array<() => void> = [];
+    vi.spyOn(workspace, 'recordWriting').mockImplementation(
+      (...args) => new Promise<void>((resolve) => held.push(() => resolve(recordWriting(...args)))),
+    );
     const rendersBefore = binderRenders.count;
     const editorBefore = editorRenders.count;
     const inspectorBefore = inspectorRenders.count;
@@ -199,6 +207,8 @@ describe('EditorPage', () => {
     expect(editorRenders.count).toBe(editorBefore);
     expect(inspectorRenders.count).toBe(inspectorBefore);
     expect(p.structure.manuscriptWords()).toBe(40);
+    vi.mocked(workspace.recordWriting).mockRestore();
+    for (const record of held) record();
     await act(async () => void vi.advanceTimersByTime(5_100));
     await waitFor(() => expect(p.structure.manuscriptWords()).toBe(50));
     expect(binderRenders.count).toBeGreaterThan(rendersBefore);

@@ -1,12 +1,14 @@
 // The scene's notes: a draft typed freely, saved 600 ms after the last
-// keystroke, on leaving the field and when the inspector goes. The notes are
-// one value of the node, so a value from elsewhere replaces the draft only
-// when no local change is waiting; otherwise the draft is saved over it. A
-// role that does not edit the structure reads the notes only.
+// keystroke, on leaving the field, when the inspector goes, the page hides or
+// the window closes; leaving the page asks first while a draft waits. The
+// notes are one value of the node, so a value from elsewhere replaces the
+// draft only when no local change is waiting; otherwise the draft is saved
+// over it. A role that does not edit the structure reads the notes only.
 import type { ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import { Textarea } from '@ombrail/ui';
 import { useEffect, useRef, useState } from 'react';
+import { useUnwrittenGuard } from '../../../lib/hooks';
 import { reportBackgroundError } from '../../../lib/local';
 import { NOTES_MAX, NOTES_SAVE_DELAY_MS } from './inspector-model';
 import { useNodeValue } from './useNodeValue';
@@ -34,6 +36,15 @@ function NotesField({ structure, nodeId, readOnly = false }: SceneNotesProps) {
   const target = useRef({ structure, nodeId });
   target.current = { structure, nodeId };
 
+  // Declared before the guard, so its clean-up runs first: a draft written as
+  // the field goes reports its failure in the background.
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+    };
+  }, []);
+  const setWaiting = useUnwrittenGuard(() => flush.current());
   const flush = useRef(() => {
     clearTimeout(timer.current);
     timer.current = undefined;
@@ -48,7 +59,10 @@ function NotesField({ structure, nodeId, readOnly = false }: SceneNotesProps) {
       return;
     }
     saved.current = value;
-    if (pending.current === value) pending.current = null;
+    if (pending.current === value) {
+      pending.current = null;
+      setWaiting(false);
+    }
     if (alive.current) setFailed(false);
   });
 
@@ -59,18 +73,10 @@ function NotesField({ structure, nodeId, readOnly = false }: SceneNotesProps) {
     clearTimeout(timer.current);
     timer.current = undefined;
     pending.current = null;
+    setWaiting(false);
     saved.current = stored;
     setDraft(stored);
-  }, [stored]);
-
-  useEffect(() => {
-    alive.current = true;
-    const save = flush.current;
-    return () => {
-      alive.current = false;
-      save();
-    };
-  }, []);
+  }, [stored, setWaiting]);
 
   return (
     <div className="om-inspector-body">
@@ -88,6 +94,7 @@ function NotesField({ structure, nodeId, readOnly = false }: SceneNotesProps) {
           const value = event.target.value.slice(0, NOTES_MAX);
           setDraft(value);
           pending.current = value;
+          setWaiting(true);
           clearTimeout(timer.current);
           timer.current = setTimeout(flush.current, NOTES_SAVE_DELAY_MS);
         }}

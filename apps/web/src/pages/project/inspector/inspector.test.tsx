@@ -134,6 +134,23 @@ describe('SceneNotes', () => {
     expect(structure.node(nodeId)!.notes).toBe('Un deux');
   });
 
+  it('asks before leaving while a draft waits, and writes it as the page hides', async () => {
+    vi.useFakeTimers();
+    const { structure, nodeId } = scene();
+    const { field, view } = mount(structure, nodeId);
+    const leaving = () => !window.dispatchEvent(new Event('beforeunload', { cancelable: true }));
+    await type(field(), 'Le phare');
+    expect(leaving()).toBe(true);
+    await wait(NOTES_SAVE_DELAY_MS);
+    expect(leaving()).toBe(false);
+    await type(field(), 'Le phare éteint');
+    expect(leaving()).toBe(true);
+    act(() => void window.dispatchEvent(new Event('pagehide')));
+    expect(structure.node(nodeId)!.notes).toBe('Le phare éteint');
+    expect(leaving()).toBe(false);
+    view.unmount();
+  });
+
   it('shows a failed save, keeps the draft, and tries again on the next blur', async () => {
     vi.useFakeTimers();
     const { structure, nodeId } = scene();
