@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { emptyPage, engineFixture, httpError, summary } from './engine.fixture';
 import type { PullPage, RemoteUpdate } from './contract';
@@ -113,6 +113,35 @@ describe('push', () => {
     Y.applyUpdate(replica, base);
     Y.applyUpdate(replica, sent!.data);
     expect(replica.getText('t').toString()).toBe(host.doc('doc:x').getText('t').toString());
+  });
+
+  it('sends what the outbox held when the push began; keys typed during its read leave with the next cycle', async () => {
+    const { engine, store, transport, host } = engineFixture();
+    await engine.syncNow();
+    transport.status.mockResolvedValue(status(0));
+    const type = (char: string) => host.edit('p', 'doc:x', 'h', (doc) => doc.getText('t').insert(doc.getText('t').length, char));
+    for (const char of 'abc') type(char);
+    // Each page read finds one more key typed meanwhile; a writer who keeps typing never lets the outbox go empty.
+    const read = store.outboxEntries.bind(store);
+    let keys = 0;
+    const pages = vi.spyOn(store, 'outboxEntries').mockImplementation(async (query) => {
+      const page = await read(query);
+      if (keys < 50) type(String((keys += 1) % 10));
+      return page;
+    });
+    transport.push.mockImplementation(async (_p, docs) => ({
+      seq: 1,
+      previousSeq: 0,
+      accepted: Object.fromEntries(docs.flatMap((doc) => doc.updates.map((update) => [update.id, 1]))),
+    }));
+    await engine.syncNow();
+    expect(pages.mock.calls.filter(([query]) => query?.projectId === 'p')).toHaveLength(1);
+    // The three entries went, as one update under the last one's id; the key typed during the read waits.
+    expect(transport.push.mock.calls.at(-1)![1][0]!.updates.map((update) => update.id)).toEqual(['3']);
+    expect(store.outbox.map((entry) => entry.id)).toEqual(['4']);
+    pages.mockRestore();
+    await engine.syncNow();
+    expect(store.outbox).toEqual([]);
   });
 
   it('tries each document alone after a refusal that names none, and parks the refused one', async () => {

@@ -319,17 +319,22 @@ function park(shared: EngineShared, projectId: string, chunk: readonly OutboxIte
 }
 
 /**
- * The project's whole outbox as it stands, read a page at a time, and each
- * document's write numbers in that read, which acknowledgement relies on.
+ * The project's outbox as it stands when the read begins, a page at a time,
+ * and each document's write numbers in that read, which acknowledgement
+ * relies on. What is typed during the read leaves with the next cycle: a
+ * read that followed the keys would take a page for each one and end only
+ * once the writer stops.
  */
 async function readOutbox(shared: EngineShared, projectId: string, pace: Pacer): Promise<OutboxItem[]> {
   const entries: OutboxItem[] = [];
   const seqs = new Map<string, number[]>();
   shared.outboxRead.delete(projectId);
+  // Entries are only added after the others (removals end the read sooner, at an empty page).
+  const present = await shared.store.outboxSize(projectId);
   let after: string | undefined;
-  for (;;) {
+  while (entries.length < present) {
     const page = await shared.store.outboxEntries({ projectId, limit: OUTBOX_PAGE, maxBytes: OUTBOX_PAGE_BYTES, after });
-    // A page may come short (a large entry, documents held back): only an empty one ends the read.
+    // A page may come short (a large entry, documents held back): only an empty one ends the read early.
     if (page.length === 0) break;
     for (const entry of page) {
       entries.push(entry);

@@ -122,6 +122,25 @@ describe('CollabService presence', () => {
     expect(deps.sync.setCollabActive).not.toHaveBeenCalled();
   });
 
+  it('redraws nothing for a heartbeat that brings nothing new, and follows one that does', async () => {
+    const { service, client } = setup();
+    vi.mocked(client.heartbeat!).mockResolvedValue([]);
+    service.acquirePresence('p1');
+    await vi.advanceTimersByTimeAsync(0);
+    const quiet = service.presence('p1');
+    const listener = vi.fn();
+    service.subscribe(listener);
+    // The warm-up cadence: a beat every two seconds, each answering the same empty list.
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(vi.mocked(client.heartbeat!).mock.calls.length).toBeGreaterThan(3);
+    expect(listener).not.toHaveBeenCalled();
+    expect(service.presence('p1')).toBe(quiet);
+    vi.mocked(client.heartbeat!).mockResolvedValue([entry('u2', 'a', '2026-12-14T10:00:20Z')]);
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(listener).toHaveBeenCalled();
+    expect(service.presence('p1').others.map((other) => other.user.id)).toEqual(['u2']);
+  });
+
   it('shows one device per member, the one seen last', async () => {
     const { service, client, releaseCard } = setup();
     vi.mocked(client.heartbeat!).mockResolvedValue([

@@ -32,7 +32,7 @@ import type { DocLease } from '../search';
 import { browserTabEnv, TabCoordinator, type TabEnv } from '../sync';
 import type { CollabSync } from './deps';
 import { presenceLockName, PresenceRuntime, type PresenceApi } from './runtime';
-import { EMPTY_PRESENCE, type PresenceSnapshot } from './values';
+import { EMPTY_PRESENCE, samePresence, type PresenceSnapshot } from './values';
 import { onePerMember } from './wire';
 
 export { EMPTY_PRESENCE, type PresenceSnapshot };
@@ -186,7 +186,10 @@ export class CollabService {
     entry.session = session;
     const rebuild = () => {
       if (this.open.get(projectId) !== entry) return;
-      entry.snapshot = { others: onePerMember(session.others()), active: entry.runtime?.isActive() ?? false, session };
+      const next = { others: onePerMember(session.others()), active: entry.runtime?.isActive() ?? false, session };
+      // Alone on the project, every heartbeat answers the same empty list.
+      if (samePresence(entry.snapshot, next)) return;
+      entry.snapshot = next;
       this.notify();
     };
     entry.unsubscribeSession = session.subscribe(rebuild);
