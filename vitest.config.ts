@@ -11,6 +11,8 @@ export default defineConfig({
     // core for the runner, which on two cores runs the files one by one
     // although a browser journey spends most of its time waiting.
     maxWorkers: Math.max(2, availableParallelism()),
+    // One Chromium for the whole run: each browser test file connects to it.
+    globalSetup: ['tests/browser/src/chromium.global.ts'],
     projects: ['packages/*/vitest.config.ts', 'apps/*/vitest.config.ts', 'apps/*/vitest.screens.config.ts', 'tests/*/vitest.config.ts'],
   },
 });

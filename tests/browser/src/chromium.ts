@@ -1,4 +1,4 @@
-import { chromium, type Browser, type BrowserContext, type LaunchOptions } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type BrowserServer, type LaunchOptions } from 'playwright-core';
 
 /** Debian's own Chromium: tests never download a browser of their own. */
 export const CHROMIUM_PATH = process.env.OMBRAIL_CHROMIUM ?? '/usr/bin/chromium';
@@ -29,16 +29,40 @@ export interface ChromiumSession {
 }
 
 /**
- * Starts Debian's Chromium headless. The driver gives each launch a fresh,
- * empty profile folder of its own and removes it on close.
+ * Where a test run's shared Chromium listens (see `startSharedChromium`): set
+ * by the run's global set-up, read by the test files it starts.
+ */
+export const SHARED_CHROMIUM_ENV = 'OMBRAIL_CHROMIUM_ENDPOINT';
+
+const launchOptions = (args: readonly string[] = []): LaunchOptions => ({
+  executablePath: CHROMIUM_PATH,
+  headless: true,
+  chromiumSandbox: false,
+  args: [...CHROMIUM_FLAGS, ...args],
+});
+
+/**
+ * Debian's Chromium headless, for the test files of a run to share: starting
+ * the browser costs several times what a fresh context in it does, and a
+ * context is as isolated from the others as a browser of its own (its own
+ * empty profile, cookies and storage). Its endpoint goes to the test files
+ * through the environment.
+ */
+export async function startSharedChromium(): Promise<{ endpoint: string; close(): Promise<void> }> {
+  const server: BrowserServer = await chromium.launchServer(launchOptions());
+  return { endpoint: server.wsEndpoint(), close: () => server.close() };
+}
+
+/**
+ * Debian's Chromium headless: the run's shared browser when there is one and
+ * no flags of its own are asked for, else a browser of its own (the driver
+ * gives each launch a fresh, empty profile folder and removes it on close).
+ * Closing the session closes the contexts it opened, and a browser of its own.
  */
 export async function launchChromium(options: Pick<LaunchOptions, 'args'> = {}): Promise<ChromiumSession> {
-  const browser = await chromium.launch({
-    executablePath: CHROMIUM_PATH,
-    headless: true,
-    chromiumSandbox: false,
-    args: [...CHROMIUM_FLAGS, ...(options.args ?? [])],
-  });
+  const shared = process.env[SHARED_CHROMIUM_ENV];
+  const browser =
+    shared && !options.args?.length ? await chromium.connect(shared) : await chromium.launch(launchOptions(options.args));
   return {
     browser,
     newContext: async (contextOptions) => {

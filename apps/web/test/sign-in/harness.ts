@@ -10,7 +10,7 @@ import { launchChromium, type ChromiumSession } from '@ombrail/test-browser';
 import { AccountServer } from '@ombrail/account-server';
 import type { BrowserContext, Page } from 'playwright-core';
 import { build, preview, type PreviewServer } from 'vite';
-import { afterAll, beforeAll, expect, inject } from 'vitest';
+import { afterAll, afterEach, beforeAll, expect, inject } from 'vitest';
 
 export const fr = createTranslator('fr').t;
 export const en = createTranslator('en').t;
@@ -20,11 +20,18 @@ const root = join(import.meta.dirname, '..', '..');
 export interface Stage {
   server: AccountServer;
   origin: string;
+  /** Its contexts live until the end of the test that opens them (see `closeContexts`). */
   chromium: ChromiumSession;
   /** The web build's folder. */
   pages: string;
   /** A new browser profile in French. */
   context(): Promise<BrowserContext>;
+  /**
+   * Closes every context still open. A page left open keeps its timers,
+   * sync cycles and animations running (nothing is throttled in a test
+   * browser), which cost the later tests of the file their share of the cores.
+   */
+  closeContexts(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -85,7 +92,18 @@ export async function stage(outDir: string): Promise<Stage> {
     build: { outDir },
     preview: { host: '127.0.0.1', port: 0, strictPort: false, proxy: { '/api': proxy, '/sanctum': proxy } },
   });
-  const chromium = await launchChromium();
+  const launched = await launchChromium();
+  const open = new Set<BrowserContext>();
+  const chromium: ChromiumSession = {
+    browser: launched.browser,
+    async newContext(options) {
+      const context = await launched.newContext(options);
+      open.add(context);
+      context.on('close', () => open.delete(context));
+      return context;
+    },
+    close: () => launched.close(),
+  };
   const origin = new URL(web.resolvedUrls!.local[0]!).origin;
   // Read links name the pages where this stage serves them.
   server.setPublicOrigin(origin);
@@ -95,6 +113,9 @@ export async function stage(outDir: string): Promise<Stage> {
     chromium,
     pages: outDir,
     context: () => chromium.newContext({ locale: 'fr-FR' }),
+    async closeContexts() {
+      await Promise.all([...open].map((context) => context.close()));
+    },
     async close() {
       await chromium.close();
       await web.close();
@@ -117,6 +138,10 @@ export function useStage(timeout = 180_000): Stage {
     if (shared === null) outDir = await buildWeb();
     staged = await stage(shared ?? outDir!);
   }, timeout);
+  // Each test opens its own browser profiles: none outlives it.
+  afterEach(async () => {
+    await staged?.closeContexts();
+  });
   afterAll(async () => {
     await staged?.close();
     // Only a build of this file's own: the shared one goes with the run.
@@ -140,6 +165,7 @@ export function useStage(timeout = 180_000): Stage {
       return current().pages;
     },
     context: () => current().context(),
+    closeContexts: () => current().closeContexts(),
     close: () => current().close(),
   };
 }
