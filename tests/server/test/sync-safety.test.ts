@@ -309,6 +309,31 @@ describe('a paragraph both devices reshape while apart', () => {
   );
 });
 
+describe('a copy a settlement drops', () => {
+  it.each(['lww', 'manual'] as const)('takes the typing the other device put into it meanwhile into the copy that stays (%s)', async (strategy) => {
+    const { on, a, b, second } = await twoParagraphs(strategy);
+    // Both make the paragraph a heading: two copies, until A's settlement drops its own.
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), second, heading(SECOND)));
+    await b.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), second, heading(SECOND)));
+    const dropped = [...readBlocks(await a.doc(PROJECT, DOC)).keys()][1]!;
+    await b.engine.syncNow();
+    await a.engine.syncNow();
+    // B, with nothing unsent, takes in A's copy and types into both before A's correction arrives.
+    await b.engine.syncNow();
+    const copies = [...readBlocks(await b.doc(PROJECT, DOC)).keys()];
+    expect(copies).toHaveLength(3);
+    await b.edit(PROJECT, DOC, (doc) => {
+      typeInto(doc, copies.indexOf(dropped), 'Il pleuvait'.length, ' fort');
+      typeInto(doc, copies.findLastIndex((id) => id !== dropped), 'Il pleuvait. La nuit tombait'.length, ' vite');
+    });
+    for (const next of [a, b, a, b, a]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para('Premier.'), heading('Il pleuvait fort. La nuit tombait vite.')]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+});
+
 describe('a settlement\'s correction not yet sent', () => {
   it.each(['lww', 'manual'] as const)('is still this device\'s own change when the other reshapes the paragraph again (%s)', async (strategy) => {
     const { on, a, b, second } = await twoParagraphs(strategy);

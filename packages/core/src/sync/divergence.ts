@@ -266,7 +266,8 @@ interface Carried {
  * heading that replaced it, the paragraph it was joined into, the part split
  * off). Blocks the typing side changed too are left alone; with
  * `intoCarried`, when that leaves none, the blocks this settlement already
- * carries text into are taken. Each run of
+ * carries text into are taken, or else a block the block was a copy of.
+ * Each run of
  * typing goes beside the words around it (`placeHunks`). Null when no block
  * holds enough of the old text.
  */
@@ -301,6 +302,15 @@ function carry(
   // settlement carries that paragraph's text.
   if (candidates.length === 0 && intoCarried) {
     for (const [candidate, { combined }] of carried) if (holdsPartOf(nodeText(combined), baseText)) candidates.push({ id: candidate, value: combined, hunks: [] });
+  }
+  // Deleted whole as the copy of another block, which stays as it was there
+  // (a settlement dropping one of two headings made of one paragraph): the
+  // typing goes into that block, as the typing side holds it.
+  if (candidates.length === 0 && intoCarried && !reshapedBlocks.has(id) && pieces.size === 0) {
+    for (const [candidate, before] of baseBlocks) {
+      const value = typedBlocks.get(candidate);
+      if (candidate !== id && value && sameJson(before, base) && sameJson(reshapedBlocks.get(candidate), before)) candidates.push({ id: candidate, value, hunks: [] });
+    }
   }
   if (candidates.length === 0) return null;
   for (const { piece, ...hunk } of placeHunks(baseText, candidates.map((candidate) => nodeText(candidate.value)), hunks)) candidates[piece]!.hunks.push(hunk);
