@@ -243,7 +243,10 @@ try {
   await until(barePage, FILL("document.querySelector('.ProseMirror')"), 'the bare editor filled');
   for (const window of windows) xdotool('windowsize', '--sync', windowOf(window.pid), '1440', '900');
 
-  for (let i = 0; i < BUSY; i++) busy.push(spawn(process.execPath, ['-e', 'for(;;){}'], { stdio: 'ignore' }));
+  // Each busy process ends by itself once this one is gone, even killed: left
+  // spinning, they would load every later measurement on the machine.
+  const spin = 'const parent = process.ppid; for (let i = 1; ; i++) if (i % 1e8 === 0 && process.ppid !== parent) process.exit();';
+  for (let i = 0; i < BUSY; i++) busy.push(spawn(process.execPath, ['-e', spin], { stdio: 'ignore' }));
 
   const EDITOR = "document.querySelector('.ProseMirror')";
   for (let run = 1; run <= RUNS; run++) {
