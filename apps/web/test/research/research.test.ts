@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
 import type { Page, Route } from 'playwright-core';
 import { expect, test } from 'vitest';
-import { ID, SYNC, WINDOW_SIZES, createNovel, fr, open, register, screenshotFits, useStage } from '../sign-in/harness';
+import { ID, SYNC, WINDOW_SIZES, createNovel, fr, open, register, screenshotFits, stored, useStage } from '../sign-in/harness';
 
 const s = useStage();
 
@@ -198,6 +198,7 @@ test('a PDF passage becomes a quotation on its page; a captured page runs nothin
   expect(await extractButton(page).isDisabled()).toBe(true);
 
   // After a reload the quotation leads back to its highlight, which follows the zoom.
+  await stored(page);
   await page.reload();
   const goTo = side(page).getByRole('button', { name: fr('research.quotes.goTo', { locator: fr('research.pdf.locator', { page: 2 }) }) });
   await goTo.click();

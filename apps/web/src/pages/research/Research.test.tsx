@@ -82,7 +82,7 @@ test('a new book opens; trashed, it leaves for the list with an undo that restor
   await act(() => router.navigate({ to: `/p/${projectId}/research/01jzzzzzzzzzzzzzzzzzzzzzzz` }));
   await screen.findByRole('heading', { name: 'Source not found' });
   expect(screen.getByRole('button', { name: /Les Misérables/ })).toBeTruthy();
-}, 30_000);
+});
 
 test('a style change formats the bibliography once; saving a quotation does not format it again', async () => {
   setWidth(1440);
@@ -108,7 +108,7 @@ test('a style change formats the bibliography once; saving a quotation does not 
   expect(formatted.calls).toEqual(['chicago', 'apa']);
   expect(JSON.parse(localStorage.getItem(`ombrail.research.style.${projectId}`)!)).toBe('apa');
   await open.release();
-}, 30_000);
+});
 
 test('a note typed and left before its pause is kept (the page asks before it is left, and writes it as it hides); a note source has no summary and no citation to copy', async () => {
   setWidth(1440);
@@ -135,4 +135,4 @@ test('a note typed and left before its pause is kept (the page asks before it is
   await act(() => router.navigate({ to: `/p/${projectId}/research` }));
   expect(research.source(noteId)!.notes).toBe('Avant, puis après');
   await open.release();
-}, 30_000);
+});
