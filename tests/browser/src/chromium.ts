@@ -16,6 +16,10 @@ export const CHROMIUM_FLAGS = [
   '--disable-background-networking',
   '--disable-component-update',
   '--disable-sync',
+  // Tests load only their own loopback pages: without a process per site, a
+  // new page keeps the renderer its blank page started in instead of starting
+  // another, and starting processes is much of what the browser tests cost.
+  '--disable-site-isolation-trials',
 ] as const;
 
 /** The longest a page's step (a click, a locator's wait) is waited for. */
