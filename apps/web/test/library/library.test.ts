@@ -215,6 +215,9 @@ test("the next start shows the writer's shelves before the page's code has run, 
   await create(page, 'Les Ombres');
   await page.goto(`${s.origin}/app/`);
   await page.locator('.om-wrap:not([inert]) .om-pcard', { hasText: 'Les Ombres' }).waitFor();
+  // The picture is kept after the frame that shows the card is painted: a
+  // reload before that would start without one.
+  await page.waitForFunction(() => localStorage.getItem('ombrail.frame')?.includes('Les Ombres') === true);
   // Watched from the next start's very first script on: what the picture held
   // once drawn, and whether a loading shelf was ever seen on the page.
   await page.context().addInitScript(() => {
