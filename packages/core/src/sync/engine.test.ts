@@ -162,6 +162,25 @@ describe('status, projects and actions', () => {
     expect(transport.pull).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    { change: 'only what a push moves', patch: { seq: 3, updatedAt: 9 }, applied: false },
+    { change: 'the title', patch: { seq: 3, title: 'Le Phare' }, applied: true },
+    { change: 'the words', patch: { words: 12 }, applied: true },
+    { change: 'the role', patch: { role: 'editor' as const }, applied: true },
+    { change: 'the members', patch: { members: [{ id: 'u2', name: 'Lou', role: 'editor' as const, color: 'sage' }] }, applied: true },
+  ])('hands the device a known project again when the status changes $change: $applied', async ({ patch, applied }) => {
+    const { engine, transport, host } = engineFixture();
+    const apply = vi.spyOn(host, 'applyProjectSummary');
+    transport.status
+      .mockResolvedValueOnce({ etag: 'e1', projects: [summary('p', 0)], conflictStrategy: 'crdt' })
+      .mockResolvedValueOnce({ etag: 'e2', projects: [{ ...summary('p', 0), ...patch }], conflictStrategy: 'crdt' });
+    await engine.syncNow();
+    await engine.syncNow();
+    expect(apply).toHaveBeenCalledTimes(applied ? 2 : 1);
+    // The sequence number counts all the same: the new one is pulled.
+    if ('seq' in patch) expect(transport.pull).toHaveBeenCalledWith('p', 0, null);
+  });
+
   it('keeps a vanished project with pending sends and removes one without', async () => {
     const { engine, transport, store, host, events } = engineFixture();
     transport.status

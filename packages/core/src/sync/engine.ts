@@ -33,6 +33,19 @@ export class SyncStoppedError extends CodedError<'sync_stopped'> {
   }
 }
 
+/** Whether two summaries of a project differ in nothing but what any push moves (`seq`, `updatedAt`). */
+function onlyPushMoved(known: ProjectSummary, next: ProjectSummary): boolean {
+  const keys = new Set([...Object.keys(known), ...Object.keys(next)] as (keyof ProjectSummary)[]);
+  keys.delete('seq');
+  keys.delete('updatedAt');
+  for (const key of keys) {
+    const [a, b] = [known[key], next[key]];
+    if (a === b) continue;
+    if (typeof a !== 'object' || typeof b !== 'object' || JSON.stringify(a) !== JSON.stringify(b)) return false;
+  }
+  return true;
+}
+
 export class SyncEngine {
   private readonly options: SyncEngineOptions;
   private readonly shared: EngineShared;
@@ -387,6 +400,9 @@ export class SyncEngine {
     for (const summary of answer.projects) {
       const known = projects.get(summary.id);
       if (known && known.role !== summary.role) this.unpark(summary.id);
+      // A push moves only the project's sequence number and time: as for an
+      // unchanged status, the device's card has nothing to take from it.
+      if (known && onlyPushMoved(known, summary)) continue;
       if ((await host.applyProjectSummary(summary)) === 'added') this.emit({ type: 'project-added', projectId: summary.id });
     }
     let orphaned = false;
