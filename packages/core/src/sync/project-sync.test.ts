@@ -315,22 +315,43 @@ describe('offline work', () => {
 });
 
 describe('compaction', () => {
-  it('asks once for a snapshot of a document past 500 updates; a 403 is neither an event nor tried again', async () => {
+  const acceptAll = (seq: () => number) => async (_p: string, docs: { updates: { id: string }[] }[]) => {
+    const ids = docs.flatMap((doc) => doc.updates.map((update) => update.id));
+    const last = seq();
+    return { seq: last, previousSeq: last - 1, accepted: Object.fromEntries(ids.map((id) => [id, last])) };
+  };
+
+  it('asks once for a snapshot of a document past 500 updates sent; a 403 is neither an event nor tried again', async () => {
     const { engine, store, host, transport, events } = engineFixture();
     await engine.syncNow();
-    for (let i = 0; i < 501; i++) host.edit('p', 'doc:x', `0loyw3v28-${String(i).padStart(4, '0')}-dev`, (doc) => doc.getArray('a').push([i]));
-    transport.push.mockImplementation(async (_p, docs) => {
-      const ids = docs.flatMap((doc) => doc.updates.map((update) => update.id));
-      return { seq: 501, previousSeq: 0, accepted: Object.fromEntries(ids.map((id, index) => [id, index + 1])) };
-    });
+    let sent = 0;
+    transport.push.mockImplementation(acceptAll(() => (sent += 1)));
     transport.snapshot.mockRejectedValue(httpError(403, { code: 'forbidden' }));
-    await engine.syncNow();
-    expect(transport.snapshot).toHaveBeenCalledTimes(1);
+    // One update reaches the server per push: 501 pushes.
+    for (let i = 0; i < 501; i++) {
+      host.edit('p', 'doc:x', `0loyw3v28-${String(i).padStart(4, '0')}-dev`, (doc) => doc.getArray('a').push([i]));
+      await engine.syncNow();
+      expect(transport.snapshot).toHaveBeenCalledTimes(i < 500 ? 0 : 1);
+    }
     expect(transport.snapshot.mock.calls[0]!.slice(3)).toEqual([501, '0loyw3v28-0500-dev']);
-    for (let i = 0; i < 501; i++) host.edit('p', 'doc:x', 'h', (doc) => doc.getArray('a').push([i]));
-    await engine.syncNow();
+    for (let i = 0; i < 501; i++) {
+      host.edit('p', 'doc:x', 'h', (doc) => doc.getArray('a').push([i]));
+      await engine.syncNow();
+    }
     expect(transport.snapshot).toHaveBeenCalledTimes(1);
     expect(events.filter((e) => e.type === 'error')).toEqual([]);
+    expect(store.outbox).toEqual([]);
+  });
+
+  it('counts what the server receives: 501 keys sent in one push are one update, and ask no snapshot', async () => {
+    const { engine, store, host, transport } = engineFixture();
+    await engine.syncNow();
+    let sent = 0;
+    transport.push.mockImplementation(acceptAll(() => (sent += 1)));
+    for (let i = 0; i < 501; i++) host.edit('p', 'doc:x', 'h', (doc) => doc.getArray('a').push([i]));
+    await engine.syncNow();
+    expect(transport.push).toHaveBeenCalledTimes(1);
+    expect(transport.snapshot).not.toHaveBeenCalled();
     expect(store.outbox).toEqual([]);
   });
 });

@@ -232,10 +232,8 @@ async function recordPushed(
 ): Promise<OutboxItem[]> {
   const ack: OutboxItem[] = [];
   for (const { docName, entries, update, hlc } of groups) {
-    const counter = shared.counters.get(docName) ?? { projectId, count: 0, bytes: 0 };
-    counter.count += entries.length;
-    await eachSliced(entries, (entry) => (counter.bytes += entry.update.byteLength), pace);
-    shared.counters.set(docName, counter);
+    // Counted as the server keeps it: one squashed update, however many keys it carries.
+    count(shared, projectId, docName, [update]);
     noteHlc(shared, docName, hlc);
     const capture = shared.offlineLocal.get(docName);
     if (armed || capture || (interleaved && settlesOnline(shared, projectId, docName))) {
