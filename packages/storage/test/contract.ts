@@ -12,6 +12,8 @@ export interface StoreHarness {
   queuedFinishAfterClose: boolean;
   /** A new store over the same database, for stores whose data outlive them. */
   reopen?(store: StorageAdapter): StorageAdapter;
+  /** Whether the store appends changes to a common base (`appendBase`). */
+  appendsBase?: boolean;
 }
 
 const bytes = (...values: number[]): Uint8Array => Uint8Array.from(values);
@@ -396,6 +398,28 @@ export function describeStorageContract(name: string, harness: StoreHarness): vo
       await store.setBase('doc:a', state);
       state[0] = 0;
       expect(await store.getBase('doc:a')).toEqual(bytes(5, 6));
+    });
+
+    it.runIf(harness.appendsBase)('appends changes to a common base, read merged in, until the base is written whole or forgotten', async () => {
+      const store = await open();
+      expect(await store.appendBase!('doc:a', setKey('k1', '1'))).toBe(false);
+      expect(await store.getBase('doc:a')).toBeNull();
+      await store.setBase('doc:a', setKey('k0', '0'));
+      const change = setKey('k2', '2');
+      expect(await store.appendBase!('doc:a', change)).toBe(true);
+      change.fill(0);
+      expect(await store.appendBase!('doc:a', setKey('k3', '3'))).toBe(true);
+      expect(keysOf(await store.getBase('doc:a'))).toEqual(['k0', 'k2', 'k3']);
+      const weight = await store.usage();
+      // Written whole, the base leaves what was appended to it behind.
+      await store.setBase('doc:a', setKey('k4', '4'));
+      expect(keysOf(await store.getBase('doc:a'))).toEqual(['k4']);
+      expect(await store.usage()).toBeLessThan(weight);
+      expect(await store.appendBase!('doc:a', setKey('k5', '5'))).toBe(true);
+      await store.deleteDocs(['doc:a']);
+      expect(await store.getBase('doc:a')).toBeNull();
+      await store.setBase('doc:a', setKey('k6', '6'));
+      expect(keysOf(await store.getBase('doc:a'))).toEqual(['k6']);
     });
 
     it('queues actions in order, a replaced one moving to the end, bytes read back as bytes', async () => {

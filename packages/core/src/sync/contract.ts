@@ -192,7 +192,15 @@ export interface SyncStore {
   getCursor(projectId: string): Promise<SyncCursor>;
   setCursor(projectId: string, cursor: SyncCursor): Promise<void>;
   getBase(docName: string): Promise<Uint8Array | null>;
+  /** Replaces the document's base, and whatever was appended to it, with `state`. */
   setBase(docName: string, state: Uint8Array): Promise<void>;
+  /**
+   * Adds a change to the document's stored base, which `getBase` then answers
+   * merged in, without writing the base again; answers false, writing
+   * nothing, when the document has no base. A store without it has the whole
+   * base written at every change.
+   */
+  appendBase?(docName: string, update: Uint8Array): Promise<boolean>;
   listActions(): Promise<SyncAction[]>;
   addAction(action: SyncAction): Promise<void>;
   removeAction(id: string): Promise<void>;

@@ -67,6 +67,13 @@ export class MemoryStore implements SyncStore {
   async setBase(docName: string, state: Uint8Array) {
     this.bases.set(docName, state);
   }
+  /** Kept merged: what `getBase` answers is all a test reads. */
+  async appendBase(docName: string, update: Uint8Array) {
+    const base = this.bases.get(docName);
+    if (!base) return false;
+    this.bases.set(docName, Y.mergeUpdates([base, update]));
+    return true;
+  }
   async listActions() {
     return this.actions.map((action) => ({ ...action }));
   }

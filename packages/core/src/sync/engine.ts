@@ -11,6 +11,7 @@ import type {
   SyncTransport,
 } from './contract';
 import { CodedError } from '../shared/errors';
+import { SyncBases } from './bases';
 import { backoffDelay, classifyError, failureCode, isPermanentError, isRejected, statusOf } from './helpers';
 import { DocumentBehindError, PushNotAcceptedError, compactProject, pullProject, pushProject, settleCaptures, type EngineShared, type RemoteCapture } from './project-sync';
 import type { SyncAction } from './types';
@@ -99,6 +100,7 @@ export class SyncEngine {
       noSnapshot: new Map(),
       behind: new Map(),
       outboxRead: new Map(),
+      bases: new SyncBases(options.store, options.mergeUpdates),
     };
   }
 
@@ -155,6 +157,14 @@ export class SyncEngine {
       for (const [key, project] of map) if (project === projectId) map.delete(key);
     }
     this.projectsParked.delete(projectId);
+  }
+
+  /**
+   * Forgets what memory holds of the document's base: its local changes
+   * were given up, and the store, rewritten, is read again.
+   */
+  forgetBase(docName: string): void {
+    this.shared.bases.forget(docName);
   }
 
   /** Runs a full cycle at once (or joins the one queued); never rejects. */
@@ -416,6 +426,7 @@ export class SyncEngine {
           this.emit({ type: 'project-orphaned', projectId });
         } else {
           await host.removeProject(projectId);
+          this.shared.bases.forgetProject(projectId);
           this.emit({ type: 'project-removed', projectId });
         }
       }
@@ -448,6 +459,7 @@ export class SyncEngine {
         if (status !== 403 && status !== 404) throw error;
       }
       const outcome = await host.revokeProject(projectId);
+      if (outcome === 'removed') this.shared.bases.forgetProject(projectId);
       this.emit({ type: outcome === 'kept' ? 'project-orphaned' : 'project-removed', projectId });
     }
   }

@@ -1,5 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
+import { BASE_TAIL_MAX } from './bases';
+import { SyncEngine } from './engine';
 import { emptyPage, engineFixture, httpError, summary } from './engine.fixture';
 import type { PullPage, RemoteUpdate } from './contract';
 import { contentOf, nodeFromJson, readBlocks, setBlock } from './blocks';
@@ -311,6 +313,101 @@ describe('offline work', () => {
     expect(base.getMap('threads').toJSON()).toEqual({ a: 1, b: 2 });
     expect(store.conflicts.size).toBe(0);
     expect(store.outbox).toEqual([]);
+  });
+});
+
+describe('common base', () => {
+  /** An engine whose pushes the server takes in turn, nobody else writing; and a text of some weight typed into. */
+  async function typing(options: { append?: boolean } = {}) {
+    const fixture = engineFixture();
+    const { engine, store, transport, host } = fixture;
+    if (options.append === false) (store as { appendBase?: unknown }).appendBase = undefined;
+    let seq = 0;
+    transport.status.mockImplementation(async () => ({ etag: `e${seq}`, projects: [summary('p', seq)], conflictStrategy: 'crdt' }));
+    transport.push.mockImplementation(async (_p, docs) => {
+      seq += 1;
+      return { seq, previousSeq: seq - 1, accepted: Object.fromEntries(docs.flatMap((doc) => doc.updates.map((update) => [update.id, seq]))) };
+    });
+    const type = (text: string) => host.edit('p', 'doc:x', 'h', (doc) => doc.getText('t').insert(doc.getText('t').length, text));
+    type('Il pleuvait sur Brest ce jour-là. '.repeat(300));
+    await engine.syncNow();
+    const calls = {
+      getBase: vi.spyOn(store, 'getBase'),
+      setBase: vi.spyOn(store, 'setBase'),
+      readState: host.readState,
+    };
+    for (const spy of Object.values(calls)) spy.mockClear();
+    const same = async (base: Uint8Array | null) => {
+      const replica = new Y.Doc();
+      Y.applyUpdate(replica, base!);
+      return replica.getText('t').toString() === host.doc('doc:x').getText('t').toString();
+    };
+    return { ...fixture, type, calls, same };
+  }
+
+  it.each([
+    { store: 'that appends', append: true, whole: 0 },
+    { store: 'that cannot append', append: false, whole: 10 },
+  ])('reads a base once while a writer types, and writes it whole $whole times in 10 pushes to a store $store', async ({ append, whole }) => {
+    const { engine, store, type, calls, same } = await typing({ append });
+    for (let push = 0; push < 10; push++) {
+      for (const char of 'encore ') type(char);
+      await engine.syncNow();
+    }
+    expect(store.outbox).toEqual([]);
+    expect(calls.getBase).not.toHaveBeenCalled();
+    expect(calls.readState).not.toHaveBeenCalled();
+    expect(calls.setBase).toHaveBeenCalledTimes(whole);
+    expect(await same(await store.getBase('doc:x'))).toBe(true);
+  });
+
+  it('folds the changes appended into the base once they weigh as much as it, or are too many', async () => {
+    const { engine, store, type, calls, same } = await typing();
+    const appended = vi.spyOn(store, 'appendBase');
+    for (let push = 0; push < BASE_TAIL_MAX + 1; push++) {
+      type('x');
+      await engine.syncNow();
+    }
+    expect(appended).toHaveBeenCalledTimes(BASE_TAIL_MAX);
+    expect(calls.setBase).toHaveBeenCalledTimes(1);
+    // A change heavier than the base folds at once.
+    type('Une longue phrase encore, bien plus lourde que tout ce qui précède. '.repeat(400));
+    await engine.syncNow();
+    expect(appended).toHaveBeenCalledTimes(BASE_TAIL_MAX);
+    expect(calls.setBase).toHaveBeenCalledTimes(2);
+    expect(await same(await store.getBase('doc:x'))).toBe(true);
+  });
+
+  it('reads the store again after the base is forgotten, and a restart finds the base every push made', async () => {
+    const { engine, store, transport, host, type, calls, same } = await typing();
+    type('a');
+    await engine.syncNow();
+    engine.forgetBase('doc:x');
+    type('b');
+    await engine.syncNow();
+    expect(calls.getBase).toHaveBeenCalledTimes(1);
+    const restarted = new SyncEngine({ transport, store, host, deviceId: 'dev', strategyFor: () => 'crdt', random: () => 0 });
+    type('c');
+    await restarted.syncNow();
+    expect(calls.getBase).toHaveBeenCalledTimes(2);
+    expect(await same(await store.getBase('doc:x'))).toBe(true);
+  });
+
+  it('loses nothing to a crash between appending a change to the base and acknowledging its entries', async () => {
+    const { engine, store, transport, host, type, same } = await typing();
+    for (const char of 'avant la panne') type(char);
+    const appended = vi.spyOn(store, 'appendBase');
+    vi.spyOn(store, 'ackOutboxRun').mockRejectedValueOnce(new Error('crash'));
+    await engine.syncNow();
+    expect(appended).toHaveBeenCalledTimes(1);
+    expect(store.outbox).toHaveLength(14);
+    await engine.stop();
+    // The next start sends the same entries again; the base takes the change twice, which changes nothing.
+    const restarted = new SyncEngine({ transport, store, host, deviceId: 'dev', strategyFor: () => 'crdt', random: () => 0 });
+    type(' et après');
+    await restarted.syncNow();
+    expect(store.outbox).toEqual([]);
+    expect(await same(await store.getBase('doc:x'))).toBe(true);
   });
 });
 

@@ -6,6 +6,7 @@
 // after the settlement, so a crash in between replays the same settlement.
 import type { CompactHint, DocHost, ProjectSummary, PullPage, PushDoc, SyncEngineOptions, SyncEvent, SyncStore, SyncTransport } from './contract';
 import { CodedError } from '../shared/errors';
+import type { SyncBases } from './bases';
 import { resolveDivergence } from './divergence';
 import {
   failureCode,
@@ -15,7 +16,6 @@ import {
   docNameOf,
   isRejected,
   merge,
-  mergeOnto,
   pacer,
   readableUpdates,
   squashUpdates,
@@ -102,6 +102,8 @@ export interface EngineShared {
   behind: Map<string, { projectId: string; seq: number; tries: number }>;
   /** Per project, the write numbers of each document's entries at the last whole read of its outbox, ascending. */
   outboxRead: Map<string, Map<string, number[]>>;
+  /** The documents' common bases, through memory. */
+  bases: SyncBases;
 }
 
 function ownSeqsOf(shared: EngineShared, projectId: string): Set<number> {
@@ -124,11 +126,9 @@ function noteHlc(shared: EngineShared, docName: string, hlc: string): void {
   shared.docHlc.set(docName, maxHlc(shared.docHlc.get(docName) ?? null, hlc));
 }
 
-async function advanceBase(shared: EngineShared, docName: string, updates: readonly Uint8Array[], pace: Pacer): Promise<void> {
-  const base = await shared.store.getBase(docName);
+async function advanceBase(shared: EngineShared, projectId: string, docName: string, updates: readonly Uint8Array[], pace: Pacer): Promise<void> {
   // Without a base yet, the document's whole current state is what is shared.
-  const next = base ? await mergeOnto(base, updates, pace, shared.options.mergeUpdates) : await shared.host.readState(docName);
-  await shared.store.setBase(docName, next);
+  await shared.bases.advance(projectId, docName, updates, () => shared.host.readState(docName), pace);
 }
 
 /** A document's entries of one chunk, in write order, and the one update that carries them. */
@@ -248,7 +248,7 @@ async function recordPushed(
         online: !armed && (capture?.online ?? true),
       });
     } else {
-      await advanceBase(shared, docName, [update], pace);
+      await advanceBase(shared, projectId, docName, [update], pace);
       await eachSliced(entries, (entry) => ack.push(entry), pace);
     }
   }
@@ -589,7 +589,7 @@ async function applyPage(
         deviceName: doc.deviceName ?? old?.deviceName ?? null,
       });
     } else {
-      await advanceBase(shared, docName, done, pace);
+      await advanceBase(shared, projectId, docName, done, pace);
     }
   }
   if (highest) shared.options.hlc?.receive(highest);
@@ -678,7 +678,7 @@ async function settleDoc(
   } catch (error) {
     // The replicated merge stands: nothing is lost.
     shared.reportError(error);
-    await shared.store.setBase(docName, merge([base, local.update, remote.update])!);
+    await shared.bases.write(projectId, docName, merge([base, local.update, remote.update])!);
     return false;
   }
   // What the settlement keeps is stored before the correction is applied.
@@ -709,7 +709,7 @@ async function settleDoc(
   // The correction stays out of the common base until it is sent: the other
   // devices have not seen it, and a later settlement must read it as this
   // device's change, or a reshape made meanwhile elsewhere drops it.
-  await shared.store.setBase(docName, merge([base, local.update, remote.update])!);
+  await shared.bases.write(projectId, docName, merge([base, local.update, remote.update])!);
   if (result.conflicts.length > 0) {
     shared.emit({ type: 'conflict', projectId, docName, conflictIds: result.conflicts.map((conflict) => conflict.id) });
   } else if (result.kept) {
@@ -726,13 +726,13 @@ export async function settleCaptures(shared: EngineShared, projectId: string, re
   for (const [docName, local] of [...shared.offlineLocal]) {
     if (local.projectId !== projectId) continue;
     const received = remote.get(docName);
-    const base = await shared.store.getBase(docName);
+    const base = await shared.bases.read(projectId, docName);
     const kind = docKind(docName);
     if (received && base && kind) {
       wrote = (await settleDoc(shared, projectId, docName, kind, base, local, received)) || wrote;
     } else {
       const next = base ? merge([base, local.update, received?.update])! : await shared.host.readState(docName);
-      await shared.store.setBase(docName, next);
+      await shared.bases.write(projectId, docName, next);
     }
     await acknowledge(shared, projectId, local.entries, pacer());
     shared.offlineLocal.delete(docName);

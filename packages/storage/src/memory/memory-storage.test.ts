@@ -3,6 +3,7 @@ import { MemoryStorage } from './memory-storage';
 
 describeStorageContract('MemoryStorage', {
   open: () => new MemoryStorage(),
+  appendsBase: true,
   closedMessage: 'MemoryStorage fermé',
   queuedFinishAfterClose: true,
 });

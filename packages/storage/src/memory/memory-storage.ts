@@ -11,7 +11,7 @@ import {
   textLength,
   toAssetRecord,
 } from '../shared';
-import { mergeSnapshot } from '../merge-snapshot';
+import { mergeBase, mergeSnapshot } from '../merge-snapshot';
 import type {
   AppendOptions,
   AssetRecord,
@@ -48,6 +48,8 @@ export class MemoryStorage implements StorageAdapter {
   private readonly settings = new Map<string, unknown>();
   private readonly cursors = new Map<string, SyncCursor>();
   private readonly bases = new Map<string, Uint8Array>();
+  /** Changes appended to a base since its state was written, in order. */
+  private readonly baseTails = new Map<string, Uint8Array[]>();
   // Insertion order is the queue order.
   private readonly actions = new Map<string, SyncAction>();
   private readonly conflicts = new Map<string, StoredConflict>();
@@ -123,6 +125,7 @@ export class MemoryStorage implements StorageAdapter {
       for (const name of names) {
         this.snapshots.delete(name);
         this.bases.delete(name);
+        this.baseTails.delete(name);
       }
       this.updates = this.updates.filter((row) => !names.has(row.docName));
       for (const [id, entry] of this.outbox) if (names.has(entry.docName)) this.outbox.delete(id);
@@ -254,13 +257,24 @@ export class MemoryStorage implements StorageAdapter {
   getBase(docName: string): Promise<Uint8Array | null> {
     return this.op(() => {
       const state = this.bases.get(docName);
-      return state ? ownBytes(state) : null;
+      return state ? mergeBase(state, this.baseTails.get(docName) ?? []) : null;
     });
   }
 
   setBase(docName: string, state: Uint8Array): Promise<void> {
     return this.op(() => {
       this.bases.set(docName, ownBytes(state));
+      this.baseTails.delete(docName);
+    });
+  }
+
+  appendBase(docName: string, update: Uint8Array): Promise<boolean> {
+    return this.op(() => {
+      if (!this.bases.has(docName)) return false;
+      const tail = this.baseTails.get(docName) ?? [];
+      tail.push(ownBytes(update));
+      this.baseTails.set(docName, tail);
+      return true;
     });
   }
 
@@ -365,6 +379,7 @@ export class MemoryStorage implements StorageAdapter {
       for (const row of this.updates) bytes += row.update.byteLength;
       for (const entry of this.outbox.values()) bytes += entry.update.byteLength;
       for (const state of this.bases.values()) bytes += state.byteLength;
+      for (const tail of this.baseTails.values()) for (const update of tail) bytes += update.byteLength;
       for (const data of this.assetData.values()) bytes += data.byteLength;
       for (const pieces of this.searchIndexes.values()) for (const piece of pieces) bytes += textLength(piece);
       return bytes;
@@ -384,6 +399,7 @@ export class MemoryStorage implements StorageAdapter {
     this.settings.clear();
     this.cursors.clear();
     this.bases.clear();
+    this.baseTails.clear();
     this.actions.clear();
     this.conflicts.clear();
     this.assets.clear();

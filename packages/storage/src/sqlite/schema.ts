@@ -49,6 +49,14 @@ export const MIGRATIONS: readonly (readonly string[])[] = [
     'CREATE TABLE IF NOT EXISTS search_index_pieces (project_id TEXT NOT NULL, generation TEXT NOT NULL, ' +
       'n INTEGER NOT NULL, count INTEGER NOT NULL, text TEXT NOT NULL, PRIMARY KEY (project_id, generation, n))',
   ],
+  // A common base takes each change the server confirms as a row of its
+  // own; its state is written again only once those rows weigh as much as
+  // it. Rewritten whole at every push, it cost what the whole document
+  // weighs several times a minute while a writer typed online.
+  [
+    'CREATE TABLE IF NOT EXISTS sync_base_updates (seq INTEGER PRIMARY KEY AUTOINCREMENT, doc_name TEXT NOT NULL, data BLOB NOT NULL)',
+    'CREATE INDEX IF NOT EXISTS sync_base_updates_doc ON sync_base_updates (doc_name, seq)',
+  ],
 ];
 
 export const SQLITE_SCHEMA_VERSION = MIGRATIONS.length;

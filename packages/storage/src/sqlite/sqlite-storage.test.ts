@@ -27,6 +27,7 @@ describeStorageContract('SqliteStorage', {
     names.set(store, name);
     return store;
   },
+  appendsBase: true,
   closedMessage: 'SqliteStorage fermé',
   queuedFinishAfterClose: true,
   reopen: (store) => new SqliteStorage(hostDriver(host, names.get(store)!)),
@@ -34,10 +35,10 @@ describeStorageContract('SqliteStorage', {
 
 const TABLES = [
   'actions', 'asset_data', 'assets', 'conflicts', 'cursors', 'docs', 'outbox', 'projects',
-  'search_index_pieces', 'search_indexes', 'settings', 'sync_bases', 'updates', 'writing_days',
+  'search_index_pieces', 'search_indexes', 'settings', 'sync_base_updates', 'sync_bases', 'updates', 'writing_days',
 ];
 const INDEXES = [
-  'assets_project_uploaded', 'assets_uploaded', 'conflicts_project', 'outbox_project_seq', 'updates_doc_seq',
+  'assets_project_uploaded', 'assets_uploaded', 'conflicts_project', 'outbox_project_seq', 'sync_base_updates_doc', 'updates_doc_seq',
 ];
 
 async function schemaOf(name: string): Promise<{ tables: string[]; indexes: string[]; version: unknown }> {
@@ -66,7 +67,7 @@ function keysOf(snapshot: Uint8Array | null): string[] {
 }
 
 describe('SqliteStorage schema', () => {
-  it('makes a new database one batch per step: fourteen tables, five indexes, version 3', async () => {
+  it('makes a new database one batch per step: fifteen tables, six indexes, version 4', async () => {
     const name = freshName();
     const driver = recording(hostDriver(host, name));
     const store = new SqliteStorage(driver);
@@ -75,10 +76,11 @@ describe('SqliteStorage schema', () => {
       [...MIGRATIONS[0]!, 'PRAGMA user_version = 1'],
       [...MIGRATIONS[1]!, 'PRAGMA user_version = 2'],
       [...MIGRATIONS[2]!, 'PRAGMA user_version = 3'],
+      [...MIGRATIONS[3]!, 'PRAGMA user_version = 4'],
     ]);
-    expect(await schemaOf(name)).toEqual({ tables: [...TABLES, 'sqlite_sequence'].sort(), indexes: INDEXES, version: 3 });
+    expect(await schemaOf(name)).toEqual({ tables: [...TABLES, 'sqlite_sequence'].sort(), indexes: INDEXES, version: 4 });
 
-    // A second store finds version 3 and sends nothing beyond the version read.
+    // A second store finds version 4 and sends nothing beyond the version read.
     const again = recording(hostDriver(host, name));
     await new SqliteStorage(again).outboxSize();
     expect(again.batches).toEqual([]);
@@ -95,20 +97,20 @@ describe('SqliteStorage schema', () => {
     ]);
     const store = new SqliteStorage(hostDriver(host, name));
     expect(keysOf((await store.loadDoc('doc:a')).snapshot)).toEqual(['kept']);
-    expect(await schemaOf(name)).toMatchObject({ indexes: INDEXES, version: 3 });
+    expect(await schemaOf(name)).toMatchObject({ indexes: INDEXES, version: 4 });
     await store.destroy();
   });
 
   it('refuses a newer database on every operation and leaves its file untouched', async () => {
     const name = freshName();
     const setup = hostDriver(host, name);
-    await setup.batch([{ sql: 'CREATE TABLE later (a)' }, { sql: 'PRAGMA user_version = 4' }]);
+    await setup.batch([{ sql: 'CREATE TABLE later (a)' }, { sql: 'PRAGMA user_version = 5' }]);
     await setup.close();
     const before = readFileSync(host.databaseFile(name));
 
     const driver = recording(hostDriver(host, name));
     const store = new SqliteStorage(driver);
-    const message = 'Base SQLite en version 4, plus récente que ce code (3)';
+    const message = 'Base SQLite en version 5, plus récente que ce code (4)';
     await expect(store.loadDoc('doc:a')).rejects.toThrow(message);
     await expect(store.appendUpdate('doc:a', Uint8Array.of(1))).rejects.toThrow(message);
     await expect(store.setSetting('k', 1)).rejects.toThrow(message);
@@ -117,7 +119,7 @@ describe('SqliteStorage schema', () => {
     store.close();
     await setup.close();
     expect(readFileSync(host.databaseFile(name)).equals(before)).toBe(true);
-    expect(await schemaOf(name)).toEqual({ tables: ['later'], indexes: [], version: 4 });
+    expect(await schemaOf(name)).toEqual({ tables: ['later'], indexes: [], version: 5 });
   });
 
   it('tries a failed migration again at the next operation', async () => {
@@ -132,7 +134,24 @@ describe('SqliteStorage schema', () => {
     const store = new SqliteStorage(driver);
     await expect(store.outboxSize()).rejects.toThrow('disque plein');
     expect(await store.outboxSize()).toBe(0);
-    expect((await schemaOf(name)).version).toBe(3);
+    expect((await schemaOf(name)).version).toBe(4);
+    await store.destroy();
+  });
+
+  it('reads a version-3 database’s common bases as they were, and appends to them after the upgrade', async () => {
+    const name = freshName();
+    const setup = hostDriver(host, name);
+    await setup.batch([
+      ...MIGRATIONS.slice(0, 3).flatMap((steps) => steps.map((sql) => ({ sql }))),
+      { sql: 'PRAGMA user_version = 3' },
+      { sql: 'INSERT INTO sync_bases (doc_name, state) VALUES (?, ?)', params: ['doc:a', snapshotWith('kept')] },
+    ]);
+    await setup.close();
+    const store = new SqliteStorage(hostDriver(host, name));
+    expect(keysOf(await store.getBase('doc:a'))).toEqual(['kept']);
+    expect(await store.appendBase('doc:a', snapshotWith('added'))).toBe(true);
+    expect(keysOf(await store.getBase('doc:a'))).toEqual(['added', 'kept']);
+    expect((await schemaOf(name)).version).toBe(4);
     await store.destroy();
   });
 
@@ -162,7 +181,7 @@ describe('SqliteStorage schema', () => {
       { id: 'e1', docName: 'doc:a', projectId: 'p', update: Uint8Array.of(1, 2), hlc: 'h-e1', createdAt: 1_700_000_000_000, seq: 1 },
       { id: 'e3', docName: 'doc:a', projectId: 'p', update: Uint8Array.of(0, 255), hlc: 'h-e3', createdAt: 1_700_000_000_000, seq: 3 },
     ]);
-    expect(await schemaOf(name)).toMatchObject({ indexes: INDEXES, version: 3 });
+    expect(await schemaOf(name)).toMatchObject({ indexes: INDEXES, version: 4 });
     expect((await store.outboxEntries({ maxBytes: 3 })).map((e) => e.id)).toEqual(['e1', 'e2']);
     expect((await store.outboxEntries({ after: 'e2' })).map((e) => e.id)).toEqual(['e3', 'e4']);
     await store.deleteDocs(['doc:b']);
@@ -247,9 +266,9 @@ describe('SqliteStorage statements', () => {
     expect(driver.batches).toHaveLength(1);
     const statements = driver.batches[0]!;
     expect(statements.map((s) => [s.sql.split(' WHERE')[0], s.params!.length])).toEqual(
-      [500, 500, 200].flatMap((n) => ['docs', 'updates', 'outbox', 'sync_bases'].map((t) => [`DELETE FROM ${t}`, n])),
+      [500, 500, 200].flatMap((n) => ['docs', 'updates', 'outbox', 'sync_bases', 'sync_base_updates'].map((t) => [`DELETE FROM ${t}`, n])),
     );
-    expect(statements[8]!.params![150]).toBe('doc:1150');
+    expect(statements[10]!.params![150]).toBe('doc:1150');
     expect((await store.outboxEntries()).map((e) => e.docName)).toEqual(['doc:keep']);
     expect((await store.loadDoc('doc:1150')).updates).toEqual([]);
 

@@ -49,7 +49,7 @@ const NL = '\n  ';
 /** Characters of search index pieces sent in one command. */
 const SEARCH_BATCH_CHARS = 1 << 20;
 
-const DOC_TABLES = ['docs', 'updates', 'outbox', 'sync_bases'] as const;
+const DOC_TABLES = ['docs', 'updates', 'outbox', 'sync_bases', 'sync_base_updates'] as const;
 
 const where = (conditions: readonly string[]): string => (conditions.length > 0 ? ` WHERE ${conditions.join(' AND ')}` : '');
 
@@ -312,15 +312,37 @@ export class SqliteStorage implements StorageAdapter {
     ]);
   }
 
-  async getBase(docName: string): Promise<Uint8Array | null> {
-    const rows = await this.db.read('SELECT state FROM sync_bases WHERE doc_name = ?', [docName]);
-    return rows[0] ? readBlob(rows[0], 'state') : null;
+  getBase(docName: string): Promise<Uint8Array | null> {
+    return this.db.run(async (driver) => {
+      const rows = await driver.select('SELECT state FROM sync_bases WHERE doc_name = ?', [docName]);
+      if (!rows[0]) return null;
+      const state = readBlob(rows[0], 'state');
+      const appended = await driver.select('SELECT data FROM sync_base_updates WHERE doc_name = ? ORDER BY seq', [docName]);
+      if (appended.length === 0) return state;
+      const { mergeBase } = await loadMerge();
+      return mergeBase(state, appended.map((row) => readBlob(row, 'data')));
+    });
   }
 
   setBase(docName: string, state: Uint8Array): Promise<void> {
     return this.db.write([
       { sql: 'INSERT OR REPLACE INTO sync_bases (doc_name, state) VALUES (?, ?)', params: [docName, ownBytes(state)] },
+      { sql: 'DELETE FROM sync_base_updates WHERE doc_name = ?', params: [docName] },
     ]);
+  }
+
+  async appendBase(docName: string, given: Uint8Array): Promise<boolean> {
+    const update = ownBytes(given);
+    // Only onto a stored base, checked in the same statement: a change alone is no base.
+    const [added] = await this.db.run((driver) =>
+      driver.batch([
+        {
+          sql: `INSERT INTO sync_base_updates (doc_name, data)${NL}SELECT ?, ? WHERE EXISTS (SELECT 1 FROM sync_bases WHERE doc_name = ?)`,
+          params: [docName, update, docName],
+        },
+      ]),
+    );
+    return added === 1;
   }
 
   async listActions(): Promise<SyncAction[]> {
@@ -503,6 +525,7 @@ export class SqliteStorage implements StorageAdapter {
       ['data', 'updates'],
       ['data', 'outbox'],
       ['state', 'sync_bases'],
+      ['data', 'sync_base_updates'],
       ['data', 'asset_data'],
       ['json', 'search_indexes'],
       ['text', 'search_index_pieces'],

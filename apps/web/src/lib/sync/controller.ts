@@ -362,6 +362,15 @@ export class WebSyncController implements SyncController {
     this.refreshCounts().catch(this.deps.onError);
   }
 
+  /**
+   * A document's common base was rewritten outside the engine: this tab's
+   * engine reads it from the store again. Another tab's engine keeps its
+   * own, which a rewrite that keeps the base's value leaves right.
+   */
+  forgetBase(docName: string): void {
+    this.engine?.forgetBase(docName);
+  }
+
   broadcastDocs(docNames: string[]): void {
     if (this.leading && docNames.length > 0) this.tabs.post({ type: 'remote', docNames });
   }

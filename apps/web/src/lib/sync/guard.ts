@@ -83,6 +83,7 @@ export function guardStore(store: StorageAdapter | SyncStore, options: GuardOpti
     setCursor: (projectId, cursor) => store.setCursor(projectId, cursor),
     getBase: (docName) => store.getBase(docName),
     setBase: (docName, state) => store.setBase(docName, state),
+    ...(store.appendBase && { appendBase: (docName: string, update: Uint8Array) => store.appendBase!(docName, update) }),
     listActions: () => store.listActions(),
     addAction: (action) => store.addAction(action),
     removeAction: (id) => store.removeAction(id),

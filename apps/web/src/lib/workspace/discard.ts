@@ -7,6 +7,8 @@ import { splitDocName } from '../local';
 export interface DiscardDeps {
   storage: StorageAdapter;
   evict(docName: string): Promise<void>;
+  /** The sync engine reads the document's common base from the store again. */
+  forgetBase(docName: string): void;
   emitReset(): void;
 }
 
@@ -31,5 +33,6 @@ export async function discardLocalDoc(deps: DiscardDeps, projectId: string, docN
   } else {
     await storage.setCursor(projectId, { seq: 0, etag: null });
   }
+  deps.forgetBase(docName);
   deps.emitReset();
 }

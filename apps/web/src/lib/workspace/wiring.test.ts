@@ -132,7 +132,7 @@ describe('workspace wiring of its services', () => {
   it('changes documents only of the three kinds', async () => {
     const { ws, given } = local();
     await expect(given.organisation!.withStructure('p', () => undefined)).rejects.toThrow();
-    await expect(discardLocalDoc({ storage: ws.storage, evict: async () => undefined, emitReset: () => undefined }, 'p', 'image:x')).rejects.toThrow('Document inconnu : image:x');
+    await expect(discardLocalDoc({ storage: ws.storage, evict: async () => undefined, forgetBase: () => undefined, emitReset: () => undefined }, 'p', 'image:x')).rejects.toThrow('Document inconnu : image:x');
   });
 
   it('discards a text never sent: gone, out of the outbox, read again from the start, screens told', async () => {
@@ -144,7 +144,10 @@ describe('workspace wiring of its services', () => {
     await storage.setCursor(projectId, { seq: 12, etag: '"e"' });
     let resets = 0;
     ws.events.subscribe('reset', () => (resets += 1));
+    const forgotten = vi.spyOn(ws.sync as unknown as { forgetBase(docName: string): void }, 'forgetBase');
     await given.collab!.discardLocal(projectId, textDocName('text-1'));
+    // The engine takes the document's common base from the store again.
+    expect(forgotten).toHaveBeenCalledWith(textDocName('text-1'));
     expect(await loadDocUpdate(storage, textDocName('text-1'))).toBeNull();
     expect((await storage.outboxEntries({ projectId })).filter((entry) => entry.docName === textDocName('text-1'))).toEqual([]);
     expect(await storage.getCursor(projectId)).toEqual({ seq: 0, etag: null });

@@ -160,6 +160,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
       const { kind, key } = splitDocName(docName);
       return documents.poolOf(kind)?.evict(key) ?? Promise.resolve();
     },
+    forgetBase: (docName) => sync.forgetBase(docName),
     emitReset: () => events.emit('reset'),
   };
   services.collab =
