@@ -213,6 +213,26 @@ describe('status, projects and actions', () => {
     expect(engine.state()).toMatchObject({ status: 'error', error: 'quota_exceeded', pending: 2 });
   });
 
+  it('reads the queued actions once a cycle; one queued while they leave is sent and counted by the cycle it wakes', async () => {
+    const { engine, transport, store } = engineFixture();
+    const resolve = (id: string) => ({ id, type: 'conflict.resolve' as const, projectId: 'p', createdAt: 0, conflictId: id, resolution: 'local' as const });
+    const lists = vi.spyOn(store, 'listActions');
+    await store.addAction(resolve('a'));
+    let woken: Promise<void> | undefined;
+    transport.resolveConflict.mockImplementationOnce(async () => {
+      // As the page does: the action stored, then a cycle asked for.
+      await store.addAction(resolve('b'));
+      woken = engine.syncNow();
+    });
+    await engine.syncNow();
+    expect(lists).toHaveBeenCalledTimes(1);
+    await woken;
+    expect(lists).toHaveBeenCalledTimes(2);
+    expect(transport.resolveConflict).toHaveBeenCalledTimes(2);
+    expect(store.actions).toEqual([]);
+    expect(engine.state()).toMatchObject({ status: 'synced', pending: 0 });
+  });
+
   it('drops a before-merge version the server refuses for good, and counts it no more', async () => {
     const { engine, transport, store, events } = engineFixture();
     const version = { id: 'v', docName: 'doc:x', kind: 'before_merge' as const, label: null, words: 1, takenAt: 0, snapshot: new Uint8Array([1]) };

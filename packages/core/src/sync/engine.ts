@@ -246,17 +246,18 @@ export class SyncEngine {
     this.offlineEpoch += 1;
   }
 
-  private async refreshCounts(): Promise<void> {
+  /** `actions`: the queued actions' number when the caller knows it, else they are read. */
+  private async refreshCounts(actions?: number): Promise<void> {
     const { store } = this.shared;
     // Counted by the store: an outbox of a day offline is never read for a number.
-    const [size, unattached, actions, conflicts] = await Promise.all([
+    const [size, unattached, queued, conflicts] = await Promise.all([
       store.outboxSize(),
       store.outboxSize(''),
-      store.listActions(),
+      actions ?? store.listActions().then((list) => list.length),
       store.listConflicts(),
     ]);
     this.setState({
-      pending: size - unattached + actions.length,
+      pending: size - unattached + queued,
       conflicts: conflicts.filter((conflict) => conflict.status === 'open').length,
     });
   }
@@ -342,7 +343,10 @@ export class SyncEngine {
       }
       this.attempts = 0;
       this.stoppedByAuth = false;
-      await this.refreshCounts();
+      // Every action read this cycle went (one that does not ends the cycle);
+      // one queued since wakes the cycle behind this one, which counts it. A
+      // settlement's own are read again.
+      await this.refreshCounts(wrote ? undefined : 0);
       // Work the server refused stays here: the device is not in step with it.
       const refused = this.refusal();
       const status = refused !== null ? 'error' : this.current.conflicts > 0 ? 'conflict' : 'synced';
