@@ -61,10 +61,13 @@ export class SyncBases {
     const folds = base.tail.length >= BASE_TAIL_MAX || base.tailBytes + change.byteLength > base.state.byteLength;
     if (!folds && this.store.appendBase) {
       if (await this.store.appendBase(docName, change)) {
-        base.tail.push(change);
-        base.tailBytes += change.byteLength;
-        this.bytes += change.byteLength;
-        this.trim();
+        // Unless forgotten meanwhile: then the store alone holds it.
+        if (this.kept.get(docName) === base) {
+          base.tail.push(change);
+          base.tailBytes += change.byteLength;
+          this.bytes += change.byteLength;
+          this.trim();
+        }
         return;
       }
       // Its base went from the store behind the engine: taken again as if never made.
