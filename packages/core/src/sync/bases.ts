@@ -32,6 +32,7 @@ export class SyncBases {
   constructor(
     private readonly store: SyncStore,
     private readonly mergeUpdates?: UpdateMerger,
+    private readonly budget = BASE_MEMORY_BYTES,
   ) {}
 
   /** The document's base as one update, or null when it has none. */
@@ -109,7 +110,7 @@ export class SyncBases {
 
   private keep(docName: string, base: KeptBase): void {
     this.forget(docName);
-    if (weight(base) > BASE_MEMORY_BYTES) return;
+    if (weight(base) > this.budget) return;
     this.kept.set(docName, base);
     this.bytes += weight(base);
     this.trim();
@@ -117,7 +118,7 @@ export class SyncBases {
 
   private trim(): void {
     for (const [docName] of this.kept) {
-      if (this.bytes <= BASE_MEMORY_BYTES) return;
+      if (this.bytes <= this.budget) return;
       this.forget(docName);
     }
   }
