@@ -359,6 +359,33 @@ describe('a settlement\'s correction not yet sent', () => {
   });
 });
 
+describe('two settlements carrying one word', () => {
+  it.each(['lww', 'manual'] as const)('land it once, where the later one finds the earlier one\'s carrying (%s)', async (strategy) => {
+    const { on, a, b, second } = await twoParagraphs(strategy);
+    await a.edit(PROJECT, DOC, (doc) => split(doc, 'Il pleuvait.'));
+    await a.engine.syncNow();
+    // B's word, typed into the part A moved away, lands after the part left in
+    // the replicated merge; B's settlement carries it to the part moved away.
+    await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, 'Il pleuvait. La nuit '.length, 'fort '));
+    await b.engine.syncNow();
+    expect(await b.storage.outboxSize()).toBeGreaterThan(0);
+    // Its carrying still here, B goes offline; A, which never saw it, makes the
+    // part left a heading, carries B's word there too, and sends that.
+    b.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), second, heading('Il pleuvait.')));
+    await a.engine.syncNow();
+    expect(nodeText([...readBlocks(await a.doc(PROJECT, DOC)).values()][1]!)).toContain('fort');
+    await a.engine.syncNow();
+    expect(await a.storage.outboxSize()).toBe(0);
+    b.engine.setOnline(true);
+    for (const next of [b, a, b, a]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para('Premier.'), heading('Il pleuvait.'), para('La nuit fort tombait.')]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+});
+
 /** The mark a proofreader's typing carries, as the editor writes it. */
 const SUGGESTION = { insertion: { id: 'r1', authorId: 'paul' } };
 
