@@ -282,6 +282,20 @@ const bothReshape: [string, Reshape, Reshape, PmNodeJson[]][] = [
     },
     [heading('Premier.'), heading('Il pleuvait fort. La nuit tombait.')],
   ],
+  [
+    // The first made a heading on both sides: the side whose heading took in the second, which the other side kept, keeps its heading.
+    'one joins it into the first made a heading, the other makes the first a heading and splits it, typing',
+    (doc, first, second) => {
+      setBlock(contentOf(doc), first, heading(`Premier. ${SECOND}`));
+      setBlock(contentOf(doc), second, null);
+    },
+    (doc, first) => {
+      setBlock(contentOf(doc), first, heading('Premier.'));
+      split(doc, 'Il pleuvait.');
+      typeInto(doc, 1, 'Il pleuvait'.length, ' fort');
+    },
+    [heading('Premier. Il pleuvait fort. La nuit tombait.')],
+  ],
   ['both make it a heading', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), [para('Premier.'), heading(SECOND)]],
   [
     'both make it a heading and type into it',

@@ -233,6 +233,11 @@ function ownBlocks(copies: [string, PmNodeJson][], baseBlocks: Map<string, PmNod
   return copies.length > 0 && copies.every(([id]) => !baseBlocks.has(id));
 }
 
+/** Whether one side's copies also hold a paragraph of `later` that this side joined into them and the other side still has. */
+function joinedInto(copies: [string, PmNodeJson][], blocks: Map<string, PmNodeJson>, otherBlocks: Map<string, PmNodeJson>, later: [string, PmNodeJson][]): boolean {
+  return later.some(([other, node]) => !blocks.has(other) && otherBlocks.has(other) && copies.some(([, copy]) => holdsPartOf(nodeText(copy), nodeText(node))));
+}
+
 /**
  * Deletes the parts a split made, as the losing side of a settlement holds
  * them: only those holding nothing but the block's words in the base
@@ -397,7 +402,11 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       const [localCopies, remoteCopies] = [holders(localBlocks, baseBlocks, node), holders(remoteBlocks, baseBlocks, node)];
       const [localOwn, remoteOwn] = [ownBlocks(localCopies, baseBlocks), ownBlocks(remoteCopies, baseBlocks)];
       if (localCopies.length > 0 && remoteCopies.length > 0 && (localOwn || remoteOwn)) {
-        const dropLocal = localOwn && (!remoteOwn || kept === 'remote');
+        // Copies that also took in a later paragraph the other side kept stay:
+        // that paragraph's settlement carries the other side's typing there.
+        const later = [...baseBlocks].slice(index + 1);
+        const [localJoined, remoteJoined] = [joinedInto(localCopies, localBlocks, remoteBlocks, later), joinedInto(remoteCopies, remoteBlocks, localBlocks, later)];
+        const dropLocal = localJoined !== remoteJoined && (localJoined ? remoteOwn : localOwn) ? remoteJoined : localOwn && (!remoteOwn || kept === 'remote');
         const [copies, blocks, keptBlocks] = dropLocal ? [localCopies, localBlocks, remoteBlocks] : [remoteCopies, remoteBlocks, localBlocks];
         // Copies that also hold later paragraphs moved on both sides, and
         // all of their copies (joined into one on this side), are carried
