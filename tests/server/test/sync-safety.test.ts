@@ -255,6 +255,16 @@ type Reshape = (doc: Y.Doc, first: string, second: string) => void;
 const bothReshape: [string, Reshape, Reshape, PmNodeJson[]][] = [
   ['both split it at one place', (doc) => split(doc, 'Il pleuvait.'), (doc) => split(doc, 'Il pleuvait.'), [para('Premier.'), para('Il pleuvait.'), para('La nuit tombait.')]],
   ['both split it at two places', (doc) => split(doc, 'Il pleuvait.'), (doc) => split(doc, 'Il pleuvait. La nuit'), [para('Premier.'), para('Il pleuvait. La nuit'), para('tombait.')]],
+  [
+    'both split it at two places, one typing into its part moved away',
+    (doc) => {
+      split(doc, 'Il pleuvait.');
+      typeInto(doc, 2, 'La nuit'.length, ' fort');
+    },
+    (doc) => split(doc, 'Il pleuvait. La nuit'),
+    // The diff reads " fort" typed after "nuit" as "fort " typed before "tombait.".
+    [para('Premier.'), para('Il pleuvait. La nuit'), para('fort tombait.')],
+  ],
   ['one splits it, the other joins it', (doc) => split(doc, 'Il pleuvait.'), join, [para(`Premier. ${SECOND}`)]],
   ['one joins it, the other splits it', join, (doc) => split(doc, 'Il pleuvait.'), [para(`Premier. ${SECOND}`)]],
   ['one makes it a heading, the other joins it', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), join, [para(`Premier. ${SECOND}`)]],

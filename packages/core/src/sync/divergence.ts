@@ -11,7 +11,7 @@ import { fail } from '../shared/errors';
 import { countWords } from '../text/wordcount';
 import { contentOf, newNeighbours, nodeText, plainText, readBlocks, recreationOf, setBlock, untrackedPlainText } from './blocks';
 import { canonical, isPmNodeJson, isSafeJson, sameJson, stableKey } from './json';
-import { applyHunk, charMarks, holdsPartOf, hunksOf, letters, lettersKept, placeHunks, type TextHunk } from './reshape';
+import { Alignment, applyHunk, charMarks, holdsPartOf, hunksOf, letters, lettersKept, placeHunks, type TextHunk } from './reshape';
 import type { BlockContent, ConflictStrategy, PmNodeJson, StoredConflict } from './types';
 
 export type DivergenceKind = 'text' | 'structure';
@@ -251,6 +251,19 @@ function dropParts(touched: Touched[], pieces: ReadonlySet<string>, blocks: Map<
   }
 }
 
+/**
+ * The block's text with a part split off it, as one side holds that part,
+ * in the place of the words of the block it holds: its typing then reads
+ * as typing into the block.
+ */
+function inPlaceOf(block: PmNodeJson, part: PmNodeJson): PmNodeJson {
+  const text = nodeText(block);
+  const [from, to] = new Alignment(text, nodeText(part)).span() ?? [text.length, text.length];
+  const runs = charMarks(part) ? (part.content ?? []) : [{ type: 'text', text: nodeText(part) }];
+  const content = [{ type: 'text', text: text.slice(0, from) }, ...runs, { type: 'text', text: text.slice(to) }].filter((run) => run.text !== '');
+  return content.length > 0 ? { type: 'paragraph', content } : { type: 'paragraph' };
+}
+
 /** One paragraph holding the texts of `nodes`, a space between two, with their marks when they hold only text runs. */
 function joinedNode(nodes: readonly PmNodeJson[]): PmNodeJson {
   if (!nodes.every(charMarks)) return { type: 'paragraph', content: [{ type: 'text', text: nodes.map(nodeText).join(' ') }] };
@@ -386,12 +399,23 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
     if (reshapedOnly && !localReshaped && !remoteReshaped) continue;
     if (localSplit && remoteSplit) {
       // Each side moved the same words into blocks of its own: the kept
-      // side's stay, the block as it left it; the other's parts go, unless
-      // typed into since (nothing typed is dropped here; the losing side's
-      // block is in the conflict or the version kept).
-      const [pieces, blocks] = kept === 'local' ? [remotePieces, remoteBlocks] : [localPieces, localBlocks];
+      // side's stay, the block as it left it; the other's parts go. A part
+      // typed into since gives its typing to the kept side's blocks, beside
+      // the words around it, or else stays (nothing typed is dropped here;
+      // the losing side's block is in the conflict or the version kept).
+      const [pieces, blocks, keptBlocks, keptPieces] = kept === 'local' ? [remotePieces, remoteBlocks, localBlocks, localPieces] : [localPieces, localBlocks, remoteBlocks, remotePieces];
+      for (const piece of pieces) {
+        const part = blocks.get(piece)!;
+        if (lettersKept(nodeText(node), nodeText(part)) === letters(nodeText(part))) continue;
+        const results = carry(keptBlocks, blocks, baseBlocks, keptPieces, carried, id, node, inPlaceOf(node, part), true);
+        if (!results) continue;
+        noteCarried(results, kept === 'local');
+        touched.push({ key: piece, local: null, remote: null, derived: false, conflict: false, combined: null });
+      }
       dropParts(touched, pieces, blocks, node);
-      touched.push(found);
+      // The block itself stays in conflict as the two sides left it, with the parts' typing it took in.
+      const into = carried.get(id);
+      touched.push(into ? { ...found, combined: into.combined, carry: true } : found);
       continue;
     }
     if (localValue === null && remoteValue === null) {

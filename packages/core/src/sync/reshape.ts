@@ -144,6 +144,12 @@ export class Alignment {
     }
   }
 
+  /** From the first to the end of the last word of `base` that `text` kept; null when none was. */
+  span(): [number, number] | null {
+    const [first, last] = [this.matches[0], this.matches.at(-1)];
+    return first && last ? [first.from, last.to] : null;
+  }
+
   /** White space of `base` from `from` to `to` that stands the same in `text` from `at`. */
   private space(from: number, to: number, at: number): number {
     const run = this.base.slice(from, to);
