@@ -384,27 +384,47 @@ describe('a settlement\'s correction not yet sent', () => {
 });
 
 describe('two settlements carrying one word', () => {
+  it.each(['lww', 'manual'] as const)('land it once when the later one is made before the earlier one\'s carrying arrives (%s)', async (strategy) => {
+    const { on, a, b, second } = await twoParagraphs(strategy);
+    await a.edit(PROJECT, DOC, (doc) => split(doc, 'Il pleuvait.'));
+    await a.engine.syncNow();
+    // B's word, typed into the part A moved away, is sent, then carried there by B.
+    await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, 'Il pleuvait. La nuit '.length, 'fort '));
+    await b.engine.syncNow();
+    b.engine.setOnline(false);
+    // A, which never saw the carrying, makes the part left a heading: the word
+    // lands after it in the replicated merge, and is B's to carry.
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), second, heading('Il pleuvait.')));
+    await a.engine.syncNow();
+    b.engine.setOnline(true);
+    for (const next of [b, a, b, a]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para('Premier.'), heading('Il pleuvait.'), para('La nuit fort tombait.')]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+
   it.each(['lww', 'manual'] as const)('land it once, where the later one finds the earlier one\'s carrying (%s)', async (strategy) => {
     const { on, a, b, second } = await twoParagraphs(strategy);
     await a.edit(PROJECT, DOC, (doc) => split(doc, 'Il pleuvait.'));
     await a.engine.syncNow();
-    // B's word, typed into the part A moved away, lands after the part left in
-    // the replicated merge; B's settlement carries it to the part moved away.
-    await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, 'Il pleuvait. La nuit '.length, 'fort '));
+    // B's words, typed at the end of the part A moved away, land after the
+    // part left in the replicated merge; B's settlement carries them back.
+    await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, SECOND.length, ' Encore.'));
     await b.engine.syncNow();
     expect(await b.storage.outboxSize()).toBeGreaterThan(0);
     // Its carrying still here, B goes offline; A, which never saw it, makes the
-    // part left a heading, carries B's word there too, and sends that.
+    // part left a heading, carries B's words there too, and sends that.
     b.engine.setOnline(false);
     await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), second, heading('Il pleuvait.')));
     await a.engine.syncNow();
-    expect(nodeText([...readBlocks(await a.doc(PROJECT, DOC)).values()][1]!)).toContain('fort');
+    expect(nodeText([...readBlocks(await a.doc(PROJECT, DOC)).values()][1]!)).toContain('Encore');
     await a.engine.syncNow();
     expect(await a.storage.outboxSize()).toBe(0);
     b.engine.setOnline(true);
     for (const next of [b, a, b, a]) await next.engine.syncNow();
     const expected = fingerprint(await a.doc(PROJECT, DOC));
-    expect(expected.blocks).toEqual([para('Premier.'), heading('Il pleuvait.'), para('La nuit fort tombait.')]);
+    expect(expected.blocks).toEqual([para('Premier.'), heading('Il pleuvait.'), para('La nuit tombait. Encore.')]);
     expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
     expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
   });

@@ -9,7 +9,7 @@
 import * as Y from 'yjs';
 import { fail } from '../shared/errors';
 import { countWords } from '../text/wordcount';
-import { contentOf, newNeighbours, nodeText, plainText, readBlocks, recreationOf, setBlock, untrackedPlainText } from './blocks';
+import { contentOf, newNeighbours, nodeText, plainText, readBlocks, recreationOf, setBlock, untrackedPlainText, withoutTypingBeforeRemoved } from './blocks';
 import { canonical, isPmNodeJson, isSafeJson, sameJson, stableKey } from './json';
 import { Alignment, applyHunk, charMarks, holdsPartOf, hunksOf, letters, lettersKept, placeHunks, type TextHunk } from './reshape';
 import type { BlockContent, ConflictStrategy, PmNodeJson, StoredConflict } from './types';
@@ -471,10 +471,15 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       continue;
     }
     if (localReshaped !== remoteReshaped) {
-      const typed = (localReshaped ? remoteValue : localValue)!;
+      // Typing made where the base had already removed the words around it
+      // is the typing device's to carry, against that removal: carried here
+      // too, it would stand twice.
+      const value = (localReshaped ? remoteValue : localValue)!;
+      const typed = withoutTypingBeforeRemoved(localReshaped ? remote : local, base, id) ?? value;
       const [reshapedBlocks, typedBlocks] = localReshaped ? [localBlocks, remoteBlocks] : [remoteBlocks, localBlocks];
       const pieces = localReshaped ? localPieces : remotePieces;
-      const results = carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed, true);
+      const onlyTheirs = typed !== value && hunksOf(nodeText(node), nodeText(typed)).length === 0;
+      const results = onlyTheirs ? [] : carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed, true);
       if (results) {
         noteCarried(results, localReshaped);
         // Typing into the part a split moved away also stays, in the
