@@ -384,6 +384,29 @@ describe('a settlement\'s correction not yet sent', () => {
 });
 
 describe('two settlements carrying one word', () => {
+  it.each(['lww', 'manual'] as const)('land it once when each carries it before the other\'s carrying arrives (%s)', async (strategy) => {
+    const { on, a, b, second } = await twoParagraphs(strategy);
+    await a.edit(PROJECT, DOC, (doc) => split(doc, 'Il pleuvait.'));
+    await a.engine.syncNow();
+    // B's words, typed at the end of the part A moved away, are sent, then carried there by B.
+    await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, SECOND.length, ' Encore.'));
+    await b.engine.syncNow();
+    b.engine.setOnline(false);
+    // A, which never saw that, splits the part left again and carries B's
+    // words, which the merge put at its end, after the words they followed.
+    await a.edit(PROJECT, DOC, (doc) => {
+      ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).delete('Il'.length, ' pleuvait.'.length);
+      contentOf(doc).insert(2, [nodeFromJson(para('pleuvait.'))]);
+    });
+    await a.engine.syncNow();
+    b.engine.setOnline(true);
+    for (const next of [b, a, b, a, b]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    // B's stamps are later: its carrying stays.
+    expect(expected.blocks).toEqual([para('Premier.'), para('Il'), para('pleuvait.'), para('La nuit tombait. Encore.')]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
   it.each(['lww', 'manual'] as const)('land it once when the later one is made before the earlier one\'s carrying arrives (%s)', async (strategy) => {
     const { on, a, b, second } = await twoParagraphs(strategy);
     await a.edit(PROJECT, DOC, (doc) => split(doc, 'Il pleuvait.'));

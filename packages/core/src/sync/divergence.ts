@@ -505,6 +505,7 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
     }
     touched.push(found);
   }
+  if (settling) touched.push(...movedTwice(baseBlocks, localBlocks, remoteBlocks, kept, touched));
   for (const block of touched) {
     const moved = carried.get(block.key);
     if (!moved || block.combined !== undefined) continue;
@@ -512,6 +513,63 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
     Object.assign(block, { local: mine, remote: theirs, combined: moved.combined, conflict: strategy === 'manual' && stableKey(mine) !== stableKey(theirs), carry: true });
   }
   return touched;
+}
+
+/**
+ * Words moved on both sides: taken out of one place of a block on each side
+ * and typed elsewhere on each (two settlements that carried the same typing
+ * before either saw the other). The kept side's copy stays; the other side's
+ * goes, from a block only that side changed, with a space beside it.
+ */
+function movedTwice(
+  baseBlocks: Map<string, PmNodeJson>,
+  localBlocks: Map<string, PmNodeJson>,
+  remoteBlocks: Map<string, PmNodeJson>,
+  kept: 'local' | 'remote',
+  touched: readonly Touched[],
+): Touched[] {
+  const changes = (blocks: Map<string, PmNodeJson>) => {
+    const removed = new Map<string, string>();
+    const added: { id: string; text: string; from: number }[] = [];
+    for (const [id, node] of baseBlocks) {
+      const value = blocks.get(id);
+      if (!value || sameJson(value, node)) continue;
+      const found = new Alignment(nodeText(node), nodeText(value)).changes();
+      for (const word of found.removed) removed.set(`${id}@${word.from}`, word.text);
+      for (const word of found.added) added.push({ id, ...word });
+    }
+    return { removed, added };
+  };
+  const [mine, theirs] = [changes(localBlocks), changes(remoteBlocks)];
+  const [keptSide, losing, losingBlocks, keptBlocks] = kept === 'local' ? [mine, theirs, remoteBlocks, localBlocks] : [theirs, mine, localBlocks, remoteBlocks];
+  const written = new Set(touched.map((block) => block.key));
+  const cuts = new Map<string, number[]>();
+  for (const [place, word] of mine.removed) {
+    if (theirs.removed.get(place) !== word || !keptSide.added.some((added) => added.text === word)) continue;
+    const copies = losing.added.filter((added) => added.text === word);
+    const copy = copies[0];
+    // Only one copy, in a block the kept side left as it was: no guess.
+    if (copies.length !== 1 || !copy || written.has(copy.id) || !sameJson(keptBlocks.get(copy.id), baseBlocks.get(copy.id))) continue;
+    cuts.set(copy.id, [...(cuts.get(copy.id) ?? []), copy.from]);
+  }
+  const out: Touched[] = [];
+  for (const [id, froms] of cuts) {
+    let value: PmNodeJson | null = losingBlocks.get(id)!;
+    for (const from of froms.sort((x, y) => y - x)) {
+      const text = nodeText(value!);
+      const word = tokenAt(text, from);
+      // With the space before it, or else the one after it.
+      const [at, removed] = /\s/u.test(text[from - 1] ?? '') ? [from - 1, word.length + 1] : /\s/u.test(text[from + word.length] ?? '') ? [from, word.length + 1] : [from, word.length];
+      value = value && applyHunk(value, { at, removed, inserted: '' });
+    }
+    if (value) out.push({ key: id, local: value, remote: value, derived: false, conflict: false, combined: value });
+  }
+  return out;
+}
+
+/** The word of `text` that starts at `from`. */
+function tokenAt(text: string, from: number): string {
+  return /^[^\s]*/u.exec(text.slice(from))![0];
 }
 
 /** An own member only: field names are replicated data and may name inherited ones. */

@@ -144,6 +144,13 @@ export class Alignment {
     }
   }
 
+  /** The words of `base` that `text` did not keep, and those `text` added, with their offsets. */
+  changes(): { removed: { text: string; from: number }[]; added: { text: string; from: number }[] } {
+    const keptFrom = new Set(this.matches.map((match) => match.from));
+    const keptAt = new Set(this.matches.map((match) => match.at));
+    return { removed: wordsOf(this.base).filter((word) => !keptFrom.has(word.from)), added: wordsOf(this.text).filter((word) => !keptAt.has(word.from)) };
+  }
+
   /** From the first to the end of the last word of `base` that `text` kept; null when none was. */
   span(): [number, number] | null {
     const [first, last] = [this.matches[0], this.matches.at(-1)];
