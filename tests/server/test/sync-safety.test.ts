@@ -383,6 +383,35 @@ describe('a settlement\'s correction not yet sent', () => {
   });
 });
 
+describe('a paragraph split on one device and made a heading on the other before it saw the split', () => {
+  it.each(['lww', 'manual'] as const)('takes the words typed later into the part left once, beside the words the other device carries (%s)', async (strategy) => {
+    const { on, a, b, second } = await twoParagraphs(strategy);
+    await a.edit(PROJECT, DOC, (doc) => {
+      typeInto(doc, 1, 0, 'Ce soir ');
+      ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).delete('Ce soir'.length, ` ${SECOND}`.length);
+      contentOf(doc).insert(2, [nodeFromJson(para(SECOND))]);
+    });
+    await a.engine.syncNow();
+    // B makes the paragraph it knows a heading; its settlement carries A's
+    // "Ce soir" there, and B goes offline before sending that.
+    await b.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), second, heading(SECOND)));
+    await b.engine.syncNow();
+    b.engine.setOnline(false);
+    // A, offline, types into the part left, then settles against B's heading alone.
+    a.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, 'Ce soir'.length, ' tard'));
+    a.engine.setOnline(true);
+    await a.engine.syncNow();
+    b.engine.setOnline(true);
+    for (const next of [b, a, b, a, b]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    const text = plainText(await a.doc(PROJECT, DOC));
+    for (const word of ['soir', 'tard', 'pleuvait']) expect(text.split(word), text).toHaveLength(2);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+});
+
 describe('two settlements carrying one word', () => {
   it.each(['lww', 'manual'] as const)('land it once when each carries it before the other\'s carrying arrives (%s)', async (strategy) => {
     const { on, a, b, second } = await twoParagraphs(strategy);

@@ -239,6 +239,33 @@ function joinedInto(copies: [string, PmNodeJson][], blocks: Map<string, PmNodeJs
 }
 
 /**
+ * Typing into a block the other side replaced as it stood before a split
+ * made here, which it has not seen: its new block holds the text of a part
+ * split off the block, while that part stands there as in the base. That
+ * side's own settlement of the split carries the block's words into its new
+ * block; this side's typing since goes there too, beside them, where the
+ * block's text met the part's. Null when the block was not replaced so.
+ */
+function replacedBeforeSplit(
+  base: Y.Doc,
+  reshapedBlocks: Map<string, PmNodeJson>,
+  typedBlocks: Map<string, PmNodeJson>,
+  baseBlocks: Map<string, PmNodeJson>,
+  carried: Map<string, Carried>,
+  id: string,
+  node: PmNodeJson,
+  typed: PmNodeJson,
+): Carried[] | null {
+  for (const [part, partNode] of newNeighbours(contentOf(base), id, new Map())) {
+    if (!sameJson(reshapedBlocks.get(part), partNode)) continue;
+    const copies = [...reshapedBlocks].filter(([copy, value]) => !baseBlocks.has(copy) && holdsPartOf(nodeText(value), nodeText(partNode)));
+    if (copies.length === 0) continue;
+    return carry(reshapedBlocks, typedBlocks, baseBlocks, new Set(), carried, id, joinedNode([node, partNode]), joinedNode([typed, partNode]), false);
+  }
+  return null;
+}
+
+/**
  * Deletes the parts a split made, as the losing side of a settlement holds
  * them: only those holding nothing but the block's words in the base
  * (`base`), or every one when `base` is null (their typing is carried).
@@ -479,7 +506,8 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       const [reshapedBlocks, typedBlocks] = localReshaped ? [localBlocks, remoteBlocks] : [remoteBlocks, localBlocks];
       const pieces = localReshaped ? localPieces : remotePieces;
       const onlyTheirs = typed !== value && hunksOf(nodeText(node), nodeText(typed)).length === 0;
-      const results = onlyTheirs ? [] : carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed, true);
+      const replaced = () => ((localReshaped ? localValue : remoteValue) === null ? replacedBeforeSplit(base, reshapedBlocks, typedBlocks, baseBlocks, carried, id, node, typed) : null);
+      const results = onlyTheirs ? [] : (carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed, true) ?? replaced());
       if (results) {
         noteCarried(results, localReshaped);
         // Typing into the part a split moved away also stays, in the
