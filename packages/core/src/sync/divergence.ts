@@ -571,33 +571,29 @@ function movedTwice(
   const [mine, theirs] = [changes(localBlocks), changes(remoteBlocks)];
   const [keptSide, losing, losingBlocks, keptBlocks] = kept === 'local' ? [mine, theirs, remoteBlocks, localBlocks] : [theirs, mine, localBlocks, remoteBlocks];
   const written = new Set(touched.map((block) => block.key));
-  const cuts = new Map<string, number[]>();
+  const cuts = new Map<string, { from: number; length: number }[]>();
   for (const [place, word] of mine.removed) {
     if (theirs.removed.get(place) !== word || !keptSide.added.some((added) => added.text === word)) continue;
     const copies = losing.added.filter((added) => added.text === word);
     const copy = copies[0];
     // Only one copy, in a block the kept side left as it was: no guess.
     if (copies.length !== 1 || !copy || written.has(copy.id) || !sameJson(keptBlocks.get(copy.id), baseBlocks.get(copy.id))) continue;
-    cuts.set(copy.id, [...(cuts.get(copy.id) ?? []), copy.from]);
+    cuts.set(copy.id, [...(cuts.get(copy.id) ?? []), { from: copy.from, length: word.length }]);
   }
   const out: Touched[] = [];
-  for (const [id, froms] of cuts) {
+  for (const [id, words] of cuts) {
     let value: PmNodeJson | null = losingBlocks.get(id)!;
-    for (const from of froms.sort((x, y) => y - x)) {
-      const text = nodeText(value!);
-      const word = tokenAt(text, from);
+    // From the last word to the first: each leaves the offsets before it as they were.
+    for (const { from, length } of words.sort((x, y) => y.from - x.from)) {
+      if (!value) break;
+      const text = nodeText(value);
       // With the space before it, or else the one after it.
-      const [at, removed] = /\s/u.test(text[from - 1] ?? '') ? [from - 1, word.length + 1] : /\s/u.test(text[from + word.length] ?? '') ? [from, word.length + 1] : [from, word.length];
-      value = value && applyHunk(value, { at, removed, inserted: '' });
+      const [at, removed] = /\s/u.test(text[from - 1] ?? '') ? [from - 1, length + 1] : /\s/u.test(text[from + length] ?? '') ? [from, length + 1] : [from, length];
+      value = applyHunk(value, { at, removed, inserted: '' });
     }
     if (value) out.push({ key: id, local: value, remote: value, derived: false, conflict: false, combined: value });
   }
   return out;
-}
-
-/** The word of `text` that starts at `from`. */
-function tokenAt(text: string, from: number): string {
-  return /^[^\s]*/u.exec(text.slice(from))![0];
 }
 
 /** An own member only: field names are replicated data and may name inherited ones. */
