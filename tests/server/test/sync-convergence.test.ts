@@ -1,5 +1,5 @@
 // Seeded runs of two devices writing into the same paragraphs, online and
-// offline, under the strategies that write settlements, and with one of them
+// offline, under the strategies that write settlements, and with both of them
 // reshaping paragraphs (headings, joins, splits) meanwhile. At the end every
 // replica shows the same text, no word is there twice, and every word typed
 // is in the text, in a kept version or in a conflict.
@@ -130,8 +130,8 @@ async function run(strategy: 'lww' | 'manual', seed: number, reshaping = false) 
         const at = Math.floor(random() * (contentOf(doc).length + 1));
         contentOf(doc).insert(at, [nodeFromJson(para(word))]);
       });
-    } else if (reshaping && roll < 0.68 && index === 0) {
-      // One device reshapes, against the other's typing.
+    } else if (reshaping && roll < 0.68) {
+      // Either device reshapes, against the other's typing and reshaping.
       await side.edit(PROJECT, DOC, (doc) => reshape(doc, random));
     } else if (roll < 0.8) {
       online[index] = !online[index];

@@ -255,6 +255,16 @@ type Reshape = (doc: Y.Doc, first: string, second: string) => void;
 const bothReshape: [string, Reshape, Reshape, PmNodeJson[]][] = [
   ['both split it at one place', (doc) => split(doc, 'Il pleuvait.'), (doc) => split(doc, 'Il pleuvait.'), [para('Premier.'), para('Il pleuvait.'), para('La nuit tombait.')]],
   ['both split it at two places', (doc) => split(doc, 'Il pleuvait.'), (doc) => split(doc, 'Il pleuvait. La nuit'), [para('Premier.'), para('Il pleuvait. La nuit'), para('tombait.')]],
+  [
+    'both split it at two places, one typing into its part moved away',
+    (doc) => {
+      split(doc, 'Il pleuvait.');
+      typeInto(doc, 2, 'La nuit'.length, ' fort');
+    },
+    (doc) => split(doc, 'Il pleuvait. La nuit'),
+    // The diff reads " fort" typed after "nuit" as "fort " typed before "tombait.".
+    [para('Premier.'), para('Il pleuvait. La nuit'), para('fort tombait.')],
+  ],
   ['one splits it, the other joins it', (doc) => split(doc, 'Il pleuvait.'), join, [para(`Premier. ${SECOND}`)]],
   ['one joins it, the other splits it', join, (doc) => split(doc, 'Il pleuvait.'), [para(`Premier. ${SECOND}`)]],
   ['one makes it a heading, the other joins it', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), join, [para(`Premier. ${SECOND}`)]],
@@ -281,6 +291,20 @@ const bothReshape: [string, Reshape, Reshape, PmNodeJson[]][] = [
       setBlock(contentOf(doc), second, heading(SECOND));
     },
     [heading('Premier.'), heading('Il pleuvait fort. La nuit tombait.')],
+  ],
+  [
+    // The first made a heading on both sides: the side whose heading took in the second, which the other side kept, keeps its heading.
+    'one joins it into the first made a heading, the other makes the first a heading and splits it, typing',
+    (doc, first, second) => {
+      setBlock(contentOf(doc), first, heading(`Premier. ${SECOND}`));
+      setBlock(contentOf(doc), second, null);
+    },
+    (doc, first) => {
+      setBlock(contentOf(doc), first, heading('Premier.'));
+      split(doc, 'Il pleuvait.');
+      typeInto(doc, 1, 'Il pleuvait'.length, ' fort');
+    },
+    [heading('Premier. Il pleuvait fort. La nuit tombait.')],
   ],
   ['both make it a heading', (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), (doc, _first, second) => setBlock(contentOf(doc), second, heading(SECOND)), [para('Premier.'), heading(SECOND)]],
   [
@@ -354,6 +378,105 @@ describe('a settlement\'s correction not yet sent', () => {
     for (const next of [b, a, b, a]) await next.engine.syncNow();
     const expected = fingerprint(await a.doc(PROJECT, DOC));
     expect(expected.blocks).toEqual([para('Premier.'), para('Il pleuvait fort. La nuit tombait.')]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+});
+
+describe('a paragraph split on one device and made a heading on the other before it saw the split', () => {
+  it.each(['lww', 'manual'] as const)('takes the words typed later into the part left once, beside the words the other device carries (%s)', async (strategy) => {
+    const { on, a, b, second } = await twoParagraphs(strategy);
+    await a.edit(PROJECT, DOC, (doc) => {
+      typeInto(doc, 1, 0, 'Ce soir ');
+      ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).delete('Ce soir'.length, ` ${SECOND}`.length);
+      contentOf(doc).insert(2, [nodeFromJson(para(SECOND))]);
+    });
+    await a.engine.syncNow();
+    // B makes the paragraph it knows a heading; its settlement carries A's
+    // "Ce soir" there, and B goes offline before sending that.
+    await b.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), second, heading(SECOND)));
+    await b.engine.syncNow();
+    b.engine.setOnline(false);
+    // A, offline, types into the part left, then settles against B's heading alone.
+    a.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, 'Ce soir'.length, ' tard'));
+    a.engine.setOnline(true);
+    await a.engine.syncNow();
+    b.engine.setOnline(true);
+    for (const next of [b, a, b, a, b]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    const text = plainText(await a.doc(PROJECT, DOC));
+    for (const word of ['soir', 'tard', 'pleuvait']) expect(text.split(word), text).toHaveLength(2);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+});
+
+describe('two settlements carrying one word', () => {
+  it.each(['lww', 'manual'] as const)('land it once when each carries it before the other\'s carrying arrives (%s)', async (strategy) => {
+    const { on, a, b, second } = await twoParagraphs(strategy);
+    await a.edit(PROJECT, DOC, (doc) => split(doc, 'Il pleuvait.'));
+    await a.engine.syncNow();
+    // B's words, typed at the end of the part A moved away, are sent, then carried there by B.
+    await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, SECOND.length, ' Encore.'));
+    await b.engine.syncNow();
+    b.engine.setOnline(false);
+    // A, which never saw that, splits the part left again and carries B's
+    // words, which the merge put at its end, after the words they followed.
+    await a.edit(PROJECT, DOC, (doc) => {
+      ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).delete('Il'.length, ' pleuvait.'.length);
+      contentOf(doc).insert(2, [nodeFromJson(para('pleuvait.'))]);
+    });
+    await a.engine.syncNow();
+    b.engine.setOnline(true);
+    for (const next of [b, a, b, a, b]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    // B's stamps are later: its carrying stays.
+    expect(expected.blocks).toEqual([para('Premier.'), para('Il'), para('pleuvait.'), para('La nuit tombait. Encore.')]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+  it.each(['lww', 'manual'] as const)('land it once when the later one is made before the earlier one\'s carrying arrives (%s)', async (strategy) => {
+    const { on, a, b, second } = await twoParagraphs(strategy);
+    await a.edit(PROJECT, DOC, (doc) => split(doc, 'Il pleuvait.'));
+    await a.engine.syncNow();
+    // B's word, typed into the part A moved away, is sent, then carried there by B.
+    await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, 'Il pleuvait. La nuit '.length, 'fort '));
+    await b.engine.syncNow();
+    b.engine.setOnline(false);
+    // A, which never saw the carrying, makes the part left a heading: the word
+    // lands after it in the replicated merge, and is B's to carry.
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), second, heading('Il pleuvait.')));
+    await a.engine.syncNow();
+    b.engine.setOnline(true);
+    for (const next of [b, a, b, a]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para('Premier.'), heading('Il pleuvait.'), para('La nuit fort tombait.')]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+
+  it.each(['lww', 'manual'] as const)('land it once, where the later one finds the earlier one\'s carrying (%s)', async (strategy) => {
+    const { on, a, b, second } = await twoParagraphs(strategy);
+    await a.edit(PROJECT, DOC, (doc) => split(doc, 'Il pleuvait.'));
+    await a.engine.syncNow();
+    // B's words, typed at the end of the part A moved away, land after the
+    // part left in the replicated merge; B's settlement carries them back.
+    await b.edit(PROJECT, DOC, (doc) => typeInto(doc, 1, SECOND.length, ' Encore.'));
+    await b.engine.syncNow();
+    expect(await b.storage.outboxSize()).toBeGreaterThan(0);
+    // Its carrying still here, B goes offline; A, which never saw it, makes the
+    // part left a heading, carries B's words there too, and sends that.
+    b.engine.setOnline(false);
+    await a.edit(PROJECT, DOC, (doc) => setBlock(contentOf(doc), second, heading('Il pleuvait.')));
+    await a.engine.syncNow();
+    expect(nodeText([...readBlocks(await a.doc(PROJECT, DOC)).values()][1]!)).toContain('Encore');
+    await a.engine.syncNow();
+    expect(await a.storage.outboxSize()).toBe(0);
+    b.engine.setOnline(true);
+    for (const next of [b, a, b, a]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para('Premier.'), heading('Il pleuvait.'), para('La nuit tombait. Encore.')]);
     expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
     expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
   });

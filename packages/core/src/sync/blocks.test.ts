@@ -4,11 +4,13 @@ import {
   blockToJson,
   contentOf,
   nodeFromJson,
+  nodeText,
   plainText,
   readBlocks,
   rewriteElement,
   setBlock,
   visiblePlainText,
+  withoutTypingBeforeRemoved,
 } from './blocks';
 import type { PmNodeJson } from './types';
 
@@ -223,5 +225,35 @@ describe('encoded bytes', () => {
     expect(Buffer.from(Y.encodeStateAsUpdate(doc)).toString('hex')).toBe(
       '01070700070107636f6e74656e740309706172616772617068070007000606000701066974616c6963027b7d84070206496c20646974860708066974616c6963046e756c6c870701030968617264427265616b28000700057374796c6501770571756f746500',
     );
+  });
+});
+
+describe('withoutTypingBeforeRemoved', () => {
+  // The base removed " nuit tombait." (a split); the other device typed into its own copy meanwhile, or after seeing the removal.
+  it.each([
+    ['left out before the removed words, which the typing device still saw', (text: Y.XmlText) => text.insert('La nuit '.length, 'fort '), 'La'],
+    ['kept at the end, where it cannot be told from typing made knowing of the removal', (text: Y.XmlText) => text.insert('La nuit tombait.'.length, ' Encore.'), null],
+    ['kept before words still there', (text: Y.XmlText) => text.insert(0, 'Puis '), null],
+  ] as const)('typing is %s', (_case, type, expected) => {
+    const base = docOf(para('La nuit tombait.'));
+    const typing = new Y.Doc();
+    Y.applyUpdate(typing, Y.encodeStateAsUpdate(base));
+    const id = ids(base)[0]!;
+    ((contentOf(base).get(0) as Y.XmlElement).get(0) as Y.XmlText).delete('La'.length, ' nuit tombait.'.length);
+    type((contentOf(typing).get(0) as Y.XmlElement).get(0) as Y.XmlText);
+    const merged = new Y.Doc({ gc: false });
+    for (const doc of [base, typing]) Y.applyUpdate(merged, Y.encodeStateAsUpdate(doc));
+    const left = withoutTypingBeforeRemoved(merged, base, id);
+    expect(left && nodeText(left)).toBe(expected);
+  });
+
+  it('keeps typing made knowing of the removal, though it follows the removed text', () => {
+    const base = docOf(para('La nuit tombait.'));
+    const id = ids(base)[0]!;
+    ((contentOf(base).get(0) as Y.XmlElement).get(0) as Y.XmlText).delete('La'.length, ' nuit tombait.'.length);
+    const merged = new Y.Doc({ gc: false });
+    Y.applyUpdate(merged, Y.encodeStateAsUpdate(base));
+    ((contentOf(merged).get(0) as Y.XmlElement).get(0) as Y.XmlText).insert('La'.length, ' fort');
+    expect(withoutTypingBeforeRemoved(merged, base, id)).toBeNull();
   });
 });

@@ -499,6 +499,70 @@ export function newNeighbours(fragment: Y.XmlFragment, id: string, base: Readonl
   return neighbours;
 }
 
+/**
+ * The block of `id` as `doc` holds it, without the text typed since `base`
+ * (a document) right before text that `base` had already deleted: typing
+ * made by a device that had not yet seen that deletion, and which that
+ * device settles against it when it sends the typing. Null when the block
+ * holds no such text, or is not a live element of plain text runs.
+ */
+export function withoutTypingBeforeRemoved(doc: Y.Doc, base: Y.Doc, id: string): PmNodeJson | null {
+  const found = locate(contentOf(doc), id);
+  const block = found ? liveBlock(found.item) : null;
+  if (!(block instanceof Y.XmlElement) || !block.toArray().every((child) => child instanceof Y.XmlText)) return null;
+  const known = Y.decodeStateVector(Y.encodeStateVector(base));
+  const removed = Y.createDeleteSetFromStructStore(base.store);
+  const isNew = (client: number, clock: number) => clock >= (known.get(client) ?? 0);
+  /** Whether each new character, by "client:clock", was typed before removed text. */
+  const stale = new Map<string, boolean>();
+  const follows = (right: Y.ID | null): boolean => {
+    if (right === null) return false;
+    if (isNew(right.client, right.clock)) return stale.get(`${right.client}:${right.clock}`) ?? false;
+    return Y.isDeleted(removed, right);
+  };
+  const runs: PmNodeJson[] = [];
+  let dropped = false;
+  for (const text of block.toArray() as Y.XmlText[]) {
+    const kept: boolean[] = [];
+    for (let item = text._start; item !== null; item = item.right) {
+      if (!item.countable) continue;
+      if (!(item.content instanceof Y.ContentString)) return null;
+      for (let k = 0; k < item.length; k++) {
+        const clock = item.id.clock + k;
+        const fresh = isNew(item.id.client, clock);
+        // Typed before a character the base had deleted: the typing device
+        // still saw it. (Its left neighbour tells nothing: new text goes
+        // after the deleted text before it.) Typed at the end, it cannot be
+        // told apart from typing made knowing of the deletion, and stays.
+        // Only the first character of an item has origins of its own.
+        const late = fresh && (k > 0 ? (stale.get(`${item.id.client}:${clock - 1}`) ?? false) : follows(item.rightOrigin));
+        if (fresh) stale.set(`${item.id.client}:${clock}`, late);
+        if (!item.deleted) kept.push(!late);
+      }
+    }
+    let offset = 0;
+    for (const run of textRuns(text)) {
+      const chars = run.text ?? '';
+      let left = '';
+      for (let i = 0; i < chars.length; i++) if (kept[offset + i] !== false) left += chars[i];
+      offset += chars.length;
+      if (left.length < chars.length) dropped = true;
+      if (left !== '') runs.push({ ...run, text: left });
+    }
+  }
+  if (!dropped) return null;
+  const node = blockToJson(block);
+  const merged: PmNodeJson[] = [];
+  for (const run of runs) {
+    const last = merged.at(-1);
+    if (last && stableKey(last.marks ?? []) === stableKey(run.marks ?? [])) merged[merged.length - 1] = { ...last, text: (last.text ?? '') + (run.text ?? '') };
+    else merged.push(run);
+  }
+  if (merged.length > 0) node.content = merged;
+  else delete node.content;
+  return node;
+}
+
 /** The text of a node, runs carrying the mark `skipped` left out. */
 function textOf(node: PmNodeJson, skipped: string | null): string {
   if (node.type === 'text') {

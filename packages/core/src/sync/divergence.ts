@@ -9,9 +9,9 @@
 import * as Y from 'yjs';
 import { fail } from '../shared/errors';
 import { countWords } from '../text/wordcount';
-import { contentOf, newNeighbours, nodeText, plainText, readBlocks, recreationOf, setBlock, untrackedPlainText } from './blocks';
+import { contentOf, newNeighbours, nodeText, plainText, readBlocks, recreationOf, setBlock, untrackedPlainText, withoutTypingBeforeRemoved } from './blocks';
 import { canonical, isPmNodeJson, isSafeJson, sameJson, stableKey } from './json';
-import { applyHunk, charMarks, holdsPartOf, hunksOf, letters, lettersKept, placeHunks, type TextHunk } from './reshape';
+import { Alignment, applyHunk, charMarks, holdsPartOf, hunksOf, letters, lettersKept, placeHunks, type TextHunk } from './reshape';
 import type { BlockContent, ConflictStrategy, PmNodeJson, StoredConflict } from './types';
 
 export type DivergenceKind = 'text' | 'structure';
@@ -233,6 +233,38 @@ function ownBlocks(copies: [string, PmNodeJson][], baseBlocks: Map<string, PmNod
   return copies.length > 0 && copies.every(([id]) => !baseBlocks.has(id));
 }
 
+/** Whether one side's copies also hold a paragraph of `later` that this side joined into them and the other side still has. */
+function joinedInto(copies: [string, PmNodeJson][], blocks: Map<string, PmNodeJson>, otherBlocks: Map<string, PmNodeJson>, later: [string, PmNodeJson][]): boolean {
+  return later.some(([other, node]) => !blocks.has(other) && otherBlocks.has(other) && copies.some(([, copy]) => holdsPartOf(nodeText(copy), nodeText(node))));
+}
+
+/**
+ * Typing into a block the other side replaced as it stood before a split
+ * made here, which it has not seen: its new block holds the text of a part
+ * split off the block, while that part stands there as in the base. That
+ * side's own settlement of the split carries the block's words into its new
+ * block; this side's typing since goes there too, beside them, where the
+ * block's text met the part's. Null when the block was not replaced so.
+ */
+function replacedBeforeSplit(
+  base: Y.Doc,
+  reshapedBlocks: Map<string, PmNodeJson>,
+  typedBlocks: Map<string, PmNodeJson>,
+  baseBlocks: Map<string, PmNodeJson>,
+  carried: Map<string, Carried>,
+  id: string,
+  node: PmNodeJson,
+  typed: PmNodeJson,
+): Carried[] | null {
+  for (const [part, partNode] of newNeighbours(contentOf(base), id, new Map())) {
+    if (!sameJson(reshapedBlocks.get(part), partNode)) continue;
+    const copies = [...reshapedBlocks].filter(([copy, value]) => !baseBlocks.has(copy) && holdsPartOf(nodeText(value), nodeText(partNode)));
+    if (copies.length === 0) continue;
+    return carry(reshapedBlocks, typedBlocks, baseBlocks, new Set(), carried, id, joinedNode([node, partNode]), joinedNode([typed, partNode]), false);
+  }
+  return null;
+}
+
 /**
  * Deletes the parts a split made, as the losing side of a settlement holds
  * them: only those holding nothing but the block's words in the base
@@ -244,6 +276,19 @@ function dropParts(touched: Touched[], pieces: ReadonlySet<string>, blocks: Map<
     const pieceText = nodeText(blocks.get(piece)!);
     if (text === null || lettersKept(text, pieceText) === letters(pieceText)) touched.push({ key: piece, local: null, remote: null, derived: false, conflict: false, combined: null });
   }
+}
+
+/**
+ * The block's text with a part split off it, as one side holds that part,
+ * in the place of the words of the block it holds: its typing then reads
+ * as typing into the block.
+ */
+function inPlaceOf(block: PmNodeJson, part: PmNodeJson): PmNodeJson {
+  const text = nodeText(block);
+  const [from, to] = new Alignment(text, nodeText(part)).span() ?? [text.length, text.length];
+  const runs = charMarks(part) ? (part.content ?? []) : [{ type: 'text', text: nodeText(part) }];
+  const content = [{ type: 'text', text: text.slice(0, from) }, ...runs, { type: 'text', text: text.slice(to) }].filter((run) => run.text !== '');
+  return content.length > 0 ? { type: 'paragraph', content } : { type: 'paragraph' };
 }
 
 /** One paragraph holding the texts of `nodes`, a space between two, with their marks when they hold only text runs. */
@@ -381,12 +426,23 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
     if (reshapedOnly && !localReshaped && !remoteReshaped) continue;
     if (localSplit && remoteSplit) {
       // Each side moved the same words into blocks of its own: the kept
-      // side's stay, the block as it left it; the other's parts go, unless
-      // typed into since (nothing typed is dropped here; the losing side's
-      // block is in the conflict or the version kept).
-      const [pieces, blocks] = kept === 'local' ? [remotePieces, remoteBlocks] : [localPieces, localBlocks];
+      // side's stay, the block as it left it; the other's parts go. A part
+      // typed into since gives its typing to the kept side's blocks, beside
+      // the words around it, or else stays (nothing typed is dropped here;
+      // the losing side's block is in the conflict or the version kept).
+      const [pieces, blocks, keptBlocks, keptPieces] = kept === 'local' ? [remotePieces, remoteBlocks, localBlocks, localPieces] : [localPieces, localBlocks, remoteBlocks, remotePieces];
+      for (const piece of pieces) {
+        const part = blocks.get(piece)!;
+        if (lettersKept(nodeText(node), nodeText(part)) === letters(nodeText(part))) continue;
+        const results = carry(keptBlocks, blocks, baseBlocks, keptPieces, carried, id, node, inPlaceOf(node, part), true);
+        if (!results) continue;
+        noteCarried(results, kept === 'local');
+        touched.push({ key: piece, local: null, remote: null, derived: false, conflict: false, combined: null });
+      }
       dropParts(touched, pieces, blocks, node);
-      touched.push(found);
+      // The block itself stays in conflict as the two sides left it, with the parts' typing it took in.
+      const into = carried.get(id);
+      touched.push(into ? { ...found, combined: into.combined, carry: true } : found);
       continue;
     }
     if (localValue === null && remoteValue === null) {
@@ -397,7 +453,11 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       const [localCopies, remoteCopies] = [holders(localBlocks, baseBlocks, node), holders(remoteBlocks, baseBlocks, node)];
       const [localOwn, remoteOwn] = [ownBlocks(localCopies, baseBlocks), ownBlocks(remoteCopies, baseBlocks)];
       if (localCopies.length > 0 && remoteCopies.length > 0 && (localOwn || remoteOwn)) {
-        const dropLocal = localOwn && (!remoteOwn || kept === 'remote');
+        // Copies that also took in a later paragraph the other side kept stay:
+        // that paragraph's settlement carries the other side's typing there.
+        const later = [...baseBlocks].slice(index + 1);
+        const [localJoined, remoteJoined] = [joinedInto(localCopies, localBlocks, remoteBlocks, later), joinedInto(remoteCopies, remoteBlocks, localBlocks, later)];
+        const dropLocal = localJoined !== remoteJoined && (localJoined ? remoteOwn : localOwn) ? remoteJoined : localOwn && (!remoteOwn || kept === 'remote');
         const [copies, blocks, keptBlocks] = dropLocal ? [localCopies, localBlocks, remoteBlocks] : [remoteCopies, remoteBlocks, localBlocks];
         // Copies that also hold later paragraphs moved on both sides, and
         // all of their copies (joined into one on this side), are carried
@@ -438,10 +498,16 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       continue;
     }
     if (localReshaped !== remoteReshaped) {
-      const typed = (localReshaped ? remoteValue : localValue)!;
+      // Typing made where the base had already removed the words around it
+      // is the typing device's to carry, against that removal: carried here
+      // too, it would stand twice.
+      const value = (localReshaped ? remoteValue : localValue)!;
+      const typed = withoutTypingBeforeRemoved(localReshaped ? remote : local, base, id) ?? value;
       const [reshapedBlocks, typedBlocks] = localReshaped ? [localBlocks, remoteBlocks] : [remoteBlocks, localBlocks];
       const pieces = localReshaped ? localPieces : remotePieces;
-      const results = carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed, true);
+      const onlyTheirs = typed !== value && hunksOf(nodeText(node), nodeText(typed)).length === 0;
+      const replaced = () => ((localReshaped ? localValue : remoteValue) === null ? replacedBeforeSplit(base, reshapedBlocks, typedBlocks, baseBlocks, carried, id, node, typed) : null);
+      const results = onlyTheirs ? [] : (carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed, true) ?? replaced());
       if (results) {
         noteCarried(results, localReshaped);
         // Typing into the part a split moved away also stays, in the
@@ -467,6 +533,7 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
     }
     touched.push(found);
   }
+  if (settling) touched.push(...movedTwice(baseBlocks, localBlocks, remoteBlocks, kept, touched));
   for (const block of touched) {
     const moved = carried.get(block.key);
     if (!moved || block.combined !== undefined) continue;
@@ -474,6 +541,59 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
     Object.assign(block, { local: mine, remote: theirs, combined: moved.combined, conflict: strategy === 'manual' && stableKey(mine) !== stableKey(theirs), carry: true });
   }
   return touched;
+}
+
+/**
+ * Words moved on both sides: taken out of one place of a block on each side
+ * and typed elsewhere on each (two settlements that carried the same typing
+ * before either saw the other). The kept side's copy stays; the other side's
+ * goes, from a block only that side changed, with a space beside it.
+ */
+function movedTwice(
+  baseBlocks: Map<string, PmNodeJson>,
+  localBlocks: Map<string, PmNodeJson>,
+  remoteBlocks: Map<string, PmNodeJson>,
+  kept: 'local' | 'remote',
+  touched: readonly Touched[],
+): Touched[] {
+  const changes = (blocks: Map<string, PmNodeJson>) => {
+    const removed = new Map<string, string>();
+    const added: { id: string; text: string; from: number }[] = [];
+    for (const [id, node] of baseBlocks) {
+      const value = blocks.get(id);
+      if (!value || sameJson(value, node)) continue;
+      const found = new Alignment(nodeText(node), nodeText(value)).changes();
+      for (const word of found.removed) removed.set(`${id}@${word.from}`, word.text);
+      for (const word of found.added) added.push({ id, ...word });
+    }
+    return { removed, added };
+  };
+  const [mine, theirs] = [changes(localBlocks), changes(remoteBlocks)];
+  const [keptSide, losing, losingBlocks, keptBlocks] = kept === 'local' ? [mine, theirs, remoteBlocks, localBlocks] : [theirs, mine, localBlocks, remoteBlocks];
+  const written = new Set(touched.map((block) => block.key));
+  const cuts = new Map<string, { from: number; length: number }[]>();
+  for (const [place, word] of mine.removed) {
+    if (theirs.removed.get(place) !== word || !keptSide.added.some((added) => added.text === word)) continue;
+    const copies = losing.added.filter((added) => added.text === word);
+    const copy = copies[0];
+    // Only one copy, in a block the kept side left as it was: no guess.
+    if (copies.length !== 1 || !copy || written.has(copy.id) || !sameJson(keptBlocks.get(copy.id), baseBlocks.get(copy.id))) continue;
+    cuts.set(copy.id, [...(cuts.get(copy.id) ?? []), { from: copy.from, length: word.length }]);
+  }
+  const out: Touched[] = [];
+  for (const [id, words] of cuts) {
+    let value: PmNodeJson | null = losingBlocks.get(id)!;
+    // From the last word to the first: each leaves the offsets before it as they were.
+    for (const { from, length } of words.sort((x, y) => y.from - x.from)) {
+      if (!value) break;
+      const text = nodeText(value);
+      // With the space before it, or else the one after it.
+      const [at, removed] = /\s/u.test(text[from - 1] ?? '') ? [from - 1, length + 1] : /\s/u.test(text[from + length] ?? '') ? [from, length + 1] : [from, length];
+      value = applyHunk(value, { at, removed, inserted: '' });
+    }
+    if (value) out.push({ key: id, local: value, remote: value, derived: false, conflict: false, combined: value });
+  }
+  return out;
 }
 
 /** An own member only: field names are replicated data and may name inherited ones. */

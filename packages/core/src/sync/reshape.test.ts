@@ -18,6 +18,9 @@ describe('placeHunks', () => {
     ['into the paragraph it was joined into, beside its words', 'Il pleuvait. La nuit tombait.', 'Il pleuvait fort. La nuit tombait.', ['Premier. Il pleuvait.', 'La nuit tombait.'], ['Premier. Il pleuvait fort.', 'La nuit tombait.']],
     ['a word removed where it still stands as it was', 'La nuit tombait. w7 w5', 'La nuit w5', ['La nuit', 'tombait. w7 w5'], ['La nuit', 'w5']],
     ['a word removed that the other side moved apart is left', 'a b c', 'a c', ['a', 'c'], ['a', 'c']],
+    // What a settlement carried away elsewhere, removed where another settlement carried it too.
+    ['a word cut back off the one it was glued to, where both went', 'w2 Law12 ', 'w2 La', ['w4', 'w5 w2 Law12  w16'], ['w4', 'w5 w2 La w16']],
+    ['a removed word whose space moved to its other side, with that space', 'Il pleuvait.fort ', 'Il pleuvait.', ['Il pleuvait. fort'], ['Il pleuvait.']],
     ['after the nearest word left, never glued to it', 'un deux trois', 'un deux quatre trois', ['un', 'cinq six sept'], ['un quatre', 'cinq six sept']],
   ])('places typing %s', (_case, base, typed, pieces, expected) => {
     expect(carried(base, typed, pieces)).toEqual(expected);

@@ -144,6 +144,19 @@ export class Alignment {
     }
   }
 
+  /** The words of `base` that `text` did not keep, and those `text` added, with their offsets. */
+  changes(): { removed: { text: string; from: number }[]; added: { text: string; from: number }[] } {
+    const keptFrom = new Set(this.matches.map((match) => match.from));
+    const keptAt = new Set(this.matches.map((match) => match.at));
+    return { removed: wordsOf(this.base).filter((word) => !keptFrom.has(word.from)), added: wordsOf(this.text).filter((word) => !keptAt.has(word.from)) };
+  }
+
+  /** From the first to the end of the last word of `base` that `text` kept; null when none was. */
+  span(): [number, number] | null {
+    const [first, last] = [this.matches[0], this.matches.at(-1)];
+    return first && last ? [first.from, last.to] : null;
+  }
+
   /** White space of `base` from `from` to `to` that stands the same in `text` from `at`. */
   private space(from: number, to: number, at: number): number {
     const run = this.base.slice(from, to);
@@ -162,10 +175,12 @@ export class Alignment {
   kept(offset: number): number | null {
     for (const [index, match] of this.matches.entries()) {
       if (offset >= match.to) {
-        // White space between two kept words that stands the same between them.
+        // White space between two kept words that stands the same between
+        // them, or after the last word when it ends the old text.
         const next = this.matches[index + 1];
         const end = match.at + match.to - match.from;
         if (next && offset < next.from && this.space(match.to, next.from, end) > 0 && next.at === end + next.from - match.to) return end + offset - match.to;
+        if (!next && offset < this.base.length && this.space(match.to, this.base.length, end) > 0) return end + offset - match.to;
         continue;
       }
       return offset >= match.from ? match.at + offset - match.from : null;
@@ -235,6 +250,24 @@ function placedRun(piece: number, at: number, removed: number, typed: Pick<TextH
   return typed.marks ? { piece, at, removed, inserted: typed.inserted, marks: typed.marks } : { piece, at, removed, inserted: typed.inserted };
 }
 
+/**
+ * The run without the letters it left as they were at each end: a word
+ * cut back ("Lafort" typed back to "La") removes only what went, and so
+ * still finds it standing where the rest of the word went.
+ */
+function narrowed(base: string, hunk: TextHunk): TextHunk {
+  const removed = base.slice(hunk.at, hunk.at + hunk.removed);
+  const { inserted } = hunk;
+  let head = 0;
+  while (head < removed.length && head < inserted.length && removed[head] === inserted[head]) head++;
+  let tail = 0;
+  while (tail < removed.length - head && tail < inserted.length - head && removed.at(-1 - tail) === inserted.at(-1 - tail)) tail++;
+  // Left whole when it only adds: an insertion is placed by its neighbours.
+  if (head + tail === 0 || head + tail === removed.length) return hunk;
+  const narrow: TextHunk = { at: hunk.at + head, removed: removed.length - head - tail, inserted: inserted.slice(head, inserted.length - tail) };
+  return hunk.marks ? { ...narrow, marks: hunk.marks.slice(head, inserted.length - tail) } : narrow;
+}
+
 /** Keeps the pieces apart in the joined text: never in a block's text, never matched with it. */
 const BETWEEN = '\u2029';
 
@@ -265,18 +298,42 @@ export function placeHunks(base: string, pieces: readonly string[], hunks: reado
     }
     return null;
   };
+  /** Where `removed` characters of the old text from `at` stand together, as they were, in one piece. */
+  const inPlace = (at: number, removed: number) => {
+    const first = alignment.kept(at);
+    const last = alignment.kept(at + removed - 1);
+    const there = first === null ? null : pieceAt(first, false);
+    return first !== null && last === first + removed - 1 && there && there.at + removed <= pieces[there.piece]!.length ? { ...there, removed } : null;
+  };
+  /**
+   * The words a run removed, standing as they were, when the white space
+   * around them moved (another settlement carried them with their space on
+   * the other side): they go with one space beside them, so that no two
+   * spaces are left together, nor one at an end of the block.
+   */
+  const wordsInPlace = (change: TextHunk) => {
+    const removed = base.slice(change.at, change.at + change.removed);
+    const lead = removed.length - removed.trimStart().length;
+    const core = removed.trim().length;
+    if (core === 0 || core === removed.length) return null;
+    const there = inPlace(change.at + lead, core);
+    if (!there) return null;
+    const piece = pieces[there.piece]!;
+    const space = (at: number) => at >= 0 && at < piece.length && /\s/u.test(piece[at]!);
+    const [start, end] = [there.at, there.at + core];
+    if (space(end) && (start === 0 || space(start - 1))) return { ...there, removed: core + 1 };
+    if (space(start - 1) && end === piece.length) return { piece: there.piece, at: start - 1, removed: core + 1 };
+    return there;
+  };
   const placed: PlacedHunk[] = [];
   const widest = pieces.map((piece) => new Alignment(base, piece)).reduce((best, next, i, all) => (next.sharedLetters > all[best]!.sharedLetters ? i : best), 0);
   for (const hunk of hunks) {
     // The typing replaced text still standing as it was: in its place.
-    if (hunk.removed > 0) {
-      const first = alignment.kept(hunk.at);
-      const last = alignment.kept(hunk.at + hunk.removed - 1);
-      const there = first === null ? null : pieceAt(first, false);
-      if (first !== null && last === first + hunk.removed - 1 && there && there.at + hunk.removed <= pieces[there.piece]!.length) {
-        placed.push(placedRun(there.piece, there.at, hunk.removed, hunk));
-        continue;
-      }
+    const change = narrowed(base, hunk);
+    const standing = change.removed > 0 ? (inPlace(change.at, change.removed) ?? wordsInPlace(change)) : null;
+    if (standing) {
+      placed.push(placedRun(standing.piece, standing.at, standing.removed, change));
+      continue;
     }
     if (hunk.inserted === '') continue;
     // Typed with a space after it, before a word: it goes with that word.
