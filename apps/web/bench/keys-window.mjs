@@ -108,6 +108,21 @@ async function sendKeys() {
 }
 
 /**
+ * An empty paragraph at the end of the text, once: every burst goes into a
+ * paragraph of its own. Each key lays its whole paragraph out again, so rows
+ * typed one after another into one paragraph would each pay for the rows
+ * before them (the editor page's third row typed into 2,400 characters, the
+ * bare page's first into none).
+ */
+const FRESH_PARAGRAPH = (element) => `
+  const editor = ${element}?.editor;
+  if (!editor) return null;
+  const last = editor.state.doc.lastChild;
+  if (last?.type.name === 'paragraph' && last.content.size === 0) return true;
+  editor.commands.insertContentAt(editor.state.doc.content.size, { type: 'paragraph' });
+  return null;`;
+
+/**
  * The page at rest: for 2 s in a row no 50 ms timer of its came more than
  * 100 ms late, so nothing left by the fill or the navigation (saving,
  * indexing, a sync cycle) is still running when the keys start.
@@ -167,6 +182,7 @@ async function burst(window, element) {
   const id = windowOf(window.pid);
   xdotool('windowraise', id);
   xdotool('windowfocus', '--sync', id);
+  await until(window, FRESH_PARAGRAPH(element), 'an empty paragraph at the end');
   await until(window, QUIET, 'the page at rest', 300_000);
   await until(window, READY(element), 'the caret at the end of the text');
   const before = cpuTicks(window.pid);

@@ -1,5 +1,5 @@
 import { useT } from '@ombrail/i18n/react';
-import { useEffect, useId, useRef, type MouseEvent, type ReactNode } from 'react';
+import { memo, useEffect, useId, useRef, type MouseEvent, type ReactNode } from 'react';
 import { Icon } from '../Icon';
 import type { IconName } from '../icons';
 import type { SyncState } from '../types';
@@ -181,7 +181,8 @@ export interface SyncIndicatorProps {
   compact?: boolean;
 }
 
-export function SyncIndicator({ state = 'synced', detail, compact = false }: SyncIndicatorProps) {
+/** Kept while its state stays: the bars that hold it redraw with each count the writer types. */
+export const SyncIndicator = memo(function SyncIndicator({ state = 'synced', detail, compact = false }: SyncIndicatorProps) {
   const t = useT();
   const known: SyncState = Object.hasOwn(SYNC_LOOK, state) ? state : 'synced';
   const look = SYNC_LOOK[known];
@@ -200,4 +201,4 @@ export function SyncIndicator({ state = 'synced', detail, compact = false }: Syn
       </span>
     </span>
   );
-}
+});

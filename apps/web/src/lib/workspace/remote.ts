@@ -25,6 +25,8 @@ export interface RemoteDeps {
   tabs?: TabEnv;
   now: () => number;
   onError: (error: unknown) => void;
+  /** Another tab recorded writing: today's figure is read again. */
+  writingElsewhere: () => void;
 }
 
 export function createSyncController(deps: RemoteDeps): WebSyncController {
@@ -121,7 +123,7 @@ export function createSyncController(deps: RemoteDeps): WebSyncController {
         .catch(onError)
         .then(() => events.emit('projects'));
     },
-    onRemoteWriting: () => events.emit('writing'),
+    onRemoteWriting: () => deps.writingElsewhere(),
     onCycleDone: () => services.organisation?.cycleDone(),
     tabs: deps.tabs,
     notices,

@@ -195,3 +195,54 @@ describe('workspace close', () => {
     await expect(ws.sync.setStrategy('lww')).rejects.toThrow('Synchronisation indisponible');
   });
 });
+
+describe('today’s figure', () => {
+  /** A workspace whose store counts the reads behind today's figure. */
+  function counted() {
+    const made = workspace();
+    const reads = { days: vi.spyOn(made.storage, 'writingDays'), settings: vi.spyOn(made.storage, 'getSetting') };
+    const fresh = () => createWorkspace('u1', made.storage, { now: () => made.clock.time, onError: () => undefined }).today();
+    return { ...made, reads, fresh };
+  }
+
+  it('takes the writer’s recorded words without reading the store again, and agrees with a fresh read', async () => {
+    const { ws, reads, fresh } = counted();
+    await ws.recordWriting('p1', 40, 10);
+    expect((await ws.today()).words).toBe(40);
+    const [days, settings] = [reads.days.mock.calls.length, reads.settings.mock.calls.length];
+    for (const words of [12, 0, 7.4]) await ws.recordWriting('p1', words, 5);
+    const kept = await ws.today();
+    expect(kept).toEqual({ words: 59, goal: 1500, streak: 1 });
+    expect([reads.days.mock.calls.length, reads.settings.mock.calls.length]).toEqual([days, settings]);
+    expect(await fresh()).toEqual(kept);
+  });
+
+  it.each([
+    ['a new goal', async ({ ws }: ReturnType<typeof counted>) => void (await ws.setPreferences({ dailyGoal: 900 }))],
+    ['a new day', async ({ clock }: ReturnType<typeof counted>) => void (clock.time += DAY)],
+    [
+      'a read still running when the words were recorded',
+      async ({ ws }: ReturnType<typeof counted>) => {
+        const reading = ws.today();
+        await ws.recordWriting('p1', 5, 0);
+        await reading;
+      },
+    ],
+  ])('is read again after %s', async (_what, change) => {
+    const made = counted();
+    await made.ws.recordWriting('p1', 40, 10);
+    await made.ws.today();
+    await change(made);
+    expect(await made.ws.today()).toEqual(await made.fresh());
+  });
+
+  it('reads again for the first words of the day, whose streak may grow', async () => {
+    const { ws, clock, fresh } = counted();
+    await ws.recordWriting('p1', 40, 10);
+    clock.time += DAY;
+    expect(await ws.today()).toEqual({ words: 0, goal: 1500, streak: 1 });
+    await ws.recordWriting('p1', 3, 1);
+    expect(await ws.today()).toEqual({ words: 3, goal: 1500, streak: 2 });
+    expect(await fresh()).toEqual(await ws.today());
+  });
+});

@@ -29,6 +29,7 @@ import { createLibrary, type OpenProject, type OpenText } from './library';
 import { createPurge } from './purge';
 import { createRecords } from './records';
 import { createSyncController } from './remote';
+import { createTodayFigure } from './today';
 import type { WorkspaceServices } from './services';
 
 export type { OpenProject, OpenText };
@@ -115,7 +116,22 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
   });
   const purge = createPurge({ storage, events, records, documents, services, actions, syncing, now, onError });
   const library = createLibrary({ storage, events, records, documents, now, onError, flush: () => documents.flush() });
-  const writingDeps: WritingDeps = { storage, now, emit: (topic) => events.emit(topic), settings: serialQueue() };
+  const writingDeps: WritingDeps = {
+    storage,
+    now,
+    emit: (topic) => {
+      // A new goal shows in today's figure.
+      if (topic === 'preferences') todayFigure.forget();
+      events.emit(topic);
+    },
+    settings: serialQueue(),
+  };
+  // Today's figure as the statistics count it: this device's days and, once exchanged, the account's other devices'.
+  const todayFigure = createTodayFigure(async () => (services.organisation ? todayOf(await services.organisation.writingStats()) : today(writingDeps)), now);
+  const writingChanged = () => {
+    todayFigure.forget();
+    events.emit('writing');
+  };
 
   services.organisation =
     options.organisation?.({
@@ -124,7 +140,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
       now,
       onError,
       writingChanged: () => {
-        events.emit('writing');
+        writingChanged();
         sync.broadcastWriting();
       },
       readStructure: documents.readStructure,
@@ -151,6 +167,7 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     tabs: options.sync?.tabs,
     now,
     onError,
+    writingElsewhere: writingChanged,
   });
   if (syncing) records.load().catch(onError);
 
@@ -209,10 +226,16 @@ export function createWorkspace(userId: string, storage: StorageAdapter, options
     listProjects: records.read,
     knownProjects: records.known,
     ...library,
-    recordWriting: (projectId, wordsAdded, seconds) => recordWriting(writingDeps, projectId, wordsAdded, seconds),
-    // The library's figure and the statistics page count the same days: this
-    // device's and, once exchanged, the account's other devices'.
-    today: async () => (organisation ? todayOf(await organisation.writingStats()) : today(writingDeps)),
+    recordWriting: (projectId, wordsAdded, seconds) => {
+      const stored = todayFigure.recording();
+      // The kept figure takes the words (whole, as they are stored) before the screens are told to read it.
+      const emit: WritingDeps['emit'] = (topic) => {
+        if (topic === 'writing') stored(Math.max(0, Math.round(wordsAdded) || 0));
+        writingDeps.emit(topic);
+      };
+      return recordWriting({ ...writingDeps, emit }, projectId, wordsAdded, seconds);
+    },
+    today: () => todayFigure.get(),
     preferences: () => preferences(writingDeps),
     setPreferences: (patch) => setPreferences(writingDeps, patch),
     saveState: () => documents.tracker.state(),

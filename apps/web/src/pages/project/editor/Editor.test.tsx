@@ -10,13 +10,16 @@ import { mountedEditor } from '../render.fixture';
 import { roleGate, textsArriving } from '../role-gate.fixture';
 
 // Every render of the binder view, of the inspector and of the shell: ProjectBinder, NodeInspector or the screen redrawn redraws them.
+// The menu buttons stand in the top bars beside the words: a bar whose buttons are redrawn redraws them.
 const binderRenders = vi.hoisted(() => ({ count: 0 }));
 const inspectorRenders = vi.hoisted(() => ({ count: 0 }));
 const shellRenders = vi.hoisted(() => ({ count: 0 }));
+const menuButtonRenders = vi.hoisted(() => ({ count: 0 }));
 vi.mock('@ombrail/ui', async (actual) => {
   const { countingRenders } = await import('../render.fixture');
   const ui = await actual<typeof import('@ombrail/ui')>();
-  return countingRenders(countingRenders(countingRenders(ui, 'Binder', binderRenders), 'Inspector', inspectorRenders), 'AppShell', shellRenders);
+  const counted = countingRenders(countingRenders(countingRenders(ui, 'Binder', binderRenders), 'Inspector', inspectorRenders), 'AppShell', shellRenders);
+  return countingRenders(counted, 'MenuButton', menuButtonRenders);
 });
 
 // Every render of the scene editor: the writer redrawn redraws it.
@@ -196,13 +199,16 @@ describe('EditorPage', () => {
     const editorBefore = editorRenders.count;
     const inspectorBefore = inspectorRenders.count;
     const shellBefore = shellRenders.count;
+    const menusBefore = menuButtonRenders.count;
     const editor = mountedEditor();
     for (const char of 'Il était une fois, dans la nuit, trois amis venus.'.slice(0, 50)) {
       act(() => void editor.commands.insertContent(char));
     }
     await waitFor(() => expect(statusBar()).toContain('Book: 50 words'));
-    // Neither the screen, the binder, the text nor the inspector (the scene has no goal) redrawn, and the binder's totals unchanged.
+    // Neither the screen, the binder, the text, the inspector (the scene has no goal) nor the top bars' buttons
+    // (the phone-sized bar, hidden here, shows the words too) redrawn, and the binder's totals unchanged.
     expect(shellRenders.count).toBe(shellBefore);
+    expect(menuButtonRenders.count).toBe(menusBefore);
     expect(binderRenders.count).toBe(rendersBefore);
     expect(editorRenders.count).toBe(editorBefore);
     expect(inspectorRenders.count).toBe(inspectorBefore);

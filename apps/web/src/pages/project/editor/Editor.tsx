@@ -139,6 +139,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
   const tabs = useTabNavigation(projectId);
   const closePanel = useCallback(() => setPanel(null), []);
   const openInspector = useCallback(() => setPanel('inspector'), []);
+  const openBinder = useCallback(() => setPanel('binder'), []);
 
   const banners = editorBanners({
     projectId,
@@ -212,7 +213,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
             onBack={() => go('/')}
             sync={sync.display}
             syncDetail={sync.detail}
-            onBinder={() => setPanel('binder')}
+            onBinder={openBinder}
             onInspector={inspector ? openInspector : null}
             moreItems={moreItems}
           />

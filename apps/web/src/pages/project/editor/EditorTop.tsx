@@ -81,28 +81,28 @@ export interface EditorMobileTopProps {
   moreItems: MenuEntry[];
 }
 
-/** The top bar of a phone-sized window. */
+/**
+ * The top bar of a phone-sized window. Its words follow the counts (it is
+ * drawn, hidden, in a wide window too): a count report redraws the title
+ * alone, never the buttons beside it.
+ */
 export function EditorMobileTop({ title, chapter, figures, backHref, onBack, sync, syncDetail, onBinder, onInspector, moreItems }: EditorMobileTopProps) {
   const t = useT();
   const words = useSessionFigure(figures ?? NO_FIGURES, (shown) => (figures ? shown.counts.scene : -1));
   const sub = [chapter, words >= 0 ? t('common.words', { n: words }) : undefined].filter(Boolean).join(' · ') || undefined;
-  return (
-    <MobileTopBar
-      title={title}
-      sub={sub}
-      backHref={backHref}
-      onBack={onBack}
-      actions={
-        <>
-          <SyncIndicator state={sync} detail={syncDetail} compact />
-          <NotificationBell compact />
-          <IconButton icon="list-tree" label={t('project.editor.binder')} onClick={onBinder} />
-          {onInspector && <IconButton icon="sliders-horizontal" label={t('project.editor.inspector')} onClick={onInspector} />}
-          {moreItems.length > 0 && <MenuButton icon="more-vertical" label={t('project.editor.more')} items={moreItems} align="end" size="md" />}
-        </>
-      }
-    />
+  const actions = useMemo(
+    () => (
+      <>
+        <SyncIndicator state={sync} detail={syncDetail} compact />
+        <NotificationBell compact />
+        <IconButton icon="list-tree" label={t('project.editor.binder')} onClick={onBinder} />
+        {onInspector && <IconButton icon="sliders-horizontal" label={t('project.editor.inspector')} onClick={onInspector} />}
+        {moreItems.length > 0 && <MenuButton icon="more-vertical" label={t('project.editor.more')} items={moreItems} align="end" size="md" />}
+      </>
+    ),
+    [sync, syncDetail, onBinder, onInspector, moreItems, t],
   );
+  return <MobileTopBar title={title} sub={sub} backHref={backHref} onBack={onBack} actions={actions} />;
 }
 
 const NO_FIGURES: FiguresSource = {

@@ -28,6 +28,13 @@ vi.mock('@ombrail/editor', async (actual) => {
   return { ...counted, SceneEditor: Reporting };
 });
 
+// Every render of the focus screen's sync indicator: the screen redrawn redraws it.
+const indicatorRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock('@ombrail/ui', async (actual) => {
+  const { countingRenders } = await import('../render.fixture');
+  return countingRenders(await actual<typeof import('@ombrail/ui')>(), 'SyncIndicator', indicatorRenders);
+});
+
 // The role held back while `roleGate.held` says so.
 vi.mock('../../../lib/hooks/collab', async (actual) => (await import('../role-gate.fixture')).withRoleGate(await actual<typeof import('../../../lib/hooks/collab')>()));
 
@@ -137,6 +144,18 @@ describe('FocusPage: the screen', () => {
     expect(bar()).toContain('5:00');
     expect(screen.getByText('5 min break.')).toBeTruthy();
     expect(editorRenders.count).toBe(drawn);
+  });
+
+  it('draws the words the writer adds in the bar alone: neither the screen nor the text redraws', async () => {
+    const at = await book();
+    await focus(at);
+    await opened();
+    const bar = () => screen.getByRole('toolbar', { name: 'Focus mode' }).textContent;
+    const [screenBefore, textBefore] = [indicatorRenders.count, editorRenders.count];
+    act(() => void mounted().commands.focus('end'));
+    for (const word of ['Il ', 'pleuvait ', 'sur ', 'le ', 'quai.']) act(() => void mounted().commands.insertContent(word));
+    await waitFor(() => expect(bar()).toContain('5 / 1,500'));
+    expect([indicatorRenders.count, editorRenders.count]).toEqual([screenBefore, textBefore]);
   });
 
   it('records the typed words, and none of the 200 that another device adds to the open scene', async () => {

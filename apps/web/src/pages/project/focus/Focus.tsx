@@ -23,7 +23,7 @@ import { useTextInMode } from '../writing/useCollabText';
 import { useDisplaySync } from '../../../project/frame/useDisplaySync';
 import { useSceneWiring, type SceneWiringProps } from '../writing/useSceneWiring';
 import { clock, usePomodoro } from './usePomodoro';
-import { useSessionFigure, useWritingSession } from '../writing/useWritingSession';
+import { useSessionFigure, useWritingSession, type FiguresSource } from '../writing/useWritingSession';
 
 const BOX: CSSProperties = { maxWidth: 640, margin: '0 auto', padding: '0 16px', width: '100%', boxSizing: 'border-box' };
 
@@ -197,8 +197,6 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
 
   const meta = structure.meta();
   const caption = [meta.title, chapterOf(structure, nodeId)?.title, node.title].filter((part) => part).join(' · ');
-  const pending = useSessionFigure(session.figures, (figures) => figures.pending);
-  const today = (session.today?.words ?? 0) + pending;
   const goal = session.today?.goal ?? prefs.dailyGoal ?? undefined;
 
   return (
@@ -238,7 +236,8 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
       </div>
       <FocusTimer
         prefs={prefs}
-        today={today}
+        figures={session.figures}
+        today={session.today?.words ?? 0}
         goal={goal ?? undefined}
         typewriter={prefs.typewriter}
         onTypewriterChange={setTypewriter}
@@ -285,6 +284,9 @@ const FocusText = memo(function FocusText(props: FocusTextProps) {
 
 interface FocusTimerProps {
   prefs: WritingPreferences;
+  /** The session's figures: the words written here follow the counts in the bar alone. */
+  figures: FiguresSource;
+  /** Today's words as recorded. */
   today: number;
   goal: number | undefined;
   typewriter: boolean;
@@ -292,9 +294,10 @@ interface FocusTimerProps {
   onExit: () => void;
 }
 
-/** The only part that redraws every second. */
-function FocusTimer({ prefs, today, goal, typewriter, onTypewriterChange, onExit }: FocusTimerProps) {
+/** The only part that redraws every second, and with the words the writer adds. */
+function FocusTimer({ prefs, figures, today, goal, typewriter, onTypewriterChange, onExit }: FocusTimerProps) {
   const t = useT();
+  const pending = useSessionFigure(figures, (shown) => shown.pending);
   const pomodoro = usePomodoro(prefs.sessionMinutes, prefs.breakMinutes);
   const phase =
     pomodoro.phase === 'work'
@@ -303,7 +306,7 @@ function FocusTimer({ prefs, today, goal, typewriter, onTypewriterChange, onExit
   return (
     <div className="om-focus-bar-wrap">
       <FocusBar
-        today={today}
+        today={today + pending}
         goal={goal}
         minutes={clock(pomodoro.remaining)}
         running={pomodoro.running}
