@@ -530,7 +530,11 @@ function touchedText(
         noteCarried(results, localReshaped);
         // Typing into the part a split moved away also stays, in the
         // replicated merge, at the end of the part left: it goes from there.
-        const left = localReshaped ? localValue : remoteValue;
+        // Words the typing side removed that still stand there as they were
+        // (the split side never saw them go) go too: written back, the part
+        // left would bring them back beside a copy carried elsewhere.
+        const reshapedLeft = localReshaped ? localValue : remoteValue;
+        const left = reshapedLeft && (withoutRemoved(reshapedLeft, node, typed) ?? reshapedLeft);
         if (left && !carried.has(id)) touched.push({ key: id, local: left, remote: left, derived: false, conflict: false, combined: left, carry: true });
         continue;
       }
@@ -559,6 +563,32 @@ function touchedText(
     Object.assign(block, { local: mine, remote: theirs, combined: moved.combined, conflict: strategy === 'manual' && stableKey(mine) !== stableKey(theirs), carry: true });
   }
   return touched;
+}
+
+/**
+ * `block` without the words of `base` that `typed` removed and that `block`
+ * still holds where they were, each with the space before it (or else the
+ * one after it).
+ */
+function withoutRemoved(block: PmNodeJson, base: PmNodeJson, typed: PmNodeJson): PmNodeJson | null {
+  const removed = new Alignment(nodeText(base), nodeText(typed)).changes().removed;
+  if (removed.length === 0) return block;
+  const standing = new Alignment(nodeText(base), nodeText(block));
+  let value: PmNodeJson | null = block;
+  // From the last word to the first: each leaves the offsets before it as they were.
+  for (const word of [...removed].reverse()) {
+    const at = standing.kept(word.from);
+    if (!value || at === null || standing.kept(word.from + word.text.length - 1) !== at + word.text.length - 1) continue;
+    value = applyHunk(value, withSpace(nodeText(value), at, word.text.length));
+  }
+  return value;
+}
+
+/** Removing `length` characters at `from` of `text`, with the space before them, or else the one after them. */
+function withSpace(text: string, from: number, length: number): TextHunk {
+  if (/\s/u.test(text[from - 1] ?? '')) return { at: from - 1, removed: length + 1, inserted: '' };
+  if (/\s/u.test(text[from + length] ?? '')) return { at: from, removed: length + 1, inserted: '' };
+  return { at: from, removed: length, inserted: '' };
 }
 
 /**
@@ -606,8 +636,7 @@ function movedTwice(
       if (!value) break;
       const text = nodeText(value);
       // With the space before it, or else the one after it.
-      const [at, removed] = /\s/u.test(text[from - 1] ?? '') ? [from - 1, length + 1] : /\s/u.test(text[from + length] ?? '') ? [from, length + 1] : [from, length];
-      value = applyHunk(value, { at, removed, inserted: '' });
+      value = applyHunk(value, withSpace(text, from, length));
     }
     if (value) out.push({ key: id, local: value, remote: value, derived: false, conflict: false, combined: value });
   }
