@@ -238,6 +238,33 @@ describe('a paragraph joined into one the other device also types into', () => {
   });
 });
 
+describe('a paragraph joined into one the other device also types into, under "lww"', () => {
+  // Bureau's stamps are earlier than Portable's: each side is once the one kept.
+  it.each([
+    ['the later device types', 'Bureau'],
+    ['the earlier device types', 'Portable'],
+  ] as const)('stands once online with every word typed: %s', async (_name, joining) => {
+    const { on, a, b, first, second } = await twoParagraphs('lww');
+    const [joiner, typist] = joining === 'Bureau' ? [a, b] : [b, a];
+    joiner.engine.setOnline(false);
+    await joiner.edit(PROJECT, DOC, (doc) => {
+      setBlock(contentOf(doc), first, para(`Premier. ${SECOND}`));
+      setBlock(contentOf(doc), second, null);
+    });
+    // Typed online into both paragraphs, not yet sent when the join arrives.
+    await typist.edit(PROJECT, DOC, (doc) => {
+      typeInto(doc, 0, 'Premier'.length, ' mot');
+      typeInto(doc, 1, 'Il pleuvait'.length, ' fort');
+    });
+    joiner.engine.setOnline(true);
+    for (const next of [joiner, typist, joiner, typist, joiner]) await next.engine.syncNow();
+    const expected = fingerprint(await a.doc(PROJECT, DOC));
+    expect(expected.blocks).toEqual([para(`Premier mot. Il pleuvait fort. La nuit tombait.`)]);
+    expect(fingerprint(await b.doc(PROJECT, DOC))).toEqual(expected);
+    expect(fingerprint(docFrom(on.docState(DOC)))).toEqual(expected);
+  });
+});
+
 /** Splits the second paragraph (`SECOND`) after `head`, as the editor does. */
 function split(doc: Y.Doc, head: string): void {
   ((contentOf(doc).get(1) as Y.XmlElement).get(0) as Y.XmlText).delete(head.length, SECOND.length - head.length);

@@ -278,6 +278,25 @@ describe('resolveDivergence on both devices', () => {
     expect([...readBlocks(a.doc).values()]).toEqual([para('Premier. Ce soir, Il pleuvait fort. tombait.')]);
   });
 
+  it.each(['lww', 'manual'] as const)('keeps out of the part a split left a word the other side removed there, unseen by the split (%s)', (strategy) => {
+    const { base: before, ids } = textBase('La nuit tombait. Elle dort.');
+    const a = device(2, before);
+    const b = device(3, before);
+    // B splits the paragraph; A types a word at its end, which the server
+    // confirms, then removes it: the split never saw the word come or go.
+    b.edit(() => {
+      ((contentOf(b.doc).get(0) as Y.XmlElement).get(0) as Y.XmlText).delete('La nuit tombait.'.length, ' Elle dort.'.length);
+      contentOf(b.doc).insert(1, [nodeFromJson(para('Elle dort.'))]);
+    });
+    a.edit(() => ((contentOf(a.doc).get(0) as Y.XmlElement).get(0) as Y.XmlText).insert('La nuit tombait. Elle dort.'.length, ' Encore.'));
+    const base = Y.encodeStateAsUpdate(a.doc);
+    a.updates.length = 0;
+    a.edit(() => setBlock(contentOf(a.doc), ids[0]!, para('La nuit tombait. Elle dort.')));
+    const result = resolveDivergence({ ...inputs('text', strategy).onA, base, localUpdates: a.updates, remoteUpdates: b.updates, reshapedOnly: true });
+    settle(a.doc, ...b.updates, result.correction);
+    expect(plainText(a.doc)).toBe('La nuit tombait.\n\nElle dort.');
+  });
+
   it.each((['lww', 'manual'] as const).flatMap((strategy) => [[strategy, true] as const, [strategy, false] as const]))(
     'only suggesting (%s), carries its own tracked typing out of a joined paragraph and writes nothing else; untracked typing (%s) not at all',
     (strategy, tracked) => {

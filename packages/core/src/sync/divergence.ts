@@ -255,12 +255,13 @@ function replacedBeforeSplit(
   id: string,
   node: PmNodeJson,
   typed: PmNodeJson,
+  merged: (() => Map<string, PmNodeJson>) | null,
 ): Carried[] | null {
   for (const [part, partNode] of newNeighbours(contentOf(base), id, new Map())) {
     if (!sameJson(reshapedBlocks.get(part), partNode)) continue;
     const copies = [...reshapedBlocks].filter(([copy, value]) => !baseBlocks.has(copy) && holdsPartOf(nodeText(value), nodeText(partNode)));
     if (copies.length === 0) continue;
-    return carry(reshapedBlocks, typedBlocks, baseBlocks, new Set(), carried, id, joinedNode([node, partNode]), joinedNode([typed, partNode]), false);
+    return carry(reshapedBlocks, typedBlocks, baseBlocks, new Set(), carried, id, joinedNode([node, partNode]), joinedNode([typed, partNode]), false, merged);
   }
   return null;
 }
@@ -309,7 +310,9 @@ interface Carried {
  * the typed-into text now lives: the block itself when it was split and the
  * typing stayed in it, or blocks created or changed since the base (the
  * heading that replaced it, the paragraph it was joined into, the part split
- * off). Blocks the typing side changed too are left alone; with
+ * off). Blocks the typing side changed too are left alone, unless
+ * `merged` gives the replicated merge they keep (online, where neither
+ * side's value is written back over them): the typing goes into that. With
  * `intoCarried`, when that leaves none, the blocks this settlement already
  * carries text into are taken, or else a block the block was a copy of.
  * Each run of
@@ -326,27 +329,30 @@ function carry(
   base: PmNodeJson,
   typed: PmNodeJson,
   intoCarried: boolean,
+  merged: (() => Map<string, PmNodeJson>) | null,
 ): Carried[] | null {
   const baseText = nodeText(base);
   const hunks = hunksOf(baseText, nodeText(typed), charMarks(typed));
   if (hunks.length === 0) return null;
-  const candidates: { id: string; value: PmNodeJson; hunks: TextHunk[] }[] = [];
+  const candidates: { id: string; value: PmNodeJson; reshaped: PmNodeJson; hunks: TextHunk[] }[] = [];
   for (const [candidate, node] of reshapedBlocks) {
     const before = baseBlocks.get(candidate);
     const changedHere = candidate === id || before === undefined || !sameJson(before, node);
     const untouchedThere = candidate === id || before === undefined || sameJson(typedBlocks.get(candidate), before);
-    if (!changedHere || !untouchedThere) continue;
-    const value = carried.get(candidate)?.combined ?? node;
+    const both = changedHere && !untouchedThere ? merged?.().get(candidate) : undefined;
+    if (!changedHere || (!untouchedThere && !both)) continue;
+    const reshaped = carried.get(candidate)?.reshaped ?? both ?? node;
+    const value = carried.get(candidate)?.combined ?? both ?? node;
     // A part of a split, the one split off or the one left, holds what it holds, however short.
     const part = pieces.has(candidate) || (candidate === id && pieces.size > 0);
     if (!(part ? lettersKept(baseText, nodeText(value)) > 0 : holdsPartOf(nodeText(value), baseText))) continue;
-    candidates.push({ id: candidate, value, hunks: [] });
+    candidates.push({ id: candidate, value, reshaped, hunks: [] });
   }
   // The other side replaced the blocks holding the text too (it was joined
   // into a paragraph the other side made a heading): it lives where this
   // settlement carries that paragraph's text.
   if (candidates.length === 0 && intoCarried) {
-    for (const [candidate, { combined }] of carried) if (holdsPartOf(nodeText(combined), baseText)) candidates.push({ id: candidate, value: combined, hunks: [] });
+    for (const [candidate, { combined, reshaped }] of carried) if (holdsPartOf(nodeText(combined), baseText)) candidates.push({ id: candidate, value: combined, reshaped, hunks: [] });
   }
   // Deleted whole as the copy of another block, which stays as it was there
   // (a settlement dropping one of two headings made of one paragraph): the
@@ -354,7 +360,7 @@ function carry(
   if (candidates.length === 0 && intoCarried && !reshapedBlocks.has(id) && pieces.size === 0) {
     for (const [candidate, before] of baseBlocks) {
       const value = typedBlocks.get(candidate);
-      if (candidate !== id && value && sameJson(before, base) && sameJson(reshapedBlocks.get(candidate), before)) candidates.push({ id: candidate, value, hunks: [] });
+      if (candidate !== id && value && sameJson(before, base) && sameJson(reshapedBlocks.get(candidate), before)) candidates.push({ id: candidate, value, reshaped: carried.get(candidate)?.reshaped ?? before, hunks: [] });
     }
   }
   if (candidates.length === 0) return null;
@@ -369,13 +375,25 @@ function carry(
       combined = combined && applyHunk(combined, hunk);
     }
     if (!combined) return null;
-    results.push({ id: candidate.id, reshaped: carried.get(candidate.id)?.reshaped ?? reshapedBlocks.get(candidate.id)!, combined });
+    results.push({ id: candidate.id, reshaped: candidate.reshaped, combined });
   }
   return results;
 }
 
-function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: ConflictStrategy, kept: 'local' | 'remote', reshapedOnly: boolean): Touched[] {
+function touchedText(
+  base: Y.Doc,
+  local: Y.Doc,
+  remote: Y.Doc,
+  strategy: ConflictStrategy,
+  kept: 'local' | 'remote',
+  reshapedOnly: boolean,
+  mergedBlocks: () => Map<string, PmNodeJson>,
+): Touched[] {
   const settling = strategy !== 'crdt';
+  // Online under "lww", a block both sides wrote in keeps the replicated
+  // merge: typing carried there goes into that. "manual" keeps such typing
+  // in the conflict shown to the author instead.
+  const merged = reshapedOnly && strategy === 'lww' ? mergedBlocks : null;
   const localBlocks = readBlocks(local);
   const remoteBlocks = readBlocks(remote);
   const baseBlocks = readBlocks(base);
@@ -434,7 +452,7 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       for (const piece of pieces) {
         const part = blocks.get(piece)!;
         if (lettersKept(nodeText(node), nodeText(part)) === letters(nodeText(part))) continue;
-        const results = carry(keptBlocks, blocks, baseBlocks, keptPieces, carried, id, node, inPlaceOf(node, part), true);
+        const results = carry(keptBlocks, blocks, baseBlocks, keptPieces, carried, id, node, inPlaceOf(node, part), true, merged);
         if (!results) continue;
         noteCarried(results, kept === 'local');
         touched.push({ key: piece, local: null, remote: null, derived: false, conflict: false, combined: null });
@@ -471,7 +489,7 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
         const moved = group.length === 1 ? node : joinedNode(group.map(([, other]) => other));
         const typed = joinedNode(copies.map(([, copy]) => copy));
         const pure = hunksOf(nodeText(moved), nodeText(typed)).length === 0;
-        const results = pure ? [] : carry(keptBlocks, blocks, baseBlocks, new Set(), carried, id, moved, typed, false);
+        const results = pure ? [] : carry(keptBlocks, blocks, baseBlocks, new Set(), carried, id, moved, typed, false, merged);
         if (results) {
           for (const [other] of group) settled.add(other);
           noteCarried(results, !dropLocal);
@@ -490,7 +508,7 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       const parts = [...blocks].filter(([block]) => pieces.has(block)).map(([, part]) => part);
       const typed = joinedNode([splitValue, ...parts]);
       const [movedBlocks, movedPieces] = localMoved ? [localBlocks, localPieces] : [remoteBlocks, remotePieces];
-      const results = carry(movedBlocks, blocks, baseBlocks, movedPieces, carried, id, node, typed, true);
+      const results = carry(movedBlocks, blocks, baseBlocks, movedPieces, carried, id, node, typed, true, merged);
       noteCarried(results ?? [], localMoved);
       dropParts(touched, pieces, blocks, results ? null : node);
       if (results || strategy !== 'manual') continue;
@@ -506,13 +524,17 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
       const [reshapedBlocks, typedBlocks] = localReshaped ? [localBlocks, remoteBlocks] : [remoteBlocks, localBlocks];
       const pieces = localReshaped ? localPieces : remotePieces;
       const onlyTheirs = typed !== value && hunksOf(nodeText(node), nodeText(typed)).length === 0;
-      const replaced = () => ((localReshaped ? localValue : remoteValue) === null ? replacedBeforeSplit(base, reshapedBlocks, typedBlocks, baseBlocks, carried, id, node, typed) : null);
-      const results = onlyTheirs ? [] : (carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed, true) ?? replaced());
+      const replaced = () => ((localReshaped ? localValue : remoteValue) === null ? replacedBeforeSplit(base, reshapedBlocks, typedBlocks, baseBlocks, carried, id, node, typed, merged) : null);
+      const results = onlyTheirs ? [] : (carry(reshapedBlocks, typedBlocks, baseBlocks, pieces, carried, id, node, typed, true, merged) ?? replaced());
       if (results) {
         noteCarried(results, localReshaped);
         // Typing into the part a split moved away also stays, in the
         // replicated merge, at the end of the part left: it goes from there.
-        const left = localReshaped ? localValue : remoteValue;
+        // Words the typing side removed that still stand there as they were
+        // (the split side never saw them go) go too: written back, the part
+        // left would bring them back beside a copy carried elsewhere.
+        const reshapedLeft = localReshaped ? localValue : remoteValue;
+        const left = reshapedLeft && (withoutRemoved(reshapedLeft, node, typed) ?? reshapedLeft);
         if (left && !carried.has(id)) touched.push({ key: id, local: left, remote: left, derived: false, conflict: false, combined: left, carry: true });
         continue;
       }
@@ -541,6 +563,32 @@ function touchedText(base: Y.Doc, local: Y.Doc, remote: Y.Doc, strategy: Conflic
     Object.assign(block, { local: mine, remote: theirs, combined: moved.combined, conflict: strategy === 'manual' && stableKey(mine) !== stableKey(theirs), carry: true });
   }
   return touched;
+}
+
+/**
+ * `block` without the words of `base` that `typed` removed and that `block`
+ * still holds where they were, each with the space before it (or else the
+ * one after it).
+ */
+function withoutRemoved(block: PmNodeJson, base: PmNodeJson, typed: PmNodeJson): PmNodeJson | null {
+  const removed = new Alignment(nodeText(base), nodeText(typed)).changes().removed;
+  if (removed.length === 0) return block;
+  const standing = new Alignment(nodeText(base), nodeText(block));
+  let value: PmNodeJson | null = block;
+  // From the last word to the first: each leaves the offsets before it as they were.
+  for (const word of [...removed].reverse()) {
+    const at = standing.kept(word.from);
+    if (!value || at === null || standing.kept(word.from + word.text.length - 1) !== at + word.text.length - 1) continue;
+    value = applyHunk(value, withSpace(nodeText(value), at, word.text.length));
+  }
+  return value;
+}
+
+/** Removing `length` characters at `from` of `text`, with the space before them, or else the one after them. */
+function withSpace(text: string, from: number, length: number): TextHunk {
+  if (/\s/u.test(text[from - 1] ?? '')) return { at: from - 1, removed: length + 1, inserted: '' };
+  if (/\s/u.test(text[from + length] ?? '')) return { at: from, removed: length + 1, inserted: '' };
+  return { at: from, removed: length, inserted: '' };
 }
 
 /**
@@ -588,8 +636,7 @@ function movedTwice(
       if (!value) break;
       const text = nodeText(value);
       // With the space before it, or else the one after it.
-      const [at, removed] = /\s/u.test(text[from - 1] ?? '') ? [from - 1, length + 1] : /\s/u.test(text[from + length] ?? '') ? [from, length + 1] : [from, length];
-      value = applyHunk(value, { at, removed, inserted: '' });
+      value = applyHunk(value, withSpace(text, from, length));
     }
     if (value) out.push({ key: id, local: value, remote: value, derived: false, conflict: false, combined: value });
   }
@@ -697,17 +744,23 @@ export function resolveDivergence(input: DivergenceInput): DivergenceResult {
     // Stamps end with their device's id, so two devices never tie; equal
     // stamps keep the remote side, and an absent remote stamp loses.
     const kept = input.localHlc > input.remoteHlc ? 'local' : 'remote';
-    const touched = input.kind === 'text' ? touchedText(base, local, remote, input.strategy, kept, input.reshapedOnly === true) : touchedStructure(base, local, remote);
+    // Applying formatting and deletions cleans up formatting left around
+    // nothing, and what that cleanup deletes depends on the order the sides
+    // arrive in: both devices merge them in the same order.
+    let mergedDoc: Y.Doc | null = null;
+    const mergedState = () => {
+      if (mergedDoc) return mergedDoc;
+      const [first, second] = sideOrder(base, local, remote) <= 0 ? [input.localUpdates, input.remoteUpdates] : [input.remoteUpdates, input.localUpdates];
+      return (mergedDoc = open(input.base, ...first, ...second));
+    };
+    let mergedText: Map<string, PmNodeJson> | null = null;
+    const mergedBlocks = () => (mergedText ??= readBlocks(mergedState()));
+    const touched = input.kind === 'text' ? touchedText(base, local, remote, input.strategy, kept, input.reshapedOnly === true, mergedBlocks) : touchedStructure(base, local, remote);
     const touchedBlocks = touched.filter((block) => !block.derived).length;
     const settled: DivergenceResult = { correction: null, conflicts: [], beforeMerge: null, kept: null, touchedBlocks };
     if (input.strategy === 'crdt' || touched.length === 0) return settled;
 
-    // Applying formatting and deletions cleans up formatting left around
-    // nothing, and what that cleanup deletes depends on the order the sides
-    // arrive in: both devices merge them in the same order.
-    const localFirst = sideOrder(base, local, remote) <= 0;
-    const [first, second] = localFirst ? [input.localUpdates, input.remoteUpdates] : [input.remoteUpdates, input.localUpdates];
-    const merged = open(input.base, ...first, ...second);
+    const merged = mergedState();
     const suggesting = input.suggestionsOnly === true;
     const targets = touched.filter((block) => block.write !== false && (!suggesting || block.carry)).map((block) => ({ block, value: targetOf(block, kept) }));
 
