@@ -1,7 +1,7 @@
 import { ApiError, type AssetsApi, type WireWebCapture } from '@ombrail/api-client';
 import { ProjectResearch } from '@ombrail/core';
 import { MemoryStorage } from '@ombrail/storage';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { AssetsService, type UploadFile } from './assets';
 import { CaptureOfflineError, webCsl } from './capture';
@@ -161,6 +161,24 @@ describe('the upload queue', () => {
     await service.flushQueue();
     expect(calls).toEqual(['upload a.png', 'upload b.png']);
     expect(errors).toEqual([]);
+  });
+
+  it('reads the queue after a cycle only while a file may be waiting: at the first flush, after a new file, while one waits for its project', async () => {
+    const { service, storage, calls, goOnline } = setup({ online: false, refuse: { 'later.png': 404 } });
+    await pending(service, goOnline, ['a.png']);
+    const listed = vi.spyOn(storage, 'listAssets');
+    const settings = vi.spyOn(storage, 'getSetting');
+    await service.flushQueue();
+    await service.flushQueue();
+    await service.flushQueue();
+    expect(calls).toEqual(['upload a.png']);
+    expect([listed.mock.calls.length, settings.mock.calls.length]).toEqual([1, 1]);
+    // The server does not know its project yet: tried again at each flush.
+    await service.upload('p', file(new Uint8Array([1]), 'image/png', 'later.png'), 'image');
+    await service.settled();
+    await service.flushQueue();
+    await service.flushQueue();
+    expect(calls).toEqual(['upload a.png', 'upload later.png', 'upload later.png', 'upload later.png']);
   });
 
   it('never sends two files at the same time', async () => {

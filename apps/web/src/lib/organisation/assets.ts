@@ -37,6 +37,14 @@ const notKnownYet = (error: unknown) => statusOf(error) === 404;
 export class AssetsService {
   /** Every send goes through this chain, so two never overlap. */
   private chain: Promise<unknown> = Promise.resolve();
+  /** Counts the files stored to be sent: a flush that began before one has not seen it. */
+  private queued = 0;
+  /**
+   * `queued` as it stood when a flush last left nothing to send. A flush runs
+   * after every sync cycle: while nothing new was stored it reads nothing.
+   * Unknown until the first flush, which reads what an earlier run left.
+   */
+  private drainedAt = -1;
 
   constructor(private readonly deps: AssetsDeps) {}
 
@@ -59,6 +67,7 @@ export class AssetsService {
       uploaded: false,
       createdAt: now,
     };
+    this.queued += 1;
     await this.deps.storage.putAsset(card);
     // Stored, the file is the writer's: its send waits its turn in the
     // background (a slow or absent server holds no one), and until it is
@@ -77,18 +86,24 @@ export class AssetsService {
 
   /** Sends the files still pending, oldest first; a network failure leaves the rest for later. */
   flushQueue(): Promise<void> {
-    if (!this.reachable) return Promise.resolve();
+    if (!this.reachable || this.drainedAt === this.queued) return Promise.resolve();
     return this.inChain(async () => {
+      const seen = this.queued;
+      if (this.drainedAt === seen) return;
       const rejected = new Set(await this.rejectedIds());
       const pending = (await this.deps.storage.listAssets({ pendingUpload: true })).filter((card) => !rejected.has(card.id));
+      let left = false;
       for (const listed of pending) {
         try {
           await this.sendPending(listed.id);
         } catch (error) {
           if (isNetworkError(error)) return;
           await this.sendFailed(listed.id, error);
+          // Put aside for good, or still to send (a project the server does not know yet).
+          if (!refusedForGood(error)) left = true;
         }
       }
+      if (!left) this.drainedAt = seen;
     });
   }
 

@@ -1,7 +1,9 @@
 // What the page tests look at in what they render: how often a component is
-// drawn, and the scene editor once mounted.
+// drawn, the scene editor once mounted, and the day's words recorded.
 import type { Editor } from '@tiptap/core';
 import { createElement, type ComponentType } from 'react';
+import { vi } from 'vitest';
+import type { Workspace } from '../../lib/workspace/workspace';
 
 /**
  * The module with its component `name` wrapped to count each render in
@@ -21,4 +23,16 @@ export function mountedEditor(): Editor {
   const dom = document.querySelector('.ProseMirror') as (HTMLElement & { editor?: Editor }) | null;
   if (!dom?.editor) throw new Error('no editor mounted');
   return dom.editor;
+}
+
+/** The recordings of the day's words the page issues, each settled once stored. */
+export function recordingsOf(workspace: Workspace): Array<Promise<void>> {
+  const recordings: Array<Promise<void>> = [];
+  const recordWriting = workspace.recordWriting.bind(workspace);
+  vi.spyOn(workspace, 'recordWriting').mockImplementation((...args) => {
+    const recording = recordWriting(...args);
+    recordings.push(recording);
+    return recording;
+  });
+  return recordings;
 }

@@ -6,7 +6,7 @@ import { nodePath } from '../../../lib/addresses';
 import { EditorPage } from './Editor';
 import { closeWorkspaces, localWorkspace, mountProject } from '../../../project/pages.fixture';
 import { expandedKey } from '../../../project/frame/ProjectFrame';
-import { mountedEditor } from '../render.fixture';
+import { mountedEditor, recordingsOf } from '../render.fixture';
 import { roleGate, textsArriving } from '../role-gate.fixture';
 
 // Every render of the binder view, of the inspector and of the shell: ProjectBinder, NodeInspector or the screen redrawn redraws them.
@@ -218,6 +218,31 @@ describe('EditorPage', () => {
     await act(async () => void vi.advanceTimersByTime(5_100));
     await waitFor(() => expect(p.structure.manuscriptWords()).toBe(50));
     expect(binderRenders.count).toBeGreaterThan(rendersBefore);
+  });
+
+  it("draws each new figure of today's words in the status bar alone, never the screen around the text", async () => {
+    const workspace = localWorkspace();
+    const p = await project(workspace);
+    // Before the page: the session's recording clock is a fake one.
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    await mountProject(`/p/${p.projectId}/n/${p.scene}`, workspace, editorPage);
+    await waitFor(() => mountedEditor());
+    await waitFor(() => expect(statusBar()).toContain('0 / 1,500 today'));
+    const recordings = recordingsOf(workspace);
+    const shellBefore = shellRenders.count;
+    const editor = mountedEditor();
+    act(() => void editor.commands.focus('end'));
+    // A word a second: three recordings, and never the quiet time after which the scene's words reach the structure.
+    for (let second = 1; second <= 16; second += 1) {
+      act(() => void editor.commands.insertContent(' mot'));
+      await act(async () => void vi.advanceTimersByTime(1_000));
+    }
+    await waitFor(() => expect(recordings).toHaveLength(3));
+    await act(() => Promise.all(recordings));
+    // Each recording read the figure again, with its words in it.
+    expect((await act(() => workspace.today())).words).toBe(15);
+    expect(statusBar()).toContain('16 / 1,500 today');
+    expect(shellRenders.count).toBe(shellBefore);
   });
 
   it('leaves the book total alone while typing in a research note', async () => {

@@ -124,7 +124,6 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
   // ----- the text -----
   const inManuscript = useStructureValue(structure, (read) => node.type === 'scene' && read.ancestors(nodeId)[0]?.type === 'manuscript');
   const manuscriptWords = useStructureValue(structure, (read) => read.manuscriptWords());
-  const goal = session.today?.goal ?? prefs.dailyGoal ?? undefined;
 
   const { moreItems, go, focusAddress } = useEditorMenu({ projectId, structure, node, text, trashed, editable, collab, actions, comments, openShare, say: setSaid });
 
@@ -240,8 +239,7 @@ const EditorScreen = memo(function EditorScreen({ projectId, structure, node, pa
                 figures={session.figures}
                 manuscriptWords={manuscriptWords}
                 storedWords={inManuscript ? node.words : null}
-                today={session.today?.words ?? 0}
-                goal={goal}
+                dailyGoal={prefs.dailyGoal ?? undefined}
                 sync={sync.display}
               />
             </>

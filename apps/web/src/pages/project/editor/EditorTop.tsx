@@ -106,7 +106,7 @@ export function EditorMobileTop({ title, chapter, figures, backHref, onBack, syn
 }
 
 const NO_FIGURES: FiguresSource = {
-  get: () => ({ counts: { scene: 0, selection: 0 }, pending: 0 }),
+  get: () => ({ counts: { scene: 0, selection: 0 }, pending: 0, today: 0, goal: null }),
   subscribe: () => () => undefined,
 };
 
@@ -116,9 +116,8 @@ export interface EditorStatusProps {
   manuscriptWords: number;
   /** The scene's words as the structure holds them, for a scene in the manuscript; else null. */
   storedWords: number | null;
-  /** Today's words as recorded. */
-  today: number;
-  goal: number | undefined;
+  /** The preferences' daily goal, for a day whose figure has none. */
+  dailyGoal: number | undefined;
   sync: SyncState;
 }
 
@@ -127,17 +126,18 @@ export interface EditorStatusProps {
  * own. The structure receives a scene's words at rest; the book total
  * follows the typing.
  */
-export function EditorStatus({ figures, manuscriptWords, storedWords, today, goal, sync }: EditorStatusProps) {
+export function EditorStatus({ figures, manuscriptWords, storedWords, dailyGoal, sync }: EditorStatusProps) {
   const scene = useSessionFigure(figures, (shown) => shown.counts.scene);
   const selection = useSessionFigure(figures, (shown) => shown.counts.selection);
-  const pending = useSessionFigure(figures, (shown) => shown.pending);
+  const today = useSessionFigure(figures, (shown) => shown.today + shown.pending);
+  const goal = useSessionFigure(figures, (shown) => shown.goal ?? dailyGoal ?? null);
   return (
     <EditorStatusBar
       wordsScene={scene}
       selection={selection}
       wordsTotal={manuscriptWords + (storedWords !== null ? scene - storedWords : 0)}
-      today={today + pending}
-      goal={goal}
+      today={today}
+      goal={goal ?? undefined}
       sync={sync}
     />
   );

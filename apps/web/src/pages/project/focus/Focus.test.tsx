@@ -6,7 +6,7 @@ import { PlatformProvider, webPlatform, type Platform } from '../../../lib/platf
 import type { Workspace } from '../../../lib/workspace/workspace';
 import { FocusPage } from './Focus';
 import { closeWorkspaces, localWorkspace, mountProject } from '../../../project/pages.fixture';
-import { mountedEditor as mounted } from '../render.fixture';
+import { mountedEditor as mounted, recordingsOf } from '../render.fixture';
 import { roleGate, textsArriving } from '../role-gate.fixture';
 
 // Each call of the scene editor's render: a redraw of the text; and each
@@ -156,6 +156,28 @@ describe('FocusPage: the screen', () => {
     for (const word of ['Il ', 'pleuvait ', 'sur ', 'le ', 'quai.']) act(() => void mounted().commands.insertContent(word));
     await waitFor(() => expect(bar()).toContain('5 / 1,500'));
     expect([indicatorRenders.count, editorRenders.count]).toEqual([screenBefore, textBefore]);
+  });
+
+  it("draws each new figure of today's words in the bar alone: the screen does not redraw", async () => {
+    const at = await book();
+    const recordings = recordingsOf(at.workspace);
+    // Before the page: the session's recording clock is a fake one.
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    await focus(at);
+    await opened();
+    const bar = () => screen.getByRole('toolbar', { name: 'Focus mode' }).textContent;
+    const screenBefore = indicatorRenders.count;
+    act(() => void mounted().commands.focus('end'));
+    // A word a second: three recordings, and never the quiet time after which the scene's words reach the structure.
+    for (let second = 1; second <= 16; second += 1) {
+      act(() => void mounted().commands.insertContent(' mot'));
+      await act(async () => void vi.advanceTimersByTime(1_000));
+    }
+    await waitFor(() => expect(recordings).toHaveLength(3));
+    await act(() => Promise.all(recordings));
+    expect((await act(() => at.workspace.today())).words).toBe(15);
+    expect(bar()).toContain('16 / 1,500');
+    expect(indicatorRenders.count).toBe(screenBefore);
   });
 
   it('records the typed words, and none of the 200 that another device adds to the open scene', async () => {

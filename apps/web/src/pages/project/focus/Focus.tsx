@@ -197,7 +197,6 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
 
   const meta = structure.meta();
   const caption = [meta.title, chapterOf(structure, nodeId)?.title, node.title].filter((part) => part).join(' · ');
-  const goal = session.today?.goal ?? prefs.dailyGoal ?? undefined;
 
   return (
     <div className="om-root om-focus" style={{ minHeight: '100dvh' }}>
@@ -237,8 +236,7 @@ function FocusScreen({ projectId, structure, node, docId }: FocusScreenProps) {
       <FocusTimer
         prefs={prefs}
         figures={session.figures}
-        today={session.today?.words ?? 0}
-        goal={goal ?? undefined}
+        dailyGoal={prefs.dailyGoal ?? undefined}
         typewriter={prefs.typewriter}
         onTypewriterChange={setTypewriter}
         onExit={leave}
@@ -286,18 +284,18 @@ interface FocusTimerProps {
   prefs: WritingPreferences;
   /** The session's figures: the words written here follow the counts in the bar alone. */
   figures: FiguresSource;
-  /** Today's words as recorded. */
-  today: number;
-  goal: number | undefined;
+  /** The preferences' daily goal, for a day whose figure has none. */
+  dailyGoal: number | undefined;
   typewriter: boolean;
   onTypewriterChange: (on: boolean) => void;
   onExit: () => void;
 }
 
 /** The only part that redraws every second, and with the words the writer adds. */
-function FocusTimer({ prefs, figures, today, goal, typewriter, onTypewriterChange, onExit }: FocusTimerProps) {
+function FocusTimer({ prefs, figures, dailyGoal, typewriter, onTypewriterChange, onExit }: FocusTimerProps) {
   const t = useT();
-  const pending = useSessionFigure(figures, (shown) => shown.pending);
+  const today = useSessionFigure(figures, (shown) => shown.today + shown.pending);
+  const goal = useSessionFigure(figures, (shown) => shown.goal ?? dailyGoal ?? null);
   const pomodoro = usePomodoro(prefs.sessionMinutes, prefs.breakMinutes);
   const phase =
     pomodoro.phase === 'work'
@@ -306,8 +304,8 @@ function FocusTimer({ prefs, figures, today, goal, typewriter, onTypewriterChang
   return (
     <div className="om-focus-bar-wrap">
       <FocusBar
-        today={today + pending}
-        goal={goal}
+        today={today}
+        goal={goal ?? undefined}
         minutes={clock(pomodoro.remaining)}
         running={pomodoro.running}
         onRunningChange={pomodoro.setRunning}

@@ -38,7 +38,8 @@ async function openScene() {
     { wrapper },
   );
   await waitFor(() => expect(hook.result.current.node).not.toBe(''));
-  await waitFor(() => expect(hook.result.current.session.today).toBeDefined());
+  // The session's read of today's figure is the one kept: over once this one is.
+  await act(() => workspace.today());
   return { hook, record, renders };
 }
 
@@ -65,7 +66,7 @@ describe('useWritingSession', () => {
     expect(reader.result.current).toBe(10);
     expect(readerRenders - before.reader).toBe(10);
     expect(hostRenders()).toBe(before.host);
-    expect(session.figures.get()).toEqual({ counts: { scene: 10, selection: 4 }, pending: 10 });
+    expect(session.figures.get()).toEqual({ counts: { scene: 10, selection: 4 }, pending: 10, today: 0, goal: 1500 });
   });
 
   it('marks the page as typed into from the first own change until a quiet moment, and no longer once the screen leaves', async () => {
@@ -99,11 +100,11 @@ describe('useWritingSession', () => {
     });
     expect(session().figures.get().counts).toEqual({ scene: 42, selection: 3 });
     expect(session().figures.get().pending).toBe(42);
-    const before = session().today!.words;
+    const before = session().figures.get().today;
     act(() => {
       window.dispatchEvent(new Event('pagehide'));
     });
-    await waitFor(() => expect(session().today!.words).toBe(before + 42));
+    await waitFor(() => expect(session().figures.get().today).toBe(before + 42));
     expect(session().figures.get().pending).toBe(0);
     expect(record).toHaveBeenCalledWith(expect.any(String), 42, 0);
   });

@@ -1,8 +1,8 @@
 import type { ProjectStructure } from '@ombrail/core';
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
-import { useRole, useWritingToday } from '../../../lib/hooks';
+import { useRole } from '../../../lib/hooks';
 import { useWorkspace } from '../../../lib/workspace';
-import type { WritingToday } from '../../../lib/local';
+import { reportBackgroundError, type WritingToday } from '../../../lib/local';
 import type { SceneCounts } from '@ombrail/editor';
 import { FLUSH_MS, WritingTally } from './writing-session';
 import { useTypingMark } from './typing-mark';
@@ -13,6 +13,10 @@ export interface SessionFigures {
   counts: SceneCounts;
   /** Words written here that `today` does not include yet. */
   pending: number;
+  /** Today's words as recorded (0 until read). */
+  today: number;
+  /** Today's goal as recorded; null until read or without one. */
+  goal: number | null;
 }
 
 /**
@@ -30,7 +34,6 @@ export interface WritingSession {
   onCounts: (counts: SceneCounts) => void;
   /** To pass to the editor: only growth after one of these counts as the author's; it also marks the page as being typed into. */
   onLocalEdit: () => void;
-  today: WritingToday | undefined;
 }
 
 function figuresStore(initial: SessionFigures) {
@@ -44,7 +47,11 @@ function figuresStore(initial: SessionFigures) {
     },
     set(next: SessionFigures) {
       const same =
-        next.pending === figures.pending && next.counts.scene === figures.counts.scene && next.counts.selection === figures.counts.selection;
+        next.pending === figures.pending &&
+        next.counts.scene === figures.counts.scene &&
+        next.counts.selection === figures.counts.selection &&
+        next.today === figures.today &&
+        next.goal === figures.goal;
       if (same) return;
       figures = next;
       for (const listener of [...listeners]) listener();
@@ -53,7 +60,7 @@ function figuresStore(initial: SessionFigures) {
 }
 
 /** One value read from the figures: the caller redraws when it changes only. */
-export function useSessionFigure<T extends string | number | boolean>(source: FiguresSource, read: (figures: SessionFigures) => T): T {
+export function useSessionFigure<T extends string | number | boolean | null>(source: FiguresSource, read: (figures: SessionFigures) => T): T {
   return useSyncExternalStore(source.subscribe, () => read(source.get()));
 }
 
@@ -64,18 +71,21 @@ export function useWritingSession(
   now: () => number = Date.now,
 ): WritingSession {
   const workspace = useWorkspace();
-  const today = useWritingToday();
+  // Today's figure changes at each recording (every few seconds while typing):
+  // kept out of the screen's state, it reaches the bars through the figures.
+  const today = useRef<WritingToday | undefined>(undefined);
   const [tally, setTally] = useState<WritingTally | null>(null);
   const role = useRole(projectId);
   // The counts last reported, with the node they belong to.
   const shown = useRef<{ node: string; counts: SceneCounts } | null>(null);
-  const latest = useRef({ now, today, role, nodeId, structure, tally });
-  latest.current = { now, today, role, nodeId, structure, tally };
+  const latest = useRef({ now, role, nodeId, structure, tally });
+  latest.current = { now, role, nodeId, structure, tally };
   const read = (): SessionFigures => {
-    const { nodeId: node, structure: held, tally: current, today: figure } = latest.current;
+    const { nodeId: node, structure: held, tally: current } = latest.current;
+    const figure = today.current;
     const last = shown.current;
     const counts = last && last.node === node ? last.counts : { scene: held?.node(node)?.words ?? 0, selection: 0 };
-    return { counts, pending: current ? current.pending(figure) : 0 };
+    return { counts, pending: current ? current.pending(figure) : 0, today: figure?.words ?? 0, goal: figure?.goal ?? null };
   };
   const [store] = useState(() => figuresStore(read()));
   const publish = useRef(() => store.set(read()));
@@ -91,7 +101,7 @@ export function useWritingSession(
       now: () => latest.current.now(),
       changed: () => publish.current(),
     });
-    made.shownToday = latest.current.today;
+    made.shownToday = today.current;
     setTally(made);
     const timer = setInterval(() => made.flush(), FLUSH_MS);
     const onHide = () => made.flush(true);
@@ -103,12 +113,34 @@ export function useWritingSession(
     };
   }, [projectId, workspace, structure]);
 
+  // Read at mount and at each change of the day's writing; only the newest read is kept.
   useEffect(() => {
-    if (tally) tally.shownToday = today;
-  }, [tally, today]);
+    let ticket = 0;
+    const load = () => {
+      const mine = ++ticket;
+      workspace.today().then((figure) => {
+        if (mine !== ticket) return;
+        today.current = figure;
+        if (latest.current.tally) latest.current.tally.shownToday = figure;
+        publish.current();
+      }, reportBackgroundError);
+    };
+    load();
+    const stop = workspace.events.subscribe('writing', load);
+    return () => {
+      stop();
+      ticket += 1;
+      today.current = undefined;
+    };
+  }, [workspace]);
 
-  // A new node, structure, tally or today's figure: what the figures read from changed.
-  useEffect(() => publish.current(), [tally, today, nodeId, structure]);
+  // A tally made while today's figure was being read learns it here.
+  useEffect(() => {
+    if (tally) tally.shownToday = today.current;
+  }, [tally]);
+
+  // A new node, structure or tally: what the figures read from changed.
+  useEffect(() => publish.current(), [tally, nodeId, structure]);
 
   // A change of scene writes the previous scene's count at once.
   useEffect(() => () => tally?.writeSceneWords(), [tally, nodeId]);
@@ -129,5 +161,5 @@ export function useWritingSession(
     markTyping();
   }, [tally, markTyping]);
 
-  return { figures: store, onCounts, onLocalEdit, today };
+  return { figures: store, onCounts, onLocalEdit };
 }
