@@ -5,5 +5,7 @@ export default workspaceTests({
     name: 'ui',
     environment: 'happy-dom',
     include: ['src/**/*.test.{ts,tsx}', 'browser/**/*.test.ts'],
+    // The gallery files build the gallery page once per run, not once per file.
+    globalSetup: ['./browser/gallery-build.global.ts'],
   },
 });

@@ -85,10 +85,23 @@ file(GLOB OMBRAIL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}
 add_library(ombrail_platform STATIC ${OMBRAIL_PLATFORM_SOURCES} ${OMBRAIL_GENERATED}/icons_resource.c)
 target_link_libraries(ombrail_platform PUBLIC ombrail_shell PkgConfig::WEBKIT)
 
+# main.cpp is compiled once per set of definitions, into an object library the
+# programs with that set share: the test programs mostly differ only by their
+# page.
 function(ombrail_program target assets)
-  add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/src/app/main.cpp)
+  set(definitions ${ARGN})
+  list(SORT definitions)
+  string(JOIN "_" key main ${definitions})
+  string(REPLACE "OMBRAIL_" "" key "${key}")
+  string(MAKE_C_IDENTIFIER "${key}" key)
+  string(TOLOWER "ombrail_${key}" objects)
+  if(NOT TARGET ${objects})
+    add_library(${objects} OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/src/app/main.cpp)
+    target_link_libraries(${objects} PRIVATE ombrail_platform ombrail_shell)
+    target_compile_definitions(${objects} PRIVATE ${definitions})
+  endif()
+  add_executable(${target} $<TARGET_OBJECTS:${objects}>)
   target_link_libraries(${target} PRIVATE ombrail_platform ombrail_assets_${assets} ombrail_shell)
-  target_compile_definitions(${target} PRIVATE ${ARGN})
 endfunction()
 
 if(OMBRAIL_DEVELOPMENT)

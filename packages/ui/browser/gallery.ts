@@ -2,10 +2,10 @@ import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchChromium, serveStatic, type ChromiumSession } from '@ombrail/test-browser';
+import { launchChromium, serveStatic, sharedBuild, type ChromiumSession } from '@ombrail/test-browser';
 import type { BrowserContext, Page } from 'playwright-core';
 import { build } from 'vite';
-import { afterAll, beforeAll } from 'vitest';
+import { afterAll, beforeAll, inject } from 'vitest';
 
 type ContextOptions = Parameters<ChromiumSession['newContext']>[0];
 
@@ -19,16 +19,24 @@ export interface Gallery {
 /** Where the run's screenshots go (git-ignored). */
 export const ARTIFACTS = fileURLToPath(new URL('../artifacts/', import.meta.url));
 
-/** Builds the gallery page with the real style sheet and fonts, serves it and starts Chromium. */
-export async function openGallery(): Promise<Gallery> {
-  const out = await mkdtemp(join(tmpdir(), 'ombrail-ui-gallery-'));
+async function buildInto(outDir: string): Promise<void> {
   await build({
     root: fileURLToPath(new URL('./page/', import.meta.url)),
     base: './',
     logLevel: 'error',
     configFile: false,
-    build: { outDir: out, emptyOutDir: true },
+    build: { outDir, emptyOutDir: true },
   });
+}
+
+/**
+ * Serves the gallery page, built with the real style sheet and fonts, and
+ * starts Chromium. Given the run's shared build, serves that; otherwise, as
+ * in a benchmark, builds its own and removes it on closing.
+ */
+export async function openGallery(shared?: string): Promise<Gallery> {
+  const out = shared ?? (await mkdtemp(join(tmpdir(), 'ombrail-ui-gallery-')));
+  if (shared === undefined) await buildInto(out);
   const server = await serveStatic(out);
   const chromium = await launchChromium();
   return {
@@ -43,7 +51,7 @@ export async function openGallery(): Promise<Gallery> {
     async close() {
       await chromium.close();
       await server.close();
-      await rm(out, { recursive: true, force: true });
+      if (shared === undefined) await rm(out, { recursive: true, force: true });
     },
   };
 }
@@ -55,7 +63,8 @@ export async function openGallery(): Promise<Gallery> {
 export function galleryForFile(): Pick<Gallery, 'open'> {
   let gallery: Gallery | undefined;
   beforeAll(async () => {
-    gallery = await openGallery();
+    const folder = inject('galleryBuildFolder');
+    gallery = await openGallery(folder === undefined ? undefined : await sharedBuild(folder, buildInto));
     await mkdir(ARTIFACTS, { recursive: true });
   }, 120_000);
   afterAll(async () => {

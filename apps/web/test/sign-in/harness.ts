@@ -1,12 +1,11 @@
 // The web build in Chromium against the local account server: Vite's
 // preview serves the page and passes the API and the CSRF cookie's path to
 // the server, so cookies are the page's own, as in production.
-import { existsSync } from 'node:fs';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createTranslator } from '@ombrail/i18n';
-import { launchChromium, type ChromiumSession } from '@ombrail/test-browser';
+import { launchChromium, sharedBuild, type ChromiumSession } from '@ombrail/test-browser';
 import { AccountServer } from '@ombrail/account-server';
 import type { BrowserContext, Page } from 'playwright-core';
 import { build, preview, type PreviewServer } from 'vite';
@@ -55,32 +54,12 @@ async function buildInto(outDir: string): Promise<void> {
 }
 
 /**
- * The run's shared web build, in the folder its global set-up gives: the
- * first file to ask builds it (the folder's lock is its own), the others
- * wait for its mark. Without that folder, as in a benchmark, answers null.
+ * The run's shared web build, in the folder its global set-up gives.
+ * Without that folder, as in a benchmark, answers null.
  */
-async function sharedBuild(): Promise<string | null> {
+async function sharedWebBuild(): Promise<string | null> {
   const folder = inject('webBuildFolder');
-  if (folder === undefined) return null;
-  const outDir = join(folder, 'dist');
-  const [ready, failed] = [join(folder, 'ready'), join(folder, 'failed')];
-  try {
-    await mkdir(join(folder, 'lock'));
-  } catch {
-    for (;;) {
-      if (existsSync(ready)) return outDir;
-      if (existsSync(failed)) throw new Error('the shared web build failed in another test file');
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-  }
-  try {
-    await buildInto(outDir);
-  } catch (error) {
-    await writeFile(failed, '');
-    throw error;
-  }
-  await writeFile(ready, '');
-  return outDir;
+  return folder === undefined ? null : sharedBuild(folder, buildInto);
 }
 
 export async function stage(outDir: string): Promise<Stage> {
@@ -134,7 +113,7 @@ export function useStage(timeout = 180_000): Stage {
   let outDir: string | undefined;
   let staged: Stage | undefined;
   beforeAll(async () => {
-    const shared = await sharedBuild();
+    const shared = await sharedWebBuild();
     if (shared === null) outDir = await buildWeb();
     staged = await stage(shared ?? outDir!);
   }, timeout);
