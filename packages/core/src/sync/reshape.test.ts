@@ -21,6 +21,8 @@ describe('placeHunks', () => {
     // What a settlement carried away elsewhere, removed where another settlement carried it too.
     ['a word cut back off the one it was glued to, where both went', 'w2 Law12 ', 'w2 La', ['w4', 'w5 w2 Law12  w16'], ['w4', 'w5 w2 La w16']],
     ['a removed word whose space moved to its other side, with that space', 'Il pleuvait.fort ', 'Il pleuvait.', ['Il pleuvait. fort'], ['Il pleuvait.']],
+    // "nuitw2" cut back to "nuit": the word it took off stands apart where the other device kept it.
+    ['words cut off a word they were glued to, where they stand apart, never gluing the next word', 'La w8 nuitw2 w0 w6 w10 ', 'La w8 nuit w18', ['w3 La w17 nuit w2 w0 w6 w10 tombait. w11'], ['w3 La w17 nuit w18 tombait. w11']],
     ['after the nearest word left, never glued to it', 'un deux trois', 'un deux quatre trois', ['un', 'cinq six sept'], ['un quatre', 'cinq six sept']],
   ])('places typing %s', (_case, base, typed, pieces, expected) => {
     expect(carried(base, typed, pieces)).toEqual(expected);

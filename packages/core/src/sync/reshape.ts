@@ -305,6 +305,15 @@ export function placeHunks(base: string, pieces: readonly string[], hunks: reado
     const there = first === null ? null : pieceAt(first, false);
     return first !== null && last === first + removed - 1 && there && there.at + removed <= pieces[there.piece]!.length ? { ...there, removed } : null;
   };
+  /** Removed words, with one space beside them, so that no two spaces are left together, nor one at an end of the block. */
+  const withOneSpace = (piece: number, start: number, length: number) => {
+    const text = pieces[piece]!;
+    const space = (at: number) => at >= 0 && at < text.length && /\s/u.test(text[at]!);
+    const end = start + length;
+    if (space(end) && (start === 0 || space(start - 1))) return { piece, at: start, removed: length + 1 };
+    if (space(start - 1) && end === text.length) return { piece, at: start - 1, removed: length + 1 };
+    return { piece, at: start, removed: length };
+  };
   /**
    * The words a run removed, standing as they were, when the white space
    * around them moved (another settlement carried them with their space on
@@ -317,22 +326,68 @@ export function placeHunks(base: string, pieces: readonly string[], hunks: reado
     const core = removed.trim().length;
     if (core === 0 || core === removed.length) return null;
     const there = inPlace(change.at + lead, core);
+    return there && withOneSpace(there.piece, there.at, core);
+  };
+  /**
+   * The words a run removed when the first or last of them was glued to a
+   * word it kept ("nuitw2" cut back to "nuit") and the new text holds them
+   * apart: no word of the old text matches there, so they are looked for,
+   * whole and in order, between the kept words around them, in one piece.
+   * Only a single such place counts.
+   */
+  const wordsBetween = (change: TextHunk) => {
+    const words = wordsOf(base.slice(change.at, change.at + change.removed)).map((word) => word.text);
+    if (words.length === 0) return null;
+    const from = alignment.after(change.at) ?? 0;
+    const window = joined.slice(from, alignment.before(change.at + change.removed) ?? joined.length);
+    const tokens = tokenize(window);
+    const found: [number, number][] = [];
+    for (let i = 0, offset = 0; i < tokens.length; offset += tokens[i]!.length, i++) {
+      let [j, end, next] = [i, offset, 0];
+      while (j < tokens.length && next < words.length) {
+        const token = tokens[j]!;
+        if (/^\s/u.test(token) && next > 0 && !token.includes(BETWEEN)) {
+          end += token.length;
+          j++;
+          continue;
+        }
+        if (token !== words[next]) break;
+        end += token.length;
+        next++;
+        j++;
+      }
+      if (next === words.length) found.push([from + offset, from + end]);
+    }
+    if (found.length !== 1) return null;
+    const [start, end] = found[0]!;
+    const there = pieceAt(start, false);
     if (!there) return null;
-    const piece = pieces[there.piece]!;
-    const space = (at: number) => at >= 0 && at < piece.length && /\s/u.test(piece[at]!);
-    const [start, end] = [there.at, there.at + core];
-    if (space(end) && (start === 0 || space(start - 1))) return { ...there, removed: core + 1 };
-    if (space(start - 1) && end === piece.length) return { piece: there.piece, at: start - 1, removed: core + 1 };
-    return there;
+    return withOneSpace(there.piece, there.at, end - start);
+  };
+  /**
+   * The run without the white space at an end of what it removes when that
+   * space is all that keeps two words apart in the block (the space after a
+   * word the other device kept going on): never two words glued.
+   */
+  const spaced = (run: PlacedHunk): PlacedHunk => {
+    const text = pieces[run.piece]!;
+    const gone = text.slice(run.at, run.at + run.removed);
+    const word = (char: string | undefined) => char !== undefined && !/\s/u.test(char);
+    const [lead, trail] = [gone.length - gone.trimStart().length, gone.length - gone.trimEnd().length];
+    if (lead === gone.length) return run;
+    const [before, after] = [text[run.at - 1], text[run.at + run.removed]];
+    if (trail > 0 && word(after) && word(run.inserted.at(-1) ?? before)) return { ...run, removed: run.removed - trail };
+    if (lead > 0 && word(before) && word(run.inserted[0] ?? after)) return { ...run, at: run.at + lead, removed: run.removed - lead };
+    return run;
   };
   const placed: PlacedHunk[] = [];
   const widest = pieces.map((piece) => new Alignment(base, piece)).reduce((best, next, i, all) => (next.sharedLetters > all[best]!.sharedLetters ? i : best), 0);
   for (const hunk of hunks) {
     // The typing replaced text still standing as it was: in its place.
     const change = narrowed(base, hunk);
-    const standing = change.removed > 0 ? (inPlace(change.at, change.removed) ?? wordsInPlace(change)) : null;
+    const standing = change.removed > 0 ? (inPlace(change.at, change.removed) ?? wordsInPlace(change) ?? (change === hunk ? null : wordsBetween(change))) : null;
     if (standing) {
-      placed.push(placedRun(standing.piece, standing.at, standing.removed, change));
+      placed.push(spaced(placedRun(standing.piece, standing.at, standing.removed, change)));
       continue;
     }
     if (hunk.inserted === '') continue;
