@@ -36,7 +36,7 @@ if [ "${2:-}" != "--inside" ]; then
   expect 'WINDOW menu_installed true'
   expect 'WINDOW menu_command "new-project"'
   expect 'WINDOW done true'
-  expect 'FILE 3'
+  expect 'FILE 4'
   expect 'window.check|{"texte":"écrit","n":3}'
   if grep -q 'WINDOW failed' "$out"; then failures=$((failures + 1)); fi
   [ "$status" -eq 0 ] || { echo "exit status $status"; failures=$((failures + 1)); }
