@@ -2,7 +2,7 @@ import type { ApiClient, User } from '@ombrail/api-client';
 import { MemoryStorage, type ProjectRecord } from '@ombrail/storage';
 import { ProjectCard } from '@ombrail/ui';
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
-import type { ReactElement } from 'react';
+import { useReducer, type ReactElement } from 'react';
 import { afterEach, expect, test, vi, type MockInstance } from 'vitest';
 import { FRAME_KEY } from '../../lib/last-frame';
 import { createStartPlan } from '../../lib/start';
@@ -288,6 +288,45 @@ test('shelves read before the frame mounts are in its first drawing: it never dr
     expect(loading).toEqual([]);
   } finally {
     watch.disconnect();
+  }
+});
+
+test('the workspace opening between the frame drawing its shelves and its paint still leaves them as the next start\'s picture', async () => {
+  const storage = new MemoryStorage();
+  const earlier = createWorkspace('u1', storage, { releaseGraceMs: 0 });
+  made.push(earlier);
+  await newBook(earlier, 'Le Phare');
+  await earlier.flush();
+  localStorage.removeItem(FRAME_KEY);
+  const mark = Object.assign(document.createElement('script'), { type: 'text/plain' });
+  mark.dataset['build'] = 'b1';
+  document.head.append(mark);
+  rememberLastUser({ ...user, locale: 'fr', timezone: 'Europe/Paris', role: 'user', created_at: '2026-01-01T00:00:00Z', has_password: true, two_factor_enabled: false, identities: [] });
+  const byId = document.getElementById.bind(document);
+  vi.spyOn(document, 'getElementById').mockImplementation((id) => (id === 'root' ? (document.body.firstElementChild as HTMLElement | null) : byId(id)));
+  // The frame's paint is held, as on a machine too busy to paint before the workspace opens.
+  const paints: FrameRequestCallback[] = [];
+  vi.spyOn(window, 'requestAnimationFrame').mockImplementation((run) => paints.push(run));
+  let redraw: () => void = () => undefined;
+  function Drawn() {
+    [, redraw] = useReducer((count: number) => count + 1, 0);
+    return <LibraryFrame />;
+  }
+  try {
+    const start = createStartPlan();
+    preopenWorkspace(start, { ...webPlatform, openStorage: async () => storage }, 'u1');
+    await mountInLayout(() => <Drawn />, createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0 }), 'fr', { user, api: {} as ApiClient, start });
+    await vi.waitFor(() => expect([...document.querySelectorAll('.om-pcard-title')].map((title) => title.textContent)).toEqual(['Le Phare']));
+    start.workspaceOpened();
+    act(() => redraw());
+    expect(document.querySelector('.om-pcard-title')?.textContent).toBe('Le Phare');
+    act(() => paints.splice(0).forEach((paint) => paint(0)));
+    await start.shelves.drawn;
+    await vi.waitFor(() => expect(localStorage.getItem(FRAME_KEY)).toContain('Le Phare'));
+  } finally {
+    vi.restoreAllMocks();
+    mark.remove();
+    forgetLastUser();
   }
 });
 

@@ -116,10 +116,9 @@ function FrameActions() {
 
 /**
  * The shelves read ahead of the workspace once they are there (undefined
- * while read, or when none were read), whether the read is still under way,
- * and whether they are this frame's own read (not the start's, drawn again).
+ * while read, or when none were read), and whether the read is still under way.
  */
-function useShelvesAhead(early: EarlyShelves, userId: string): { shelves: ShelvesAhead | undefined; reading: boolean; own: boolean } {
+function useShelvesAhead(early: EarlyShelves, userId: string): { shelves: ShelvesAhead | undefined; reading: boolean } {
   const read = early.read(userId);
   // The read keeps its answer: the frame only needs drawing again once it is there.
   const [, answered] = useReducer((count: number) => count + 1, 0);
@@ -136,8 +135,8 @@ function useShelvesAhead(early: EarlyShelves, userId: string): { shelves: Shelve
   // The workspace opened while the page's module still loads (the frame is
   // drawn again meanwhile): the start's read, which the page's first drawing
   // takes too, keeps the shelves in place of a loading one.
-  if (!read) return { shelves: early.forPage(userId) ?? undefined, reading: false, own: false };
-  return { shelves: read.value ?? undefined, reading: read.value === undefined, own: true };
+  if (!read) return { shelves: early.forPage(userId) ?? undefined, reading: false };
+  return { shelves: read.value ?? undefined, reading: read.value === undefined };
 }
 
 /**
@@ -157,10 +156,12 @@ export function LibraryFrame() {
   // Once its shelves are painted (or none are read ahead), the workspace's
   // code may load. Drawn with the writer's shelves, the frame becomes the
   // picture the next start shows first, before the page's code has run (a
-  // loading shelf never replaces a picture that had them). A frame drawn
-  // again with the start's read keeps nothing: that picture is kept already.
+  // loading shelf never replaces a picture that had them). The frame drawn
+  // again once the workspace has opened shows the same read: it keeps the
+  // picture still, so that the workspace opening between the frame's drawing
+  // and its paint (a slow machine) does not leave the next start an older one.
   const settled = !read.reading;
-  const keeps = read.own && ahead !== undefined;
+  const keeps = ahead !== undefined;
   useEffect(() => {
     if (!settled) return undefined;
     let mounted = true;
