@@ -10,6 +10,8 @@
 // any other link is followed as the program follows it, and the route it
 // lands on is reported. Every route the router resolves is printed as
 // "WINDOW route [<name>, <address>]". The window then closes itself.
+// First: React finds the commit counter's hook as it loads.
+import './react-commits';
 import { followDeepLink } from '../../src/components/actions';
 import { startApp, type Started } from '../../src/main';
 import { isOfflineUser, LAST_USER_KEY, ME_KEY } from '../../src/lib/session';
