@@ -82,6 +82,14 @@ async function projectFromAnotherDevice(s: Stage): Promise<{ userId: string; pro
   return { userId, projectId, big };
 }
 
+/** Waits until the page's store holds a row of `docName` in `table` (its updates, or its compacted snapshot in docs). */
+async function untilStored(page: Page, docName: string, table: 'updates' | 'docs'): Promise<void> {
+  for (let tries = 0; !(await deviceRows<{ docName: string }>(page, table)).some((row) => row.docName === docName); tries += 1) {
+    if (tries > 600) throw new Error(`${docName} never reached the page's ${table}`);
+    await page.waitForTimeout(100);
+  }
+}
+
 /** The binder's scroller shows the row of `id` (a long binder draws the rows in view); the row is focused, untimed. */
 async function focusRow(page: Page, id: string, index: number): Promise<void> {
   await page.evaluate(
@@ -195,10 +203,7 @@ test('binder of 2,003 rows on the editor page, real path', async () => {
     // The page's sync brings the project into its store.
     await home.waitForFunction((title) => [...document.querySelectorAll('.om-pcard')].some((card) => card.textContent?.includes(title)), 'Banc', { timeout: 60_000 });
     const structureDoc = `project:${projectId}`;
-    for (let tries = 0; !(await deviceRows<{ docName: string }>(home, 'updates')).some((row) => row.docName === structureDoc); tries += 1) {
-      if (tries > 600) throw new Error('the project never reached the page');
-      await home.waitForTimeout(100);
-    }
+    await untilStored(home, structureDoc, 'updates');
     await home.evaluate(([key, open]) => localStorage.setItem(key, open), [expandedKey(projectId), JSON.stringify(big.containers)] as const);
     await home.close();
 
@@ -212,6 +217,9 @@ test('binder of 2,003 rows on the editor page, real path', async () => {
         await page.goto(side === 'ours' ? ours : bare);
         const drawn = await page.evaluate(() => (window as unknown as { __binderDrawn: Promise<number> }).__binderDrawn);
         if (run > 0) loads[side].push(drawn);
+        // A project just received is compacted into one snapshot at its first opening, as a writer's stays open
+        // long enough for: the later loads read that snapshot.
+        if (run === 0 && side === 'ours') await untilStored(page, structureDoc, 'docs');
         await page.close();
       }
     }
