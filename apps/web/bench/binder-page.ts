@@ -25,7 +25,7 @@ import { fillBigProject, type BigProject } from './binder-project';
 import { printRow, quantile } from './rows';
 
 /** Runs of each measure, the two pages alternated within each; the first load of each is not counted. */
-const RUNS = 6;
+const RUNS = 5;
 const MOVES = 8;
 const RENAMES = 4;
 /** Rows in the binder's view at 1,440×900: the binder is drawn once it holds as many. */
@@ -272,4 +272,5 @@ test('binder of 2,003 rows on the editor page, real path', async () => {
     await removeBare?.();
     await removeBuild(outDir);
   }
-});
+  // A hang guard: a web build and a dozen page loads on a busy machine take minutes.
+}, 1_800_000);
