@@ -19,7 +19,9 @@ export function useCollabCarets(
   useEffect(() => {
     if (!editor || editor.isDestroyed || !awareness) return;
     const plugins = collabCaretPlugins({ awareness, label: (name) => labelRef.current(name) });
-    for (const plugin of plugins) editor.registerPlugin(plugin);
+    // All in one change of the editor's plug-ins: each change recreates every
+    // plug-in's view, and the text's binding then reads the whole text again.
+    if (plugins.length > 0) editor.registerPlugin(plugins[0]!, (_first, current) => [...current, ...plugins]);
     return () => {
       if (!editor.isDestroyed) editor.unregisterPlugin([...COLLAB_CARET_KEYS]);
     };
