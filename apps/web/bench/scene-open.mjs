@@ -157,8 +157,7 @@ try {
     await quiet(page);
     const baseCold = await bare.evaluate((paragraphs) => window.bare.open(paragraphs), text);
     const cold = await clickOpen(page, ids[run + 1], markOf(run + 1));
-    // Back to the scene left moments before, once the page has had an idle moment.
-    await page.evaluate(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 1000 })));
+    // At once back to the scene left moments before, still held by the page.
     const warm = await clickOpen(page, ids[0], markOf(0));
     const baseWarm = await bare.evaluate((paragraphs) => window.bare.open(paragraphs), text);
     if (run === 0) continue;
