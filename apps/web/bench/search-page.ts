@@ -11,7 +11,6 @@
 // same texts with the same options, drawing its fifty hits at each key. One
 // p95 per side and run; goal ≤ 1.5× the bare page and p95 < 50 ms.
 import { ProjectResearch, ProjectStructure, ProjectWorld, contentOf, nodeFromJson, projectDocName, textDocName, type SearchDocument } from '@ombrail/core';
-import { writeFile } from 'node:fs/promises';
 import type { Page } from 'playwright-core';
 import { test } from 'vitest';
 import { searchProject } from '../../../packages/core/bench/search-project';
@@ -251,9 +250,7 @@ test('search page on the real path: 200,000 words, real keys, beside a bare Mini
       const queries = [...take(contentQueries, PER_RUN.content), ...take(shortQueries, PER_RUN.short), ...take(commonQueries, PER_RUN.common)];
       const times = { ours: [] as number[], base: [] as number[] };
       for (const side of run % 2 === 0 ? (['ours', 'base'] as const) : (['base', 'ours'] as const)) {
-        const traced = side === 'ours' && run === 0 && process.env['SEARCH_PAGE_TRACE'] ? await startTrace(ours) : null;
         times[side] = await typeAll(side === 'ours' ? ours : base, queries);
-        await traced?.(process.env['SEARCH_PAGE_TRACE']!);
         all[side].push(...times[side]);
       }
       printRow('search-page-keys', 'ours', [quantile(times.ours, 0.95)]);
@@ -273,26 +270,6 @@ test('search page on the real path: 200,000 words, real keys, beside a bare Mini
     await removeBuild(outDir);
   }
 }, 1_800_000);
-
-/**
- * Starts Chromium's performance trace of the page (SEARCH_PAGE_TRACE=<file>
- * traces the page's first measured run, for the browser's performance panel);
- * the function returned stops it and writes it.
- */
-async function startTrace(page: Page): Promise<(file: string) => Promise<void>> {
-  const cdp = await page.context().newCDPSession(page);
-  const events: unknown[] = [];
-  cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
-  const categories = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'disabled-by-default-devtools.timeline.frame', 'blink.user_timing', 'v8.execute', 'disabled-by-default-devtools.timeline.invalidationTracking'];
-  await cdp.send('Tracing.start', { traceConfig: { includedCategories: categories } });
-  return async (file) => {
-    const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-    await cdp.send('Tracing.end');
-    await complete;
-    await writeFile(file, JSON.stringify({ traceEvents: events }));
-    await cdp.detach();
-  };
-}
 
 /** Waits until the page's store holds the project's search index, as the search service writes it once building is over. */
 async function waitStored(page: Page, projectId: string): Promise<void> {
