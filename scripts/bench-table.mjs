@@ -34,9 +34,7 @@ const ROWS = [
   ['search-content', 'search over 1,000,000 words p95: content word', 'MiniSearch, same options', '≤ 2×'],
   ['search-short', 'search p95: 3 letters', 'MiniSearch, same options', '≤ 2×'],
   ['search-common', 'search p95: common word', 'MiniSearch, same options', '≤ 2×'],
-  ['search-painted-content', 'search page, key → results drawn p95: content word, Chromium', 'MiniSearch alone, same query', '< 50 ms'],
-  ['search-painted-short', 'search page p95: 3 letters, Chromium', 'MiniSearch alone, same query', '< 50 ms'],
-  ['search-painted-common', 'search page p95: common word, Chromium', 'MiniSearch alone, same query', '< 50 ms'],
+  ['search-page-keys', 'search page, real keys, key → hits drawn p95 (200k words), Chromium', 'bare MiniSearch page, same keys', '≤ 1.5×, p95 < 50 ms'],
 ];
 
 const runs = new Map();
