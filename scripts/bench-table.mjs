@@ -35,6 +35,9 @@ const ROWS = [
   ['search-painted-content', 'search page, key → results drawn p95: content word, Chromium', 'MiniSearch alone, same query', '< 50 ms'],
   ['search-painted-short', 'search page p95: 3 letters, Chromium', 'MiniSearch alone, same query', '< 50 ms'],
   ['search-painted-common', 'search page p95: common word, Chromium', 'MiniSearch alone, same query', '< 50 ms'],
+  ['window-value-write', '50 MiB stored PDF written through the page, real window', 'raw SQLite, same statements', '≤ 2×'],
+  ['window-value-read', '50 MiB stored PDF read back through the page, real window', 'raw SQLite, same statements', '≤ 2×'],
+  ['window-backup-now', 'back up now → backup listed, 50 MB account database, real window', 'VACUUM INTO (sqlite3)', '≤ 1.3×'],
 ];
 
 const runs = new Map();

@@ -3,7 +3,8 @@
 // then driven from inside the real window. It prints when its first frame is
 // drawn; then the link the program was started with says what to do:
 // "ombrail://open/check" reports each check as one console line
-// "WINDOW <check> <json>", "ombrail://open/bench", "ombrail://open/editor"
+// "WINDOW <check> <json>", "ombrail://open/bench" (then driven from the
+// standard input), "ombrail://open/editor"
 // (the editor page's figures), "…/focusbench" and "…/focusbench-bare"
 // (focus mode's) and "…/researchbench" (the PDF viewer's) print
 // "BENCH <figure> <value>" lines, "ombrail://open/route" reports where the start-up landed;
@@ -296,7 +297,11 @@ async function main(): Promise<void> {
       const read = (await import('./typing')).runTyping(platform, queryClient, task);
       if (task === 'type') return;
       await read;
-    } else if (task === 'bench') await (await import('./bench')).runBench();
+    } else if (task === 'bench') {
+      // Stays open: the runner drives the large value's runs from outside.
+      await (await import('./bench')).runBench();
+      return;
+    }
     else if (task === 'editor') await (await import('./editor-bench')).runEditorBench();
     else if (task === 'focusbench' || task === 'focusbench-bare') {
       document.body.replaceChildren();
