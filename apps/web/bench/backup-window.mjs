@@ -93,12 +93,17 @@ try {
   for (let run = 1; run <= RUNS; run += 1) {
     // Either side goes first in turn: neither always meets the other's leftovers.
     if (run % 2 === 0) vacuum(run);
-    const clicked = await window.run(`
+    // The click and the watch for the listed backup in one step of the page:
+    // a second step would wait for the driver's own round trip first.
+    const listedCount = `document.querySelectorAll(${text(`${LIST} button`)}).length === ${run}`;
+    const [clicked, listed] = await window.run(`
       const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${text(fr('desktop.settings.backup.saveNow'))});
       const at = performance.timeOrigin + performance.now();
       button.click();
-      return at;`);
-    const listed = await paintedWhen(window, `document.querySelectorAll(${text(`${LIST} button`)}).length === ${run}`);
+      for (let waited = 0; !(${listedCount}) && waited < 60000; waited += 10) await new Promise((r) => setTimeout(r, 10));
+      if (!(${listedCount})) throw new Error('the new backup was never listed');
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+      return [at, performance.timeOrigin + performance.now()];`);
     ours.push(listed - clicked);
     if (run % 2 === 1) vacuum(run);
   }
