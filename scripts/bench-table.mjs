@@ -35,6 +35,9 @@ const ROWS = [
   ['search-short', 'search p95: 3 letters', 'MiniSearch, same options', '≤ 2×'],
   ['search-common', 'search p95: common word', 'MiniSearch, same options', '≤ 2×'],
   ['search-page-keys', 'search page, real keys, key → hits drawn p95 (200k words), Chromium', 'bare MiniSearch page, same keys', '≤ 1.5×, p95 < 50 ms'],
+  ['window-value-write', '50 MiB stored PDF written through the page, real window', 'raw SQLite, same statements', '≤ 2×'],
+  ['window-value-read', '50 MiB stored PDF read back through the page, real window', 'raw SQLite, same statements', '≤ 2×'],
+  ['window-backup-now', 'back up now → backup listed, 50 MB account database, real window', 'VACUUM INTO (sqlite3)', '≤ 1.3×'],
 ];
 
 const runs = new Map();
