@@ -22,6 +22,7 @@ const ROWS = [
   ['binder-rename', 'binder of 2,003 rows: rename → drawn', 'plain DOM tree', '≤ 1.5×, p95 < 16 ms'],
   ['binder-move', 'binder move, one place down → drawn', 'plain DOM tree', '≤ 1.5×, p95 < 16 ms'],
   ['library-first-card', 'library of 300 projects, first card', 'plain 300-card page', '≤ 1.5×'],
+  ['library-live-card', 'library of 300 projects, the page\'s own first live card', 'plain 300-card page', '≤ 1.5×'],
   ['window-start-sign-in', 'cold start → sign-in page drawn, real window', 'bare web view', '≤ 1.3×'],
   ['chromium-pdf-open', '300-page PDF: source chosen → first page drawn, Chromium', 'the PDF library alone', '< 400 ms'],
   ['window-pdf-open', 'same, real window', 'the PDF library alone', '< 400 ms'],
