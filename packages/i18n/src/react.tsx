@@ -1,4 +1,4 @@
-import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useMemo, useReducer, useRef, type ReactNode } from 'react';
 import { DEFAULT_LOCALE, LOCALES, hasMessages, type Locale, type Messages } from './catalog';
 import { createFormatter, type Formatter } from './format';
 import { createTranslator, type Translate } from './translator';
@@ -70,7 +70,11 @@ export function nextRelativeChange(at: number, now: number): number {
 export function useRelativeTimes(times: readonly number[]): string {
   const format = useFormat();
   const read = () => times.map((at) => format.relative(at)).join('\n');
-  const [, setRead] = useState(read);
+  // Formatted once per render: a list of many items pays for its times once, not twice.
+  const text = read();
+  const shown = useRef(text);
+  shown.current = text;
+  const [, redraw] = useReducer((count: number) => count + 1, 0);
   const key = times.join(',');
   useEffect(() => {
     if (times.length === 0) return;
@@ -80,7 +84,7 @@ export function useRelativeTimes(times: readonly number[]): string {
       let next = RELATIVE_TIME_REFRESH_MS;
       for (const at of times) next = Math.min(next, nextRelativeChange(at, now));
       timer = setTimeout(() => {
-        setRead(read());
+        if (read() !== shown.current) redraw();
         wait();
       }, next);
     };
@@ -88,7 +92,7 @@ export function useRelativeTimes(times: readonly number[]): string {
     return () => clearTimeout(timer);
     // `key` stands for the times' values: a new array of the same times keeps the clock.
   }, [key, format]);
-  return read();
+  return text;
 }
 
 /**
