@@ -70,12 +70,13 @@ export function nextRelativeChange(at: number, now: number): number {
 export function useRelativeTimes(times: readonly number[]): string {
   const format = useFormat();
   const read = () => times.map((at) => format.relative(at)).join('\n');
-  // Formatted once per render: a list of many items pays for its times once, not twice.
-  const text = read();
+  const key = times.join(',');
+  const [tick, redraw] = useReducer((count: number) => count + 1, 0);
+  // Formatted again only for other times or when the clock below finds a
+  // time reading differently: a long list re-rendered (a search) pays nothing.
+  const text = useMemo(read, [key, format, tick]);
   const shown = useRef(text);
   shown.current = text;
-  const [, redraw] = useReducer((count: number) => count + 1, 0);
-  const key = times.join(',');
   useEffect(() => {
     if (times.length === 0) return;
     let timer: ReturnType<typeof setTimeout>;

@@ -1,4 +1,4 @@
-import { useRelativeTime, useT } from '@ombrail/i18n/react';
+import { useRelativeTimes, useT } from '@ombrail/i18n/react';
 import { Alert, Button, EmptyState, ProjectCard, Tooltip, type IconName, type MenuEntry } from '@ombrail/ui';
 import type { ProjectType } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
@@ -172,12 +172,14 @@ export function ProjectShelf({ projects: all, view, onAction, shown, screenfulOn
   const link = useRouteLink();
   const userId = useUser().id;
   const layout = view === 'grid' ? 'grid' : 'row';
+  // The drawn cards' times, read by one clock for the shelf (not one per card), one line each.
+  const updated = useRelativeTimes(useMemo(() => projects.map((p) => p.updatedAt), [projects])).split('\n');
   return (
     <div className={view === 'grid' ? 'om-lib-shelf om-lib-grid' : 'om-lib-shelf'} style={view === 'list' ? { display: 'flex', flexDirection: 'column', gap: 16 } : undefined}>
-      {projects.map((p) => (
+      {projects.map((p, i) => (
         // The wrapper leaves the card to the grid; hiding it is all a search does to a card.
         <div key={p.id} style={shown === undefined || shown.has(p) ? CELL : HIDDEN}>
-          <ShelfCard project={p} layout={layout} texts={texts} link={link} userId={userId} onAction={onAction} />
+          <ShelfCard project={p} updated={updated[i]!} layout={layout} texts={texts} link={link} userId={userId} onAction={onAction} />
         </div>
       ))}
     </div>
@@ -189,6 +191,8 @@ const HIDDEN = { display: 'none' } as const;
 
 interface ShelfCardProps {
   project: ProjectRecord;
+  /** When it was last changed, as a relative time. */
+  updated: string;
   layout: 'grid' | 'row';
   texts: ShelfTexts;
   link: (path: string) => RouteLink;
@@ -201,9 +205,8 @@ interface ShelfCardProps {
  * layout or the language changes, or its time reads differently. A list read
  * again (after a sync) holds new records: the same values draw nothing again.
  */
-const ShelfCard = memo(function ShelfCard({ project: p, layout, texts, link, userId, onAction }: ShelfCardProps) {
+const ShelfCard = memo(function ShelfCard({ project: p, updated, layout, texts, link, userId, onAction }: ShelfCardProps) {
   const t = useT();
-  const updated = useRelativeTime(p.updatedAt);
   const collaborators = collaboratorsOf(p, userId);
   const entry = (action: ProjectAction, icon: IconName, danger = false): MenuEntry => ({
     icon,
@@ -248,6 +251,7 @@ const ShelfCard = memo(function ShelfCard({ project: p, layout, texts, link, use
 
 function sameCard(before: ShelfCardProps, after: ShelfCardProps): boolean {
   return (
+    before.updated === after.updated &&
     before.layout === after.layout &&
     before.texts === after.texts &&
     before.link === after.link &&
