@@ -24,6 +24,7 @@ const ROWS = [
   ['binder-rename', 'binder of 2,003 rows: rename, Enter → drawn, same', 'plain DOM tree', '≤ 1.5×, p95 < 25 ms'],
   ['binder-move', 'binder move, Alt+Down → drawn, same', 'plain DOM tree', '≤ 1.5×, p95 < 25 ms'],
   ['library-first-card', 'library of 300 projects, first card', 'plain 300-card page', '≤ 1.5×'],
+  ['library-live-card', 'library of 300 projects, the page\'s own first live card', 'plain 300-card page', '≤ 1.5×'],
   ['window-start-sign-in', 'cold start → sign-in page drawn, real window', 'bare web view', '≤ 1.3×'],
   ['window-start-library', 'signed-in start → library of 30 projects painted, live, real window', 'bare web view painting 30 plain cards', '≤ 1.3×'],
   ['chromium-pdf-open', '300-page PDF: source chosen → first page drawn, Chromium', 'the PDF library alone', '< 400 ms'],
