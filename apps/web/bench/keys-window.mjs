@@ -232,18 +232,6 @@ const PROBE = (element) => `
       };
     }
     for (const plugin of text.editor.view.state.plugins) {
-      const { spec } = plugin;
-      for (const hook of ['appendTransaction', 'filterTransaction']) {
-        const raw = spec[hook];
-        if (!raw || raw.__keyprobed) continue;
-        spec[hook] = function (...args) {
-          const begun = performance.now();
-          try { return raw.apply(this, args); } finally { window.__keyprobe.add('ms in ' + hook + ' ' + plugin.key, performance.now() - begun); }
-        };
-        spec[hook].__keyprobed = true;
-      }
-    }
-    for (const plugin of text.editor.view.state.plugins) {
       const raw = plugin.props.decorations;
       if (!raw || raw.__keyprobed) continue;
       plugin.props.decorations = function (...args) {
@@ -264,7 +252,7 @@ const PROBE = (element) => `
     text.editor.view.pluginViews.forEach((pluginView, index) => {
       const raw = pluginView.update;
       if (!raw) return;
-      const owner = text.editor.view.state.plugins.filter((plugin) => plugin.spec.view)[index]?.key ?? index;
+      const owner = (index + ' ' + (pluginView.constructor?.name ?? '')).trim();
       pluginView.update = function (...args) {
         const begun = performance.now();
         try { return raw.apply(this, args); } finally { window.__keyprobe.add('ms in plugin view ' + owner, performance.now() - begun); }
