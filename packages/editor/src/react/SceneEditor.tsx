@@ -81,8 +81,6 @@ export function SceneEditor(props: SceneEditorProps) {
     tracking,
     author: author ?? ANONYMOUS,
     attributes,
-    awareness,
-    caretLabel: (name) => t('ui.presenceCursor.label', { name }),
   };
   const live = useRef(liveValues);
   const autoFocusRef = useRef(autoFocus);
@@ -116,7 +114,7 @@ export function SceneEditor(props: SceneEditorProps) {
   useMentionsEmitter(editor, props.onMentions);
   useLocalEdits(editor, props.onLocalEdit);
   useCommentHighlights(editor, comments, activeThreadId);
-  useCollabCarets(editor, awareness, liveValues.caretLabel);
+  useCollabCarets(editor, awareness, (name) => t('ui.presenceCursor.label', { name }));
   const announcement = useScenePeers(awareness, user?.id ?? '');
 
   const current = () => {

@@ -57,9 +57,8 @@ export function Tabs({ items, value, defaultValue, onChange, label }: TabsProps)
       if (inner.left < outer.left) row.scrollLeft -= Math.ceil(outer.left - inner.left);
       else if (inner.right > outer.right) row.scrollLeft += Math.ceil(Math.min(inner.right - outer.right, inner.left - outer.left));
     };
-    // The observer's first call comes once the row is laid out: reading it
-    // here would lay out the whole page in the middle of a commit.
-    if (typeof ResizeObserver === 'undefined') return reveal();
+    reveal();
+    if (typeof ResizeObserver === 'undefined') return;
     const observer = new ResizeObserver(reveal);
     observer.observe(row);
     const tab = refs.current[currentIndex];
