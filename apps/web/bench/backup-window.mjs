@@ -4,11 +4,11 @@
 // account server on the port the build names:
 // - "Back up now": from the click to the frame that lists the new backup,
 //   beside sqlite3's own copy of the same database (VACUUM INTO) from the
-//   same run; goal: at most 1.3x;
+//   same run, the two alternated run by run; goal: at most 1.3x;
 // - a restore: from the confirmation to the restarted program's library
 //   painted, beside a plain start of the program to its library; goal:
 //   under 3 s.
-// Each figure is the median of 3 runs.
+// Backups are timed over 7 runs (min / median / max), restores over 3.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -27,7 +27,8 @@ const { AccountServer } = await load('apps/account-server/src/account-server.ts'
 const i18n = await load('packages/i18n/src/index.ts');
 const fr = i18n.createTranslator('fr').t;
 
-const RUNS = 3;
+const RUNS = 7;
+const RESTORE_RUNS = 3;
 const FILLER_MB = 50;
 const origin = process.env.OMBRAIL_ACCOUNT_ORIGIN ?? 'http://127.0.0.1:8787';
 const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(origin)?.[1]);
@@ -82,19 +83,29 @@ try {
   // Alternated, so that neither side alone meets a cold cache or a busy moment.
   const ours = [];
   const bare = [];
-  for (let run = 1; run <= RUNS; run += 1) {
-    const clicked = await window.run(`
-      const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${text(fr('desktop.settings.backup.saveNow'))});
-      const at = performance.timeOrigin + performance.now();
-      button.click();
-      return at;`);
-    const listed = await paintedWhen(window, `document.querySelectorAll(${text(`${LIST} button`)}).length === ${run}`);
-    ours.push(listed - clicked);
+  const vacuum = (run) => {
     const copy = join(backups, `vacuum-${run}.db`);
     const from = performance.now();
     sqlite(database, `VACUUM INTO '${copy}'`);
     bare.push(performance.now() - from);
     rmSync(copy);
+  };
+  for (let run = 1; run <= RUNS; run += 1) {
+    // Either side goes first in turn: neither always meets the other's leftovers.
+    if (run % 2 === 0) vacuum(run);
+    // The click and the watch for the listed backup in one step of the page:
+    // a second step would wait for the driver's own round trip first.
+    const listedCount = `document.querySelectorAll(${text(`${LIST} button`)}).length === ${run}`;
+    const [clicked, listed] = await window.run(`
+      const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${text(fr('desktop.settings.backup.saveNow'))});
+      const at = performance.timeOrigin + performance.now();
+      button.click();
+      for (let waited = 0; !(${listedCount}) && waited < 60000; waited += 10) await new Promise((r) => setTimeout(r, 10));
+      if (!(${listedCount})) throw new Error('the new backup was never listed');
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+      return [at, performance.timeOrigin + performance.now()];`);
+    ours.push(listed - clicked);
+    if (run % 2 === 1) vacuum(run);
   }
 
   const restores = [];
@@ -102,7 +113,7 @@ try {
   const restarts = [];
   // Baseline: a plain start of the program on the same data, to its library painted.
   const starts = [];
-  for (let run = 1; run <= RUNS; run += 1) {
+  for (let run = 1; run <= RESTORE_RUNS; run += 1) {
     if (run > 1) {
       await drive(window, 'go', '/settings/desktop');
       await drive(window, 'until', 'desktop');
@@ -130,9 +141,12 @@ try {
   }
   await window.kill();
 
+  for (const value of ours) console.log(`ROW window-backup-now ours ${value.toFixed(3)}`);
+  for (const value of bare) console.log(`ROW window-backup-now base ${value.toFixed(3)}`);
+  const spread = (values) => `${Math.min(...values).toFixed(0)} / ${median(values).toFixed(0)} / ${Math.max(...values).toFixed(0)} ms`;
   const row = (label, a, b, goal) => console.log(`  ${label.padEnd(34)} ${a.toFixed(0).padStart(7)} ms ${b === null ? '         ' : `${b.toFixed(0).padStart(7)} ms`}   ${goal}`);
-  console.log(`desktop backups in the real window (Xvfb), account database of ${(size / 1024 / 1024).toFixed(1)} MB, median of ${RUNS}`);
-  console.log(`  (each run: window ${ours.map((v) => v.toFixed(0)).join(', ')} ms; sqlite3 ${bare.map((v) => v.toFixed(0)).join(', ')} ms; restore ${restores.map((v) => v.toFixed(0)).join(', ')} ms)`);
+  console.log(`desktop backups in the real window (Xvfb), account database of ${(size / 1024 / 1024).toFixed(1)} MB, median of ${RUNS} backups and ${RESTORE_RUNS} restores`);
+  console.log(`  (back up now: window ${spread(ours)}, sqlite3 ${spread(bare)}; restore ${restores.map((v) => v.toFixed(0)).join(', ')} ms)`);
   console.log('                                      window   baseline');
   row('back up now → backup listed', median(ours), median(bare), `${(median(ours) / median(bare)).toFixed(2)}x VACUUM INTO (goal: at most 1.3x)`);
   row('restore → restarted library shown', median(restores), median(starts), 'beside a plain start to the library (goal: under 3,000 ms)');

@@ -1,11 +1,9 @@
 // The editor page in Chromium, on scenes of 20,000 words each held in a
-// memory workspace: a binder click from one scene to another until the new
-// scene takes a key and its frame is drawn (cold: a scene not yet opened on
-// this page; warm: one opened moments ago) beside a bare starter kit +
-// collaboration editor made on the same text; a key's dispatch and keydown →
-// next frame over 500 keys beside the focus page and that bare editor, in
-// rounds taken in turn; the project binder's redraw after a rename and after
-// a move beside the bare binder view; all in the same run. Figures are
+// memory workspace: a key's dispatch and keydown → next frame over 500 keys
+// beside the focus page and a bare starter kit + collaboration editor on the
+// same text, in rounds taken in turn; the project binder's redraw after a
+// rename and after a move beside the bare binder view; all in the same run.
+// Opening a scene is timed on the real page by scene-open.mjs. Figures are
 // printed, never asserted, with the table's rows (rows.ts).
 import { test } from 'vitest';
 import { withBuiltPage } from './built-page';
@@ -13,7 +11,6 @@ import { figures, printRow, quantile } from './rows';
 import type { KeyTimes } from './editor-page/editor-bench';
 
 const WORDS = 20_000;
-const SWITCHES = 10;
 const KEYS = 500;
 const WARM_UP = 50;
 const ROUNDS = 3;
@@ -27,17 +24,7 @@ test('editor page figures in Chromium', async () => {
 
     const redraw = await page.evaluate((n) => window.editorBench.binderRedraw(n), 40);
 
-    // The bare editor first, alone on the page.
-    const bareOpens: number[] = [];
-    for (let i = 0; i < SWITCHES; i += 1) bareOpens.push(await page.evaluate((w) => window.editorBench.bareOpen(w), WORDS));
-    const bareSwitches: number[] = [];
-    for (let i = 0; i < SWITCHES; i += 1) bareSwitches.push(await page.evaluate((w) => window.editorBench.bareSwitch(w), WORDS));
-
-    await page.evaluate(([w, n]) => window.editorBench.prepare(w, n), [WORDS, SWITCHES + 2] as const);
-    const cold: number[] = [];
-    for (let i = 1; i <= SWITCHES; i += 1) cold.push(await page.evaluate((index) => window.editorBench.switchTo(index), i));
-    const warm: number[] = [];
-    for (let i = 0; i < SWITCHES; i += 1) warm.push(await page.evaluate((index) => window.editorBench.switchTo(index), i % 2 === 0 ? SWITCHES - 1 : SWITCHES));
+    await page.evaluate(([w, n]) => window.editorBench.prepare(w, n), [WORDS, 1] as const);
     // Rounds in turn, so that a machine busy for a while weighs on each alike.
     const rounds: { bare: KeyTimes; page: KeyTimes; focus: KeyTimes }[] = [];
     for (let round = 0; round < ROUNDS; round += 1) {
@@ -50,7 +37,6 @@ test('editor page figures in Chromium', async () => {
     const pageKeys = rounds.flatMap((r) => r.page.frame);
     const focusKeys = rounds.flatMap((r) => r.focus.frame);
 
-    const bareOpen = figures(bareOpens);
     const line = (label: string, values: number[], baseline?: { median: number }) => {
       const f = figures(values);
       const ratio = baseline ? `  ×${(f.median / baseline.median).toFixed(2)} of its baseline` : '';
@@ -60,11 +46,6 @@ test('editor page figures in Chromium', async () => {
       [
         '',
         `Editor page, ${WORDS.toLocaleString('en')}-word scenes (Chromium ${chromium.browser.version()}, production build)`,
-        line('bare editor: made on the text → key painted (baseline)', bareOpens),
-        line(`binder click → key painted, cold (${SWITCHES} scenes)`, cold, bareOpen),
-        line(`binder click → key painted, warm (${SWITCHES} switches)`, warm, bareOpen),
-        line('bare switch: made in place of another text → key painted', bareSwitches),
-        line('binder click, cold, beside the bare switch', cold, figures(bareSwitches)),
         line(`bare editor: keydown → next frame, ${KEYS} keys (baseline)`, bareKeys),
         line(`focus page: keydown → next frame, ${KEYS} keys (baseline)`, focusKeys),
         line(`editor page: keydown → next frame, ${KEYS} keys`, pageKeys, figures(focusKeys)),
@@ -72,7 +53,7 @@ test('editor page figures in Chromium', async () => {
         line('editor page binder, 2,000 nodes: rename, Enter → drawn', redraw.project.frame, figures(redraw.bare.frame)),
         line('bare Binder view: a move, the two trees → drawn (baseline)', redraw.bareMoves.frame),
         line('editor page binder: move down, Alt+Down → drawn', redraw.projectMoves.frame, figures(redraw.bareMoves.frame)),
-        'goals: binder redraw < 8 ms; scene switch ≤ 1.3× the bare editor\'s open; typing ≤ 1.1× the focus page',
+        'goals: binder redraw < 8 ms; typing ≤ 1.1× the focus page',
         '',
       ].join('\n'),
     );
@@ -82,7 +63,5 @@ test('editor page figures in Chromium', async () => {
       printRow('chromium-key-frame-p50', 'ours', [quantile(r.page.frame, 0.5)]);
       printRow('chromium-key-frame-p50', 'base', [quantile(r.bare.frame, 0.5)]);
     }
-    printRow('chromium-scene-open', 'ours', [...cold, ...warm]);
-    printRow('chromium-scene-open', 'base', bareOpens);
   });
 });

@@ -8,6 +8,8 @@
 // from the last key going down to the frame showing it, and key → frame
 // p50/p95 over every key. Min / median / max of OMBRAIL_KEYBENCH_RUNS runs
 // (5 unless set), the goals beside, and "ROW" lines for scripts/bench-table.mjs.
+// Under each row's figures, a diagnostic of what the page did per key (see
+// PROBE): where a row falls behind the bare page, it says on what.
 // A benchmark, never a test: the figures depend on the machine's load.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -16,8 +18,14 @@ import { join } from 'node:path';
 import { caretAtEndScript, drive, launch, load, newProject, register, root, start, until } from '../test/window/driver.mjs';
 
 const RATE = 40;
-const SECONDS = 30;
-const BUSY = 4;
+// Shorter bursts (OMBRAIL_KEYBENCH_SECONDS) give the same per-key counts, quicker.
+const SECONDS = Math.max(1, Number(process.env.OMBRAIL_KEYBENCH_SECONDS ?? 30) || 30);
+/** The diagnostic's lines per row: the costliest things the page did per key. */
+const DIAGNOSTIC_LINES = 40;
+/** OMBRAIL_KEYBENCH_CALLERS=1: each timer, frame request and read named by the code that made it (a stack per call: slower). */
+const CALLERS = process.env.OMBRAIL_KEYBENCH_CALLERS === '1';
+// Fewer busy processes (OMBRAIL_KEYBENCH_BUSY) for the per-key counts alone, which load does not change.
+const BUSY = Math.max(0, Number(process.env.OMBRAIL_KEYBENCH_BUSY ?? 4) || 0);
 const RUNS = Math.max(1, Number(process.env.OMBRAIL_KEYBENCH_RUNS ?? 5) || 5);
 const ORIGIN = process.env.OMBRAIL_ACCOUNT_ORIGIN ?? 'http://127.0.0.1:8787';
 const program = join(root, 'build/desktop/ombrail_window_test');
@@ -82,18 +90,193 @@ const READY = (element) => `${caretAtEndScript(element)}
   let asked = false;
   window.__keybench?.observer.disconnect();
   const painted = new MessageChannel();
-  painted.port1.onmessage = ({ data }) => frames.push([Date.now(), data]);
+  painted.port1.onmessage = ({ data: [shown, asked] }) => {
+    frames.push([Date.now(), shown]);
+    window.__keyprobe?.add('ms drawing the frame', performance.now() - asked);
+  };
   const observer = new MutationObserver(() => {
     if (asked) return;
     asked = true;
-    requestAnimationFrame(() => {
+    (window.__keyprobe?.rawFrame ?? requestAnimationFrame)(() => {
       asked = false;
-      painted.port2.postMessage(typed() - base);
+      const running = document.getAnimations().filter((animation) => animation.playState === 'running');
+      for (const animation of running) window.__keyprobe?.add('animating ' + (animation.animationName ?? animation.transitionProperty ?? '?') + ' on ' + (animation.effect?.target?.getAttribute?.('class') ?? '?').split(' ')[0]);
+      painted.port2.postMessage([typed() - base, performance.now()]);
     });
   });
   observer.observe(text, { childList: true, subtree: true, characterData: true });
   window.__keybench = { observer, frames, typed: () => typed() - base };
   return true;`;
+
+/**
+ * What the page does per key, from the caret's placing to the burst's end.
+ * Counts (work done per key, not paced by the clock, does not depend on the
+ * machine's load): frames drawn showing the text and frames the page's own
+ * code asks for, animations running when a key is painted, changes of the
+ * page outside the text (by element and kind), scrolls, timers set, geometry
+ * and style read by script, React commits and the components they ran.
+ * Times (ms per key, longer on a loaded machine): the edit's script (the
+ * editor's transaction with every listener), split by plug-in, document
+ * listener and editor event; the reads above (a read after a change forces
+ * the layout); timer and frame callbacks; and from each frame's callbacks to
+ * the task after it (its style, layout and paint, and tasks queued meanwhile).
+ * Installed once per page; the bench's own frame requests go around it.
+ */
+const PROBE = (element) => `
+  const text = ${element};
+  if (!window.__keyprobe) {
+    const counts = new Map();
+    const add = (key, by = 1) => counts.set(key, (counts.get(key) ?? 0) + by);
+    const caller = () => {
+      if (!${CALLERS}) return '';
+      const line = (new Error().stack ?? '').split('\\n').find((frame) => /[.]js:[0-9]+:[0-9]+$/.test(frame)) ?? '';
+      return ' by ' + line.replace(/[^@]*[/]/, (path) => path.slice(0, path.indexOf('@') + 1)).slice(0, 60);
+    };
+    const rawFrame = window.requestAnimationFrame.bind(window);
+    const timedCall = (label, callback) => typeof callback !== 'function' ? callback : function (...args) {
+      const begun = performance.now();
+      try { return callback.apply(this, args); } finally { add('ms in ' + label, performance.now() - begun); }
+    };
+    window.requestAnimationFrame = (callback) => {
+      const label = 'frame asked' + caller();
+      add(label);
+      return rawFrame(timedCall(label, callback));
+    };
+    for (const name of ['setTimeout', 'setInterval']) {
+      const raw = window[name].bind(window);
+      window[name] = (callback, ms, ...rest) => {
+        const label = name + (ms > 0 ? '' : ' 0') + caller();
+        add(label);
+        return raw(timedCall(label, callback), ms, ...rest);
+      };
+    }
+    if (window.requestIdleCallback) {
+      const raw = window.requestIdleCallback.bind(window);
+      window.requestIdleCallback = (callback, options) => {
+        const label = 'idle callback' + caller();
+        add(label);
+        return raw(timedCall(label, callback), options);
+      };
+    }
+    const wrap = (owner, name, label) => {
+      const raw = owner[name];
+      owner[name] = function (...args) {
+        add('read ' + label + caller());
+        const begun = performance.now();
+        try { return raw.apply(this, args); } finally { add('ms reading geometry and style (layout forced)', performance.now() - begun); }
+      };
+    };
+    wrap(Element.prototype, 'getBoundingClientRect', 'getBoundingClientRect');
+    wrap(Element.prototype, 'getClientRects', 'getClientRects');
+    wrap(Range.prototype, 'getBoundingClientRect', 'range rect');
+    wrap(Range.prototype, 'getClientRects', 'range rects');
+    wrap(Element.prototype, 'scrollIntoView', 'scrollIntoView');
+    wrap(window, 'getComputedStyle', 'getComputedStyle');
+    wrap(document, 'elementFromPoint', 'elementFromPoint');
+    for (const [owner, names] of [[HTMLElement.prototype, ['offsetTop', 'offsetLeft', 'offsetWidth', 'offsetHeight']], [Element.prototype, ['clientWidth', 'clientHeight', 'scrollTop', 'scrollHeight', 'scrollWidth']]]) {
+      for (const name of names) {
+        const described = Object.getOwnPropertyDescriptor(owner, name);
+        Object.defineProperty(owner, name, {
+          ...described,
+          get() {
+            add('read ' + name + caller());
+            const begun = performance.now();
+            try { return described.get.call(this); } finally { add('ms reading geometry and style (layout forced)', performance.now() - begun); }
+          },
+        });
+      }
+    }
+    const where = (node) => {
+      const element = node.nodeType === 1 ? node : node.parentElement;
+      if (!element) return node.nodeName;
+      const named = element.closest('[class]');
+      return element.localName + (named ? '@' + named.getAttribute('class').split(' ').slice(0, 2).join('.') : '');
+    };
+    const outside = new MutationObserver((records) => {
+      for (const record of records) {
+        if (window.__keyprobe.text?.contains(record.target)) continue;
+        add('changed ' + where(record.target) + ' ' + (record.attributeName ?? record.type));
+      }
+    });
+    outside.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    document.addEventListener('scroll', (event) => add('scrolled ' + (event.target === document ? 'the page' : where(event.target))), { capture: true, passive: true });
+    window.__keyprobe = { counts, add, rawFrame, text: null };
+  }
+  if (window.__keyprobe.text !== text && text.editor?.view) {
+    const view = text.editor.view;
+    const dispatch = view.dispatch;
+    view.dispatch = function (...args) {
+      const begun = performance.now();
+      try { return dispatch.apply(this, args); } finally { window.__keyprobe.add('ms running the edit', performance.now() - begun); }
+    };
+    const timed = (owner, label) => {
+      const emit = owner.emit;
+      owner.emit = function (name, ...args) {
+        const begun = performance.now();
+        try { return emit.call(this, name, ...args); } finally { window.__keyprobe.add('ms in ' + label + ' ' + name, performance.now() - begun); }
+      };
+    };
+    timed(text.editor, 'editor event');
+    const binding = text.editor.view.state.plugins.find((plugin) => plugin.key.startsWith('y-sync'));
+    const ydoc = binding?.getState(text.editor.view.state)?.doc;
+    if (ydoc && !ydoc.__keyprobed) {
+      ydoc.__keyprobed = true;
+      const emit = ydoc.emit;
+      ydoc.emit = function (name, args) {
+        if (name !== 'update' && name !== 'afterTransaction' && name !== 'updateV2' && name !== 'beforeObserverCalls' && name !== 'afterTransactionCleanup') return emit.call(this, name, args);
+        for (const listener of [...(this._observers.get(name) ?? [])]) {
+          const begun = performance.now();
+          listener(...args);
+          window.__keyprobe.add('ms in text doc ' + name + ' ' + (listener.name || String(listener).slice(0, 50)), performance.now() - begun);
+        }
+      };
+    }
+    for (const plugin of text.editor.view.state.plugins) {
+      const raw = plugin.props.decorations;
+      if (!raw || raw.__keyprobed) continue;
+      plugin.props.decorations = function (...args) {
+        const begun = performance.now();
+        try { return raw.apply(this, args); } finally { window.__keyprobe.add('ms in decorations ' + plugin.key, performance.now() - begun); }
+      };
+      plugin.props.decorations.__keyprobed = true;
+    }
+    for (const field of text.editor.view.state.config.fields) {
+      const raw = field.apply;
+      if (raw.__keyprobed) continue;
+      field.apply = function (...args) {
+        const begun = performance.now();
+        try { return raw.apply(this, args); } finally { window.__keyprobe.add('ms in state ' + field.name, performance.now() - begun); }
+      };
+      field.apply.__keyprobed = true;
+    }
+    text.editor.view.pluginViews.forEach((pluginView, index) => {
+      const raw = pluginView.update;
+      if (!raw) return;
+      const owner = (index + ' ' + (pluginView.constructor?.name ?? '')).trim();
+      pluginView.update = function (...args) {
+        const begun = performance.now();
+        try { return raw.apply(this, args); } finally { window.__keyprobe.add('ms in plugin view ' + owner, performance.now() - begun); }
+      };
+    });
+  }
+  window.__keyprobe.text = text;
+  window.__keyprobe.counts.clear();
+  if (window.__reactCommits) {
+    window.__reactCommits.commits = 0;
+    window.__reactCommits.renders = new Map();
+  }`;
+
+/** The probe's counts since the caret was placed, per key, the largest first; its naming of renders switched off. */
+const PROBED = (keys) => `
+  const { counts } = window.__keyprobe;
+  const react = window.__reactCommits;
+  const rows = [...counts];
+  if (react) {
+    rows.push(['react commits', react.commits]);
+    for (const [name, n] of react.renders ?? []) rows.push(['render ' + name, n]);
+    react.renders = null;
+  }
+  return rows.map(([key, n]) => [key, n / ${keys}]).filter(([key, n]) => n >= 0.05 || key === 'react commits').sort((a, b) => b[1] - a[1]);`;
 
 /** Types the burst with real keys; resolves with the moment each key went down (ms since the epoch). */
 async function sendKeys() {
@@ -185,6 +368,7 @@ async function burst(window, element) {
   await until(window, FRESH_PARAGRAPH(element), 'an empty paragraph at the end');
   await until(window, QUIET, 'the page at rest', 300_000);
   await until(window, READY(element), 'the caret at the end of the text');
+  await window.run(PROBE(element));
   const before = cpuTicks(window.pid);
   const { keys, downs, rate } = await sendKeys();
   // The pace is the benchmark's premise: a burst sent slower is not the one measured.
@@ -195,6 +379,7 @@ async function burst(window, element) {
   if (!whole) return null;
   const frames = await until(window, `const f = window.__keybench.frames; return f.length && f.at(-1)[1] >= ${keys} ? f : null;`, 'the last frame');
   const cpu = cpuSpent(before, cpuTicks(window.pid));
+  const probed = await window.run(PROBED(keys));
   // Each key is painted by the first frame showing at least as many characters.
   const latencies = [];
   let frame = 0;
@@ -203,7 +388,7 @@ async function burst(window, element) {
     latencies.push(frames[frame][0] - downs[key]);
   }
   const sorted = [...latencies].sort((a, b) => a - b);
-  return { last: latencies.at(-1), p50: percentile(sorted, 50), p95: percentile(sorted, 95), rate, cpu };
+  return { last: latencies.at(-1), p50: percentile(sorted, 50), p95: percentile(sorted, 95), rate, cpu, probed, frames: frames.length / keys };
 }
 
 /** One row's burst, its figures printed as it ends (a slow run shows where it is). */
@@ -213,6 +398,10 @@ async function row(name, window, element) {
     ? `last ${result.last.toFixed(0)} ms, p50 ${result.p50.toFixed(0)} ms, p95 ${result.p95.toFixed(0)} ms (keys at ${result.rate} a second; the program: ${result.cpu})`
     : 'keys lost';
   console.log(`  ${name}: ${figures}`);
+  if (result) {
+    console.log(`    per key: ${result.frames.toFixed(2)} frames showing the text`);
+    for (const [what, n] of result.probed.slice(0, DIAGNOSTIC_LINES)) console.log(`    per key: ${n.toFixed(2)} ${what}`);
+  }
   results[name].push(result);
 }
 

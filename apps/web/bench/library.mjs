@@ -4,6 +4,11 @@
 // - first paint of a library of 300 projects (from navigation start to the
 //   frame with its first cards, and to the one with all 300), beside an
 //   empty library (to its first-book state painted); goal: under 200 ms.
+//   The page's own cards are timed three ways, each run beside a plain page
+//   of 300 cards loaded in the same round: its first card in its root (the
+//   frame's, drawn before the page can be acted on), its first live card
+//   (the page's own, in reach of the keyboard and the pointer) and all 300
+//   live; goal: the live card within 1.5× the plain page's first card.
 //   A first card is painted as the browser times it (element timing, the
 //   frame's presentation), on both pages: the last start's picture of the
 //   shelves is painted while the page's code still compiles, when no script
@@ -19,6 +24,7 @@
 //   own floor: the wait for the next frame and its painting);
 // - from create to the project route painted, beside opening an existing
 //   project's route from the library; goal: under 150 ms.
+import { availableParallelism, loadavg } from 'node:os';
 import { runnerImport } from 'vite';
 
 const PROJECTS = 300;
@@ -27,14 +33,20 @@ const KEYS = 20;
 const load = async (path) => (await runnerImport(new URL(path, import.meta.url).pathname)).module;
 const { buildWeb, fr, open, register, removeBuild, stage } = await load('../test/sign-in/harness.ts');
 const { printRow } = await load('./rows.ts');
-/** A card of the library page itself (the frame drawn before it is inert). */
-const LIVE_CARD = '.om-wrap:not([inert]) .om-pcard';
+/** The library page itself (the frame drawn before it is inert), and a card of it. */
+const LIVE = '.om-wrap:not([inert])';
+const LIVE_CARD = `${LIVE} .om-pcard`;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const spread = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return { min: sorted[0], median: median(sorted), max: sorted.at(-1) };
+};
 
 // Runs in the page before its scripts: marks, from navigation start, the
-// frame after the first card is in the page, and the frame after all `want`
-// are (for 0, both are the first-book state).
-function watchPaint(want) {
+// frame after the first card is in the page, after the page's first live
+// card is (`live`: not the inert frame drawn before it), and after all `want`
+// live ones are (for 0, each is the first-book state).
+function watchPaint({ want, live }) {
   const marks = {};
   // A first card painted before the page's scripts can run (the last start's
   // picture of the shelves, drawn while the page's code compiles, or a plain
@@ -84,12 +96,14 @@ function watchPaint(want) {
       );
     const cards = (scope) =>
       want === 0 ? (document.querySelector(`${scope} [role="tabpanel"] .om-empty`) ? Infinity : 0) : document.querySelectorAll(`${scope} .om-pcard`).length;
-    // The page's own cards are in its root; a static page has no root.
+    // The page's own cards are in its root, its live ones outside the frame; a static page has no root.
     const own = () => (document.getElementById('root') ? '#root' : ':root');
+    const acting = () => (document.getElementById('root') ? live : ':root');
     const check = () => {
       if (!asked.has('first') && cards(':root') > 0) mark('first');
       if (!asked.has('page') && cards(own()) > 0) mark('page');
-      if (cards(own()) >= want && cards(own()) > 0) {
+      if (!asked.has('live') && cards(acting()) > 0) mark('live');
+      if (cards(acting()) >= want && cards(acting()) > 0) {
         observer.disconnect();
         mark('all');
         return true;
@@ -113,7 +127,7 @@ async function createProject(page, origin, title) {
 /** A signed-in browser profile of a new account holding `count` projects, its library painted once. */
 async function library(s, email, count) {
   const context = await s.context();
-  await context.addInitScript(watchPaint, count);
+  await context.addInitScript(watchPaint, { want: count, live: LIVE });
   const page = await open(context, s.origin, '/register');
   await register(page, 'Bench', email);
   for (let i = 1; i <= count; i += 1) await createProject(page, s.origin, `Projet ${String(i).padStart(3, '0')}`);
@@ -129,7 +143,7 @@ async function library(s, email, count) {
 /** A browser profile whose `path` answers a plain page of `count` cards: the floor of a first card painted. */
 async function plainCards(s, path, count) {
   const context = await s.context();
-  await context.addInitScript(watchPaint, count);
+  await context.addInitScript(watchPaint, { want: count, live: LIVE });
   const cards = Array.from(
     { length: count },
     // The first card's paint is timed by the browser, as the library's is.
@@ -162,10 +176,11 @@ async function firstPaints(loads, origin) {
   }
   return times.map((t) => ({
     first: median(t.map((m) => m.first)),
-    all: median(t.map((m) => m.all)),
     frame: t[0].frame,
     painted: t.map((m) => m.cardPainted),
-    page: median(t.map((m) => m.page)),
+    page: t.map((m) => m.page),
+    live: t.map((m) => m.live),
+    all: t.map((m) => m.all),
   }));
 }
 
@@ -260,14 +275,13 @@ try {
   console.log(`library in Chromium, web build (medians: ${RUNS} page loads, ${KEYS - 2} keys, ${RUNS} creations)`);
   line(`first card painted, ${PROJECTS} projects`, median(paint[0].painted), ' (goal: under 200 ms)');
   line(`  the next frame after it, as the page's scripts see it`, paint[0].first);
-  line(`  the page's own first card (in its root), next frame`, paint[0].page);
   line('first paint, empty library (baseline)', median(paint[1].painted));
-  line(`  the page's own empty shelf (in its root), next frame`, paint[1].page);
+  line(`  the page's own empty shelf (in its root), next frame`, median(paint[1].page));
+  line(`  its live empty shelf (the page itself), next frame`, median(paint[1].live));
   line(`first card painted, a plain page of ${PROJECTS} cards (baseline)`, median(paint[2].painted));
   line('  the next frame after it, as its scripts see it', paint[2].first);
   const { frame } = paint[0];
   console.log(`    its first frame: ${frame.cards} cards, ${frame.onScreen} on screen${frame.filled ? ', more below' : ', none below: the screen was not filled'}`);
-  line(`  all ${PROJECTS} cards painted`, paint[0].all);
   line(`search keystroke shown, ${PROJECTS} projects`, keys[0].echo, ' (goal: under 16 ms)');
   line('search keystroke shown, empty library (baseline)', keys[1].echo);
   line('  a bare search box (baseline)', keys[2].echo);
@@ -275,8 +289,22 @@ try {
   line('  its search empty state, empty library (baseline)', keys[1].list);
   line('create to the project route', route[0], ' (goal: under 150 ms)');
   line('opening a project from the library (baseline)', route[1]);
+  // The page's own cards, each load beside the plain page's loaded in the same round.
+  const plainFirst = spread(paint[2].painted);
+  const range = (label, values, goal = '') => {
+    const s = spread(values);
+    const shown = [s.min, s.median, s.max].map((v) => v.toFixed(0).padStart(5)).join(' /');
+    console.log(`  ${label.padEnd(44)}${shown} ms  ${(s.median / plainFirst.median).toFixed(2)}×${goal}`);
+  };
+  console.log(`library of ${PROJECTS}, min / median / max of ${RUNS} loads, each beside the plain page's in the same round (load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores)`);
+  range(`the page's own first card (in its root)`, paint[0].page);
+  range('its first live card (the page itself)', paint[0].live, '  (goal: ≤ 1.5×)');
+  range(`all ${PROJECTS} live cards`, paint[0].all);
+  range(`plain page of ${PROJECTS} cards, first card (baseline)`, paint[2].painted);
   printRow('library-first-card', 'ours', paint[0].painted);
   printRow('library-first-card', 'base', paint[2].painted);
+  printRow('library-live-card', 'ours', paint[0].live);
+  printRow('library-live-card', 'base', paint[2].painted);
 } finally {
   await s.close();
   await removeBuild(outDir);

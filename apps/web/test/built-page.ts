@@ -16,13 +16,18 @@ export interface OpenedPage {
   close(): Promise<void>;
 }
 
-/** Builds the page in folder `root` (with `options` on top), serves it and launches Chromium. */
-export async function openBuiltPage(root: URL, options: InlineConfig = {}): Promise<OpenedPage> {
+export interface ServedPage {
+  /** The page's address. */
+  address: string;
+  /** Stops the server and removes the built folder. */
+  close(): Promise<void>;
+}
+
+/** Builds the page in folder `root` (with `options` on top) and serves it on loopback. */
+export async function serveBuiltPage(root: URL, options: InlineConfig = {}): Promise<ServedPage> {
   const out = await mkdtemp(join(tmpdir(), 'ombrail-page-'));
   let server: StaticServer | undefined;
-  let chromium: ChromiumSession | undefined;
   const close = async () => {
-    await chromium?.close();
     await server?.close();
     await rm(out, { recursive: true, force: true });
   };
@@ -32,8 +37,24 @@ export async function openBuiltPage(root: URL, options: InlineConfig = {}): Prom
       build: { outDir: out, emptyOutDir: true, ...options.build },
     });
     server = await serveStatic(out);
+    return { address: `${server.origin}/index.html`, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
+/** Builds the page in folder `root` (with `options` on top), serves it and launches Chromium. */
+export async function openBuiltPage(root: URL, options: InlineConfig = {}): Promise<OpenedPage> {
+  const served = await serveBuiltPage(root, options);
+  let chromium: ChromiumSession | undefined;
+  const close = async () => {
+    await chromium?.close();
+    await served.close();
+  };
+  try {
     chromium = await launchChromium();
-    return { address: `${server.origin}/index.html`, chromium, close };
+    return { address: served.address, chromium, close };
   } catch (error) {
     await close();
     throw error;

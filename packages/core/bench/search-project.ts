@@ -2,8 +2,9 @@
 // texts and queries at every run.
 import type { SearchDocument, SearchKind } from '../src/search/index';
 
-// A project of 1,000,000 words in 2,000 texts, words drawn from a 30,000-word
-// vocabulary with a Zipf-like spread (a few words very common, most rare).
+// A project of 1,000,000 words in 2,000 texts (fewer when asked), words drawn
+// from a 30,000-word vocabulary with a Zipf-like spread (a few words very
+// common, most rare).
 const TEXTS = 2000;
 const WORDS_PER_TEXT = 500;
 const VOCABULARY = 30_000;
@@ -18,8 +19,8 @@ export interface SearchProject {
   commonQueries: string[];
 }
 
-/** The project's texts and the queries, drawn afresh from the same seed. */
-export function searchProject(): SearchProject {
+/** The project's texts (`texts` of 500 words) and the queries, drawn afresh from the same seed. */
+export function searchProject(texts = TEXTS): SearchProject {
   // A small seeded generator (mulberry32): the same project at every run.
   let seed = 42;
   function random(): number {
@@ -59,7 +60,7 @@ export function searchProject(): SearchProject {
   }
 
   const KINDS: SearchKind[] = ['scene', 'scene', 'scene', 'note', 'entity', 'source', 'quote'];
-  const documents = Array.from({ length: TEXTS }, (_, i) => ({
+  const documents = Array.from({ length: texts }, (_, i) => ({
     id: `doc${i}`,
     kind: KINDS[i % KINDS.length] as SearchKind,
     title: `${pick()} ${pick()}`,

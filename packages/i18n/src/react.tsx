@@ -1,4 +1,4 @@
-import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useMemo, useReducer, useRef, type ReactNode } from 'react';
 import { DEFAULT_LOCALE, LOCALES, hasMessages, type Locale, type Messages } from './catalog';
 import { createFormatter, type Formatter } from './format';
 import { createTranslator, type Translate } from './translator';
@@ -70,8 +70,13 @@ export function nextRelativeChange(at: number, now: number): number {
 export function useRelativeTimes(times: readonly number[]): string {
   const format = useFormat();
   const read = () => times.map((at) => format.relative(at)).join('\n');
-  const [, setRead] = useState(read);
   const key = times.join(',');
+  const [tick, redraw] = useReducer((count: number) => count + 1, 0);
+  // Formatted again only for other times or when the clock below finds a
+  // time reading differently: a long list re-rendered (a search) pays nothing.
+  const text = useMemo(read, [key, format, tick]);
+  const shown = useRef(text);
+  shown.current = text;
   useEffect(() => {
     if (times.length === 0) return;
     let timer: ReturnType<typeof setTimeout>;
@@ -80,7 +85,7 @@ export function useRelativeTimes(times: readonly number[]): string {
       let next = RELATIVE_TIME_REFRESH_MS;
       for (const at of times) next = Math.min(next, nextRelativeChange(at, now));
       timer = setTimeout(() => {
-        setRead(read());
+        if (read() !== shown.current) redraw();
         wait();
       }, next);
     };
@@ -88,7 +93,7 @@ export function useRelativeTimes(times: readonly number[]): string {
     return () => clearTimeout(timer);
     // `key` stands for the times' values: a new array of the same times keeps the clock.
   }, [key, format]);
-  return read();
+  return text;
 }
 
 /**

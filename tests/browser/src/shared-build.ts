@@ -1,6 +1,8 @@
 import { existsSync } from 'node:fs';
-import { mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import type { TestProject } from 'vitest/node';
 
 /**
  * A build that the test files of one run share, in the folder the run's
@@ -27,4 +29,22 @@ export async function sharedBuild(folder: string, buildInto: (outDir: string) =>
   }
   await writeFile(ready, '');
   return outDir;
+}
+
+/**
+ * A run's global set-up and tear-down of the folder its shared build goes
+ * into: made under the system's temporary folder with `prefix`, provided to
+ * the test files as `key`, removed once the run ends.
+ */
+export function sharedBuildFolder(key: string, prefix: string) {
+  let folder: string | undefined;
+  return {
+    async setup(project: TestProject): Promise<void> {
+      folder = await mkdtemp(join(tmpdir(), prefix));
+      (project.provide as (key: string, value: string) => void)(key, folder);
+    },
+    async teardown(): Promise<void> {
+      if (folder !== undefined) await rm(folder, { recursive: true, force: true });
+    },
+  };
 }

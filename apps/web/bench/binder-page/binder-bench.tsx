@@ -17,6 +17,7 @@ import { expandedKey } from '../../src/project/frame/ProjectFrame';
 import { projectRouter } from '../../src/project/project-router.fixture';
 import { fillBigProject } from '../binder-project';
 import { painted } from '../typing';
+import { plainTree } from './plain-tree';
 
 /**
  * Each change's times in ms: from the key (or the render) to the frame drawn,
@@ -160,87 +161,19 @@ export async function binderRedraw(user: User, changes: number): Promise<BinderR
   const bareMoves = await timeBare(moveDown);
   bareRoot.unmount();
   holder.replaceChildren();
-  const { plain, plainMoves } = await plainTree(holder, toBinderTree(structure.tree(), 'Sans titre'), ids, changes);
+  const { plain, plainMoves } = await timePlainTree(holder, toBinderTree(structure.tree(), 'Sans titre'), ids, changes);
   holder.remove();
   await open.release();
   return { project, bare, projectMoves, bareMoves, plain, plainMoves };
 }
 
-/** An icon as the binder draws one: a 16 px outline picture. */
-function plainIcon(): SVGSVGElement {
-  const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
-  const look: [string, string][] = [['width', '16'], ['height', '16'], ['viewBox', '0 0 24 24'], ['fill', 'none'], ['stroke', 'currentColor'], ['class', 'om-bnode-ico']];
-  for (const [name, value] of look) svg.setAttribute(name, value);
-  const path = document.createElementNS('http://www.w3.org/2000/svg', 'path');
-  path.setAttribute('d', 'M14 2H6a2 2 0 0 0-2 2v16a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2V8z');
-  svg.append(path);
-  return svg;
-}
-
 /**
  * The baseline: the same rows, every one in the document, drawn once with
- * DOM calls in a column of the binder's size, with the binder's classes; Enter
- * in a row's title field puts the title back and focuses the row, Alt+Down
- * moves a row after its next sibling; each says what it did in a live region.
+ * DOM calls (`plainTree`), making the same changes as keys reach it.
  */
-async function plainTree(holder: HTMLElement, roots: readonly BinderNode[], ids: readonly string[], changes: number) {
-  const column = document.createElement('div');
-  column.style.cssText = 'width:272px;height:900px;overflow:auto';
-  const list = document.createElement('ul');
-  list.className = 'om-tree';
-  list.setAttribute('role', 'tree');
-  const said = document.createElement('p');
-  said.className = 'om-sr';
-  said.setAttribute('aria-live', 'polite');
-  const draw = (nodes: readonly BinderNode[], depth: number) =>
-    nodes.forEach((node, index) => {
-      const row = document.createElement('li');
-      row.className = 'om-bnode';
-      row.setAttribute('role', 'treeitem');
-      row.dataset.id = node.id;
-      row.tabIndex = -1;
-      row.style.paddingLeft = `${6 + 14 * depth}px`;
-      row.setAttribute('aria-level', String(depth + 1));
-      row.setAttribute('aria-posinset', String(index + 1));
-      row.setAttribute('aria-setsize', String(nodes.length));
-      const twist = document.createElement('span');
-      twist.className = 'om-bnode-twist';
-      const title = document.createElement('bdi');
-      title.className = 'om-bnode-title';
-      title.textContent = node.title;
-      row.append(twist, plainIcon(), title);
-      if (node.words !== undefined) {
-        const count = document.createElement('span');
-        count.className = 'om-bnode-count om-num';
-        count.textContent = node.words.toLocaleString('fr');
-        row.append(count);
-      }
-      list.append(row);
-      if (node.children !== undefined) draw(node.children, depth + 1);
-    });
-  draw(roots, 0);
-  list.addEventListener('keydown', (event) => {
-    const target = event.target as HTMLElement;
-    const row = target.closest<HTMLElement>('[role="treeitem"]')!;
-    if (target instanceof HTMLInputElement && event.key === 'Enter') {
-      const title = document.createElement('bdi');
-      title.className = 'om-bnode-title';
-      title.textContent = target.value.trim();
-      target.replaceWith(title);
-      row.focus();
-      said.textContent = `Renommé en « ${title.textContent} »`;
-    } else if (event.altKey && event.key === 'ArrowDown') {
-      const next = row.nextElementSibling as HTMLElement | null;
-      if (next === null || next.getAttribute('aria-level') !== row.getAttribute('aria-level')) return;
-      next.after(row);
-      const at = Number(row.getAttribute('aria-posinset'));
-      next.setAttribute('aria-posinset', String(at));
-      row.setAttribute('aria-posinset', String(at + 1));
-      row.focus();
-      said.textContent = `${row.textContent} déplacé en position ${at + 1}`;
-    }
-  });
-  column.append(list);
+async function timePlainTree(holder: HTMLElement, roots: readonly BinderNode[], ids: readonly string[], changes: number) {
+  const { column, said } = plainTree(roots, '900px');
+  const list = column.querySelector('ul')!;
   holder.append(column, said);
   for (let i = 0; i < 5; i += 1) await painted();
   const rowOf = (id: string) => list.querySelector<HTMLElement>(`[data-id="${id}"]`)!;

@@ -9,15 +9,17 @@ import { createRoot, type Root } from 'react-dom/client';
 import { PdfViewer } from '../../src/pages/research/PdfViewer';
 import { loadPdf, type PdfDocumentHandle } from '../../src/pages/research/pdf';
 
+export interface ResearchBench {
+  prepare(base64: string): void;
+  open(kind: Kind): Promise<number>;
+  next(kind: Kind): Promise<number>;
+  zoom(kind: Kind): Promise<number>;
+  close(): void;
+}
+
 declare global {
   interface Window {
-    researchBench: {
-      prepare(base64: string): void;
-      open(kind: Kind): Promise<number>;
-      next(kind: Kind): Promise<number>;
-      zoom(kind: Kind): Promise<number>;
-      close(): void;
-    };
+    researchBench: ResearchBench;
   }
 }
 
@@ -87,7 +89,7 @@ function bareDraw(n: number): void {
   }).catch((error: unknown) => console.error(error));
 }
 
-window.researchBench = {
+export const researchBench: ResearchBench = {
   prepare(base64) {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
     url = URL.createObjectURL(new Blob([bytes], { type: 'application/pdf' }));
@@ -141,3 +143,5 @@ window.researchBench = {
     host.replaceChildren();
   },
 };
+// The Chromium half drives the page through the window.
+window.researchBench = researchBench;

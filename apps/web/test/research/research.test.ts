@@ -210,6 +210,12 @@ test('a PDF passage becomes a quotation on its page; a captured page runs nothin
   await viewer(page).getByText('200', { exact: false }).waitFor();
   await expect.poll(async () => (await page.locator('.om-pdf-hls .om-hl--active').first().boundingBox())?.width).toBeCloseTo(before.width * 1.6, 0);
   await highlightCovers(page, 'ciel est bleu');
+  // Page 3 was drawn ahead at the first scale: shown after the zoom, it is drawn at 200 %, at the screen's pixel ratio.
+  await viewer(page).getByRole('button', { name: fr('research.pdf.next') }).click();
+  await showing(page, 3, 'Dernier feuillet');
+  await expect
+    .poll(() => page.locator('.om-pdf-page canvas').evaluate((canvas: HTMLCanvasElement) => [canvas.dataset.drawn, canvas.width / devicePixelRatio, canvas.style.width]))
+    .toEqual(['3', 800, '800px']);
   await framed(page, 'pdf');
 
   // Until now no policy refused anything: the worker and the decoders are the page's own.

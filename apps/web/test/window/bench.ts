@@ -1,9 +1,13 @@
 // Figures of the desktop build inside the real window: the round trip of a
-// small select through the page's driver, and a 50 MiB value written and
-// read back through it.
+// small select through the page's driver; then a research PDF of 50 MiB
+// written and read back through the page's own SQLite store, one run per
+// call of `window.largeValueRun` from the runner's standard input, so that
+// the runner alternates it with raw SQLite on the same machine.
+import { SqliteStorage } from '@ombrail/storage';
 import { createIpcDriver } from '../../src/lib/platform';
 
 const LARGE = 50 * 1024 * 1024;
+const ASSET = 'bench-pdf';
 
 const print = (figure: string, value: number) => console.log(`BENCH ${figure} ${value.toFixed(3)}`);
 
@@ -13,7 +17,6 @@ export async function runBench(): Promise<void> {
   const driver = createIpcDriver('bench');
   await driver.batch([
     { sql: 'CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY, title TEXT)' },
-    { sql: 'CREATE TABLE IF NOT EXISTS blobs (id INTEGER PRIMARY KEY, data BLOB)' },
     { sql: "INSERT INTO t (title) VALUES ('un'), ('deux'), ('trois')" },
   ]);
   // The page's clock is coarse: each sample is the mean of a block of calls.
@@ -25,16 +28,35 @@ export async function runBench(): Promise<void> {
   }
   print('select_p50_ms', median(samples));
 
+  const store = new SqliteStorage(createIpcDriver('bench-store'));
+  // The schema is made by the store's first call, before any timed run.
+  await store.getAsset(ASSET);
   const bytes = new Uint8Array(LARGE);
   for (let i = 0; i < LARGE; i += 65536) crypto.getRandomValues(bytes.subarray(i, i + 65536));
-  let start = performance.now();
-  await driver.batch([{ sql: 'INSERT OR REPLACE INTO blobs (id, data) VALUES (1, ?)', params: [bytes] }]);
-  print('large_write_ms', performance.now() - start);
-  start = performance.now();
-  const rows = await driver.select('SELECT data FROM blobs WHERE id = 1');
-  print('large_read_ms', performance.now() - start);
-  const back = rows[0]?.['data'];
-  if (!(back instanceof Uint8Array) || back.length !== LARGE || back[LARGE - 1] !== bytes[LARGE - 1]) {
-    throw new Error('the large value did not come back whole');
-  }
+  const largeValueRun = async (): Promise<{ write: number; read: number }> => {
+    let start = performance.now();
+    await store.putAsset({
+      id: ASSET,
+      projectId: 'bench',
+      kind: 'pdf',
+      name: 'source.pdf',
+      mime: 'application/pdf',
+      size: LARGE,
+      data: bytes,
+      uploaded: false,
+      createdAt: Date.now(),
+    });
+    const write = performance.now() - start;
+    start = performance.now();
+    const back = await store.getAsset(ASSET);
+    const read = performance.now() - start;
+    const data = back?.data;
+    if (!data || data.length !== LARGE || data[0] !== bytes[0] || data[LARGE - 1] !== bytes[LARGE - 1]) {
+      throw new Error('the large value did not come back whole');
+    }
+    return { write, read };
+  };
+  Object.assign(window, { largeValueRun });
+  console.log('BENCH large_ready 1');
 }
+

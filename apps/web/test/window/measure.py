@@ -5,9 +5,10 @@ yardstick from the same run (under a display, see the bench_web_window script):
 - cold start from exec to the application's first drawn frame, against a
   bare WebKitGTK window's first script (ratio; goal at most 1.5);
 - the round trip of a small select through the page's driver (median);
-- a 50 MiB value written and read back through the page's driver in the
-  window and through the command host, beside raw SQLite doing the same with
-  the same settings (WAL, synchronous NORMAL); goal at most 2x raw each way;
+- a research PDF of 50 MiB written and read back through the page's own
+  store in the window, alternated run by run with raw SQLite doing the same
+  with the same settings (WAL, synchronous NORMAL), goal at most 2x raw each
+  way; and the same value through the command host, once;
 - the editor page on 20,000-word scenes: a binder click to another scene until
   a key is painted, cold and warm, beside a bare editor made on the same text;
   keydown to the next frame beside that bare editor; the project binder's
@@ -24,11 +25,18 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 RUNS = 9
 EDITOR_RUNS = 3
 LARGE = 50 * 1024 * 1024
+LARGE_RUNS = 7
+ASSETS_SCHEMA = (
+    "CREATE TABLE assets (id TEXT PRIMARY KEY NOT NULL, project_id TEXT NOT NULL, kind TEXT NOT NULL, "
+    "name TEXT NOT NULL, mime TEXT NOT NULL, size INTEGER NOT NULL, uploaded INTEGER NOT NULL, created_at INTEGER NOT NULL)"
+)
+ASSET_DATA_SCHEMA = "CREATE TABLE asset_data (id TEXT PRIMARY KEY NOT NULL, data BLOB NOT NULL)"
 
 
 def fresh_env(home):
@@ -58,23 +66,91 @@ def run(command, figure):
 
 
 def raw_sqlite(value):
-    """Write and read of the value by SQLite alone, in ms."""
+    """The page store's write and read of the value done by SQLite alone, in
+    ms: the same statements in one transaction, the same settings."""
     with tempfile.TemporaryDirectory() as folder:
         db = sqlite3.connect(f"{folder}/raw.sqlite", isolation_level=None)
         db.execute("PRAGMA journal_mode=WAL")
         db.execute("PRAGMA synchronous=NORMAL")
-        db.execute("CREATE TABLE blobs (id INTEGER PRIMARY KEY, data BLOB)")
+        db.execute(ASSETS_SCHEMA)
+        db.execute(ASSET_DATA_SCHEMA)
         start = time.perf_counter()
         db.execute("BEGIN IMMEDIATE")
-        db.execute("INSERT OR REPLACE INTO blobs (id, data) VALUES (1, ?)", (value,))
+        db.execute(
+            "INSERT OR REPLACE INTO assets (id, project_id, kind, name, mime, size, uploaded, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            ("pdf", "bench", "pdf", "source.pdf", "application/pdf", len(value), 0, 0),
+        )
+        db.execute("INSERT OR REPLACE INTO asset_data (id, data) VALUES (?, ?)", ("pdf", value))
         db.execute("COMMIT")
         write = (time.perf_counter() - start) * 1000
         start = time.perf_counter()
-        back = db.execute("SELECT data FROM blobs WHERE id = 1").fetchone()[0]
+        db.execute("SELECT * FROM assets WHERE id = ?", ("pdf",)).fetchall()
+        back = db.execute("SELECT data FROM asset_data WHERE id = ?", ("pdf",)).fetchone()[0]
         read = (time.perf_counter() - start) * 1000
         assert back == value
         db.close()
     return write, read
+
+
+class DrivenWindow:
+    """The window test program on a link, its page driven line by line from
+    standard input (each line the body of an async function, answered by an
+    "EVAL <json>" line)."""
+
+    def __init__(self, window, link, home):
+        self.child = subprocess.Popen([window, link], env=fresh_env(home), stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        # Only a guard against a hang.
+        self.guard = threading.Timer(600, self.child.kill)
+        self.guard.start()
+        self.seen = []
+
+    def until(self, pattern):
+        for line in self.child.stdout:
+            self.seen.append(line)
+            found = re.search(pattern, line)
+            if found:
+                return found
+        sys.exit(f"the window ended before {pattern}\n{''.join(self.seen)}")
+
+    def run(self, body):
+        self.child.stdin.write(body.replace("\n", " ") + "\n")
+        self.child.stdin.flush()
+        kind, value = self.until(r"^(EVAL|EVAL_ERROR) (.*)$").groups()
+        if kind == "EVAL_ERROR":
+            sys.exit(f"the page failed: {value}\n{''.join(self.seen)}")
+        return json.loads(value)
+
+    def close(self):
+        self.child.kill()
+        self.child.wait()
+        self.guard.cancel()
+
+
+def large_values(window):
+    """The page's 50 MiB stored file, written and read back, and raw SQLite
+    doing the same, alternated run by run; returns the small select's round
+    trip and the four lists of ms."""
+    page_write, page_read, raw_write, raw_read = [], [], [], []
+    value = os.urandom(LARGE)
+    with tempfile.TemporaryDirectory() as home:
+        page = DrivenWindow(window, "ombrail://open/bench", home)
+        select = float(page.until(r"BENCH select_p50_ms ([0-9.]+)").group(1))
+        page.until(r"BENCH large_ready")
+        for run in range(LARGE_RUNS):
+            # Either side goes first in turn: neither always meets the other's leftovers.
+            order = ("page", "raw") if run % 2 == 0 else ("raw", "page")
+            for side in order:
+                if side == "page":
+                    figures = page.run("return await window.largeValueRun();")
+                    page_write.append(figures["write"])
+                    page_read.append(figures["read"])
+                else:
+                    write, read = raw_sqlite(value)
+                    raw_write.append(write)
+                    raw_read.append(read)
+        page.close()
+    return select, page_write, page_read, raw_write, raw_read
 
 
 def command_host(host, value):
@@ -107,6 +183,11 @@ def command_host(host, value):
     return write, read
 
 
+def spread(values):
+    """min / median / max of a figure's runs."""
+    return f"{min(values):7.1f} / {statistics.median(values):7.1f} / {max(values):7.1f} ms"
+
+
 def main():
     window, bare, host = sys.argv[1:4]
     window_starts, bare_starts = [], []
@@ -117,27 +198,28 @@ def main():
         bare_starts.append(figures["first_script_epoch_ms"] - started)
         started, figures = run([window, "ombrail://open/start"], "first_frame_epoch_ms")
         window_starts.append(figures["first_frame_epoch_ms"] - started)
-    _, page = run([window, "ombrail://open/bench"], "large_read_ms")
+    select, page_write, page_read, raw_writes, raw_reads = large_values(window)
     # The editor page's figures, in EDITOR_RUNS programs of their own: the table's rows take each run.
     editors = [run([window, "ombrail://open/editor"], "focus_page_key_p95_ms")[1] for _ in range(EDITOR_RUNS)]
     editor = editors[0]
 
-    value = os.urandom(LARGE)
-    raw_write, raw_read = raw_sqlite(value)
-    host_write, host_read = command_host(host, value)
+    host_write, host_read = command_host(host, os.urandom(LARGE))
 
     window_start, bare_start = statistics.median(window_starts), statistics.median(bare_starts)
     print(f"web application in the real window (median of {RUNS} runs, Xvfb)")
     print(f"  cold start to first frame      {window_start:9.1f} ms")
     print(f"  bare web view first script     {bare_start:9.1f} ms")
     print(f"  ratio                          {window_start / bare_start:9.2f} (goal: at most 1.5)")
-    print(f"  select round trip (driver)     {page['select_p50_ms']:9.3f} ms")
-    print("50 MiB value                      write        read")
-    print(f"  raw SQLite                     {raw_write:9.1f} ms {raw_read:9.1f} ms")
-    print(f"  command host                   {host_write:9.1f} ms {host_read:9.1f} ms"
-          f"   ({host_write / raw_write:.1f}x, {host_read / raw_read:.1f}x raw)")
-    print(f"  page driver in the window      {page['large_write_ms']:9.1f} ms {page['large_read_ms']:9.1f} ms"
-          f"   ({page['large_write_ms'] / raw_write:.1f}x, {page['large_read_ms'] / raw_read:.1f}x raw; goal: at most 2x)")
+    print(f"  select round trip (driver)     {select:9.3f} ms")
+    raw_write, raw_read = statistics.median(raw_writes), statistics.median(raw_reads)
+    print(f"50 MiB stored PDF (min / median / max of {LARGE_RUNS} runs, alternated)")
+    print(f"  raw SQLite write               {spread(raw_writes)}")
+    print(f"  page's store in the window     {spread(page_write)}"
+          f"   ({statistics.median(page_write) / raw_write:.2f}x raw; goal: at most 2x)")
+    print(f"  raw SQLite read                {spread(raw_reads)}")
+    print(f"  page's store in the window     {spread(page_read)}"
+          f"   ({statistics.median(page_read) / raw_read:.2f}x raw; goal: at most 2x)")
+    print(f"  command host, once             write {host_write:.1f} ms, read {host_read:.1f} ms")
 
     def figure(label, name, baseline=None, goal=""):
         ratio = f"   ({editor[name + '_p50_ms'] / editor[baseline + '_p50_ms']:.2f}x{goal})" if baseline else ""
@@ -155,6 +237,11 @@ def main():
     figure("project binder, one rename, 2,000 nodes", "binder_project_commit", "binder_bare_commit", "; goal: under 8 ms")
 
     # The table's rows (scripts/bench-table.mjs): one value per run.
+    for row, ours, base in (("window-value-write", page_write, raw_writes), ("window-value-read", page_read, raw_reads)):
+        for value in ours:
+            print(f"ROW {row} ours {value:.3f}")
+        for value in base:
+            print(f"ROW {row} base {value:.3f}")
     for e in editors:
         for row, ours, base in (
             ("window-key-frame-p50", "editor_page_key_p50_ms", "editor_bare_key_p50_ms"),

@@ -4,9 +4,9 @@
 // Chromium half does. Prints one "BENCH <figure> <ms>" line per run
 // (bench/research-window.mjs sets them side by side); the first run of each
 // is a warm-up and is not printed.
-import '../../bench/research-page/main';
 import { longPdf } from '../../bench/research-page/long-pdf';
-import type { Kind } from '../../bench/research-page/main';
+// Named, not imported for its effect alone: the package's modules have none, so a bare import is dropped from the build.
+import { researchBench as bench, type Kind } from '../../bench/research-page/main';
 
 const RUNS = 7;
 const STEPS = 20;
@@ -24,7 +24,6 @@ export async function runResearchBench(): Promise<void> {
   const host = document.createElement('div');
   host.id = 'root';
   document.body.replaceChildren(host);
-  const bench = window.researchBench;
   bench.prepare(base64(await longPdf()));
   for (let run = 0; run <= RUNS; run++) {
     for (const kind of ['bare', 'viewer'] as Kind[]) {

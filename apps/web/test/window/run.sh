@@ -26,6 +26,7 @@ if [ "${2:-}" != "--inside" ]; then
   expect 'WINDOW setting {"texte":"écrit","n":3}'
   expect 'WINDOW asset [0,255,7]'
   expect 'WINDOW asset_url [[0,255,7],true]'
+  expect 'WINDOW large_values [["big-exact",65536,true],["big-view",131077,true],["small",65535,true]]'
   expect 'WINDOW user_version true'
   expect 'WINDOW sql_error ["IpcError","sql_error"]'
   expect 'WINDOW refused {"error":["IpcError","ipc_error","Command plugin:process|exit not allowed by ACL"]}'
@@ -38,6 +39,7 @@ if [ "${2:-}" != "--inside" ]; then
   expect 'WINDOW done true'
   expect 'FILE 4'
   expect 'window.check|{"texte":"écrit","n":3}'
+  expect 'LARGE big-exact|65536|01203F|234261 big-view|131077|DBFA19|193857 small|65535|032241|062544'
   if grep -q 'WINDOW failed' "$out"; then failures=$((failures + 1)); fi
   [ "$status" -eq 0 ] || { echo "exit status $status"; failures=$((failures + 1)); }
   if [ "$failures" -gt 0 ]; then
@@ -72,4 +74,6 @@ cat "$log"
 rm -f "$log"
 db="$XDG_DATA_HOME/app.ombrail.desktop/db/ombrail-window.sqlite"
 echo "FILE $(sqlite3 "$db" "PRAGMA user_version; SELECT key, value FROM settings")"
+# The large values as SQLite itself stored them: their lengths and both ends.
+echo "LARGE $(sqlite3 "$db" "SELECT id, length(data), hex(substr(data, 1, 3)), hex(substr(data, -3)) FROM asset_data WHERE id IN ('big-exact', 'big-view', 'small') ORDER BY id" | tr '\n' ' ' | sed 's/ $//')"
 exit "$status"

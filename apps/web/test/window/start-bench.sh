@@ -8,5 +8,5 @@ bare="$3"
 timeout 900 bash "$root/apps/desktop/tests/run_with_keyring.sh" \
   xvfb-run -a -s "-noreset -screen 0 1600x1000x24" node "$here/start-bench.mjs" "$program" "$origin" "$bare" > "$out" 2>&1
 status=$?
-grep -a '^BENCH ' "$out" | grep -v '^BENCH runs'
+grep -a -E '^(BENCH|ROW) ' "$out" | grep -v '^BENCH runs'
 end_journey

@@ -3,17 +3,21 @@
 // then driven from inside the real window. It prints when its first frame is
 // drawn; then the link the program was started with says what to do:
 // "ombrail://open/check" reports each check as one console line
-// "WINDOW <check> <json>", "ombrail://open/bench", "ombrail://open/editor"
+// "WINDOW <check> <json>", "ombrail://open/bench" (then driven from the
+// standard input), "ombrail://open/editor"
 // (the editor page's figures), "…/focusbench" and "…/focusbench-bare"
 // (focus mode's) and "…/researchbench" (the PDF viewer's) print
 // "BENCH <figure> <value>" lines, "ombrail://open/route" reports where the start-up landed;
 // any other link is followed as the program follows it, and the route it
 // lands on is reported. Every route the router resolves is printed as
 // "WINDOW route [<name>, <address>]". The window then closes itself.
+// First: React finds the commit counter's hook as it loads.
+import './react-commits';
 import { followDeepLink } from '../../src/components/actions';
 import { startApp, type Started } from '../../src/main';
 import { isOfflineUser, LAST_USER_KEY, ME_KEY } from '../../src/lib/session';
 import { call, createIpcDriver, type DeepLink, type Platform } from '../../src/lib/platform';
+import type { SqlDriver } from '@ombrail/storage';
 
 const now = () => performance.timeOrigin + performance.now();
 const report = (check: string, value: unknown) => console.log(`WINDOW ${check} ${JSON.stringify(value)}`);
@@ -176,6 +180,7 @@ async function checks(started: Started): Promise<void> {
   report('asset', Array.from((await second.getAsset('a1'))?.data ?? []));
   report('asset_url', await assetUrls(second));
   const driver = createIpcDriver('ombrail-window');
+  report('large_values', await largeValues(driver));
   const { SQLITE_SCHEMA_VERSION } = await import('@ombrail/storage');
   report('user_version', (await driver.select('PRAGMA user_version'))[0]?.['user_version'] === SQLITE_SCHEMA_VERSION);
   report('sql_error', await outcome(driver.select('SELECT * FROM absent')).then((r) => 'error' in r && r.error.slice(0, 2)));
@@ -199,6 +204,32 @@ async function checks(started: Started): Promise<void> {
     void platform.menu!.install((key) => `«${key.replace('desktop.menu.', '')}»`, resolve).then(() => report('menu_installed', true));
   });
   report('menu_command', await chosen);
+}
+
+const LARGE_AT = 64 * 1024;
+
+/**
+ * Large BLOBs through the page's driver, its base64 and the engine's own
+ * decoder: one of 64 KiB, one seen through a view inside a larger buffer and
+ * one a byte short, in one call, each read back whole (the runner reads the
+ * file too).
+ */
+async function largeValues(driver: SqlDriver): Promise<[string, number, boolean][]> {
+  const pattern = (length: number, seed: number) => Uint8Array.from({ length }, (_, i) => (i * 31 + seed + (i >> 9)) & 255);
+  const written = new Map([
+    ['big-exact', pattern(LARGE_AT, 1)],
+    ['big-view', pattern(3 * LARGE_AT, 2).subarray(7, 7 + 2 * LARGE_AT + 5)],
+    ['small', pattern(LARGE_AT - 1, 3)],
+  ]);
+  await driver.batch([
+    { sql: 'INSERT INTO asset_data (id, data) VALUES (?, ?), (?, ?), (?, ?)', params: [...written].flat() },
+  ]);
+  const rows = await driver.select("SELECT id, data FROM asset_data WHERE id IN ('big-exact', 'big-view', 'small') ORDER BY id");
+  return rows.map((row) => {
+    const [id, data] = [String(row['id']), row['data']];
+    const same = data instanceof Uint8Array && data.length === written.get(id)?.length && data.every((b, i) => b === written.get(id)![i]);
+    return [id, data instanceof Uint8Array ? data.length : -1, same];
+  });
 }
 
 /** What a test sends through the program's standard input calls: the page as a person uses it. */
@@ -296,7 +327,11 @@ async function main(): Promise<void> {
       const read = (await import('./typing')).runTyping(platform, queryClient, task);
       if (task === 'type') return;
       await read;
-    } else if (task === 'bench') await (await import('./bench')).runBench();
+    } else if (task === 'bench') {
+      // Stays open: the runner drives the large value's runs from outside.
+      await (await import('./bench')).runBench();
+      return;
+    }
     else if (task === 'editor') await (await import('./editor-bench')).runEditorBench();
     else if (task === 'focusbench' || task === 'focusbench-bare') {
       document.body.replaceChildren();

@@ -32,4 +32,27 @@ describe('base64', () => {
   it.each(['QQ==QQ==', 'QQ=Q', 'QUJD-A==', 'QUJDR', 'QUJDé'])('refuses %j', (text) => {
     expect(() => base64ToBytes(text)).toThrow('invalid_base64');
   });
+
+  // Where the engine decodes base64 itself, its answer is taken; the texts
+  // above must read the same without it.
+  it('reads and refuses the same texts without the engine’s own decoder', () => {
+    const texts = ['+/8=', 'SGVsbG8sIG1vbmRlIQ==', 'SGVsbG8s\r\nIG1vbmRl\nIQ==', 'SGVsbG8sIG1vbmRlIQ', ' SGVsbG8sIG1vbmRlIQ= ', '', 'QUJ=', 'QUI'];
+    const refused = ['QQ==QQ==', 'QQ=Q', 'QUJD-A==', 'QUJDR', 'QUJDé'];
+    const read = (text: string) => {
+      try {
+        return [...base64ToBytes(text)];
+      } catch (error) {
+        return String(error);
+      }
+    };
+    const withOwn = texts.concat(refused).map(read);
+    const own = Object.getOwnPropertyDescriptor(Uint8Array, 'fromBase64');
+    Reflect.deleteProperty(Uint8Array, 'fromBase64');
+    try {
+      expect(texts.concat(refused).map(read)).toEqual(withOwn);
+    } finally {
+      if (own) Object.defineProperty(Uint8Array, 'fromBase64', own);
+    }
+    expect(withOwn.slice(texts.length).every((answer) => typeof answer === 'string' && answer.includes('invalid_base64'))).toBe(true);
+  });
 });

@@ -40,12 +40,30 @@ for (let i = 0; i < ALPHABET.length; i += 1) VALUE[ALPHABET.charCodeAt(i)] = i;
 
 const isSpace = (code: number) => code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0c || code === 0x0d;
 
+type OwnDecoder = (text: string) => Uint8Array;
+
 /**
  * Reads base64 written with or without padding and broken into lines.
  * Padding may only end the text: "QQ==QQ==" is two texts run together, and
  * reading it as one would give bytes that nobody wrote.
  */
 export function base64ToBytes(text: string): Uint8Array {
+  // The engine's own decoder where it has one: a stored PDF of 50 MiB read
+  // back from the desktop's database took this loop a third of a second. It
+  // refuses a few texts the loop takes (a last group with one "="), which the
+  // loop then reads as before.
+  const own = (Uint8Array as unknown as { fromBase64?: OwnDecoder }).fromBase64;
+  if (typeof own === 'function') {
+    try {
+      return own.call(Uint8Array, text);
+    } catch {
+      // Read below, which takes it or refuses it with its own code.
+    }
+  }
+  return readBase64(text);
+}
+
+function readBase64(text: string): Uint8Array {
   const out = new Uint8Array(Math.floor((text.length * 3) / 4) + 3);
   let length = 0;
   let group = 0;

@@ -81,6 +81,8 @@ export function SceneEditor(props: SceneEditorProps) {
     tracking,
     author: author ?? ANONYMOUS,
     attributes,
+    awareness,
+    caretLabel: (name) => t('ui.presenceCursor.label', { name }),
   };
   const live = useRef(liveValues);
   const autoFocusRef = useRef(autoFocus);
@@ -114,7 +116,7 @@ export function SceneEditor(props: SceneEditorProps) {
   useMentionsEmitter(editor, props.onMentions);
   useLocalEdits(editor, props.onLocalEdit);
   useCommentHighlights(editor, comments, activeThreadId);
-  useCollabCarets(editor, awareness, (name) => t('ui.presenceCursor.label', { name }));
+  useCollabCarets(editor, awareness, liveValues.caretLabel);
   const announcement = useScenePeers(awareness, user?.id ?? '');
 
   const current = () => {

@@ -1,13 +1,35 @@
-import type { Editor } from '@tiptap/core';
+import { Extension, type Editor } from '@tiptap/core';
+import type { Plugin } from '@tiptap/pm/state';
 import { useFormat, useLocale, useT } from '@ombrail/i18n/react';
 import { useEffect, useRef, useState } from 'react';
 import type { Awareness } from 'y-protocols/awareness';
 import { COLLAB_CARET_KEYS, collabCaretPlugins, remoteUser, touchesOthers } from '../extensions/collab-caret';
 
+/** The awareness each editor was built with carets for (see `caretsAtBuild`). */
+const builtWith = new WeakMap<Editor, Awareness>();
+
+const isCaretPlugin = (plugin: Plugin) => COLLAB_CARET_KEYS.some((key) => (plugin as unknown as { key: string }).key === (key as unknown as { key: string }).key);
+
+/**
+ * The carets of the awareness known when an editor is built, as one of its
+ * extensions: installed later, they would change the open editor's plug-ins,
+ * which recreates every plug-in's view, and the text's binding would then
+ * read the whole text again before the first frame. `builtOn` tells
+ * `useCollabCarets` which awareness the new editor already shows.
+ */
+export function caretsAtBuild(awareness: Awareness, label: (name: string) => string) {
+  const plugins = collabCaretPlugins({ awareness, label });
+  return {
+    extension: Extension.create({ name: 'collabCaretsAtBuild', addProseMirrorPlugins: () => plugins }),
+    builtOn: (editor: Editor) => void builtWith.set(editor, awareness),
+  };
+}
+
 /**
  * Installs the carets on the open editor: a scene's awareness usually comes
  * after the editor opened, and rebuilding the editor would lose the caret,
- * the selection and a composition under way.
+ * the selection and a composition under way. Carets the editor was built
+ * with for this awareness stay as they are.
  */
 export function useCollabCarets(
   editor: Editor | null | undefined,
@@ -18,9 +40,15 @@ export function useCollabCarets(
   labelRef.current = label;
   useEffect(() => {
     if (!editor || editor.isDestroyed || !awareness) return;
-    const plugins = collabCaretPlugins({ awareness, label: (name) => labelRef.current(name) });
-    for (const plugin of plugins) editor.registerPlugin(plugin);
+    if (builtWith.get(editor) !== awareness) {
+      const plugins = collabCaretPlugins({ awareness, label: (name) => labelRef.current(name) });
+      // All in one change of the editor's plug-ins, in place of any carets
+      // it was built with: each change recreates every plug-in's view, and
+      // the text's binding then reads the whole text again.
+      if (plugins.length > 0) editor.registerPlugin(plugins[0]!, (_first, current) => [...current.filter((plugin) => !isCaretPlugin(plugin)), ...plugins]);
+    }
     return () => {
+      builtWith.delete(editor);
       if (!editor.isDestroyed) editor.unregisterPlugin([...COLLAB_CARET_KEYS]);
     };
   }, [editor, awareness]);

@@ -1,10 +1,11 @@
 import { CommentsDoc, countWords } from '@ombrail/core';
 import { PARAGRAPH_STYLE_IDS, SLASH_COMMAND_IDS } from '@ombrail/ui';
-import type { Editor } from '@tiptap/core';
+import { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { createRef, type ComponentProps } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { Awareness } from 'y-protocols/awareness';
 import * as Y from 'yjs';
 import { makeEditor, syncedDocs, type } from '../../test/editor';
 import { PARAGRAPH_STYLES, SLASH_ITEMS } from '../extensions';
@@ -347,5 +348,27 @@ describe('mentions and local edits', () => {
     act(() => vi.advanceTimersByTime(1));
     expect(onLocalEdit).toHaveBeenCalledTimes(2);
     other.destroy();
+  });
+});
+
+describe("SceneEditor's collaborators' carets", () => {
+  const cursorPlugins = (editor: Editor) => editor.state.plugins.filter((plugin) => (plugin as unknown as { key: string }).key.startsWith('yjs-cursor'));
+
+  it('come with an editor built on a known awareness, without changing its plug-ins; a later awareness takes one change, in their place', () => {
+    const register = vi.spyOn(Editor.prototype, 'registerPlugin');
+    const doc = new Y.Doc();
+    const first = new Awareness(doc);
+    const view = setup({ doc, awareness: first });
+    // Each change of the plug-ins makes the text's binding read the whole text again.
+    expect(register).not.toHaveBeenCalled();
+    expect(cursorPlugins(view.editor())).toHaveLength(1);
+
+    const later = new Awareness(doc);
+    view.rerender({ awareness: later });
+    expect(register).toHaveBeenCalledTimes(1);
+    expect(cursorPlugins(view.editor())).toHaveLength(1);
+    view.rerender({ awareness: null });
+    expect(cursorPlugins(view.editor())).toHaveLength(0);
+    register.mockRestore();
   });
 });

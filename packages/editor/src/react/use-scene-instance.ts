@@ -1,11 +1,13 @@
 import { CONTENT_FIELD, type CommentsDoc, type TextMode } from '@ombrail/core';
 import { Editor } from '@tiptap/core';
 import { useEffect, useRef, useState, type RefObject } from 'react';
+import type { Awareness } from 'y-protocols/awareness';
 import type * as Y from 'yjs';
 import { ombrailExtensions } from '../extensions';
 import { guardNesting } from '../extensions/nesting';
 import type { RevisionAuthor } from '../extensions/options';
 import { CaretRoom } from './caret-room';
+import { caretsAtBuild } from './collab';
 import type { MentionController, SlashController } from './menus';
 import { RIGHTS } from './rights';
 import type { SceneEntities } from './scene-types';
@@ -22,6 +24,9 @@ export interface Live {
   tracking: boolean;
   author: RevisionAuthor;
   attributes: Record<string, string>;
+  /** The collaborators' carets' awareness, and their accessible label. */
+  awareness: Awareness | null;
+  caretLabel: (name: string) => string;
 }
 
 /** A text this editor cannot build (or cannot show all of), for the document it was. */
@@ -57,11 +62,14 @@ export function useSceneInstance({ doc, language, typography, placeholder, live,
 
   useEffect(() => {
     const values = live;
+    const known = values.current.awareness;
+    const carets = known ? caretsAtBuild(known, (name) => values.current.caretLabel(name)) : null;
     let unguard = () => {};
     let instance: Editor;
     try {
       unguard = guardNesting(doc, doc.getXmlFragment(CONTENT_FIELD));
       instance = buildEditor();
+      carets?.builtOn(instance);
     } catch (error) {
       unguard();
       console.error('scene editor could not be built', error);
@@ -117,6 +125,7 @@ export function useSceneInstance({ doc, language, typography, placeholder, live,
           }),
           Typewriter.configure({ isEnabled: typewriterFlag.isEnabled }),
           CaretRoom,
+          ...(carets ? [carets.extension] : []),
         ],
       });
     }

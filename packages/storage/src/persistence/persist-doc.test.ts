@@ -154,6 +154,42 @@ describe('persistDoc', () => {
     expect(doc.getText('t').length).toBe(5000);
   });
 
+  it('writes once each edit made while loading, those the load itself sets off, and every edit after', async () => {
+    const store = new RecordingStore();
+    const source = new Y.Doc();
+    source.on('update', (update: Uint8Array) => store.updates.push({ seq: store.nextSeq++, data: update }));
+    for (let i = 0; i < 50; i += 1) edit(source, 's');
+    source.getText('t').delete(0, 10);
+    const stored = store.updates.length;
+    const doc = new Y.Doc();
+    // A reader that repairs what it loads: its edit comes in a transaction of its own, inside the load.
+    doc.getText('t').observe((event) => {
+      if (event.transaction.origin === PERSIST_ORIGIN) doc.transact(() => doc.getMap('repairs').set('loaded', true), LOCAL_ORIGIN);
+    });
+    let clock = 0;
+    const release = holdWrites(store);
+    const persistence = persistDoc(store, 'doc:a', doc, { hlc: () => `h${++clock}` });
+    edit(doc, 'typed while loading ');
+    edit(doc, 'received while loading ', REMOTE_ORIGIN);
+    doc.transact(() => doc.getText('t').delete(0, 6), LOCAL_ORIGIN);
+    doc.transact(() => undefined, LOCAL_ORIGIN); // changes nothing
+    await persistence.ready;
+    edit(doc, 'after');
+    // Each edit once; neither the load nor the empty transaction.
+    expect(persistence.pending()).toBe(5);
+    release();
+    await persistence.flush();
+
+    expect(store.writes.map((w) => w.meta)).toEqual([{ hlc: 'h1' }, { outbox: false }, { hlc: 'h4' }]);
+    expect(store.updates).toHaveLength(stored + 3);
+    const reread = new Y.Doc();
+    for (const { data } of store.updates) Y.applyUpdate(reread, data);
+    expect(reread.getText('t').toString()).toBe(doc.getText('t').toString());
+    const text = reread.getText('t').toString();
+    expect([text.includes('while loading received while loading'), text.includes('typed'), text.endsWith('after'), text.split('s').length - 1]).toEqual([true, false, true, 40]);
+    expect(reread.getMap('repairs').get('loaded')).toBe(true);
+  });
+
   it('queues a document bound with content as one local update', async () => {
     const store = new RecordingStore();
     const doc = new Y.Doc();

@@ -66,6 +66,23 @@ export function persistDoc(store: PersistStore, docName: string, doc: Y.Doc, opt
     enqueue(update, origin);
   }
 
+  // Until the stored state is in, edits are followed by their transactions:
+  // an `update` listener makes Yjs encode every transaction for it, and the
+  // load (the whole stored state, never written back) would be encoded for
+  // nothing. An edit made then, on a document still nearly empty, is written
+  // as what it added since its start, with the document's deletions.
+  function onLoadingTransaction(transaction: Y.Transaction): void {
+    if (transaction.origin === PERSIST_ORIGIN) return;
+    const added = [...transaction.afterState].some(([client, clock]) => (transaction.beforeState.get(client) ?? 0) !== clock);
+    if (!added && transaction.deleteSet.clients.size === 0) return;
+    enqueue(Y.encodeStateAsUpdate(doc, Y.encodeStateVector(transaction.beforeState)), transaction.origin);
+  }
+
+  function listenForUpdates(): void {
+    doc.off('afterTransaction', onLoadingTransaction);
+    if (!detached) doc.on('update', onUpdate);
+  }
+
   // The longest run from the head with the same kind, at most MAX_BATCH items.
   function nextBatch(): Pending[] {
     const first = queue[0]!;
@@ -164,18 +181,30 @@ export function persistDoc(store: PersistStore, docName: string, doc: Y.Doc, opt
     });
   }
 
-  doc.on('update', onUpdate);
+  doc.on('afterTransaction', onLoadingTransaction);
   if (Y.encodeStateVector(doc).byteLength > 1) enqueue(Y.encodeStateAsUpdate(doc), null);
 
-  const ready = store.loadDoc(docName).then((stored) => {
-    if (detached) return;
-    applyStored(stored);
-    stats.updates += stored.updates.length;
-    stats.bytes += stored.updates.reduce((sum, update) => sum + update.byteLength, 0);
-    loaded = true;
-    maybeCompact();
-  });
-  // A failed load is the caller's to handle through `ready`; writes go on.
+  const ready = store.loadDoc(docName).then(
+    (stored) => {
+      if (detached) return;
+      try {
+        // Edits that the load's own observers make come in transactions of
+        // their own, within this call: still followed as above.
+        applyStored(stored);
+      } finally {
+        listenForUpdates();
+      }
+      stats.updates += stored.updates.length;
+      stats.bytes += stored.updates.reduce((sum, update) => sum + update.byteLength, 0);
+      loaded = true;
+      maybeCompact();
+    },
+    (error: unknown) => {
+      // A failed load is the caller's to handle through `ready`; writes go on.
+      listenForUpdates();
+      throw error;
+    },
+  );
   ready.catch(() => undefined);
 
   async function flush(): Promise<void> {
@@ -195,6 +224,7 @@ export function persistDoc(store: PersistStore, docName: string, doc: Y.Doc, opt
         await flush();
       } finally {
         doc.off('update', onUpdate);
+        doc.off('afterTransaction', onLoadingTransaction);
         detached = true;
       }
     },

@@ -57,8 +57,9 @@ export function Tabs({ items, value, defaultValue, onChange, label }: TabsProps)
       if (inner.left < outer.left) row.scrollLeft -= Math.ceil(outer.left - inner.left);
       else if (inner.right > outer.right) row.scrollLeft += Math.ceil(Math.min(inner.right - outer.right, inner.left - outer.left));
     };
-    reveal();
-    if (typeof ResizeObserver === 'undefined') return;
+    // The observer's first call comes once the row is laid out: reading it
+    // here would lay out the whole page in the middle of a commit.
+    if (typeof ResizeObserver === 'undefined') return reveal();
     const observer = new ResizeObserver(reveal);
     observer.observe(row);
     const tab = refs.current[currentIndex];

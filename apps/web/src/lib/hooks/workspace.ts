@@ -4,7 +4,6 @@
 import type { ProjectStructure } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
-import { flushSync } from 'react-dom';
 import type * as Y from 'yjs';
 import { DEFAULT_WRITING_PREFERENCES, isProjectNotFound, reportBackgroundError, type SaveState, type WorkspaceTopic, type WritingPreferences, type WritingToday } from '../local';
 import { useWorkspace, type Workspace } from '../workspace';
@@ -254,10 +253,10 @@ export function useText(projectId: string, docId: string, onHold?: (released: Pr
           return;
         }
         release = open.release;
-        // Drawn in this task: a text that arrives before the next frame (one
-        // kept open, or a quick read) is built in the frame that drops the
-        // previous one, without a frame of placeholder between them.
-        flushSync(() => setHeld({ workspace, docId, doc: open.doc }));
+        // An ordinary update, never a synchronous one: a screen that builds an
+        // editor on the text builds it in its own task, after this commit,
+        // rather than inside it with every effect it sets off.
+        setHeld({ workspace, docId, doc: open.doc });
       },
       (error: unknown) => {
         over();

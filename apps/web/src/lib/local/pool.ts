@@ -163,9 +163,15 @@ export class DocPool<V> {
       const previous = this.closing.get(key);
       if (previous) await previous.done;
       const options = await this.hooks.persistOptions?.(key);
-      entry.persistence = persistDoc(this.storage, this.docName(key), doc, { ...options, onError: this.hooks.onWriteError });
+      const persistence = persistDoc(this.storage, this.docName(key), doc, { ...options, onError: this.hooks.onWriteError });
+      entry.persistence = persistence;
+      await persistence.ready;
+      // Listened to once the stored state is in: an `update` listener makes
+      // Yjs encode every transaction, the load's whole stored state included.
+      // After the persistence's own listener, so the save state it reads
+      // counts each update.
       doc.on('update', () => this.hooks.onChange?.());
-      await entry.persistence.ready;
+      if (persistence.pending() > 0) this.hooks.onChange?.();
       const value = await this.hooks.setup(key, doc);
       entry.loaded = { value };
       return value;

@@ -113,6 +113,8 @@ export class SearchManager {
   private readonly states = new Map<string, ProjectState>();
   private readonly pending = new Map<string, { structure: boolean; texts: Set<string> }>();
   private calm: ReturnType<typeof setTimeout> | undefined;
+  /** When the last change came (Date.now()): the calm ends SEARCH_DEBOUNCE_MS after it. */
+  private lastChange = 0;
   private worker: Promise<void> | null = null;
   private readonly writes = new Set<Promise<void>>();
   private closed = false;
@@ -212,15 +214,26 @@ export class SearchManager {
     return state;
   }
 
-  /** Every change pushes back the one calm shared by all projects. */
+  /**
+   * Every change pushes back the one calm shared by all projects. A key
+   * typed only notes its moment: the timer armed by the first change of a
+   * burst waits again for what is left of the calm when it fires, instead
+   * of being set anew at each key.
+   */
   private note(projectId: string): { structure: boolean; texts: Set<string> } {
     let entry = this.pending.get(projectId);
     if (!entry) this.pending.set(projectId, (entry = { structure: false, texts: new Set() }));
-    if (!this.closed) {
-      clearTimeout(this.calm);
-      this.calm = setTimeout(() => this.takeUp(), SEARCH_DEBOUNCE_MS);
-    }
+    this.lastChange = Date.now();
+    if (!this.closed && this.calm === undefined) this.waitForCalm(SEARCH_DEBOUNCE_MS);
     return entry;
+  }
+
+  private waitForCalm(ms: number): void {
+    this.calm = setTimeout(() => {
+      const left = this.lastChange + SEARCH_DEBOUNCE_MS - Date.now();
+      if (left > 0) this.waitForCalm(left);
+      else this.takeUp();
+    }, ms);
   }
 
   private takeUp(): void {

@@ -172,6 +172,35 @@ describe('project search', () => {
     expect(handle.search('gronde')).toHaveLength(0);
     handle.release();
   });
+
+  it('keeps one timer while a writer types, and takes up the text once the keys stop', async () => {
+    const fixture = project();
+    const { search, readText } = manager(fixture);
+    open.push(search);
+    const handle = search.acquire('p');
+    await search.settled();
+    readText.mockClear();
+    vi.useFakeTimers();
+    fixture.texts.set(fixture.scene.docId!, textState('La marée monte.'));
+    const timersSet = vi.spyOn(globalThis, 'setTimeout');
+    // Three seconds of keys, 25 a second: far longer than the calm.
+    for (let key = 0; key < 75; key++) {
+      search.textChanged('p', fixture.scene.docId!);
+      await vi.advanceTimersByTimeAsync(40);
+    }
+    expect(readText).not.toHaveBeenCalled();
+    // The timer armed by the first key, waiting again twice for what was left of the calm.
+    expect(timersSet.mock.calls.filter(([, ms]) => ms !== 0).length).toBeLessThanOrEqual(3);
+    await vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS - 40 - 1);
+    expect(readText).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1 + 100);
+    expect(readText).toHaveBeenCalledWith(fixture.scene.docId);
+    timersSet.mockRestore();
+    vi.useRealTimers();
+    await search.settled();
+    expect(handle.search('marée')).toHaveLength(1);
+    handle.release();
+  });
 });
 
 describe('searchRelevance', () => {

@@ -185,6 +185,25 @@ test('a shelf drawn in full stays whole when its list changes: a writer scrolled
   expect(removed).toBe(1);
 });
 
+test('a list read again with the same records (a sync) draws no card again; a changed record draws its own card alone', async () => {
+  const { workspace } = await mount(async (ws) => {
+    for (const title of ['Le Phare', 'Les Ombres', 'La Digue']) await newBook(ws, title);
+  });
+  await vi.waitFor(() => expect(document.querySelectorAll('.om-pcard')).toHaveLength(3));
+  const drawn = () => vi.mocked(ProjectCard).mock.calls.length;
+  const before = drawn();
+  const reads = vi.spyOn(workspace, 'listProjects');
+  await act(async () => workspace.events.emit('projects'));
+  await vi.waitFor(() => expect(reads).toHaveBeenCalled());
+  await act(() => reads.mock.results[0]!.value);
+  expect(drawn()).toBe(before);
+  // A project opened: its record reads differently, the others' the same.
+  const [first] = await workspace.listProjects();
+  await act(() => workspace.touchProject(first!.id));
+  const redrawn = () => new Set(vi.mocked(ProjectCard).mock.calls.slice(before).map(([props]) => props.p.title));
+  await vi.waitFor(() => expect(redrawn()).toEqual(new Set([first!.title])));
+});
+
 test('a view chosen while the stored one is still on its way stays', async () => {
   let arrive = () => {};
   let asked = false;

@@ -206,6 +206,7 @@ export function LibraryFrame() {
             newProjectLink={newProjectLink}
             view={ahead.view ?? 'grid'}
             onView={nothing}
+            screenfulOnly
           />
         ) : (
           <ShelvesLayout tab="all" onTab={nothing} countOf={nothing} view="grid" onView={nothing}>

@@ -1,8 +1,8 @@
-import { useRelativeTime, useT } from '@ombrail/i18n/react';
+import { useRelativeTimes, useT } from '@ombrail/i18n/react';
 import { Alert, Button, EmptyState, ProjectCard, Tooltip, type IconName, type MenuEntry } from '@ombrail/ui';
 import type { ProjectType } from '@ombrail/core';
 import type { ProjectRecord } from '@ombrail/storage';
-import { memo, startTransition, useEffect, useMemo, useState } from 'react';
+import { memo, startTransition, useEffect, useMemo, useRef, useState } from 'react';
 import { useUser } from '../../lib/session';
 import type { LibraryView } from '../../lib/start';
 import { ActionMenu } from './ActionMenu';
@@ -17,6 +17,7 @@ import {
   matchesQuery,
   PROJECT_ACTIONS,
   PROJECT_TYPES,
+  sameRecord,
   entryPath,
   type LibrarySummary,
   type LibraryTab,
@@ -41,10 +42,12 @@ export interface LibraryShelvesProps {
   newProjectLink: RouteLink;
   view: LibraryView;
   onView: (view: LibraryView) => void;
+  /** The frame drawn while the page loads: a screenful of cards, nothing below (nothing in it acts, and the page soon takes its place). */
+  screenfulOnly?: boolean;
 }
 
 /** Memoised: the page re-renders on every keystroke of its search box, the shelves only when the query they get changes. */
-export const LibraryShelves = memo(function LibraryShelves({ projects, summary, query, onAction, newProjectLink, view, onView }: LibraryShelvesProps) {
+export const LibraryShelves = memo(function LibraryShelves({ projects, summary, query, onAction, newProjectLink, view, onView, screenfulOnly = false }: LibraryShelvesProps) {
   const t = useT();
   const [tab, setTab] = useState<LibraryTab>('all');
   const q = query.trim();
@@ -94,7 +97,7 @@ export const LibraryShelves = memo(function LibraryShelves({ projects, summary, 
           tab === 'trash' && <Alert tone="info">{t('library.trashInfo')}</Alert>
         )}
         {/* Kept while a search matches nothing, so that the next key does not build every card again. */}
-        {inThisTab.length > 0 && <ProjectShelf key={tab} projects={inThisTab} view={view} onAction={onAction} {...(shown ? { shown } : {})} />}
+        {inThisTab.length > 0 && <ProjectShelf key={tab} projects={inThisTab} view={view} onAction={onAction} screenfulOnly={screenfulOnly} {...(shown ? { shown } : {})} />}
       </>
     );
   }
@@ -112,6 +115,8 @@ export interface ProjectShelfProps {
   onAction: OnProjectAction;
   /** The projects the search keeps; the others stay built but hidden, so a keystroke rebuilds no card. All when absent. */
   shown?: ReadonlySet<ProjectRecord>;
+  /** Draws the first screenful only. */
+  screenfulOnly?: boolean;
 }
 
 /**
@@ -124,17 +129,24 @@ export function screenful(view: LibraryView, width = window.innerWidth, height =
 }
 
 /**
- * A long shelf's first display draws a screenful, then the rest in a render
- * that yields to input. Only the first: a shelf already drawn in full stays
- * so when its list changes, or a writer scrolled down would lose their place.
+ * A long shelf's first display draws a screenful, then the rest a screenful
+ * at a time, each in a task of its own that yields to input and lets the
+ * page paint between them: no one task builds hundreds of cards. Only the
+ * first display: a shelf once drawn in full stays so when its list changes,
+ * or a writer scrolled down would lose their place. `grow` false keeps the
+ * first screenful.
  */
-function useFirstScreenful<T>(items: readonly T[], view: LibraryView): readonly T[] {
-  const [first] = useState(() => screenful(view));
-  const [whole, setWhole] = useState(items.length <= first);
+function useFirstScreenful<T>(items: readonly T[], view: LibraryView, grow = true): readonly T[] {
+  const [step] = useState(() => screenful(view));
+  const [drawn, setDrawn] = useState(step);
+  const whole = useRef(false);
+  if (drawn >= items.length && grow) whole.current = true;
   useEffect(() => {
-    if (!whole) startTransition(() => setWhole(true));
-  }, [whole]);
-  return whole ? items : items.slice(0, first);
+    if (whole.current || !grow) return undefined;
+    const next = setTimeout(() => startTransition(() => setDrawn((count) => count + step)));
+    return () => clearTimeout(next);
+  }, [drawn, grow, step]);
+  return whole.current ? items : items.slice(0, drawn);
 }
 
 /** The texts every card of a shelf shares, translated once for the list rather than per card. */
@@ -154,18 +166,20 @@ function useShelfTexts(): ShelfTexts {
   );
 }
 
-export function ProjectShelf({ projects: all, view, onAction, shown }: ProjectShelfProps) {
-  const projects = useFirstScreenful(all, view);
+export function ProjectShelf({ projects: all, view, onAction, shown, screenfulOnly = false }: ProjectShelfProps) {
+  const projects = useFirstScreenful(all, view, !screenfulOnly);
   const texts = useShelfTexts();
   const link = useRouteLink();
   const userId = useUser().id;
   const layout = view === 'grid' ? 'grid' : 'row';
+  // The drawn cards' times, read by one clock for the shelf (not one per card), one line each.
+  const updated = useRelativeTimes(useMemo(() => projects.map((p) => p.updatedAt), [projects])).split('\n');
   return (
     <div className={view === 'grid' ? 'om-lib-shelf om-lib-grid' : 'om-lib-shelf'} style={view === 'list' ? { display: 'flex', flexDirection: 'column', gap: 16 } : undefined}>
-      {projects.map((p) => (
+      {projects.map((p, i) => (
         // The wrapper leaves the card to the grid; hiding it is all a search does to a card.
         <div key={p.id} style={shown === undefined || shown.has(p) ? CELL : HIDDEN}>
-          <ShelfCard project={p} layout={layout} texts={texts} link={link} userId={userId} onAction={onAction} />
+          <ShelfCard project={p} updated={updated[i]!} layout={layout} texts={texts} link={link} userId={userId} onAction={onAction} />
         </div>
       ))}
     </div>
@@ -177,6 +191,8 @@ const HIDDEN = { display: 'none' } as const;
 
 interface ShelfCardProps {
   project: ProjectRecord;
+  /** When it was last changed, as a relative time. */
+  updated: string;
   layout: 'grid' | 'row';
   texts: ShelfTexts;
   link: (path: string) => RouteLink;
@@ -184,10 +200,13 @@ interface ShelfCardProps {
   onAction: OnProjectAction;
 }
 
-/** Memoised: drawn again only when its project, the layout or the language changes, or its time reads differently. */
-const ShelfCard = memo(function ShelfCard({ project: p, layout, texts, link, userId, onAction }: ShelfCardProps) {
+/**
+ * Memoised: drawn again only when its project's record reads differently, the
+ * layout or the language changes, or its time reads differently. A list read
+ * again (after a sync) holds new records: the same values draw nothing again.
+ */
+const ShelfCard = memo(function ShelfCard({ project: p, updated, layout, texts, link, userId, onAction }: ShelfCardProps) {
   const t = useT();
-  const updated = useRelativeTime(p.updatedAt);
   const collaborators = collaboratorsOf(p, userId);
   const entry = (action: ProjectAction, icon: IconName, danger = false): MenuEntry => ({
     icon,
@@ -228,4 +247,16 @@ const ShelfCard = memo(function ShelfCard({ project: p, layout, texts, link, use
       actions={<ActionMenu label={t('library.actions.menu', { title: p.title })} items={items} />}
     />
   );
-});
+}, sameCard);
+
+function sameCard(before: ShelfCardProps, after: ShelfCardProps): boolean {
+  return (
+    before.updated === after.updated &&
+    before.layout === after.layout &&
+    before.texts === after.texts &&
+    before.link === after.link &&
+    before.userId === after.userId &&
+    before.onAction === after.onAction &&
+    sameRecord(before.project, after.project)
+  );
+}

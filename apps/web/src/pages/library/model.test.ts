@@ -1,6 +1,6 @@
 import type { ProjectRecord } from '@ombrail/storage';
 import { describe, expect, it } from 'vitest';
-import { inTab, LIBRARY_TABS, matchesQuery, parseWordGoal, entryPath, resumeCandidate, summarize, type LibraryTab } from './model';
+import { inTab, LIBRARY_TABS, matchesQuery, parseWordGoal, entryPath, resumeCandidate, sameRecord, summarize, type LibraryTab } from './model';
 
 function record(patch: Partial<ProjectRecord>): ProjectRecord {
   return {
@@ -78,5 +78,20 @@ describe('parseWordGoal', () => {
     [String(2 ** 53 - 1), 2 ** 53 - 1],
   ])('%j', (text, goal) => {
     expect(parseWordGoal(text)).toBe(goal);
+  });
+});
+
+describe('sameRecord', () => {
+  const ada = { id: 'u1', name: 'Ada', role: 'owner' as const, color: 'blue' };
+  it.each([
+    ['the same values read again', {}, {}, true],
+    ['a new title', {}, { title: 'Autre' }, false],
+    ['a field only one read has', {}, { syncedAt: 5 }, false],
+    ['members read again', { members: [ada] }, { members: [{ ...ada }] }, true],
+    ['a member renamed', { members: [ada] }, { members: [{ ...ada, name: 'Adèle' }] }, false],
+    ['a member more', { members: [ada] }, { members: [ada, { ...ada, id: 'u2' }] }, false],
+    ['members on one read only', {}, { members: [] }, false],
+  ])('%s', (_name, a, b, same) => {
+    expect(sameRecord(record(a), record(b))).toBe(same);
   });
 });

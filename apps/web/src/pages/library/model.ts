@@ -84,6 +84,23 @@ export function collaboratorsOf(record: Pick<ProjectRecord, 'members'>, userId: 
     .map(({ name, color }) => ((PRESENCE_COLORS as readonly string[]).includes(color) ? { name, color: color as PresenceColor } : { name }));
 }
 
+type Member = NonNullable<ProjectRecord['members']>[number];
+const sameMember = (a: Member, b: Member) => a.id === b.id && a.name === b.name && a.role === b.role && a.color === b.color;
+
+/**
+ * Whether two reads of a project's record hold the same values: a list read
+ * again (after a sync, another tab's change) holds new objects, and a card
+ * whose record reads the same need not be drawn again.
+ */
+export function sameRecord(a: ProjectRecord, b: ProjectRecord): boolean {
+  if (a === b) return true;
+  const keys = new Set([...Object.keys(a), ...Object.keys(b)] as (keyof ProjectRecord)[]);
+  for (const key of keys) if (key !== 'members' && a[key] !== b[key]) return false;
+  const [x, y] = [a.members, b.members];
+  if (x === undefined || y === undefined) return x === y;
+  return x.length === y.length && x.every((member, i) => sameMember(member, y[i]!));
+}
+
 /** Where a project card leads: the project, or with `node` the scene last open in it. */
 export function entryPath(record: Pick<ProjectRecord, 'id' | 'lastNodeId'>, node = false): string {
   return node && record.lastNodeId ? nodePath(record.id, record.lastNodeId) : projectPath(record.id);

@@ -23,7 +23,8 @@ export interface PdfDocumentHandle {
   page(n: number): Promise<PdfPageHandle>;
   /**
    * Draws page `n` at `scale` ahead, off screen, with its text read: showing
-   * it next costs a copy. One page is kept ahead; asking for another drops it.
+   * it next costs a copy. One page is kept ahead; asking for another drops
+   * it, and so does drawing any other page or scale.
    */
   prepare(n: number, scale: number): void;
   destroy(): void;
@@ -240,10 +241,16 @@ export async function loadPdf(url: string): Promise<PdfDocumentHandle> {
     ahead = null;
   };
   // The page drawn ahead serves one drawing of that page at that scale; it is
-  // handed over whole (a drawing under way included), never shared.
+  // handed over whole (a drawing under way included), never shared. Another
+  // page or scale asked for drops it: the page to show comes first, and the
+  // one ahead of it is asked for again once that is shown.
   const takeAhead = (n: number, scale: number): Ahead | null => {
     const ready = ahead;
-    if (ready === null || ready.page !== n || ready.scale !== scale || ready.ratio !== (window.devicePixelRatio || 1)) return null;
+    if (ready === null) return null;
+    if (ready.page !== n || ready.scale !== scale || ready.ratio !== (window.devicePixelRatio || 1)) {
+      dropAhead();
+      return null;
+    }
     ahead = null;
     return ready;
   };

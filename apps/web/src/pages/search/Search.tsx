@@ -5,7 +5,7 @@ import { isId, type ProjectResearch, type ProjectStructure, type SearchHit, type
 import { useFormat, useT } from '@ombrail/i18n/react';
 import { Chip, EmptyState, Icon, PageHead, SearchField, Skeleton, isPlainClick, type IconName } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
-import { memo, useDeferredValue, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { memo, startTransition, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { PendingScreen } from '../../components/screens';
 import { projectPath } from '../../lib/addresses';
 import { useHref } from '../../lib/navigation';
@@ -14,7 +14,7 @@ import { usePageTitle } from '../../lib/title';
 import { ProjectFrame } from '../../project/frame/ProjectFrame';
 import { ProjectNotFound } from '../../project/frame/ProjectNotFound';
 import { Snippet } from './Snippet';
-import { LIMIT, URL_DELAY, hitTarget, targetPath, type HitTarget } from './search-model';
+import { LIMIT, QUICK_SEARCH_MS, URL_DELAY, hitTarget, targetPath, type HitTarget } from './search-model';
 
 const KINDS: readonly SearchKind[] = ['scene', 'note', 'entity', 'source', 'quote'];
 const KIND_ICONS: Record<SearchKind, IconName> = { scene: 'file-text', note: 'sticky-note', entity: 'user-round', source: 'book-marked', quote: 'quote' };
@@ -35,20 +35,26 @@ function ProjectSearch({ projectId, q }: { projectId: string; q: string }) {
 }
 
 /**
- * The field's text follows the address when something else changes it (the
- * palette, a link, the history), never when the change is the screen's own
- * echo; the screen writes it back once typing pauses, replacing the entry.
+ * The field's text and the query its results are for. The text follows the
+ * address when something else changes it (the palette, a link, the
+ * history), never when the change is the screen's own echo; the screen
+ * writes it back once typing pauses, replacing the entry. A key hands its
+ * query to the results at once while searches are quick, so that its hits
+ * are drawn in the key's own frame; after a slow one the query follows in a
+ * transition, so that typing never waits on the search.
  */
-function useAddressQuery(projectId: string, q: string): [string, (text: string) => void] {
+function useAddressQuery(projectId: string, q: string, quick: () => boolean) {
   const router = useRouter();
   const fromAddress = q.trim();
   const [text, setText] = useState(fromAddress);
+  const [query, setQuery] = useState(fromAddress);
   const written = useRef(fromAddress);
 
   useEffect(() => {
     if (fromAddress === written.current) return;
     written.current = fromAddress;
     setText(fromAddress);
+    setQuery(fromAddress);
   }, [fromAddress]);
 
   const typed = text.trim();
@@ -61,7 +67,13 @@ function useAddressQuery(projectId: string, q: string): [string, (text: string) 
     return () => clearTimeout(timer);
   }, [router, projectId, typed, fromAddress]);
 
-  return [text, setText];
+  const type = (next: string) => {
+    setText(next);
+    const trimmed = next.trim();
+    if (quick()) setQuery(trimmed);
+    else startTransition(() => setQuery(trimmed));
+  };
+  return { text, query, type };
 }
 
 interface ScreenProps {
@@ -99,15 +111,23 @@ function SearchContent({ projectId, q }: { projectId: string; q: string }) {
   const format = useFormat();
   const { ready, search, count } = useProjectSearch(projectId);
   const { research } = useResearch(projectId);
-  const [text, setText] = useAddressQuery(projectId, q);
+  // How long the last search took: a slow one sends the next query through a transition.
+  const cost = useRef(0);
+  const { text, query, type } = useAddressQuery(projectId, q, () => cost.current <= QUICK_SEARCH_MS);
   const [chosen, setChosen] = useState<Chosen>('all');
-  const query = useDeferredValue(text.trim());
 
-  const hits = useMemo(
-    () => (ready && query !== '' ? search(query, { limit: LIMIT, ...(chosen === 'all' ? {} : { kinds: [chosen] }) }) : []),
-    [ready, search, query, chosen],
-  );
-  const counts = useMemo(() => (ready && query !== '' ? count(query) : new Map<SearchKind, number>()), [ready, count, query]);
+  const { hits, counts, ms } = useMemo(() => {
+    const start = performance.now();
+    const searched = ready && query !== '';
+    return {
+      hits: searched ? search(query, { limit: LIMIT, ...(chosen === 'all' ? {} : { kinds: [chosen] }) }) : [],
+      counts: searched ? count(query) : new Map<SearchKind, number>(),
+      ms: performance.now() - start,
+    };
+  }, [ready, search, count, query, chosen]);
+  useLayoutEffect(() => {
+    cost.current = ms;
+  }, [ms]);
 
   const status = !ready ? t('search.indexing') : query !== '' ? t('search.count', { n: hits.length, query }) : t('search.idle');
 
@@ -127,7 +147,7 @@ function SearchContent({ projectId, q }: { projectId: string; q: string }) {
       <form onSubmit={(event) => event.preventDefault()}>
         <SearchField
           value={text}
-          onChange={setText}
+          onChange={type}
           aria-label={t('search.field')}
           placeholder={t('search.placeholder')}
           kbd={null}

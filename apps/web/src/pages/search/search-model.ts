@@ -5,6 +5,12 @@ import type { ProjectResearch, SearchHit } from '@ombrail/core';
 export const LIMIT = 50;
 /** The pause in typing after which the query is written into the address. */
 export const URL_DELAY = 400;
+/**
+ * A search that took longer than this (hits and counts, in milliseconds)
+ * leaves the next query to a transition: below it, a key's hits are drawn in
+ * the key's own frame.
+ */
+export const QUICK_SEARCH_MS = 12;
 
 /** Where a hit leads, as a route of the table and its parameters. */
 export type HitTarget =

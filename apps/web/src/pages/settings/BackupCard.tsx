@@ -5,7 +5,7 @@ import { useState } from 'react';
 import type { BackupConfig, BackupEntry, LocalBackup } from '../../lib/platform';
 import { useReleaseWorkspace, useWorkspace } from '../../lib/workspace';
 import { byteSize } from '../../project/frame/sync-model';
-import { BACKUP_CONFIG_KEY, EVERY_HOURS, KEEP, backupsKey, choicesWith } from './backup-choices';
+import { BACKUP_CONFIG_KEY, EVERY_HOURS, KEEP, backupsKey, choicesWith, listedAfterRun } from './backup-choices';
 
 // A path has no spaces to break at: it wraps anywhere rather than pass the window's edge.
 const WRAP = { overflowWrap: 'anywhere' } as const;
@@ -53,7 +53,12 @@ export function BackupCard({ backup }: { backup: LocalBackup }) {
   });
   const run = useMutation({
     mutationFn: () => backup.runNow(),
-    onSuccess: () => void queryClient.invalidateQueries({ queryKey: listKey }),
+    onSuccess: (made) => {
+      // Shown from the answer in the same frame, not a listing's round trip later.
+      const keep = queryClient.getQueryData<BackupConfig>(BACKUP_CONFIG_KEY)?.keep;
+      if (keep !== undefined) queryClient.setQueryData<BackupEntry[]>(listKey, (listed) => listed && listedAfterRun(listed, made, keep));
+      void queryClient.invalidateQueries({ queryKey: listKey });
+    },
   });
 
   if (config.isPending) return <Skeleton height={60} radius={12} />;

@@ -1,7 +1,7 @@
 import { I18nProvider } from '@ombrail/i18n/react';
 import { MemoryStorage } from '@ombrail/storage';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { WorkspaceProvider } from '../../lib/workspace';
@@ -78,6 +78,28 @@ describe('backup choices', () => {
     await vi.waitFor(() => expect((screen.getByRole('button', { name: 'Choisir…' }) as HTMLButtonElement).disabled).toBe(false));
     expect(backup.setConfig).not.toHaveBeenCalled();
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('back up now lists the new backup from its answer, rotated as the folder was, before the list is read again', async () => {
+    const at = (hour: number) => ({ path: `/b/ombrail-${hour}.db`, name: `ombrail-${hour}.db`, size: 2048, createdAt: Date.UTC(2026, 0, 2, hour) });
+    const made = at(12);
+    let reads = 0;
+    const backup = fakeBackup(
+      { folder: '/b', everyHours: 24, keep: 2 },
+      {
+        runNow: vi.fn(async () => made),
+        // The first read answers; the one after the backup never does.
+        list: vi.fn(() => (reads++ === 0 ? Promise.resolve([at(11), at(10)]) : new Promise<never>(() => {}))),
+      },
+    );
+    mount(<BackupCard backup={backup} />);
+    const restores = () => screen.getAllByRole('button', { name: /^Restaurer la sauvegarde du / }).length;
+    await waitFor(() => expect(restores()).toBe(2));
+    fireEvent.click(screen.getByRole('button', { name: 'Sauvegarder maintenant' }));
+    await waitFor(() => expect(screen.getByText(/ombrail-12\.db/)).toBeTruthy());
+    expect(screen.getByText(/ombrail-11\.db/)).toBeTruthy();
+    expect(screen.queryByText(/ombrail-10\.db/)).toBeNull();
+    expect(backup.list).toHaveBeenCalledTimes(2);
   });
 
   it('a restore whose release fails shows the failure and leaves the dialog open', async () => {

@@ -73,6 +73,10 @@ describe('useWritingSession', () => {
     const { hook } = await openScene();
     const typing = () => document.documentElement.classList.contains(TYPING_CLASS);
     vi.useFakeTimers();
+    // The page's root is touched when the typing starts and ends, never at each change.
+    const rootChanges: string[] = [];
+    const watch = new MutationObserver((records) => rootChanges.push(...records.map((record) => record.attributeName ?? record.type)));
+    watch.observe(document.documentElement, { attributes: true });
     try {
       expect(typing()).toBe(false);
       for (let key = 0; key < 6; key += 1) {
@@ -80,12 +84,15 @@ describe('useWritingSession', () => {
         act(() => void vi.advanceTimersByTime(TYPING_QUIET_MS / 2));
         expect(typing()).toBe(true);
       }
+      await Promise.resolve();
+      expect(rootChanges).toEqual(['class']);
       act(() => void vi.advanceTimersByTime(TYPING_QUIET_MS / 2));
       expect(typing()).toBe(false);
       act(() => hook.result.current.session.onLocalEdit());
       hook.unmount();
       expect(typing()).toBe(false);
     } finally {
+      watch.disconnect();
       vi.useRealTimers();
     }
   });
