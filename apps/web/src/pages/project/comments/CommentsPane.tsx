@@ -4,7 +4,7 @@
 import { COMMENT_MAX_LENGTH, mentionCandidates, type CommentAuthor, type CommentThread, type CommentsDoc, type MemberBrief, type ThreadKind } from '@ombrail/core';
 import { useFormat, useRelativeTimes, useT } from '@ombrail/i18n/react';
 import { Avatar, Badge, Button, CommentsPanel, Segmented, Skeleton, Textarea, type Person } from '@ombrail/ui';
-import { useEffect, useMemo, useRef, useState, type FormEvent, type SyntheticEvent } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type FormEvent, type SyntheticEvent } from 'react';
 import { mentionIds, mentionQuery, shownTimes, threadPeople, toCommentItems, type WhoOf } from './comments-model';
 
 export interface CommentsPaneProps {
@@ -140,6 +140,7 @@ function NewThreadForm({ members, selfId, composeRequest, onCreate }: NewThreadF
   const [kind, setKind] = useState<ThreadKind>('comment');
   const [draft, setDraft] = useState('');
   const [caret, setCaret] = useState(0);
+  const pickedCaret = useRef<number | null>(null);
   const [error, setError] = useState<'emptyText' | 'noSelection' | null>(null);
 
   useEffect(() => {
@@ -158,12 +159,19 @@ function NewThreadForm({ members, selfId, composeRequest, onCreate }: NewThreadF
     const at = query.at + inserted.length;
     setDraft(next.slice(0, COMMENT_MAX_LENGTH));
     setCaret(at);
-    // The field has its new value only after the next render.
-    requestAnimationFrame(() => {
-      field()?.focus();
-      field()?.setSelectionRange(at, at);
-    });
+    pickedCaret.current = at;
   };
+
+  // The caret goes after the picked name in the commit that shows it, before
+  // any later key: placed a frame later, it would send the keys typed in
+  // between back behind the name.
+  useLayoutEffect(() => {
+    const at = pickedCaret.current;
+    if (at === null) return;
+    pickedCaret.current = null;
+    field()?.focus();
+    field()?.setSelectionRange(at, at);
+  }, [draft]);
 
   const submit = (event: FormEvent) => {
     event.preventDefault();

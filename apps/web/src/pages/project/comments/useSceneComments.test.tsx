@@ -112,8 +112,18 @@ describe('the new-thread form', () => {
     await type('Merci @Ana, vu avec @Ol');
     const list = screen.getByRole('group', { name: 'Membres à mentionner' });
     expect(within(list).getAllByRole('button').map((b) => b.textContent)).toEqual(['Olga Martin', 'Olga']);
+    // Frames held back, as on a busy page: the caret must not wait for one.
+    const frames: FrameRequestCallback[] = [];
+    const held = vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => frames.push(callback));
     await act(() => void fireEvent.click(within(list).getByRole('button', { name: 'Olga Martin' })));
     expect(field().value).toBe('Merci @Ana, vu avec @Olga Martin ');
+    expect([document.activeElement, field().selectionStart]).toEqual([field(), field().value.length]);
+    // Keys typed before the next frame stay where they were typed.
+    await type('Merci @Ana, vu avec @Olga Martin pour');
+    held.mockRestore();
+    await act(() => frames.forEach((frame) => frame(performance.now())));
+    expect(field().selectionStart).toBe(field().value.length);
+    await type('Merci @Ana, vu avec @Olga Martin ');
     expect(screen.queryByRole('group', { name: 'Membres à mentionner' })).toBeNull();
     await submit();
     const [created] = comments.threads();

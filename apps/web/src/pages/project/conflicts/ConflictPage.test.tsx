@@ -90,6 +90,11 @@ describe('ConflictPage', () => {
     expect(document.title).toMatch(/^Conflit à résoudre\s:\sLe quai/);
     expect(screen.getByText('Version de Téléphone')).toBeTruthy();
     expect(screen.getByText('Conflit 1 sur 2', { exact: false })).toBeTruthy();
+    // The page's list is not read again before the end, as when a busy
+    // device answers late: the settled conflict must not be offered again.
+    const { sync } = p.workspace;
+    const read = sync.conflicts.bind(sync);
+    vi.spyOn(sync, 'conflicts').mockImplementation((projectId) => (projectId === undefined ? read() : new Promise(() => undefined)));
     await click('Garder celle-ci');
     expect(paragraphsOf(p.doc)[0]).toBe('Il neige.');
 
@@ -102,7 +107,8 @@ describe('ConflictPage', () => {
 
     expect(landed()).toEqual({ projectId: p.projectId, nodeId: p.sceneId });
     expect(paragraphsOf(p.doc)).toEqual(['Il neige.', 'Le soir et la nuit tombent.']);
-    expect(await p.workspace.sync.conflicts(p.projectId)).toEqual([]);
+    vi.mocked(sync.conflicts).mockRestore();
+    expect(await sync.conflicts(p.projectId)).toEqual([]);
   });
 
   it('keeps a number field whole: no merged text, only the two versions', async () => {

@@ -82,7 +82,13 @@ export function ConflictScreen({ projectId, conflictId, structure, version, conf
       setFailed(true);
       return;
     }
-    const next = latest.current.find((item) => item.id !== conflict.id);
+    // The page's list may not have been read again since an earlier one was
+    // settled: the device's own list, read now, says what is still open.
+    const open = await sync.conflicts().then(
+      (all) => all.filter((item) => item.projectId === projectId),
+      () => latest.current,
+    );
+    const next = open.find((item) => item.id !== conflict.id);
     if (next) await navigate({ to: '/p/$projectId/conflicts/$conflictId', params: { projectId, conflictId: next.id } });
     else await leave();
   };
