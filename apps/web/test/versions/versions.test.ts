@@ -82,6 +82,7 @@ test('a snapshot taken offline is sent later, compared with the text written sin
   });
   await page.keyboard.type('lentement');
   await editor(page).locator('[data-revision-id]').first().waitFor();
+  await synced(page);
   await page.goto(`${scene}/versions`);
   await page.getByRole('button', { name: fr('sync.versions.create') }).first().click();
   await page.getByRole('dialog', { name: fr('sync.versions.createTitle') }).getByRole('button', { name: fr('sync.versions.createSubmit') }).click();
