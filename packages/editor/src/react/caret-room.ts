@@ -1,7 +1,7 @@
 import { Extension } from '@tiptap/core';
 import { NodeSelection, Plugin, PluginKey } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
-import { scrollingAncestor } from './typewriter';
+import { scrollerFinder } from './typewriter';
 
 type Side = 'top' | 'right' | 'bottom' | 'left';
 type Sides = Record<Side, number>;
@@ -65,8 +65,7 @@ export const CaretRoom = Extension.create({
     // The editor's walk reads these objects' sides each time it runs.
     const threshold: Sides = { top: 0, right: 0, bottom: 0, left: 0 };
     const margin: Sides = { top: EDGE_GAP, right: EDGE_GAP, bottom: EDGE_GAP, left: EDGE_GAP };
-    // Found once per view and again only once it leaves the text's ancestors.
-    let scroller: HTMLElement | null = null;
+    const scrollerOf = scrollerFinder();
     return [
       new Plugin({
         key: new PluginKey('ombrailCaretRoom'),
@@ -74,7 +73,7 @@ export const CaretRoom = Extension.create({
           scrollThreshold: threshold,
           scrollMargin: margin,
           handleScrollToSelection(view) {
-            if (!scroller?.contains(view.dom)) scroller = scrollingAncestor(view.dom);
+            const scroller = scrollerOf(view.dom);
             if (!scroller) return false;
             const padding = scrollPadding(scroller);
             for (const side of SIDES) {
