@@ -35,6 +35,8 @@ export interface SceneState {
   scrollTop: number;
   /** Middle of the caret line minus the middle of the scrolling area. */
   caretOffset: number;
+  /** The caret line's box on screen. */
+  caret: { top: number; bottom: number };
   /** Same editor as when mounted. */
   sameEditor: boolean;
   reports: { counts: number; active: number; mentions: number };
@@ -149,6 +151,7 @@ function state(): SceneState {
     trigger: triggerRect && { top: triggerRect.top, bottom: triggerRect.bottom, left: triggerRect.left },
     scrollTop: document.getElementById('scroller')!.scrollTop,
     caretOffset: caretOffset(),
+    caret: (({ top, bottom }) => ({ top, bottom }))(instance.view.coordsAtPos(instance.state.selection.head)),
     sameEditor: instance === firstEditor,
     reports: { ...reports },
   };

@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, inject, test } from 'vitest';
 import type { SceneState } from '../../page/scene';
 
 /** The props these tests change: plain values that cross into the page. */
-type Options = { typewriter?: boolean; trackChanges?: boolean; textMode?: 'direct' | 'tracked' | 'comment' | 'read' };
+type Options = { typewriter?: boolean; typography?: boolean; trackChanges?: boolean; textMode?: 'direct' | 'tracked' | 'comment' | 'read' };
 
 let chromium: ChromiumSession;
 let page: Page;
@@ -67,6 +67,72 @@ describe('typewriter mode in Chromium', () => {
     }
     expect(scrolls).toEqual([motion === 'reduce' ? 'instant' : 'smooth']);
     await expect.poll(async () => Math.abs((await state()).caretOffset)).toBeLessThan(1);
+  });
+});
+
+describe('the caret brought into view in Chromium', () => {
+  const text = 'La pluie tombait sur les toits.';
+  const long = Array.from({ length: 60 }, () => text);
+  /** The scroller's inner box on screen, the window's height and how far the window has scrolled. */
+  const frame = () =>
+    page.evaluate(() => {
+      const area = document.getElementById('scroller')!;
+      const top = area.getBoundingClientRect().top;
+      return { top, bottom: top + area.clientHeight, window: innerHeight, scrolled: scrollY };
+    });
+
+  test('lines typed under the scroll padding: the caret stays clear of it, the scroller alone moves, one style read per key', async () => {
+    await mount({ typography: false }, long);
+    // Style reads counted from here on; the raw function kept to put back.
+    const styleReads = () => page.evaluate(() => (window as unknown as { styleReads: number }).styleReads);
+    await page.evaluate(() => {
+      document.getElementById('scroller')!.style.scrollPaddingBottom = '96px';
+      const raw = window.getComputedStyle;
+      Object.assign(window, { styleReads: 0, rawStyle: raw });
+      window.getComputedStyle = (...args) => ((window as unknown as { styleReads: number }).styleReads++, raw.apply(window, args));
+    });
+    try {
+      await page.evaluate((end) => window.scenePage.setCaret(30, end), text.length);
+      // The caret's line inside the band the padding keeps clear.
+      await page.evaluate(() => window.scenePage.placeCaretLine(170));
+      // The first keys find the scroller and check the text's style, once per editor; the reads counted are the keys' after them.
+      await page.keyboard.press('Enter');
+      await page.keyboard.press('E');
+      await page.evaluate(() => Object.assign(window, { styleReads: 0 }));
+      const keys = ['l', 'l', 'e', 'Enter', 'v', 'i', 'n', 't'];
+      for (const key of keys) await page.keyboard.press(key);
+      await frames(1);
+      const reads = await styleReads();
+      const [{ caret, text: typed }, area] = await Promise.all([state(), frame()]);
+      expect(typed).toContain('toits.\n\nElle\n\nvint\n\nLa pluie');
+      expect(caret.bottom).toBeLessThanOrEqual(area.bottom - 96);
+      expect(caret.top).toBeGreaterThanOrEqual(area.top);
+      expect(area.scrolled).toBe(0);
+      expect(reads).toBeLessThanOrEqual(keys.length);
+    } finally {
+      await page.evaluate(() => {
+        document.getElementById('scroller')!.style.scrollPaddingBottom = '';
+        window.getComputedStyle = (window as unknown as { rawStyle: typeof getComputedStyle }).rawStyle;
+      });
+    }
+  });
+
+  test('a scroller reaching below the window: a line typed under the window\'s edge brings the window along', async () => {
+    await page.setViewportSize({ width: 1000, height: 300 });
+    try {
+      await mount({ typography: false }, long);
+      await page.evaluate((end) => window.scenePage.setCaret(30, end), text.length);
+      await page.evaluate(() => window.scenePage.placeCaretLine(170));
+      await page.keyboard.press('Enter');
+      await page.keyboard.type('Elle');
+      await frames(1);
+      const [{ caret }, area] = await Promise.all([state(), frame()]);
+      expect(caret.top).toBeGreaterThanOrEqual(0);
+      expect(caret.bottom).toBeLessThanOrEqual(area.window);
+    } finally {
+      await page.setViewportSize({ width: 1000, height: 700 });
+      await page.evaluate(() => scrollTo(0, 0));
+    }
   });
 });
 

@@ -155,7 +155,11 @@ export function useLocalEdits(editor: Editor | null, onLocalEdit: (() => void) |
   }, [editor, wanted, report]);
 }
 
-/** The toolbar's state, computed once per frame and reported only when it changes. */
+/**
+ * The toolbar's state, computed once per frame and reported only when it
+ * changes. A transaction that leaves the caret in the same context (a key
+ * typed inside a paragraph) cannot change it and asks for no frame.
+ */
 export function useToolbarState(
   editor: Editor | null,
   onActiveChange: ((commands: EditorCommand[]) => void) | undefined,
@@ -172,10 +176,7 @@ export function useToolbarState(
     const compute = () => {
       frame = undefined;
       if (editor.isDestroyed) return;
-      const at = editor.state;
-      const same = computedAt !== null && sameToolbarContext(computedAt, at);
-      computedAt = at;
-      if (same) return;
+      computedAt = editor.state;
       const nextActive = activeCommands(editor);
       const nextStyle = currentParagraphStyle(editor);
       if (!sameCommands(active, nextActive)) {
@@ -188,7 +189,8 @@ export function useToolbarState(
       }
     };
     const onTransaction = () => {
-      frame ??= requestAnimationFrame(compute);
+      if (frame !== undefined || (computedAt !== null && sameToolbarContext(computedAt, editor.state))) return;
+      frame = requestAnimationFrame(compute);
     };
     editor.on('transaction', onTransaction);
     return () => {

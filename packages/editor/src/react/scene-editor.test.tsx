@@ -303,6 +303,40 @@ describe('counts', () => {
   });
 });
 
+describe('toolbar state', () => {
+  it('a key typed inside a run asks for no frame; a change of marks or block is reported at the next frame', () => {
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => frames.push(callback));
+    const drawFrame = () => act(() => frames.splice(0).forEach((callback) => callback(0)));
+    const onActiveChange = vi.fn();
+    const onParagraphStyleChange = vi.fn();
+    const editor = setup({ onActiveChange, onParagraphStyleChange, typography: false }).editor();
+    editor.commands.focus('end');
+    type(editor, 'Il');
+    drawFrame();
+    type(editor, ' pleuvait sur le quai');
+    expect(frames).toHaveLength(0);
+
+    const steps: [string, () => void, string[] | null, string | null][] = [
+      ['bold at the caret', () => editor.commands.toggleBold(), ['bold'], null],
+      ['typed in bold', () => type(editor, ' fort'), null, null],
+      ['bold off', () => editor.commands.toggleBold(), [], null],
+      ['typed plain', () => type(editor, ' et doux'), null, null],
+      ['a heading', () => editor.commands.toggleHeading({ level: 2 }), ['heading'], null],
+      ['back to a paragraph', () => editor.commands.setParagraph(), [], null],
+      ['the style of the paragraph', () => editor.commands.setParagraphStyle('quote'), null, 'quote'],
+    ];
+    for (const [what, step, active, style] of steps) {
+      onActiveChange.mockClear();
+      onParagraphStyleChange.mockClear();
+      step();
+      drawFrame();
+      expect(onActiveChange.mock.calls, what).toEqual(active ? [[active]] : []);
+      expect(onParagraphStyleChange.mock.calls, what).toEqual(style ? [[style]] : []);
+    }
+  });
+});
+
 describe('mentions and local edits', () => {
   beforeEach(() => {
     vi.useFakeTimers();

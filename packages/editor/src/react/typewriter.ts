@@ -41,8 +41,21 @@ export function scrollingAncestor(element: HTMLElement): HTMLElement | null {
   return null;
 }
 
-/** Scrolls so that the caret line sits in the middle of the writing area. */
-export function centreCaret(view: EditorView): void {
+/**
+ * The text's scroller, found once and again only once it no longer holds the
+ * text: looking for it reads the style of each ancestor, which a key need not
+ * pay for.
+ */
+export function scrollerFinder(): (text: HTMLElement) => HTMLElement | null {
+  let scroller: HTMLElement | null = null;
+  return (text) => {
+    if (!scroller?.contains(text)) scroller = scrollingAncestor(text);
+    return scroller;
+  };
+}
+
+/** Scrolls so that the caret line sits in the middle of the writing area (`area`, else the window). */
+export function centreCaret(view: EditorView, area: HTMLElement | null): void {
   let caret: { top: number; bottom: number; left: number };
   try {
     caret = view.coordsAtPos(view.state.selection.head);
@@ -52,7 +65,6 @@ export function centreCaret(view: EditorView): void {
   }
   // No layout (hidden or off-screen rendering): nothing to centre.
   if (caret.top === 0 && caret.bottom === 0 && caret.left === 0) return;
-  const area = scrollingAncestor(view.dom);
   const middle = area ? area.getBoundingClientRect().top + area.clientHeight / 2 : window.innerHeight / 2;
   const offset = (caret.top + caret.bottom) / 2 - middle;
   if (Math.abs(offset) < TYPEWRITER_TOLERANCE) return;
@@ -81,6 +93,7 @@ export const Typewriter = Extension.create<TypewriterOptions>({
         props: { decorations: (state) => typewriterKey.getState(state) },
         view: () => {
           let frame: number | undefined;
+          const scroller = scrollerFinder();
           const cancel = () => {
             if (frame !== undefined) cancelAnimationFrame(frame);
             frame = undefined;
@@ -92,7 +105,7 @@ export const Typewriter = Extension.create<TypewriterOptions>({
               cancel();
               frame = requestAnimationFrame(() => {
                 frame = undefined;
-                if (!view.isDestroyed) centreCaret(view);
+                if (!view.isDestroyed) centreCaret(view, scroller(view.dom));
               });
             },
             destroy: cancel,

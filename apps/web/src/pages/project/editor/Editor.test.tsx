@@ -15,11 +15,12 @@ const binderRenders = vi.hoisted(() => ({ count: 0 }));
 const inspectorRenders = vi.hoisted(() => ({ count: 0 }));
 const shellRenders = vi.hoisted(() => ({ count: 0 }));
 const menuButtonRenders = vi.hoisted(() => ({ count: 0 }));
+const mobileTopRenders = vi.hoisted(() => ({ count: 0 }));
 vi.mock('@ombrail/ui', async (actual) => {
   const { countingRenders } = await import('../render.fixture');
   const ui = await actual<typeof import('@ombrail/ui')>();
   const counted = countingRenders(countingRenders(countingRenders(ui, 'Binder', binderRenders), 'Inspector', inspectorRenders), 'AppShell', shellRenders);
-  return countingRenders(counted, 'MenuButton', menuButtonRenders);
+  return countingRenders(countingRenders(counted, 'MenuButton', menuButtonRenders), 'MobileTopBar', mobileTopRenders);
 });
 
 // Every render of the scene editor: the writer redrawn redraws it.
@@ -200,15 +201,17 @@ describe('EditorPage', () => {
     const inspectorBefore = inspectorRenders.count;
     const shellBefore = shellRenders.count;
     const menusBefore = menuButtonRenders.count;
+    const mobileTopBefore = mobileTopRenders.count;
     const editor = mountedEditor();
     for (const char of 'Il était une fois, dans la nuit, trois amis venus.'.slice(0, 50)) {
       act(() => void editor.commands.insertContent(char));
     }
     await waitFor(() => expect(statusBar()).toContain('Book: 50 words'));
-    // Neither the screen, the binder, the text, the inspector (the scene has no goal) nor the top bars' buttons
-    // (the phone-sized bar, hidden here, shows the words too) redrawn, and the binder's totals unchanged.
+    // Neither the screen, the binder, the text, the inspector (the scene has no goal), the top bars' buttons
+    // nor the phone-sized bar (hidden here, it shows the words too) redrawn, and the binder's totals unchanged.
     expect(shellRenders.count).toBe(shellBefore);
     expect(menuButtonRenders.count).toBe(menusBefore);
+    expect(mobileTopRenders.count).toBe(mobileTopBefore);
     expect(binderRenders.count).toBe(rendersBefore);
     expect(editorRenders.count).toBe(editorBefore);
     expect(inspectorRenders.count).toBe(inspectorBefore);
@@ -243,6 +246,21 @@ describe('EditorPage', () => {
     expect((await act(() => workspace.today())).words).toBe(15);
     expect(statusBar()).toContain('16 / 1,500 today');
     expect(shellRenders.count).toBe(shellBefore);
+  });
+
+  it("the phone-sized bar's words follow the typing in a phone-sized window, and take up the count once the window narrows", async () => {
+    const workspace = localWorkspace();
+    const p = await project(workspace);
+    await mountProject(`/p/${p.projectId}/n/${p.note}`, workspace, editorPage);
+    await screen.findByRole('textbox');
+    const phoneWords = () => document.querySelector('.om-mtop')?.textContent ?? '';
+    const editor = mountedEditor();
+    act(() => void editor.commands.insertContent('un deux trois quatre'));
+    await waitFor(() => expect(statusBar()).toContain('4 words'));
+    act(() => viewport(600, 900));
+    await waitFor(() => expect(phoneWords()).toContain('4 words'));
+    act(() => void editor.commands.insertContent(' cinq six'));
+    await waitFor(() => expect(phoneWords()).toContain('6 words'));
   });
 
   it('leaves the book total alone while typing in a research note', async () => {

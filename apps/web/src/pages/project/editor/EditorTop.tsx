@@ -2,6 +2,7 @@ import { useT } from '@ombrail/i18n/react';
 import { Button, EditorStatusBar, IconButton, MenuButton, MobileTopBar, ProjectTopBar, SyncIndicator, type BreadcrumbItem, type MenuEntry, type Person, type SyncState } from '@ombrail/ui';
 import { useMemo } from 'react';
 import { NotificationBell } from '../../../components/NotificationBell';
+import { useMediaQuery } from '../../../lib/browser/media';
 import { CommentsButton } from '../comments/CommentsPane';
 import { TypingNote } from '../writing/EditorCollab';
 import { useSessionFigure, type FiguresSource } from '../writing/useWritingSession';
@@ -81,14 +82,20 @@ export interface EditorMobileTopProps {
   moreItems: MenuEntry[];
 }
 
+/** The widths where the phone-sized top bar shows (the shell hides it from 768 px on). */
+const PHONE = '(max-width: 767.98px)';
+
 /**
- * The top bar of a phone-sized window. Its words follow the counts (it is
- * drawn, hidden, in a wide window too): a count report redraws the title
- * alone, never the buttons beside it.
+ * The top bar of a phone-sized window. Its words follow the counts while it
+ * shows: a count report redraws the title alone, never the buttons beside
+ * it. Drawn hidden in a wider window, it reads the words when it is drawn
+ * for another reason and is not drawn again at each report.
  */
 export function EditorMobileTop({ title, chapter, figures, backHref, onBack, sync, syncDetail, onBinder, onInspector, moreItems }: EditorMobileTopProps) {
   const t = useT();
-  const words = useSessionFigure(figures ?? NO_FIGURES, (shown) => (figures ? shown.counts.scene : -1));
+  const phone = useMediaQuery(PHONE);
+  const source = useMemo(() => (!figures ? NO_FIGURES : phone ? figures : { get: figures.get, subscribe: NO_FIGURES.subscribe }), [figures, phone]);
+  const words = useSessionFigure(source, (shown) => (figures ? shown.counts.scene : -1));
   const sub = [chapter, words >= 0 ? t('common.words', { n: words }) : undefined].filter(Boolean).join(' · ') || undefined;
   const actions = useMemo(
     () => (
