@@ -260,11 +260,21 @@ test("before the workspace, the frame draws the shelves read from the store open
   try {
     const start = createStartPlan();
     preopenWorkspace(start, { ...webPlatform, openStorage: async () => storage }, 'u1');
+    // The workspace's code waits for the frame's shelves, as at a start on the library.
+    start.setFirstScreen(start.shelves.drawn);
+    const order: string[] = [];
+    const loaded = start.afterFirstScreen(async () => void order.push('workspace code'));
+    const write = localStorage.setItem.bind(localStorage);
+    vi.spyOn(localStorage, 'setItem').mockImplementation((key, value) => {
+      if (key === FRAME_KEY) order.push('picture');
+      write(key, value);
+    });
     // The page's own workspace knows nothing: only the store opened ahead can draw the cards.
     await mountInLayout(() => <LibraryFrame />, createWorkspace('u1', new MemoryStorage(), { releaseGraceMs: 0 }), 'fr', { user, api: {} as ApiClient, start });
     const titles = () => [...document.querySelectorAll('.om-pcard-title')].map((title) => title.textContent);
     await vi.waitFor(() => expect(titles()).toEqual(['Le Phare', 'Les Ombres']));
     await start.shelves.drawn;
+    await loaded;
     // In the stored view, and nothing in it acts yet.
     expect(document.querySelectorAll('.om-pcard--row')).toHaveLength(2);
     expect(document.querySelector('.om-pcard')!.closest('[inert]')).not.toBeNull();
@@ -274,6 +284,8 @@ test("before the workspace, the frame draws the shelves read from the store open
     const kept = JSON.parse(localStorage.getItem(FRAME_KEY)!) as { html: string };
     expect(kept.html).not.toContain('aria-busy="true"');
     expect(kept.html).toMatch(/Le Phare.*Les Ombres/);
+    // Its writing waits for the workspace's code to be asked for: that code loads meanwhile.
+    expect(order).toEqual(['workspace code', 'picture']);
     // The page arriving in its place moves nothing: the same boxes all the way down.
     const frame = shape(document.querySelector('.om-app .om-wrap')!);
     cleanup();

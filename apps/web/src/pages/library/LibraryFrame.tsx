@@ -167,9 +167,13 @@ export function LibraryFrame() {
     let mounted = true;
     afterPaint(() => {
       early.markDrawn();
-      const root = document.getElementById('root');
-      // The frame's own drawing only: not the page that took its place meanwhile.
-      if (mounted && keeps && root && readLastUser()?.id === user.id) keepFrame(root, user.id, '.om-pcard');
+      // Kept in a task of its own: the workspace's code, which the mark lets
+      // load, is asked for first and arrives while the picture is written.
+      setTimeout(() => {
+        const root = document.getElementById('root');
+        // The frame's own drawing only: not the page that took its place meanwhile.
+        if (mounted && keeps && root && readLastUser()?.id === user.id) keepFrame(root, user.id, '.om-pcard');
+      }, 0);
     });
     return () => {
       mounted = false;
