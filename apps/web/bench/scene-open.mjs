@@ -4,7 +4,8 @@
 // and its search indexing running), a real click on a scene's binder row, up
 // to the frame that shows that scene's text, editable. Cold: a scene not yet
 // opened since the page loaded; warm: the scene left moments before. Beside
-// it, in a page of the same browser, alternated with each open: a bare
+// it, in a page of the same browser (a profile of its own, so a renderer
+// of its own), alternated with each open: a bare
 // starter kit + collaboration editor made on a document already holding the
 // same text, up to its first frame. Min / median / max of the runs, the goal
 // beside, and "ROW" lines for scripts/bench-table.mjs. Figures are printed,
@@ -116,9 +117,13 @@ const shown = (values) => {
 const [outDir, bareDir] = await Promise.all([buildWeb(), buildBare()]);
 const s = await stage(outDir);
 try {
-  const context = await s.chromium.newContext({ locale: 'fr-FR', viewport: { width: 1440, height: 900 } });
-  // The bare page is served beside the program's pages, from its own build.
-  await context.route(`${s.origin}/bare-scene/**`, (route) => {
+  const viewport = { width: 1440, height: 900 };
+  const context = await s.chromium.newContext({ locale: 'fr-FR', viewport });
+  // The bare page is served beside the program's pages, from its own build,
+  // in a profile of its own: sharing the page's renderer (one origin, one
+  // process), its frames held the page's next frame back by up to a second.
+  const bareContext = await s.chromium.newContext({ locale: 'fr-FR', viewport });
+  await bareContext.route(`${s.origin}/bare-scene/**`, (route) => {
     const file = resolve(bareDir, new URL(route.request().url()).pathname.slice('/bare-scene/'.length));
     if (relative(bareDir, file).startsWith('..')) return route.abort();
     return route.fulfill({ path: file });
@@ -146,7 +151,7 @@ try {
   await page.goto(`${s.origin}/app/p/${projectId}/n/${ids[0]}`);
   await page.waitForFunction(([selector, mark]) => document.querySelector(selector)?.textContent.startsWith(mark), [TEXT, markOf(0)]);
   await page.locator(`.om-app-binder [role="treeitem"][data-id="${ids[1]}"]`).waitFor();
-  const bare = await context.newPage();
+  const bare = await bareContext.newPage();
   await bare.goto(`${s.origin}/bare-scene/index.html`);
   await bare.waitForFunction(() => 'bare' in window);
   const text = paragraphsOf(0);
