@@ -5,9 +5,9 @@ import {
   ProjectStructure,
   ProjectWorld,
   docVisibleText,
-  type BinderTreeNode,
   type CslName,
   type SearchDocument,
+  type SharedTreeNode,
 } from '@ombrail/core';
 import type * as Y from 'yjs';
 
@@ -41,17 +41,19 @@ function authorName(name: CslName): string {
 /**
  * The metadata entries of scenes and notes outside the trash (depth first,
  * in binder order), then entities, sources and quotations; and the nodes
- * whose text is indexed.
+ * whose text is indexed. `open` is the model the workspace keeps of the
+ * document, if any: its tree follows each change, where a model made for
+ * this reading builds the whole tree again.
  */
-export function readProjectEntries(doc: Y.Doc): { entries: SearchDocument[]; texts: TextNode[] } {
+export function readProjectEntries(doc: Y.Doc, open?: ProjectStructure): { entries: SearchDocument[]; texts: TextNode[] } {
   const entries: SearchDocument[] = [];
   const texts: TextNode[] = [];
-  const structure = new ProjectStructure(doc);
+  const structure = open ?? new ProjectStructure(doc);
   const world = new ProjectWorld(doc);
   const research = new ProjectResearch(doc);
   try {
     const trash = structure.roots().trash;
-    const walk = (nodes: readonly BinderTreeNode[]) => {
+    const walk = (nodes: readonly SharedTreeNode[]) => {
       for (const node of nodes) {
         if (node.id === trash) continue;
         if ((node.type === 'scene' || node.type === 'note') && typeof node.docId === 'string' && node.docId !== '') {
@@ -61,7 +63,7 @@ export function readProjectEntries(doc: Y.Doc): { entries: SearchDocument[]; tex
         walk(node.children);
       }
     };
-    walk(structure.tree());
+    walk(structure.sharedTree());
 
     const kinds = new Map<string, Map<string, string>>();
     for (const template of world.templates()) kinds.set(template.id, new Map(template.fields.map((field) => [field.id, field.kind])));
@@ -87,7 +89,7 @@ export function readProjectEntries(doc: Y.Doc): { entries: SearchDocument[]; tex
       entries.push(entry(quote.id, 'quote', title, join([quote.text, quote.note]), [quote.locator]));
     }
   } finally {
-    structure.dispose();
+    if (structure !== open) structure.dispose();
     world.dispose();
     research.dispose();
   }
