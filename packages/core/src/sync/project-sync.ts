@@ -167,9 +167,14 @@ async function squashChunk(shared: EngineShared, chunk: readonly OutboxItem[], p
     const updates = entries.map((entry) => entry.update);
     let update: Uint8Array;
     try {
-      // The open document when there is one: the whole state would be read and decoded at every push.
-      const open = (await shared.host.openDoc?.(docName)) ?? null;
-      update = await squashUpdates(updates, open ?? (await shared.host.readState(docName)), pace);
+      if (updates.length === 1) {
+        // Goes as it stands: a closed document's whole state would be read and decoded for nothing.
+        update = updates[0]!;
+      } else {
+        // The open document when there is one: the whole state would be read and decoded at every push.
+        const open = (await shared.host.openDoc?.(docName)) ?? null;
+        update = await squashUpdates(updates, open ?? (await shared.host.readState(docName)), pace);
+      }
     } catch (error) {
       // An entry that does not read is sent as it stands, apart: the
       // server decides about it and the others are not held back.
