@@ -238,8 +238,15 @@ describe('project search', () => {
     const { doc, structure, scene } = project();
     structure.updateNode(scene.id, { keywords: ['nuit'], pov: 'Marthe' });
     expect(readProjectEntries(doc, structure)).toEqual(readProjectEntries(doc));
+    const other = structure.addNode({ type: 'scene', title: 'Le port', position: { parentId: structure.roots().manuscript } });
+    const before = readProjectEntries(doc, structure);
     structure.updateNode(scene.id, { title: 'Après' });
-    expect(readProjectEntries(doc, structure).texts.find((text) => text.nodeId === scene.id)?.title).toBe('Après');
+    const after = readProjectEntries(doc, structure);
+    expect(after.texts.find((text) => text.nodeId === scene.id)?.title).toBe('Après');
+    expect(after.entries.find((entry) => entry.id === scene.id)).toMatchObject({ title: 'Après', tags: ['nuit', 'Marthe'] });
+    // The node the change did not touch keeps its entry, and its stamp, from the reading before.
+    const unchanged = (read: typeof before) => read.entries.find((entry) => entry.id === other);
+    expect(unchanged(after)).toBe(unchanged(before));
   });
 });
 
