@@ -324,10 +324,17 @@ export class SearchManager {
     state.dirtyTexts.delete(docId);
     const node = state.texts.get(docId);
     if (node) this.apply(state, textEntry(node, await this.deps.readText(docId)));
-    if (state.dirtyTexts.size === 0 && state.building) {
-      state.building = false;
-      this.markReady(state);
-    }
+    if (state.dirtyTexts.size === 0 && state.building) this.built(state);
+  }
+
+  /**
+   * A full build is stored as soon as it ends, without waiting for its quiet:
+   * a page closed meanwhile would leave the next one to build it all again.
+   */
+  private built(state: ProjectState): void {
+    state.building = false;
+    this.markReady(state);
+    void this.write(state.id, state, false);
   }
 
   private async readStructure(projectId: string, state: ProjectState): Promise<void> {
@@ -364,8 +371,8 @@ export class SearchManager {
       state.verified = true;
     }
     state.structureDirty = false;
-    if (state.building && state.dirtyTexts.size === 0) state.building = false;
-    if (!state.building) this.markReady(state);
+    if (state.building && state.dirtyTexts.size === 0) this.built(state);
+    else if (!state.building) this.markReady(state);
   }
 
   private apply(state: ProjectState, entry: SearchDocument): void {

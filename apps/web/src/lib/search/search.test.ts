@@ -212,6 +212,8 @@ describe('project search', () => {
     open.push(search);
     search.acquire('p').release();
     await vi.advanceTimersByTimeAsync(1000);
+    // A full build is stored as it ends, not after the quiet: a page closed meanwhile would build it again.
+    expect(await storage.getSearchIndex('p')).toBeDefined();
     const read = vi.spyOn(storage, 'getSearchIndex');
     const written = vi.spyOn(storage, 'setSearchIndex');
     for (const title of ['Orage', 'Grêle', 'Brume']) {
