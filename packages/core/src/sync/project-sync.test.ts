@@ -378,6 +378,23 @@ describe('common base', () => {
     expect(await same(await store.getBase('doc:x'))).toBe(true);
   });
 
+  it('takes the first push after a start into the base by appending it, as any push, when nobody else wrote', async () => {
+    const { store, host, transport, type, calls, same } = await typing();
+    type('encore ');
+    const errors: unknown[] = [];
+    const restarted = new SyncEngine({
+      transport, store, host, deviceId: 'dev', strategyFor: () => 'crdt', random: () => 0, onEvent: () => undefined, onError: (error) => errors.push(error),
+    });
+    const appended = vi.spyOn(store, 'appendBase');
+    await restarted.syncNow();
+    expect(errors).toEqual([]);
+    expect(store.outbox).toEqual([]);
+    expect(calls.setBase).not.toHaveBeenCalled();
+    expect(calls.readState).not.toHaveBeenCalled();
+    expect(appended).toHaveBeenCalledTimes(1);
+    expect(await same(await store.getBase('doc:x'))).toBe(true);
+  });
+
   it('folds the changes appended into the base once they weigh as much as it, or are too many', async () => {
     const { engine, store, type, calls, same } = await typing();
     const appended = vi.spyOn(store, 'appendBase');

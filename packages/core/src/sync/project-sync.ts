@@ -731,13 +731,15 @@ export async function settleCaptures(shared: EngineShared, projectId: string, re
   for (const [docName, local] of [...shared.offlineLocal]) {
     if (local.projectId !== projectId) continue;
     const received = remote.get(docName);
-    const base = await shared.bases.read(projectId, docName);
     const kind = docKind(docName);
+    // Read whole only for a settlement: otherwise both sides' changes are
+    // taken into the base, appended where the store can, as a push does.
+    const base = received && kind ? await shared.bases.read(projectId, docName) : null;
     if (received && base && kind) {
       wrote = (await settleDoc(shared, projectId, docName, kind, base, local, received)) || wrote;
     } else {
-      const next = base ? merge([base, local.update, received?.update])! : await shared.host.readState(docName);
-      await shared.bases.write(projectId, docName, next);
+      const changes = received ? [local.update, received.update] : [local.update];
+      await shared.bases.advance(projectId, docName, changes, () => shared.host.readState(docName));
     }
     await acknowledge(shared, projectId, local.entries, pacer());
     shared.offlineLocal.delete(docName);
