@@ -117,6 +117,23 @@ describe('push', () => {
     expect(replica.getText('t').toString()).toBe(host.doc('doc:x').getText('t').toString());
   });
 
+  it('sends a closed document\'s one waiting change as it stands, without reading its whole state', async () => {
+    const { engine, transport, host } = engineFixture();
+    await engine.syncNow();
+    transport.status.mockResolvedValue(status(0));
+    host.edit('p', 'project:p', 'h', (doc) => doc.getMap('nodes').set('n', 'La lande'));
+    transport.push.mockResolvedValueOnce({ seq: 1, previousSeq: 0, accepted: { '1': 1 } });
+    await engine.syncNow();
+    const update = host.edit('p', 'project:p', 'h', (doc) => doc.getMap('nodes').set('n', 'Le port'));
+    // Closed: a page starting pushes what the last session left before it opens the project.
+    host.openDoc = async () => null;
+    host.readState.mockClear();
+    transport.push.mockResolvedValueOnce({ seq: 2, previousSeq: 1, accepted: { '2': 2 } });
+    await engine.syncNow();
+    expect(host.readState).not.toHaveBeenCalled();
+    expect(transport.push.mock.calls.at(-1)![1]).toEqual([{ docName: 'project:p', updates: [expect.objectContaining({ id: '2', data: update })] }]);
+  });
+
   it('sends what the outbox held when the push began; keys typed during its read leave with the next cycle', async () => {
     const { engine, store, transport, host } = engineFixture();
     await engine.syncNow();
@@ -358,6 +375,23 @@ describe('common base', () => {
     expect(calls.getBase).not.toHaveBeenCalled();
     expect(calls.readState).not.toHaveBeenCalled();
     expect(calls.setBase).toHaveBeenCalledTimes(whole);
+    expect(await same(await store.getBase('doc:x'))).toBe(true);
+  });
+
+  it('takes the first push after a start into the base by appending it, as any push, when nobody else wrote', async () => {
+    const { store, host, transport, type, calls, same } = await typing();
+    type('encore ');
+    const errors: unknown[] = [];
+    const restarted = new SyncEngine({
+      transport, store, host, deviceId: 'dev', strategyFor: () => 'crdt', random: () => 0, onEvent: () => undefined, onError: (error) => errors.push(error),
+    });
+    const appended = vi.spyOn(store, 'appendBase');
+    await restarted.syncNow();
+    expect(errors).toEqual([]);
+    expect(store.outbox).toEqual([]);
+    expect(calls.setBase).not.toHaveBeenCalled();
+    expect(calls.readState).not.toHaveBeenCalled();
+    expect(appended).toHaveBeenCalledTimes(1);
     expect(await same(await store.getBase('doc:x'))).toBe(true);
   });
 

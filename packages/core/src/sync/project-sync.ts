@@ -167,9 +167,14 @@ async function squashChunk(shared: EngineShared, chunk: readonly OutboxItem[], p
     const updates = entries.map((entry) => entry.update);
     let update: Uint8Array;
     try {
-      // The open document when there is one: the whole state would be read and decoded at every push.
-      const open = (await shared.host.openDoc?.(docName)) ?? null;
-      update = await squashUpdates(updates, open ?? (await shared.host.readState(docName)), pace);
+      if (updates.length === 1) {
+        // Goes as it stands: a closed document's whole state would be read and decoded for nothing.
+        update = updates[0]!;
+      } else {
+        // The open document when there is one: the whole state would be read and decoded at every push.
+        const open = (await shared.host.openDoc?.(docName)) ?? null;
+        update = await squashUpdates(updates, open ?? (await shared.host.readState(docName)), pace);
+      }
     } catch (error) {
       // An entry that does not read is sent as it stands, apart: the
       // server decides about it and the others are not held back.
@@ -726,13 +731,15 @@ export async function settleCaptures(shared: EngineShared, projectId: string, re
   for (const [docName, local] of [...shared.offlineLocal]) {
     if (local.projectId !== projectId) continue;
     const received = remote.get(docName);
-    const base = await shared.bases.read(projectId, docName);
     const kind = docKind(docName);
+    // Read whole only for a settlement: otherwise both sides' changes are
+    // taken into the base, appended where the store can, as a push does.
+    const base = received && kind ? await shared.bases.read(projectId, docName) : null;
     if (received && base && kind) {
       wrote = (await settleDoc(shared, projectId, docName, kind, base, local, received)) || wrote;
     } else {
-      const next = base ? merge([base, local.update, received?.update])! : await shared.host.readState(docName);
-      await shared.bases.write(projectId, docName, next);
+      const changes = received ? [local.update, received.update] : [local.update];
+      await shared.bases.advance(projectId, docName, changes, () => shared.host.readState(docName));
     }
     await acknowledge(shared, projectId, local.entries, pacer());
     shared.offlineLocal.delete(docName);

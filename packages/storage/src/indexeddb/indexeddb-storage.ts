@@ -12,7 +12,7 @@ import {
   textLength,
   toAssetRecord,
 } from '../shared';
-import { mergeSnapshot } from '../merge-snapshot';
+import { mergeBase, mergeSnapshot } from '../merge-snapshot';
 import type {
   AppendOptions,
   AssetKind,
@@ -28,7 +28,7 @@ import type {
   SyncCursor,
   WritingDayRecord,
 } from '../types';
-import { SCHEMA_V1, SCHEMA_V2, SCHEMA_V3, upgradeOutboxV2 } from './schema';
+import { SCHEMA_V1, SCHEMA_V2, SCHEMA_V3, SCHEMA_V4, upgradeOutboxV2 } from './schema';
 
 interface DocRow {
   docName: string;
@@ -45,6 +45,11 @@ interface CursorRow extends SyncCursor {
 interface BaseRow {
   docName: string;
   state: Uint8Array;
+}
+interface BaseUpdateRow {
+  seq?: number;
+  docName: string;
+  data: Uint8Array;
 }
 interface ActionRow {
   order?: number;
@@ -86,6 +91,7 @@ export type OmbrailDb = Dexie & {
   outbox: EntityTable<OutboxEntry, 'id'>;
   cursors: EntityTable<CursorRow, 'projectId'>;
   syncBases: EntityTable<BaseRow, 'docName'>;
+  syncBaseUpdates: Table<BaseUpdateRow, number>;
   actions: Table<ActionRow, number>;
   conflicts: EntityTable<StoredConflict, 'id'>;
   projects: EntityTable<ProjectRecord, 'id'>;
@@ -125,6 +131,7 @@ export class IndexedDbStorage implements StorageAdapter {
     this.db.version(1).stores(SCHEMA_V1);
     this.db.version(2).stores(SCHEMA_V2).upgrade(upgradeOutboxV2);
     this.db.version(3).stores(SCHEMA_V3);
+    this.db.version(4).stores(SCHEMA_V4);
   }
 
   /** The database while the store is open: a closed store refuses every operation. */
@@ -219,12 +226,13 @@ export class IndexedDbStorage implements StorageAdapter {
   async deleteDocs(docNames: readonly string[]): Promise<void> {
     if (docNames.length === 0) return;
     const names = [...docNames];
-    const { docs, updates, outbox, syncBases } = this.live;
-    await this.live.transaction('rw', [docs, updates, outbox, syncBases], async () => {
+    const { docs, updates, outbox, syncBases, syncBaseUpdates } = this.live;
+    await this.live.transaction('rw', [docs, updates, outbox, syncBases, syncBaseUpdates], async () => {
       await docs.bulkDelete(names);
       await updates.where('docName').anyOf(names).delete();
       await outbox.where('docName').anyOf(names).delete();
       await syncBases.bulkDelete(names);
+      await syncBaseUpdates.where('docName').anyOf(names).delete();
     });
   }
 
@@ -331,11 +339,32 @@ export class IndexedDbStorage implements StorageAdapter {
   }
 
   async getBase(docName: string): Promise<Uint8Array | null> {
-    return (await this.live.syncBases.get(docName))?.state ?? null;
+    const { syncBases, syncBaseUpdates } = this.live;
+    const [row, appended] = await this.live.transaction('r', syncBases, syncBaseUpdates, () =>
+      Promise.all([syncBases.get(docName), syncBaseUpdates.where('docName').equals(docName).sortBy('seq')]),
+    );
+    if (!row) return null;
+    return appended.length === 0 ? row.state : mergeBase(row.state, appended.map((update) => update.data));
   }
 
   async setBase(docName: string, state: Uint8Array): Promise<void> {
-    await this.live.syncBases.put({ docName, state: ownBytes(state) });
+    const row = { docName, state: ownBytes(state) };
+    const { syncBases, syncBaseUpdates } = this.live;
+    await this.live.transaction('rw', syncBases, syncBaseUpdates, async () => {
+      await syncBases.put(row);
+      await syncBaseUpdates.where('docName').equals(docName).delete();
+    });
+  }
+
+  /** Stores a change of a common base as it comes, instead of the whole base again: only onto a stored base. */
+  async appendBase(docName: string, update: Uint8Array): Promise<boolean> {
+    const row = { docName, data: ownBytes(update) };
+    const { syncBases, syncBaseUpdates } = this.live;
+    return this.live.transaction('rw', syncBases, syncBaseUpdates, async () => {
+      if ((await syncBases.where('docName').equals(docName).count()) === 0) return false;
+      await syncBaseUpdates.add(row);
+      return true;
+    });
   }
 
   async listActions(): Promise<SyncAction[]> {
@@ -430,13 +459,14 @@ export class IndexedDbStorage implements StorageAdapter {
   }
 
   async usage(): Promise<number> {
-    const { docs, updates, outbox, syncBases, assetData, searchIndexes } = this.live;
-    return this.live.transaction('r', [docs, updates, outbox, syncBases, assetData, searchIndexes], async () => {
+    const { docs, updates, outbox, syncBases, syncBaseUpdates, assetData, searchIndexes } = this.live;
+    return this.live.transaction('r', [docs, updates, outbox, syncBases, syncBaseUpdates, assetData, searchIndexes], async () => {
       let bytes = 0;
       await docs.each((row) => (bytes += row.snapshot.byteLength));
       await updates.each((row) => (bytes += row.update.byteLength));
       await outbox.each((row) => (bytes += row.update.byteLength));
       await syncBases.each((row) => (bytes += row.state.byteLength));
+      await syncBaseUpdates.each((row) => (bytes += row.data.byteLength));
       await assetData.each((row) => (bytes += row.data.byteLength));
       await searchIndexes.each((row) => {
         for (const piece of piecesOf(row) ?? []) bytes += textLength(piece);

@@ -32,6 +32,12 @@ export const SCHEMA_V3 = {
   searchIndexes: 'projectId',
 } as const;
 
+/** Changes appended to a common base since it was last written whole. */
+export const SCHEMA_V4 = {
+  ...SCHEMA_V3,
+  syncBaseUpdates: '++seq, docName',
+} as const;
+
 interface LegacyOutboxEntry {
   id: string;
   createdAt: number;

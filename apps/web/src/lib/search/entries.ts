@@ -5,9 +5,9 @@ import {
   ProjectStructure,
   ProjectWorld,
   docVisibleText,
-  type BinderTreeNode,
   type CslName,
   type SearchDocument,
+  type SharedTreeNode,
 } from '@ombrail/core';
 import type * as Y from 'yjs';
 
@@ -39,29 +39,51 @@ function authorName(name: CslName): string {
 }
 
 /**
+ * Each scene's or note's metadata entry and text node, made once per node:
+ * the open project's tree keeps the objects of the nodes a change did not
+ * touch, so a reading after a move or a rename makes only theirs again.
+ */
+const nodeEntries = new WeakMap<SharedTreeNode, { entry: SearchDocument; text: TextNode }>();
+
+function nodeEntry(node: SharedTreeNode & { type: 'scene' | 'note'; docId: string }): { entry: SearchDocument; text: TextNode } {
+  let made = nodeEntries.get(node);
+  if (!made) {
+    made = {
+      entry: entry(node.id, node.type, node.title, join([node.synopsis, node.notes]), [...(node.keywords ?? []), node.pov]),
+      text: { nodeId: node.id, docId: node.docId, kind: node.type, title: node.title },
+    };
+    nodeEntries.set(node, made);
+  }
+  return made;
+}
+
+/**
  * The metadata entries of scenes and notes outside the trash (depth first,
  * in binder order), then entities, sources and quotations; and the nodes
- * whose text is indexed.
+ * whose text is indexed. `open` is the model the workspace keeps of the
+ * document, if any: its tree follows each change, where a model made for
+ * this reading builds the whole tree again.
  */
-export function readProjectEntries(doc: Y.Doc): { entries: SearchDocument[]; texts: TextNode[] } {
+export function readProjectEntries(doc: Y.Doc, open?: ProjectStructure): { entries: SearchDocument[]; texts: TextNode[] } {
   const entries: SearchDocument[] = [];
   const texts: TextNode[] = [];
-  const structure = new ProjectStructure(doc);
+  const structure = open ?? new ProjectStructure(doc);
   const world = new ProjectWorld(doc);
   const research = new ProjectResearch(doc);
   try {
     const trash = structure.roots().trash;
-    const walk = (nodes: readonly BinderTreeNode[]) => {
+    const walk = (nodes: readonly SharedTreeNode[]) => {
       for (const node of nodes) {
         if (node.id === trash) continue;
         if ((node.type === 'scene' || node.type === 'note') && typeof node.docId === 'string' && node.docId !== '') {
-          entries.push(entry(node.id, node.type, node.title, join([node.synopsis, node.notes]), [...(node.keywords ?? []), node.pov]));
-          texts.push({ nodeId: node.id, docId: node.docId, kind: node.type, title: node.title });
+          const made = nodeEntry(node as SharedTreeNode & { type: 'scene' | 'note'; docId: string });
+          entries.push(made.entry);
+          texts.push(made.text);
         }
         walk(node.children);
       }
     };
-    walk(structure.tree());
+    walk(structure.sharedTree());
 
     const kinds = new Map<string, Map<string, string>>();
     for (const template of world.templates()) kinds.set(template.id, new Map(template.fields.map((field) => [field.id, field.kind])));
@@ -87,7 +109,7 @@ export function readProjectEntries(doc: Y.Doc): { entries: SearchDocument[]; tex
       entries.push(entry(quote.id, 'quote', title, join([quote.text, quote.note]), [quote.locator]));
     }
   } finally {
-    structure.dispose();
+    if (structure !== open) structure.dispose();
     world.dispose();
     research.dispose();
   }
@@ -99,16 +121,24 @@ export function textEntry(node: TextNode, state: Uint8Array | null): SearchDocum
   return entry(node.nodeId + BODY_SUFFIX, node.kind, node.title, state ? docVisibleText(state) : '');
 }
 
+/** Stamps of entries made once and read again at each reading (see `nodeEntries`). */
+const stamps = new WeakMap<SearchDocument, string>();
+
 /**
  * FNV-1a over the UTF-16 code units of kind, title, text and tags, in base
- * 36, with the length: only detects changes.
+ * 36, with the length: only detects changes. An entry is never changed once
+ * made, so its stamp is computed once.
  */
 export function stamp(document: SearchDocument): string {
+  const known = stamps.get(document);
+  if (known !== undefined) return known;
   const text = `${document.kind}\u0000${document.title}\u0000${document.text}\u0000${(document.tags ?? []).join('\u0001')}`;
   let hash = 0x811c9dc5;
   for (let i = 0; i < text.length; i += 1) {
     hash ^= text.charCodeAt(i);
     hash = Math.imul(hash, 0x01000193) >>> 0;
   }
-  return `${hash.toString(36)}.${text.length.toString(36)}`;
+  const value = `${hash.toString(36)}.${text.length.toString(36)}`;
+  stamps.set(document, value);
+  return value;
 }

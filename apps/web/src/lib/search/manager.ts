@@ -1,7 +1,7 @@
 // One full-text index per project, stored on the device and kept up to date
 // in the background: changes are taken up after a shared calm, one entry is
 // recomputed per idle moment, and stamps spare unchanged entries.
-import { SearchIndex, isRecord, type SearchDocument, type SearchHit, type SearchKind, type SearchMatch } from '@ombrail/core';
+import { SearchIndex, isRecord, type ProjectStructure, type SearchDocument, type SearchHit, type SearchKind, type SearchMatch } from '@ombrail/core';
 import type { StorageAdapter } from '@ombrail/storage';
 import type * as Y from 'yjs';
 import { BODY_SUFFIX, readProjectEntries, stamp, textEntry, type TextNode } from './entries';
@@ -15,9 +15,10 @@ export const SEARCH_DEBOUNCE_MS = 1500;
 export const SEARCH_PERSIST_MS = 15_000;
 export const PROJECT_SEARCH_LIMIT = 50;
 
-/** A structure document lent for one reading. */
+/** A structure document lent for one reading, with the model the workspace keeps of it while it is open. */
 export interface DocLease {
   doc: Y.Doc;
+  structure?: ProjectStructure;
   release(): void;
 }
 
@@ -168,6 +169,9 @@ export class SearchManager {
   async flush(): Promise<void> {
     for (const [id, state] of this.states) void this.write(id, state);
     await Promise.all([...this.writes]);
+    // Written, those nobody searches still leave memory after their quiet.
+    if (this.closed) return;
+    for (const state of this.states.values()) if (state.refs === 0 && state.persistTimer === undefined) this.persistLater(state);
   }
 
   /** The project was deleted: resolves after the writes already started, so its stored index can go. */
@@ -275,13 +279,27 @@ export class SearchManager {
         else this.markReady(state);
       }
     }
-    // Projects nobody searches leave memory once their index is written.
-    for (const [projectId, state] of [...this.states]) {
+    // Projects nobody searches leave memory once their index is written, after
+    // a quiet of SEARCH_PERSIST_MS: the next burst of a writer's changes
+    // applies to the index in memory instead of reading it back from the store
+    // and writing it whole again.
+    for (const [projectId, state] of this.states) {
       if (state.refs > 0 || hasWork(state) || this.pending.has(projectId)) continue;
-      // Nobody changes it any more: it can be read a slice at a time.
-      void this.write(projectId, state, false);
-      this.states.delete(projectId);
+      if (state.persistTimer === undefined) this.persistLater(state);
     }
+  }
+
+  private persistLater(state: ProjectState): void {
+    clearTimeout(state.persistTimer);
+    state.persistTimer = setTimeout(() => void this.persist(state), SEARCH_PERSIST_MS);
+  }
+
+  /** Writes the index after its quiet; nobody searching it, it then leaves memory. */
+  private async persist(state: ProjectState): Promise<void> {
+    // Nobody changes it any more: it can be read a slice at a time.
+    await this.write(state.id, state, false);
+    const idle = state.refs === 0 && !hasWork(state) && !this.pending.has(state.id) && !state.unsaved && state.persistTimer === undefined;
+    if (idle && this.states.get(state.id) === state) this.states.delete(state.id);
   }
 
   private async step(projectId: string, state: ProjectState): Promise<void> {
@@ -306,10 +324,17 @@ export class SearchManager {
     state.dirtyTexts.delete(docId);
     const node = state.texts.get(docId);
     if (node) this.apply(state, textEntry(node, await this.deps.readText(docId)));
-    if (state.dirtyTexts.size === 0 && state.building) {
-      state.building = false;
-      this.markReady(state);
-    }
+    if (state.dirtyTexts.size === 0 && state.building) this.built(state);
+  }
+
+  /**
+   * A full build is stored as soon as it ends, without waiting for its quiet:
+   * a page closed meanwhile would leave the next one to build it all again.
+   */
+  private built(state: ProjectState): void {
+    state.building = false;
+    this.markReady(state);
+    void this.write(state.id, state, false);
   }
 
   private async readStructure(projectId: string, state: ProjectState): Promise<void> {
@@ -318,7 +343,7 @@ export class SearchManager {
     const lease = await this.deps.readStructure(projectId);
     if (lease) {
       try {
-        ({ entries, texts } = readProjectEntries(lease.doc));
+        ({ entries, texts } = readProjectEntries(lease.doc, lease.structure));
       } finally {
         lease.release();
       }
@@ -346,8 +371,8 @@ export class SearchManager {
       state.verified = true;
     }
     state.structureDirty = false;
-    if (state.building && state.dirtyTexts.size === 0) state.building = false;
-    if (!state.building) this.markReady(state);
+    if (state.building && state.dirtyTexts.size === 0) this.built(state);
+    else if (!state.building) this.markReady(state);
   }
 
   private apply(state: ProjectState, entry: SearchDocument): void {
@@ -370,8 +395,7 @@ export class SearchManager {
   private changed(state: ProjectState): void {
     state.unsaved = true;
     state.version += 1;
-    clearTimeout(state.persistTimer);
-    state.persistTimer = setTimeout(() => void this.write(state.id, state, false), SEARCH_PERSIST_MS);
+    this.persistLater(state);
     for (const listener of [...state.listeners]) listener();
   }
 
@@ -430,7 +454,7 @@ export class SearchManager {
     if (!pageVisible() || this.closed) return this.write(projectId, state);
     if (this.states.get(projectId) === state) {
       // A change since has already set the next write.
-      if (state.persistTimer === undefined) state.persistTimer = setTimeout(() => void this.write(projectId, state, false), SEARCH_PERSIST_MS);
+      if (state.persistTimer === undefined) this.persistLater(state);
       return;
     }
     // Out of memory, only a vacuum still changes it: tried again soon, and awaited by whoever awaits this write.

@@ -2,9 +2,9 @@ import { CONTENT_FIELD, LOCAL_ORIGIN, ProjectStructure, SearchIndex } from '@omb
 import { MemoryStorage, type ProjectRecord } from '@ombrail/storage';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
-import { stamp } from './entries';
+import { readProjectEntries, stamp } from './entries';
 import { GlobalSearch } from './global';
-import { INDEX_FORMAT, SEARCH_DEBOUNCE_MS, SearchManager, readStoredIndex } from './manager';
+import { INDEX_FORMAT, SEARCH_DEBOUNCE_MS, SEARCH_PERSIST_MS, SearchManager, readStoredIndex } from './manager';
 import { searchRelevance } from './relevance';
 
 function textState(text: string): Uint8Array {
@@ -92,8 +92,11 @@ describe('project search', () => {
     const { search, storage, onError } = manager(fixture);
     open.push(search);
     const sliced = vi.spyOn(SearchIndex.prototype, 'toPiecesInSlices').mockResolvedValueOnce(null);
+    vi.useFakeTimers();
     search.acquire('p').release();
-    await search.settled();
+    // Written a slice at a time after its quiet, found changed, and written at the next one.
+    await vi.advanceTimersByTimeAsync(1000 + 2 * (SEARCH_PERSIST_MS + 500));
+    vi.useRealTimers();
     expect(sliced.mock.calls.length).toBeGreaterThanOrEqual(2);
     const stored = await readStoredIndex(await storage.getSearchIndex('p'), async () => undefined);
     expect(stored?.index.ranked('tempête').length).toBeGreaterThan(0);
@@ -200,6 +203,52 @@ describe('project search', () => {
     await search.settled();
     expect(handle.search('marée')).toHaveLength(1);
     handle.release();
+  });
+
+  it('keeps the index of a project nobody searches in memory while it changes, written once after the quiet, then let go', async () => {
+    vi.useFakeTimers();
+    const fixture = project();
+    const { search, storage, onError } = manager(fixture);
+    open.push(search);
+    search.acquire('p').release();
+    await vi.advanceTimersByTimeAsync(1000);
+    // A full build is stored as it ends, not after the quiet: a page closed meanwhile would build it again.
+    expect(await storage.getSearchIndex('p')).toBeDefined();
+    const read = vi.spyOn(storage, 'getSearchIndex');
+    const written = vi.spyOn(storage, 'setSearchIndex');
+    for (const title of ['Orage', 'Grêle', 'Brume']) {
+      fixture.structure.updateNode(fixture.scene.id, { title });
+      search.structureChanged('p');
+      await vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS + 500);
+    }
+    expect(read).not.toHaveBeenCalled();
+    expect(written).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(SEARCH_PERSIST_MS + 500);
+    expect(written).toHaveBeenCalledTimes(1);
+    // Out of memory: the next user reads the stored index, which holds the last title on both entries.
+    const handle = search.acquire('p');
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(read).toHaveBeenCalledTimes(1);
+    expect(handle.search('brume').map((hit) => hit.id)).toEqual([fixture.scene.id]);
+    expect(handle.search('gronde')[0]?.title).toBe('Brume');
+    expect(handle.search('orage')).toEqual([]);
+    handle.release();
+    expect(onError).not.toHaveBeenCalled();
+  });
+
+  it('reads the entries through the open project\'s model as through a model of its own, and leaves it open', () => {
+    const { doc, structure, scene } = project();
+    structure.updateNode(scene.id, { keywords: ['nuit'], pov: 'Marthe' });
+    expect(readProjectEntries(doc, structure)).toEqual(readProjectEntries(doc));
+    const other = structure.addNode({ type: 'scene', title: 'Le port', position: { parentId: structure.roots().manuscript } });
+    const before = readProjectEntries(doc, structure);
+    structure.updateNode(scene.id, { title: 'Après' });
+    const after = readProjectEntries(doc, structure);
+    expect(after.texts.find((text) => text.nodeId === scene.id)?.title).toBe('Après');
+    expect(after.entries.find((entry) => entry.id === scene.id)).toMatchObject({ title: 'Après', tags: ['nuit', 'Marthe'] });
+    // The node the change did not touch keeps its entry, and its stamp, from the reading before.
+    const unchanged = (read: typeof before) => read.entries.find((entry) => entry.id === other);
+    expect(unchanged(after)).toBe(unchanged(before));
   });
 });
 

@@ -231,7 +231,9 @@ export function createDocuments({ storage, events, records, services, clock, now
     const entry = structures.liveDoc(projectId);
     if (entry) {
       await entry.ready;
-      return { doc: entry.doc, release: () => undefined };
+      // The open project's model, whose tree follows each change: a reading does not build it whole again.
+      const open = await structures.get(projectId)?.catch(() => undefined);
+      return { doc: entry.doc, structure: open?.structure, release: () => undefined };
     }
     const doc = await loadDetachedDoc(storage, projectDocName(projectId));
     return doc ? { doc, release: () => doc.destroy() } : null;
