@@ -2,8 +2,12 @@
 // `window.__OMBRAIL__` in its own pages before any of their scripts runs;
 // in a browser it is absent. The web application imports these types.
 
-/** An SQL value crossing the bridge; a BLOB travels as standard base64. */
-export type WireValue = null | number | string | { $b64: string };
+/**
+ * An SQL value crossing the bridge; a BLOB travels as standard base64, or, in
+ * a call's arguments, as the bytes themselves, which the bridge carries
+ * beside the call's text. Answers always hold base64.
+ */
+export type WireValue = null | number | string | { $b64: string | Uint8Array };
 
 /** One row of a `db_select` answer: column name to value, keys in byte order. */
 export type SqlRow = Record<string, WireValue>;

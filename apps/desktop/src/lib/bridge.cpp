@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "commands/backup_commands.h"
+#include "commands/call_frame.h"
 #include "lib/navigation.h"
 
 namespace ombrail {
@@ -59,6 +60,15 @@ Bridge::Bridge(const AppConfig& config, ShellHost& host, AppState state, Blockin
 
 void Bridge::handle_message(std::string_view message, const Caller& caller, Reply reply) {
   auto page_call = read_page_call(message);
+  if (!page_call) {
+    reply(CommandAnswer::refusal(page_call.error()));
+    return;
+  }
+  call({std::move(page_call->command), std::move(page_call->args), caller, std::move(reply)});
+}
+
+void Bridge::handle_frame(std::span<const std::uint8_t> frame, const Caller& caller, Reply reply) {
+  auto page_call = read_call_frame(frame);
   if (!page_call) {
     reply(CommandAnswer::refusal(page_call.error()));
     return;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,9 @@ class Bridge {
 
   // A message of the page: the JSON text {"cmd": <name>, "args": {…}}.
   void handle_message(std::string_view message, const Caller& caller, Reply reply);
+
+  // The same for a call that carries its large values as bytes.
+  void handle_frame(std::span<const std::uint8_t> frame, const Caller& caller, Reply reply);
 
   // One call: access check, then facility or command.
   void call(InvokeRequest request);

@@ -9,6 +9,7 @@
 
 #include <iostream>
 
+#include "commands/call_frame.h"
 #include "common/gobject_ptr.h"
 #include "common/replace_file.h"
 #include "lib/bridge.h"
@@ -74,6 +75,64 @@ class PendingReply {
   WebKitScriptMessageReply* reply_;
   GObjectPtr<JSCContext> context_;
 };
+
+// A request to the call path waiting for its call's answer; one dropped
+// without it fails rather than hangs.
+class PendingCallRequest {
+ public:
+  explicit PendingCallRequest(WebKitURISchemeRequest* request)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  ~PendingCallRequest() {
+    if (request_ != nullptr) fail(request_.get(), "no answer");
+  }
+  PendingCallRequest(const PendingCallRequest&) = delete;
+  PendingCallRequest& operator=(const PendingCallRequest&) = delete;
+
+  void answer(std::string envelope) {
+    if (request_ == nullptr) return;
+    auto* body = new std::string(std::move(envelope));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
+    g_bytes_unref(bytes);
+    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+    webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
+    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+    webkit_uri_scheme_request_finish_with_response(request_.get(), response.get());
+    request_.reset();
+  }
+
+  static void fail(WebKitURISchemeRequest* request, const char* why) {
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, why));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+  }
+
+ private:
+  GObjectPtr<WebKitURISchemeRequest> request_;
+};
+
+// The whole body of a request, or nothing when it has none, cannot be read or
+// is larger than any call (MAX_CALL_FRAME).
+std::optional<std::vector<std::uint8_t>> request_body(WebKitURISchemeRequest* request) {
+  GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) return std::nullopt;
+  std::vector<std::uint8_t> body;
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == body.size()) {
+      if (body.size() > MAX_CALL_FRAME) return std::nullopt;
+      body.resize(std::max<std::size_t>(body.size() * 2, std::size_t{1} << 20));
+    }
+    gssize read = g_input_stream_read(stream.get(), body.data() + filled, body.size() - filled, nullptr, nullptr);
+    if (read < 0) return std::nullopt;
+    if (read == 0) break;
+    filled += static_cast<std::size_t>(read);
+  }
+  if (filled > MAX_CALL_FRAME) return std::nullopt;
+  body.resize(filled);
+  return body;
+}
 
 class GtkShell final : public Shell {
  public:
@@ -294,6 +353,10 @@ class GtkShell final : public Shell {
     auto* shell = static_cast<GtkShell*>(self);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
+    if (url_origin(uri ? uri : "") == ASSET_ORIGIN && path != nullptr && path == CALL_PATH) {
+      shell->on_call_request(request);
+      return;
+    }
     Result<AssetResponse, std::string> response = unexpected("asset not found: " + std::string(path ? path : ""));
     if (url_origin(uri ? uri : "") == ASSET_ORIGIN) response = shell->options_.serve_asset(path ? path : "/");
     if (!response) {
@@ -317,6 +380,29 @@ class GtkShell final : public Shell {
     soup_message_headers_append(headers, "Content-Type", response->mime_type.c_str());
     webkit_uri_scheme_response_set_http_headers(answer.get(), headers);
     webkit_uri_scheme_request_finish_with_response(request, answer.get());
+  }
+
+  // A call of the program's own page whose large values come as bytes
+  // (commands/call_frame.h); anything else asking there is refused unread.
+  void on_call_request(WebKitURISchemeRequest* request) {
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* origin = headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+    const char* marked = headers != nullptr ? soup_message_headers_get_one(headers, CALL_HEADER) : nullptr;
+    if (view_ == nullptr || webkit_uri_scheme_request_get_web_view(request) != view_ || !shows_own_page() ||
+        !is_own_page_call(method != nullptr ? method : "", origin != nullptr ? origin : "", marked != nullptr)) {
+      PendingCallRequest::fail(request, "call refused");
+      return;
+    }
+    auto body = request_body(request);
+    if (!body) {
+      PendingCallRequest::fail(request, "call unreadable");
+      return;
+    }
+    auto pending = std::make_shared<PendingCallRequest>(request);
+    Caller caller{std::string(plan_.entry->label), std::string(ASSET_ORIGIN)};
+    plan_.callbacks.frame(*body, caller,
+                          [pending](const CommandAnswer& answer) { pending->answer(reply_envelope(answer)); });
   }
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { base64ToBytes, bytesToBase64, bytesToBase64Url } from '@ombrail/core';
-import { decodeRow, decodeValue, encodeValue } from './codec';
+import { BYTES_FROM, decodeRow, decodeValue, encodeValue } from './codec';
 
 const UNEXPECTED = 'SQLite : valeur inattendue du pilote';
 
@@ -27,12 +27,18 @@ describe('decodeValue', () => {
   });
 });
 
-test('a blob of 100,000 bytes survives encoding and decoding unchanged', () => {
+test('a blob from BYTES_FROM on goes to the bridge as its bytes, a smaller one as base64 that decodes unchanged', () => {
   const bytes = new Uint8Array(100_000);
   for (let i = 0; i < bytes.length; i += 1) bytes[i] = (i * 7919) % 256;
-  const wire = encodeValue(bytes) as { $b64: string };
-  expect(wire.$b64).toBe(Buffer.from(bytes).toString('base64'));
-  expect(decodeValue(wire)).toEqual(bytes);
+  for (const length of [BYTES_FROM, bytes.length]) {
+    const large = bytes.subarray(0, length);
+    // The very bytes, a view included: the bridge sends the view's part alone.
+    expect((encodeValue(large) as { $b64: Uint8Array }).$b64).toBe(large);
+  }
+  const small = bytes.subarray(0, BYTES_FROM - 1);
+  const wire = encodeValue(small) as { $b64: string };
+  expect(wire.$b64).toBe(Buffer.from(small).toString('base64'));
+  expect(decodeValue(wire)).toEqual(small);
 });
 
 test('encodeValue refuses numbers that are not finite and passes the rest', () => {

@@ -8,8 +8,15 @@ export const BLOB_KEY = '$b64';
 const unexpectedValue = (cause?: unknown) =>
   new CodedError('unexpected_value', 'SQLite : valeur inattendue du pilote', cause === undefined ? undefined : { cause });
 
+/**
+ * From this size on a blob goes to the bridge as bytes, which carries it
+ * beside the call's text rather than as base64 inside it; a smaller one (a
+ * keystroke's update) stays in the call's text, the quicker road for it.
+ */
+export const BYTES_FROM = 64 * 1024;
+
 export function encodeValue(value: SqlValue): WireValue {
-  if (value instanceof Uint8Array) return { [BLOB_KEY]: bytesToBase64(value) } as { $b64: string };
+  if (value instanceof Uint8Array) return { [BLOB_KEY]: value.byteLength >= BYTES_FROM ? value : bytesToBase64(value) } as WireValue;
   if (typeof value === 'number') {
     if (!Number.isFinite(value)) throw new CodedError('non_finite_number', 'SQLite : nombre non fini');
     return value;

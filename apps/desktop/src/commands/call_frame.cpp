@@ -1,0 +1,63 @@
+#include "commands/call_frame.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace ombrail {
+
+namespace {
+
+constexpr std::string_view BYTES_OUTSIDE = "invalid call: a value's bytes lie outside the call";
+
+// The [start, length] of a marker {"$bytes": [start, length]}, or nothing.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> marker_range(const nlohmann::json& value) {
+  if (!value.is_object() || value.size() != 1) return std::nullopt;
+  auto range = value.find("$bytes");
+  if (range == value.end() || !range->is_array() || range->size() != 2) return std::nullopt;
+  const auto& start = (*range)[0];
+  const auto& length = (*range)[1];
+  if (!start.is_number_unsigned() || !length.is_number_unsigned()) return std::nullopt;
+  return std::pair{start.get<std::uint64_t>(), length.get<std::uint64_t>()};
+}
+
+// Puts each marked value's bytes in place of its marker; a marker that points
+// outside the bytes refuses the whole call. The parser has already refused
+// anything nested deeper than MAX_CALL_DEPTH, so the walk's depth is bounded.
+bool place_bytes(nlohmann::json& value, std::span<const std::uint8_t> bytes) {
+  if (value.is_array()) {
+    return std::all_of(value.begin(), value.end(), [&](nlohmann::json& item) { return place_bytes(item, bytes); });
+  }
+  if (!value.is_object()) return true;
+  if (value.size() == 1) {
+    auto blob = value.find("$b64");
+    if (blob != value.end()) {
+      if (auto range = marker_range(*blob)) {
+        const auto [start, length] = *range;
+        if (start > bytes.size() || length > bytes.size() - start) return false;
+        const auto* first = bytes.data() + start;
+        *blob = nlohmann::json::binary(std::vector<std::uint8_t>(first, first + length));
+        return true;
+      }
+    }
+  }
+  for (auto& [key, member] : value.items()) {
+    if (!place_bytes(member, bytes)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<PageCall, std::string> read_call_frame(std::span<const std::uint8_t> frame) {
+  const auto end_of_text = std::find(frame.begin(), frame.end(), std::uint8_t{0});
+  const auto text_size = static_cast<std::size_t>(end_of_text - frame.begin());
+  const std::string_view text(reinterpret_cast<const char*>(frame.data()), text_size);
+  auto call = read_page_call(text);
+  if (!call) return call;
+  if (end_of_text == frame.end()) return call;
+  if (!place_bytes(call->args, frame.subspan(text_size + 1))) return unexpected(std::string(BYTES_OUTSIDE));
+  return call;
+}
+
+}  // namespace ombrail

@@ -1,0 +1,33 @@
+// Page calls that carry large values as bytes. A value of many megabytes in
+// a call's JSON text costs base64 on both sides and a text four thirds its
+// size through the web view; the page sends such a call to the program's own
+// scheme instead (CALL_PATH, lib/navigation.h), whose request body carries
+// bytes as they are.
+//
+// The body is the call's JSON text (UTF-8, which never holds a zero byte),
+// one zero byte, then the values' bytes one after another. In the text, each
+// value sent this way stands where a blob's base64 would, as
+// {"$b64": {"$bytes": [<start>, <length>]}}, counted from the first byte after
+// the zero. The call read from it is the call the text channel would have
+// read: every other check and refusal is the same.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "commands/page_call.h"
+#include "common/result.h"
+
+namespace ombrail {
+
+// No value SQLite keeps is longer than this (its default length limit is
+// 10^9 bytes); a larger body is refused before it is read whole.
+inline constexpr std::size_t MAX_CALL_FRAME = std::size_t{1} << 30;
+
+// The call, or the refusal text for a body that is not one (no zero byte, a
+// text that is not a call, a marker outside the bytes).
+Result<PageCall, std::string> read_call_frame(std::span<const std::uint8_t> frame);
+
+}  // namespace ombrail
