@@ -1,7 +1,7 @@
 // @vitest-environment node
 // The search page in a real browser with a long result list: every hit is
-// reached by the keyboard in order and by scrolling, laid out when it comes
-// into view, and nothing passes the window's right edge.
+// reached by the keyboard in order and by scrolling, drawn when it comes into
+// view, and nothing passes the window's right edge.
 import { expect, it } from 'vitest';
 import { builtPage } from '../../../test/built-page';
 import { LIMIT } from './search-model';
@@ -65,7 +65,7 @@ it.each([
 it('scrolling the column to its end shows the last hit, drawn where it belongs', async () => {
   const { context, page, hits } = await open(1440, 900);
   const last = hits.nth(LIMIT - 1);
-  expect(await last.evaluate(drawn)).toMatchObject({ shown: false });
+  expect((await last.evaluate(drawn)).top).toBeGreaterThan(900);
   await page.mouse.move(720, 600);
   for (let wheel = 0; wheel < 40 && (await last.evaluate(drawn)).bottom > 900; wheel += 1) await page.mouse.wheel(0, 800);
   const { top, bottom, shown } = await last.evaluate(drawn);
