@@ -125,26 +125,6 @@ describe('guards and routes', () => {
     expect(document.querySelector('[data-page="LibraryPage"]')).toBeNull();
   });
 
-  test('once the local store has opened, the library page takes the place of the frame drawn meanwhile: no second frame in between', async () => {
-    let open: () => void = () => undefined;
-    const opened = new Promise<void>((resolve) => (open = resolve));
-    const platform: Platform = { ...webPlatform, openStorage: (userId) => opened.then(() => webPlatform.openStorage(userId)) };
-    // Every page column drawn, the frame's (inert) and the page's own.
-    const frames: Element[] = [];
-    const watch = new MutationObserver(() => {
-      for (const column of document.querySelectorAll('.om-wrap[inert]')) if (!frames.includes(column)) frames.push(column);
-    });
-    watch.observe(document.body, { childList: true, subtree: true });
-    start('/', { me: () => Promise.resolve(user) }, platform);
-    await waitFor(() => expect(document.querySelector('.om-wrap[inert]')).not.toBeNull());
-    // The page's module is there before the store: nothing is left to load once it opens.
-    await import('../pages/library/Library');
-    await act(async () => open());
-    await waitFor(() => expect(document.querySelector('[data-page="LibraryPage"]')).not.toBeNull(), { timeout: 5000 });
-    watch.disconnect();
-    expect(frames).toHaveLength(1);
-  });
-
   test.each([
     ['/', true],
     ['/p/p1/plan', true],

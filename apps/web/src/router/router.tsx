@@ -75,18 +75,13 @@ function onDemand<Path extends string, P extends object>(
   return RoutePage;
 }
 
-/**
- * Starts loading the page module of the route `id` (a route without one:
- * nothing) once the start's first screen is drawn: a signed-in page needs
- * the workspace, whose code waits for that screen too.
- */
-function preloadPage(id: string, start: StartPlan): void {
+/** Starts loading the page module of the route `id` (a route without one: nothing). */
+function preloadPage(id: string): void {
   const find = (route: AnyRoute): AnyRoute | undefined =>
     route.id === id ? route : Object.values((route.children ?? {}) as Record<string, AnyRoute>).reduce<AnyRoute | undefined>((found, child) => found ?? find(child), undefined);
   const component = find(routeTree)?.options.component as { preload?: () => Promise<void> } | undefined;
-  const preload = component?.preload;
   // A preload only: the page loads again, and reports, when it is opened.
-  if (preload) start.afterFirstScreen(preload).catch(() => undefined);
+  component?.preload?.().catch(() => undefined);
 }
 
 const rootRoute = createRootRouteWithContext<RouterContext>()({
@@ -202,7 +197,7 @@ const authedRoute = createRoute({
   async beforeLoad({ context, location, matches }) {
     // The page's module and the workspace's load while the account is looked up.
     preloadWorkspace(context.start);
-    for (const match of matches) preloadPage(match.routeId, context.start);
+    for (const match of matches) preloadPage(match.routeId);
     const user = await context.queryClient.ensureQueryData(meQueryOptions(context.api));
     if (!user) throw redirect({ to: '/login', search: { redirect: location.href } });
     return { user };
@@ -216,20 +211,16 @@ const homeRoute = createRoute({
   path: '/',
   staticData: { name: 'home', frame: LibraryFrame },
   validateSearch: optional((search: Search) => ({ email_verified: only(search['email_verified'], ['1', '0'] as const) })),
-  // The page shows nothing before the workspace has opened, and its module
-  // loads with the workspace's (the signed-in guard preloads it once the
-  // start's first screen is drawn). No loader holds the route back: the page
-  // then takes the place of the workspace's opening frame in the same commit,
-  // where a route still pending would draw its frame once more in between.
-  component: onDemand<'/', { emailVerified?: '1' | '0' }>(
-    () => import('../pages/library/Library'),
-    'LibraryPage',
-    (_, search) => {
-      const emailVerified = only(search['email_verified'], ['1', '0'] as const);
-      return emailVerified !== undefined ? { emailVerified } : {};
-    },
-  ),
-  // Its module not there yet when the workspace has opened: its frame shows meanwhile.
+  // The page shows nothing before the workspace has opened: its module loads
+  // with the workspace's, once the start's first screen is drawn. The loader
+  // loads it, as the one that sees the start's plan (the router's context).
+  loader: ({ context }) => context.start.afterFirstScreen(() => import('../pages/library/Library')).then((module) => module.LibraryPage),
+  component: function Home() {
+    const LibraryPage = homeRoute.useLoaderData();
+    const emailVerified = homeRoute.useSearch().email_verified;
+    return <LibraryPage {...(emailVerified !== undefined ? { emailVerified } : {})} />;
+  },
+  // The start's usual page: its frame shows at once while its module loads, and gives way as soon as it is there.
   pendingComponent: LibraryFrame,
   pendingMs: 0,
   pendingMinMs: 0,
