@@ -2,7 +2,7 @@ import { useT } from '@ombrail/i18n/react';
 import { Button, EditorStatusBar, IconButton, MenuButton, MobileTopBar, ProjectTopBar, SyncIndicator, type BreadcrumbItem, type MenuEntry, type Person, type SyncState } from '@ombrail/ui';
 import { useMemo } from 'react';
 import { NotificationBell } from '../../../components/NotificationBell';
-import { useMediaQuery } from '../../../lib/browser/media';
+import { useMediaQuery } from '../../../lib/browser';
 import { CommentsButton } from '../comments/CommentsPane';
 import { TypingNote } from '../writing/EditorCollab';
 import { useSessionFigure, type FiguresSource } from '../writing/useWritingSession';
