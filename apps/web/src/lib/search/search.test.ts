@@ -153,7 +153,8 @@ describe('project search', () => {
     expect((await readStoredIndex(pieces, async () => undefined))?.index.ranked('gronde')).toHaveLength(1);
   });
 
-  it('takes up changes after one shared calm of 1500 ms', async () => {
+  /** A project held and indexed, its texts not read since, on fake timers. */
+  async function heldOnFakeTimers() {
     const fixture = project();
     const { search, readText } = manager(fixture);
     open.push(search);
@@ -161,6 +162,11 @@ describe('project search', () => {
     await search.settled();
     readText.mockClear();
     vi.useFakeTimers();
+    return { fixture, search, readText, handle };
+  }
+
+  it('takes up changes after one shared calm of 1500 ms', async () => {
+    const { fixture, search, readText, handle } = await heldOnFakeTimers();
     fixture.texts.set(fixture.scene.docId!, textState('Le calme revient.'));
     search.textChanged('p', fixture.scene.docId!);
     await vi.advanceTimersByTimeAsync(1000);
@@ -177,13 +183,7 @@ describe('project search', () => {
   });
 
   it('keeps one timer while a writer types, and takes up the text once the keys stop', async () => {
-    const fixture = project();
-    const { search, readText } = manager(fixture);
-    open.push(search);
-    const handle = search.acquire('p');
-    await search.settled();
-    readText.mockClear();
-    vi.useFakeTimers();
+    const { fixture, search, readText, handle } = await heldOnFakeTimers();
     fixture.texts.set(fixture.scene.docId!, textState('La marée monte.'));
     const timersSet = vi.spyOn(globalThis, 'setTimeout');
     // Three seconds of keys, 25 a second: far longer than the calm.
