@@ -7,7 +7,7 @@ import * as Y from 'yjs';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { load, makeEditor, paragraph, syncedDocs, type } from '../../test/editor';
 import { useCollabCarets } from '../react';
-import { CARET_IDLE_MS, CARET_PUBLISH_MS, remoteUser } from './collab-caret';
+import { CARET_IDLE_MS, remoteUser } from './collab-caret';
 
 const BRUNO: AwarenessUser = { id: 'bruno', name: '  Bruno Dupont ', color: 'presence-2' };
 
@@ -89,7 +89,6 @@ describe('carets over two documents', () => {
     here.setLocalState({ user: { id: 'anne', name: 'Anne', color: 'presence-1' } });
     mine.view.focus();
     mine.commands.setTextSelection(5);
-    vi.advanceTimersByTime(CARET_PUBLISH_MS);
     const local = here.getLocalState()!;
     expect(Object.keys(local).sort()).toEqual(['cursor', 'user']);
     const expected = Y.createRelativePositionFromJSON(cursorAt(mine, 5).head);
@@ -114,32 +113,6 @@ describe('carets over two documents', () => {
     remote({ user: BRUNO, cursor: cursorAt(theirs, 4) });
     expect(caretTransactions).toHaveLength(1);
     expect(carets()).toHaveLength(1);
-  });
-
-  test('a burst of keys publishes the caret a few times, not once per key, and the last position is the one others get', () => {
-    here.setLocalState({ user: { id: 'anne', name: 'Anne', color: 'presence-1' } });
-    const seen = new Awareness(new Y.Doc());
-    relay(here, seen);
-    mine.view.focus();
-    let writes = 0;
-    here.on('update', (_changes: unknown, origin: unknown) => {
-      if (origin === 'local') writes++;
-    });
-    mine.commands.setTextSelection(3);
-    // 40 keys at 40 a second.
-    for (const ch of 'et le vent soufflait fort sur les toits ') {
-      type(mine, ch);
-      vi.advanceTimersByTime(25);
-    }
-    vi.advanceTimersByTime(CARET_PUBLISH_MS);
-    expect(writes).toBeLessThanOrEqual(Math.ceil((40 * 25) / CARET_PUBLISH_MS) + 1);
-    expect(writes).toBeGreaterThan(0);
-    const end = mine.state.selection.head;
-    expect(mine.state.doc.textBetween(end - 6, end)).toBe('toits ');
-    const shown = seen.getStates().get(here.clientID) as { cursor: { head: unknown } };
-    const expected = Y.createRelativePositionFromJSON(cursorAt(mine, end).head);
-    expect(Y.compareRelativePositions(Y.createRelativePositionFromJSON(shown.cursor.head), expected)).toBe(true);
-    seen.destroy();
   });
 
   test('a caret idles after 30 s without a move and brightens at once when it moves', () => {

@@ -11,12 +11,6 @@ import { isResolvable } from './relative-position';
 
 export const CARET_IDLE_MS = 30_000;
 export const CARET_NAME_LENGTH = 60;
-/**
- * The least time between two publications of the writer's own caret. The
- * others read it at the next presence heartbeat, seconds apart, so a
- * publication per key would only cost the typing.
- */
-export const CARET_PUBLISH_MS = 200;
 /** The cursor plug-in accepts only a hexadecimal colour; the tone is carried beside it. */
 export const NEUTRAL_CARET_COLOR = '#000000';
 
@@ -198,38 +192,6 @@ function idlePlugin(awareness: Awareness, clock: IdleClock): Plugin {
   });
 }
 
-/**
- * The cursor plug-in publishes the caret at every view update: with each key
- * it would turn the selection into positions of the shared text (a walk from
- * its start) and wake every listener of the awareness. Its updates are
- * gathered into one, a while after the first, which reads the view as it
- * stands then: the caret left behind is always the last one. Focus changes
- * still publish at once, through the plug-in's own listeners.
- */
-function pacedPublishing(plugin: Plugin, intervalMs: number): Plugin {
-  const makeView = plugin.spec.view!;
-  return new Plugin({
-    ...plugin.spec,
-    view: (view) => {
-      const inner = makeView(view);
-      let timer: ReturnType<typeof setTimeout> | undefined;
-      return {
-        update: () => {
-          if (timer !== undefined) return;
-          timer = setTimeout(() => {
-            timer = undefined;
-            if (!view.isDestroyed) inner.update?.(view, view.state);
-          }, intervalMs);
-        },
-        destroy: () => {
-          clearTimeout(timer);
-          inner.destroy?.();
-        },
-      };
-    },
-  });
-}
-
 /** The two caret plug-ins for an awareness, or none; installable on an open editor. */
 export function collabCaretPlugins(options: CollabCaretOptions): Plugin[] {
   const { awareness, label } = options;
@@ -247,7 +209,7 @@ export function collabCaretPlugins(options: CollabCaretOptions): Plugin[] {
     },
     'cursor',
   );
-  return [pacedPublishing(cursors, CARET_PUBLISH_MS), idlePlugin(awareness, clock)];
+  return [cursors, idlePlugin(awareness, clock)];
 }
 
 export const CollabCaret = Extension.create<CollabCaretOptions>({
