@@ -27,6 +27,8 @@ const CALLERS = process.env.OMBRAIL_KEYBENCH_CALLERS === '1';
 // Fewer busy processes (OMBRAIL_KEYBENCH_BUSY) for the per-key counts alone, which load does not change.
 const BUSY = Math.max(0, Number(process.env.OMBRAIL_KEYBENCH_BUSY ?? 4) || 0);
 const RUNS = Math.max(1, Number(process.env.OMBRAIL_KEYBENCH_RUNS ?? 5) || 5);
+/** OMBRAIL_KEYBENCH_TAILS=1: under each row, its slowest keys with what the page did while they waited (a 10 ms timer watches the thread: slower). */
+const TAILS = process.env.OMBRAIL_KEYBENCH_TAILS === '1';
 const ORIGIN = process.env.OMBRAIL_ACCOUNT_ORIGIN ?? 'http://127.0.0.1:8787';
 const program = join(root, 'build/desktop/ombrail_window_test');
 
@@ -133,15 +135,22 @@ const PROBE = (element) => `
       return ' by ' + line.replace(/[^@]*[/]/, (path) => path.slice(0, path.indexOf('@') + 1)).slice(0, 60);
     };
     const rawFrame = window.requestAnimationFrame.bind(window);
+    /* The moments of what the slowest keys may have waited on (see TAILS). */
+    const moments = [];
     const timedCall = (label, callback) => typeof callback !== 'function' ? callback : function (...args) {
       const begun = performance.now();
-      try { return callback.apply(this, args); } finally { add('ms in ' + label, performance.now() - begun); }
+      try { return callback.apply(this, args); } finally {
+        const spent = performance.now() - begun;
+        add('ms in ' + label, spent);
+        if (${TAILS} && spent >= 8) moments.push([Date.now() - spent, 'ran ' + label + ' ' + spent.toFixed(0) + ' ms']);
+      }
     };
     window.requestAnimationFrame = (callback) => {
       const label = 'frame asked' + caller();
       add(label);
       return rawFrame(timedCall(label, callback));
     };
+    const setTimeoutRaw = window.setTimeout.bind(window);
     for (const name of ['setTimeout', 'setInterval']) {
       const raw = window[name].bind(window);
       window[name] = (callback, ms, ...rest) => {
@@ -196,11 +205,22 @@ const PROBE = (element) => `
       for (const record of records) {
         if (window.__keyprobe.text?.contains(record.target)) continue;
         add('changed ' + where(record.target) + ' ' + (record.attributeName ?? record.type));
+        if (${TAILS}) moments.push([Date.now(), 'changed ' + where(record.target) + ' ' + (record.attributeName ?? record.type)]);
       }
     });
     outside.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
     document.addEventListener('scroll', (event) => add('scrolled ' + (event.target === document ? 'the page' : where(event.target))), { capture: true, passive: true });
-    window.__keyprobe = { counts, add, rawFrame, text: null };
+    /* The page's thread held up: a 10 ms timer more than 20 ms late. */
+    const lag = () => {
+      const asked = Date.now();
+      setTimeoutRaw(() => {
+        const late = Date.now() - asked - 10;
+        if (late > 20) moments.push([asked + 10, 'thread busy ' + late + ' ms']);
+        lag();
+      }, 10);
+    };
+    if (${TAILS}) lag();
+    window.__keyprobe = { counts, add, rawFrame, text: null, moments };
   }
   if (window.__keyprobe.text !== text && text.editor?.view) {
     const view = text.editor.view;
@@ -261,6 +281,7 @@ const PROBE = (element) => `
   }
   window.__keyprobe.text = text;
   window.__keyprobe.counts.clear();
+  window.__keyprobe.moments.length = 0;
   if (window.__reactCommits) {
     window.__reactCommits.commits = 0;
     window.__reactCommits.renders = new Map();
@@ -360,6 +381,16 @@ function cpuSpent(before, after) {
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 
+/** The slowest 3 % of keys, each with what the page did from its going down to its frame. */
+function slowest(latencies, downs, moments) {
+  const order = latencies.map((latency, key) => [latency, key]).sort((a, b) => b[0] - a[0]).slice(0, Math.ceil(latencies.length * 0.03));
+  return order.sort((a, b) => a[1] - b[1]).map(([latency, key]) => {
+    const from = downs[key];
+    const seen = moments.filter(([at]) => at >= from - 50 && at <= from + latency).map(([at, what]) => `${(at - from).toFixed(0)}: ${what}`);
+    return `#${key} at ${((from - downs[0]) / 1000).toFixed(1)} s, ${latency.toFixed(0)} ms; ${seen.join('; ').slice(0, 600)}`;
+  });
+}
+
 /** One burst into `element` of `window`: last key → its frame, key → frame p50/p95 (ms); null when a key was lost. */
 async function burst(window, element) {
   const id = windowOf(window.pid);
@@ -371,6 +402,7 @@ async function burst(window, element) {
   await window.run(PROBE(element));
   const before = cpuTicks(window.pid);
   const { keys, downs, rate } = await sendKeys();
+  if (TAILS) console.log(`    burst from ${downs[0]} to ${downs.at(-1)} (ms since the epoch)`);
   // The pace is the benchmark's premise: a burst sent slower is not the one measured.
   if (rate < RATE * 0.95) throw new Error(`keys sent at ${rate} a second, not ${RATE}`);
   // The wait only guards against a hang: a loaded machine may paint the
@@ -388,7 +420,8 @@ async function burst(window, element) {
     latencies.push(frames[frame][0] - downs[key]);
   }
   const sorted = [...latencies].sort((a, b) => a - b);
-  return { last: latencies.at(-1), p50: percentile(sorted, 50), p95: percentile(sorted, 95), rate, cpu, probed, frames: frames.length / keys };
+  const tails = TAILS ? slowest(latencies, downs, await window.run('return window.__keyprobe.moments;')) : [];
+  return { tails, last: latencies.at(-1), p50: percentile(sorted, 50), p95: percentile(sorted, 95), rate, cpu, probed, frames: frames.length / keys };
 }
 
 /** One row's burst, its figures printed as it ends (a slow run shows where it is). */
@@ -401,6 +434,7 @@ async function row(name, window, element) {
   if (result) {
     console.log(`    per key: ${result.frames.toFixed(2)} frames showing the text`);
     for (const [what, n] of result.probed.slice(0, DIAGNOSTIC_LINES)) console.log(`    per key: ${n.toFixed(2)} ${what}`);
+    for (const line of result.tails) console.log(`    slow key: ${line}`);
   }
   results[name].push(result);
 }
