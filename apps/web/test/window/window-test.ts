@@ -311,7 +311,18 @@ function driver(started: Started) {
   };
 }
 
+/** The typing benchmark's yardstick: the bare editor, with no application started beside it. */
+const BARE_EDITOR_LINK = 'ombrail://open/keybench-bare';
+
 async function main(): Promise<void> {
+  // Asked before the application starts: started, it would sign in with the
+  // account the keyring holds and sync it behind the yardstick's keys.
+  const links = await call('plugin:deep-link|get_current').catch(() => []);
+  if (Array.isArray(links) && links.includes(BARE_EDITOR_LINK)) {
+    // Stays open: the typing benchmark types into it from outside.
+    (await import('./keybench-bare')).runBareEditor();
+    return;
+  }
   const started = await startApp(document.getElementById('root'));
   const { platform, router, queryClient } = started;
   // Before the desktop bridge (loaded on demand) can take the link the program started with.
@@ -336,11 +347,6 @@ async function main(): Promise<void> {
     else if (task === 'focusbench' || task === 'focusbench-bare') {
       document.body.replaceChildren();
       await (await import('./focus-bench')).runFocusBench(task === 'focusbench-bare');
-    }
-    else if (task === 'keybench-bare') {
-      // Stays open: the typing benchmark types into it from outside.
-      (await import('./keybench-bare')).runBareEditor();
-      return;
     }
     else if (task === 'researchbench') await (await import('./research-bench')).runResearchBench();
     else if (task === 'check') await checks(started);
