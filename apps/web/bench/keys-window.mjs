@@ -172,7 +172,11 @@ const PROBE = (element) => `
       owner[name] = function (...args) {
         add('read ' + label + caller());
         const begun = performance.now();
-        try { return raw.apply(this, args); } finally { add('ms reading geometry and style (layout forced)', performance.now() - begun); }
+        try { return raw.apply(this, args); } finally {
+          const spent = performance.now() - begun;
+          add('ms reading geometry and style (layout forced)', spent);
+          if (${TAILS} && spent >= 8) moments.push([Date.now() - spent, 'read ' + label + ' ' + spent.toFixed(0) + ' ms' + caller()]);
+        }
       };
     };
     wrap(Element.prototype, 'getBoundingClientRect', 'getBoundingClientRect');
@@ -227,7 +231,11 @@ const PROBE = (element) => `
     const dispatch = view.dispatch;
     view.dispatch = function (...args) {
       const begun = performance.now();
-      try { return dispatch.apply(this, args); } finally { window.__keyprobe.add('ms running the edit', performance.now() - begun); }
+      try { return dispatch.apply(this, args); } finally {
+        const spent = performance.now() - begun;
+        window.__keyprobe.add('ms running the edit', spent);
+        if (${TAILS} && spent >= 8) window.__keyprobe.moments.push([Date.now() - spent, 'edit ' + spent.toFixed(0) + ' ms']);
+      }
     };
     const timed = (owner, label) => {
       const emit = owner.emit;
