@@ -27,7 +27,7 @@ const CALLERS = process.env.OMBRAIL_KEYBENCH_CALLERS === '1';
 // Fewer busy processes (OMBRAIL_KEYBENCH_BUSY) for the per-key counts alone, which load does not change.
 const BUSY = Math.max(0, Number(process.env.OMBRAIL_KEYBENCH_BUSY ?? 4) || 0);
 const RUNS = Math.max(1, Number(process.env.OMBRAIL_KEYBENCH_RUNS ?? 5) || 5);
-/** OMBRAIL_KEYBENCH_TAILS=1: under each row, its slowest keys with what the page did while they waited (a 10 ms timer watches the thread: slower). */
+/** OMBRAIL_KEYBENCH_TAILS=1: under each row, its slowest keys with what the page did while they waited, requests and socket messages included (a 10 ms timer watches the thread: slower). */
 const TAILS = process.env.OMBRAIL_KEYBENCH_TAILS === '1';
 const ORIGIN = process.env.OMBRAIL_ACCOUNT_ORIGIN ?? 'http://127.0.0.1:8787';
 const program = join(root, 'build/desktop/ombrail_window_test');
@@ -223,7 +223,21 @@ const PROBE = (element) => `
         lag();
       }, 10);
     };
-    if (${TAILS}) lag();
+    if (${TAILS}) {
+      lag();
+      /* What the page sends meanwhile: the sync's requests and the live session's messages. */
+      const fetchRaw = window.fetch.bind(window);
+      window.fetch = (input, init) => {
+        const asked = Date.now();
+        const url = String(input?.url ?? input).replace(/^[a-z-]+:[/][/][^/]*/, '').split('?')[0];
+        return fetchRaw(input, init).finally(() => moments.push([asked, 'fetch ' + url + ' ' + (Date.now() - asked) + ' ms']));
+      };
+      const send = WebSocket.prototype.send;
+      WebSocket.prototype.send = function (data) {
+        moments.push([Date.now(), 'socket sent ' + (data?.byteLength ?? data?.length ?? 0) + ' bytes']);
+        return send.call(this, data);
+      };
+    }
     window.__keyprobe = { counts, add, rawFrame, text: null, moments };
   }
   if (window.__keyprobe.text !== text && text.editor?.view) {
