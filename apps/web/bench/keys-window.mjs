@@ -135,14 +135,17 @@ const PROBE = (element) => `
       return ' by ' + line.replace(/[^@]*[/]/, (path) => path.slice(0, path.indexOf('@') + 1)).slice(0, 60);
     };
     const rawFrame = window.requestAnimationFrame.bind(window);
-    /* The moments of what the slowest keys may have waited on (see TAILS). */
+    /* The moments of what the slowest keys may have waited on (see TAILS), and the long pieces of work among them. */
     const moments = [];
+    const long = (spent, what) => {
+      if (${TAILS} && spent >= 8) moments.push([Date.now() - spent, what + ' ' + spent.toFixed(0) + ' ms']);
+    };
     const timedCall = (label, callback) => typeof callback !== 'function' ? callback : function (...args) {
       const begun = performance.now();
       try { return callback.apply(this, args); } finally {
         const spent = performance.now() - begun;
         add('ms in ' + label, spent);
-        if (${TAILS} && spent >= 8) moments.push([Date.now() - spent, 'ran ' + label + ' ' + spent.toFixed(0) + ' ms']);
+        long(spent, 'ran ' + label);
       }
     };
     window.requestAnimationFrame = (callback) => {
@@ -175,7 +178,7 @@ const PROBE = (element) => `
         try { return raw.apply(this, args); } finally {
           const spent = performance.now() - begun;
           add('ms reading geometry and style (layout forced)', spent);
-          if (${TAILS} && spent >= 8) moments.push([Date.now() - spent, 'read ' + label + ' ' + spent.toFixed(0) + ' ms' + caller()]);
+          long(spent, 'read ' + label + caller());
         }
       };
     };
@@ -214,16 +217,16 @@ const PROBE = (element) => `
     });
     outside.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
     document.addEventListener('scroll', (event) => add('scrolled ' + (event.target === document ? 'the page' : where(event.target))), { capture: true, passive: true });
-    /* The page's thread held up: a 10 ms timer more than 20 ms late. */
-    const lag = () => {
-      const asked = Date.now();
-      setTimeoutRaw(() => {
-        const late = Date.now() - asked - 10;
-        if (late > 20) moments.push([asked + 10, 'thread busy ' + late + ' ms']);
-        lag();
-      }, 10);
-    };
     if (${TAILS}) {
+      /* The page's thread held up: a 10 ms timer more than 20 ms late. */
+      const lag = () => {
+        const asked = Date.now();
+        setTimeoutRaw(() => {
+          const late = Date.now() - asked - 10;
+          if (late > 20) moments.push([asked + 10, 'thread busy ' + late + ' ms']);
+          lag();
+        }, 10);
+      };
       lag();
       /* What the page sends meanwhile: the sync's requests and the live session's messages. */
       const fetchRaw = window.fetch.bind(window);
@@ -238,7 +241,7 @@ const PROBE = (element) => `
         return send.call(this, data);
       };
     }
-    window.__keyprobe = { counts, add, rawFrame, text: null, moments };
+    window.__keyprobe = { counts, add, long, rawFrame, text: null, moments };
   }
   if (window.__keyprobe.text !== text && text.editor?.view) {
     const view = text.editor.view;
@@ -248,7 +251,7 @@ const PROBE = (element) => `
       try { return dispatch.apply(this, args); } finally {
         const spent = performance.now() - begun;
         window.__keyprobe.add('ms running the edit', spent);
-        if (${TAILS} && spent >= 8) window.__keyprobe.moments.push([Date.now() - spent, 'edit ' + spent.toFixed(0) + ' ms']);
+        window.__keyprobe.long(spent, 'edit');
       }
     };
     const timed = (owner, label) => {
