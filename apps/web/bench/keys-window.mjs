@@ -29,6 +29,8 @@ const BUSY = Math.max(0, Number(process.env.OMBRAIL_KEYBENCH_BUSY ?? 4) || 0);
 const RUNS = Math.max(1, Number(process.env.OMBRAIL_KEYBENCH_RUNS ?? 5) || 5);
 /** OMBRAIL_KEYBENCH_TAILS=1: under each row, its slowest keys with what the page did while they waited, requests and socket messages included (a 10 ms timer watches the thread: slower). */
 const TAILS = process.env.OMBRAIL_KEYBENCH_TAILS === '1';
+/** The share of keys the TAILS listing shows, slowest first (OMBRAIL_KEYBENCH_SHARE, 0.03 unless set): a p95 is decided by the 5 % slowest. */
+const SHARE = Math.min(1, Math.max(0, Number(process.env.OMBRAIL_KEYBENCH_SHARE ?? 0.03) || 0.03));
 const ORIGIN = process.env.OMBRAIL_ACCOUNT_ORIGIN ?? 'http://127.0.0.1:8787';
 const program = join(root, 'build/desktop/ombrail_window_test');
 
@@ -406,9 +408,9 @@ function cpuSpent(before, after) {
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 
-/** The slowest 3 % of keys, each with what the page did from its going down to its frame. */
+/** The slowest keys (SHARE of them), each with what the page did from its going down to its frame. */
 function slowest(latencies, downs, moments) {
-  const order = latencies.map((latency, key) => [latency, key]).sort((a, b) => b[0] - a[0]).slice(0, Math.ceil(latencies.length * 0.03));
+  const order = latencies.map((latency, key) => [latency, key]).sort((a, b) => b[0] - a[0]).slice(0, Math.ceil(latencies.length * SHARE));
   return order.sort((a, b) => a[1] - b[1]).map(([latency, key]) => {
     const from = downs[key];
     const seen = moments.filter(([at]) => at >= from - 50 && at <= from + latency).map(([at, what]) => `${(at - from).toFixed(0)}: ${what}`);
@@ -445,8 +447,10 @@ async function burst(window, element) {
     latencies.push(frames[frame][0] - downs[key]);
   }
   const sorted = [...latencies].sort((a, b) => a - b);
+  const over = (ms) => `${latencies.filter((latency) => latency > ms).length} over ${ms} ms`;
+  const counts = `${over(30)}, ${over(40)}, ${over(60)} of ${latencies.length} keys`;
   const tails = TAILS ? slowest(latencies, downs, await window.run('return window.__keyprobe.moments;')) : [];
-  return { tails, last: latencies.at(-1), p50: percentile(sorted, 50), p95: percentile(sorted, 95), rate, cpu, probed, frames: frames.length / keys };
+  return { tails, counts, last: latencies.at(-1), p50: percentile(sorted, 50), p95: percentile(sorted, 95), rate, cpu, probed, frames: frames.length / keys };
 }
 
 /** One row's burst, its figures printed as it ends (a slow run shows where it is). */
@@ -459,6 +463,7 @@ async function row(name, window, element) {
   if (result) {
     console.log(`    per key: ${result.frames.toFixed(2)} frames showing the text`);
     for (const [what, n] of result.probed.slice(0, DIAGNOSTIC_LINES)) console.log(`    per key: ${n.toFixed(2)} ${what}`);
+    if (TAILS) console.log(`    slow keys: ${result.counts}`);
     for (const line of result.tails) console.log(`    slow key: ${line}`);
   }
   results[name].push(result);
