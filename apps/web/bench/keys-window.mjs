@@ -8,8 +8,11 @@
 // from the last key going down to the frame showing it, and key → frame
 // p50/p95 over every key. Min / median / max of OMBRAIL_KEYBENCH_RUNS runs
 // (5 unless set), the goals beside, and "ROW" lines for scripts/bench-table.mjs.
-// Under each row's figures, a diagnostic of what the page did per key (see
-// PROBE): where a row falls behind the bare page, it says on what.
+// With OMBRAIL_KEYBENCH_PROBE=1 (or TAILS or CALLERS), under each row's
+// figures, a diagnostic of what the page did per key (see PROBE): where a row
+// falls behind the bare page, it says on what. Its wrappers and observers run
+// on the page's thread and cost more where the page does more, so the figures
+// that decide are taken without it.
 // A benchmark, never a test: the figures depend on the machine's load.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -31,6 +34,8 @@ const RUNS = Math.max(1, Number(process.env.OMBRAIL_KEYBENCH_RUNS ?? 5) || 5);
 const TAILS = process.env.OMBRAIL_KEYBENCH_TAILS === '1';
 /** The share of keys the TAILS listing shows, slowest first (OMBRAIL_KEYBENCH_SHARE, 0.03 unless set): a p95 is decided by the 5 % slowest. */
 const SHARE = Math.min(1, Math.max(0, Number(process.env.OMBRAIL_KEYBENCH_SHARE ?? 0.03) || 0.03));
+/** OMBRAIL_KEYBENCH_PROBE=1: the per-key diagnostic under each row (implied by TAILS and CALLERS). */
+const PROBING = process.env.OMBRAIL_KEYBENCH_PROBE === '1' || TAILS || CALLERS;
 const ORIGIN = process.env.OMBRAIL_ACCOUNT_ORIGIN ?? 'http://127.0.0.1:8787';
 const program = join(root, 'build/desktop/ombrail_window_test');
 
@@ -103,8 +108,8 @@ const READY = (element) => `${caretAtEndScript(element)}
     asked = true;
     (window.__keyprobe?.rawFrame ?? requestAnimationFrame)(() => {
       asked = false;
-      const running = document.getAnimations().filter((animation) => animation.playState === 'running');
-      for (const animation of running) window.__keyprobe?.add('animating ' + (animation.animationName ?? animation.transitionProperty ?? '?') + ' on ' + (animation.effect?.target?.getAttribute?.('class') ?? '?').split(' ')[0]);
+      const running = window.__keyprobe ? document.getAnimations().filter((animation) => animation.playState === 'running') : [];
+      for (const animation of running) window.__keyprobe.add('animating ' + (animation.animationName ?? animation.transitionProperty ?? '?') + ' on ' + (animation.effect?.target?.getAttribute?.('class') ?? '?').split(' ')[0]);
       painted.port2.postMessage([typed() - base, performance.now()]);
     });
   });
@@ -426,7 +431,7 @@ async function burst(window, element) {
   await until(window, FRESH_PARAGRAPH(element), 'an empty paragraph at the end');
   await until(window, QUIET, 'the page at rest', 300_000);
   await until(window, READY(element), 'the caret at the end of the text');
-  await window.run(PROBE(element));
+  if (PROBING) await window.run(PROBE(element));
   const before = cpuTicks(window.pid);
   const { keys, downs, rate } = await sendKeys();
   if (TAILS) console.log(`    burst from ${downs[0]} to ${downs.at(-1)} (ms since the epoch)`);
@@ -438,7 +443,7 @@ async function burst(window, element) {
   if (!whole) return null;
   const frames = await until(window, `const f = window.__keybench.frames; return f.length && f.at(-1)[1] >= ${keys} ? f : null;`, 'the last frame');
   const cpu = cpuSpent(before, cpuTicks(window.pid));
-  const probed = await window.run(PROBED(keys));
+  const probed = PROBING ? await window.run(PROBED(keys)) : [];
   // Each key is painted by the first frame showing at least as many characters.
   const latencies = [];
   let frame = 0;
