@@ -218,8 +218,9 @@ const PROBE = (element) => `
     const outside = new MutationObserver((records) => {
       for (const record of records) {
         if (window.__keyprobe.text?.contains(record.target)) continue;
-        add('changed ' + where(record.target) + ' ' + (record.attributeName ?? record.type));
-        if (${TAILS}) moments.push([Date.now(), 'changed ' + where(record.target) + ' ' + (record.attributeName ?? record.type)]);
+        const change = 'changed ' + where(record.target) + ' ' + (record.attributeName ?? record.type);
+        add(change);
+        if (${TAILS}) moments.push([Date.now(), change]);
       }
     });
     outside.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
@@ -468,7 +469,7 @@ async function row(name, window, element) {
   if (result) {
     console.log(`    per key: ${result.frames.toFixed(2)} frames showing the text`);
     for (const [what, n] of result.probed.slice(0, DIAGNOSTIC_LINES)) console.log(`    per key: ${n.toFixed(2)} ${what}`);
-    if (TAILS) console.log(`    slow keys: ${result.counts}`);
+    console.log(`    slow keys: ${result.counts}`);
     for (const line of result.tails) console.log(`    slow key: ${line}`);
   }
   results[name].push(result);
