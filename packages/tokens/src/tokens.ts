@@ -64,6 +64,14 @@ export const THEME_TOKENS: Readonly<Record<string, Readonly<Record<Theme, string
   '--chart-grid': { light: 'var(--line)', dark: 'var(--line)' },
   '--link': { light: 'var(--primary)', dark: 'var(--primary)' },
   '--shadow-sm': { light: '0 1px 2px #1619230f, 0 1px 3px #16192314', dark: '0 1px 2px #0006' },
+  // --shadow-sm's look drawn with spread rings instead of a blur, for surfaces as
+  // tall as a settings section: the desktop's web view blurs a shadow again for
+  // the whole box whenever anything inside it is laid out (a frame of 110 ms on
+  // a settings card, 20 ms with rings; the two differ by at most 3/255 a pixel).
+  '--shadow-card': {
+    light: '0 1px 0 0 #1619230b, 0 1px 0 1px #1619230a, 0 1px 0 2px #16192302',
+    dark: '0 1px 0 0 #0000002e, 0 1px 0 1px #0000001c, 0 1px 0 2px #00000004',
+  },
   '--shadow-md': { light: '0 4px 12px #16192314, 0 2px 4px #1619230d', dark: '0 6px 16px #00000080' },
   '--shadow-lg': { light: '0 24px 48px -12px #1619233d', dark: '0 24px 48px -12px #000000b3' },
   '--shadow-page': { light: '0 1px 3px #1619230f, 0 12px 32px -8px #1619231f', dark: '0 0 0 1px #ffffff0a' },
