@@ -75,6 +75,20 @@ export const THEME_TOKENS: Readonly<Record<string, Readonly<Record<Theme, string
   '--shadow-md': { light: '0 4px 12px #16192314, 0 2px 4px #1619230d', dark: '0 6px 16px #00000080' },
   '--shadow-lg': { light: '0 24px 48px -12px #1619233d', dark: '0 24px 48px -12px #000000b3' },
   '--shadow-page': { light: '0 1px 3px #1619230f, 0 12px 32px -8px #1619231f', dark: '0 0 0 1px #ffffff0a' },
+  // --shadow-page for a page redrawn as it is read (a PDF page): the edge as
+  // rings, and the wide fall-off (12 px down, 32 px of blur, 8 px in) as a
+  // border image cut from a 200 px picture of it with the page's box left out.
+  // A blurred shadow is blurred again whole at every page or zoom step (110 ms
+  // a step in the desktop's web view); the picture costs the same at any size.
+  '--shadow-page-edge': { light: '0 1px 0 0 #16192304, 0 1px 0 1px #16192303, 0 1px 0 2px #16192302', dark: '0 0 0 1px #ffffff0a' },
+  '--shadow-page-fall': {
+    light:
+      `url("data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'>` +
+      `<filter id='b' filterUnits='userSpaceOnUse' x='0' y='0' width='200' height='200'><feGaussianBlur stdDeviation='16'/></filter>` +
+      `<mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='200' height='200'><rect width='200' height='200' fill='white'/><rect x='40' y='28' width='120' height='120'/></mask>` +
+      `<rect mask='url(%23m)' x='48' y='48' width='104' height='104' fill='%23161923' fill-opacity='.1216' filter='url(%23b)'/></svg>")`,
+    dark: 'none',
+  },
 };
 
 /** Tokens that are the same in both themes, by family. */
