@@ -63,12 +63,12 @@ export const THEME_TOKENS: Readonly<Record<string, Readonly<Record<Theme, string
   '--chart-3': { light: '#157347', dark: '#4fd394' },
   '--chart-grid': { light: 'var(--line)', dark: 'var(--line)' },
   '--link': { light: 'var(--primary)', dark: 'var(--primary)' },
-  '--shadow-sm': { light: '0 1px 2px #1619230f, 0 1px 3px #16192314', dark: '0 1px 2px #0006' },
-  // --shadow-sm's look drawn with spread rings instead of a blur, for surfaces as
-  // tall as a settings section: the desktop's web view blurs a shadow again for
-  // the whole box whenever anything inside it is laid out (a frame of 110 ms on
-  // a settings card, 20 ms with rings; the two differ by at most 3/255 a pixel).
-  '--shadow-card': {
+  // The look of `0 1px 2px #1619230f, 0 1px 3px #16192314` (dark: `0 1px 2px
+  // #0006`) drawn with spread rings instead of a blur (at most 3/255 apart on a
+  // pixel): the desktop's web view blurs a shadow again for the whole box at
+  // each change laid out inside it (a settings card: a frame of 110 ms, 20 ms
+  // with rings; the library's covers at start: 300 ms).
+  '--shadow-sm': {
     light: '0 1px 0 0 #1619230b, 0 1px 0 1px #1619230a, 0 1px 0 2px #16192302',
     dark: '0 1px 0 0 #0000002e, 0 1px 0 1px #0000001c, 0 1px 0 2px #00000004',
   },
