@@ -67,7 +67,7 @@ export const THEME_TOKENS: Readonly<Record<string, Readonly<Record<Theme, string
   // #0006`) drawn with spread rings instead of a blur (at most 3/255 apart on a
   // pixel): the desktop's web view blurs a shadow again for the whole box at
   // each change laid out inside it (a settings card: a frame of 110 ms, 20 ms
-  // with rings; the library's covers at start: 300 ms).
+  // with rings; the library's covers: start to the live library 1.83 -> 1.55 s).
   '--shadow-sm': {
     light: '0 1px 0 0 #1619230b, 0 1px 0 1px #1619230a, 0 1px 0 2px #16192302',
     dark: '0 1px 0 0 #0000002e, 0 1px 0 1px #0000001c, 0 1px 0 2px #00000004',
