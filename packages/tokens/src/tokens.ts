@@ -81,7 +81,7 @@ export const THEME_TOKENS: Readonly<Record<string, Readonly<Record<Theme, string
   // A blurred shadow is blurred again whole at every page or zoom step (110 ms
   // a step in the desktop's web view); the picture costs the same at any size.
   '--shadow-page-edge': { light: '0 1px 0 0 #16192304, 0 1px 0 1px #16192303, 0 1px 0 2px #16192302', dark: '0 0 0 1px #ffffff0a' },
-  '--shadow-page-fall': {
+  '--shadow-page-image': {
     light:
       `url("data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'>` +
       `<filter id='b' filterUnits='userSpaceOnUse' x='0' y='0' width='200' height='200'><feGaussianBlur stdDeviation='16'/></filter>` +

@@ -17,13 +17,13 @@ function expected(token: string, theme: Theme): string {
 
 /**
  * What each token resolves to on a probe, next to what the literal value
- * resolves to: both go through the browser's own colour and shadow parsing.
+ * resolves to: both go through the browser's own colour, shadow and image parsing.
  */
 async function resolved(page: Page, theme: Theme): Promise<{ token: string; got: string; want: string }[]> {
   const cases = Object.keys(THEME_TOKENS).map((token) => ({
     token,
     want: expected(token, theme),
-    property: token.startsWith('--shadow') ? 'box-shadow' : 'background-color',
+    property: token.endsWith('-image') ? 'border-image-source' : token.startsWith('--shadow') ? 'box-shadow' : 'background-color',
   }));
   return page.evaluate((list) => {
     const probe = document.createElement('div');
