@@ -3,9 +3,9 @@
 // in a browser it is absent. The web application imports these types.
 
 /**
- * An SQL value crossing the bridge; a BLOB travels as standard base64, or, in
- * a call's arguments, as the bytes themselves, which the bridge carries
- * beside the call's text. Answers always hold base64.
+ * An SQL value crossing the bridge; a BLOB travels as standard base64, or as
+ * the bytes themselves, which the bridge carries beside the call's text: in a
+ * call's arguments, and in an answer asked with `{ bytes: true }`.
  */
 export type WireValue = null | number | string | { $b64: string | Uint8Array };
 
@@ -166,8 +166,17 @@ export interface BridgeEvent<T> {
 
 export type UnlistenFn = () => Promise<void>;
 
+/**
+ * `bytes`: the answer's blobs of 64 KiB or more come back as bytes
+ * (`{ $b64: Uint8Array }`) rather than base64, by the program's own scheme; a
+ * page that is not the program's own gets base64 as ever.
+ */
+export interface InvokeOptions {
+  bytes?: boolean;
+}
+
 export interface DesktopBridge {
-  invoke<C extends keyof Commands>(cmd: C, args?: Commands[C]["args"]): Promise<Commands[C]["result"]>;
+  invoke<C extends keyof Commands>(cmd: C, args?: Commands[C]["args"], options?: InvokeOptions): Promise<Commands[C]["result"]>;
   invoke<T = unknown>(cmd: FacilityCommand, args?: Record<string, unknown>): Promise<T>;
   /** Starts listening; the promise gives the function that stops it. */
   listen<T = unknown>(event: string, callback: (event: BridgeEvent<T>) => void): Promise<UnlistenFn>;

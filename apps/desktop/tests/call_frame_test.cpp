@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/base64.h"
 #include "database/sql_value.h"
 #include "lib/navigation.h"
 
@@ -69,6 +70,30 @@ TEST(CallFrame, RefusesWhatIsNoCallAndBytesOutsideTheFrame) {
     auto entry = parse_batch_entry(call->args["statements"][0]);
     ASSERT_FALSE(entry) << odd;
     EXPECT_EQ(std::string_view(entry.error().code), "invalid_params");
+  }
+}
+
+TEST(CallFrame, AnAnswersLargeBlobsFollowItsTextAsBytes) {
+  std::vector<unsigned char> large(ANSWER_BYTES_FROM);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<unsigned char>(i * 7);
+  const std::vector<unsigned char> second(ANSWER_BYTES_FROM + 1, 5);
+  const std::string b64 = base64_encode(large.data(), large.size());
+  const std::string small = base64_encode(large.data(), ANSWER_BYTES_FROM - 1);
+  const std::string envelope = R"({"ok":true,"value":[{"a":{"$b64":")" + b64 + R"("},"b":{"$b64":")" + small +
+                               R"("},"c":"{\"$b64\":\")" + b64 + R"(\"}","d":{"$b64":")" +
+                               base64_encode(second.data(), second.size()) + R"("}}]})";
+  const std::string answer = answer_frame(envelope);
+  const auto zero = answer.find('\0');
+  ASSERT_NE(zero, std::string::npos);
+  // Large blobs by their place; a smaller one, and a text that only spells one, stay as they were.
+  EXPECT_EQ(answer.substr(0, zero), R"({"ok":true,"value":[{"a":{"$b64":{"$bytes":[0,65536]}},"b":{"$b64":")" + small +
+                                        R"("},"c":"{\"$b64\":\")" + b64 + R"(\"}","d":{"$b64":{"$bytes":[65536,65537]}}}]})");
+  std::string bytes(large.begin(), large.end());
+  bytes.append(second.begin(), second.end());
+  EXPECT_EQ(answer.substr(zero + 1), bytes);
+  // No large blob: the text alone, as the message channel would carry it.
+  for (const std::string& plain : {std::string(R"({"ok":true,"value":[1,0]})"), R"({"ok":true,"value":[{"b":{"$b64":")" + small + R"("}}]})"}) {
+    EXPECT_EQ(answer_frame(plain), plain);
   }
 }
 

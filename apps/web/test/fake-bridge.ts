@@ -5,6 +5,8 @@
 export interface BridgeCall {
   cmd: string;
   args: Record<string, unknown> | undefined;
+  /** Only when the call gave some. */
+  options?: { bytes?: boolean };
 }
 
 export interface FakeBridge {
@@ -23,8 +25,8 @@ export function installFakeBridge(answer: Answer = () => null): FakeBridge {
   const listeners = new Map<string, Set<(event: { event: string; id: number; payload: unknown }) => void>>();
   let nextId = 1;
   const bridge = {
-    async invoke(cmd: string, args?: Record<string, unknown>) {
-      calls.push({ cmd, args });
+    async invoke(cmd: string, args?: Record<string, unknown>, options?: { bytes?: boolean }) {
+      calls.push(options === undefined ? { cmd, args } : { cmd, args, options });
       return answer(cmd, args);
     },
     async listen(event: string, callback: (event: { event: string; id: number; payload: unknown }) => void) {

@@ -28,7 +28,7 @@ export {
   toOutboxItem,
 } from './shared';
 export { mergeSnapshot } from './merge-snapshot';
-export type { SqlDriver, SqlRow, SqlStatement, SqlValue } from './sqlite/driver';
+export type { SelectOptions, SqlDriver, SqlRow, SqlStatement, SqlValue } from './sqlite/driver';
 export { MIGRATIONS, SQLITE_SCHEMA_VERSION, migrate, schemaVersion } from './sqlite/schema';
 export { storageFailureKind, type StorageFailureKind } from './sqlite/failure';
 export { SerialDb } from './sqlite/serial-db';

@@ -23,9 +23,7 @@ std::size_t closing_quote(std::string_view text, std::size_t open) {
 
 }  // namespace
 
-CutCall cut_blobs(std::string_view text) {
-  CutCall cut;
-  std::size_t copied = 0;       // text[0, copied) is already in cut.text
+void scan_base64_strings(std::string_view text, const std::function<void(const Base64String&)>& found) {
   std::size_t ordinal = 0;      // string values met so far
   bool after_b64_key = false;   // the last token was the key "$b64" and its colon
   std::size_t at = 0;
@@ -50,18 +48,24 @@ CutCall cut_blobs(std::string_view text) {
       at = next + 1;
       continue;
     }
-    if (after_b64_key && content.find('\\') == std::string_view::npos) {
-      if (auto bytes = base64_decode(content)) {
-        if (cut.text.empty()) cut.text.reserve(text.size() - content.size());
-        cut.text.append(text.substr(copied, at + 1 - copied));
-        copied = close;
-        cut.blobs.push_back({ordinal, std::move(*bytes)});
-      }
-    }
+    if (after_b64_key && content.find('\\') == std::string_view::npos) found({at, close, ordinal});
     after_b64_key = false;
     ++ordinal;
     at = close + 1;
   }
+}
+
+CutCall cut_blobs(std::string_view text) {
+  CutCall cut;
+  std::size_t copied = 0;  // text[0, copied) is already in cut.text
+  scan_base64_strings(text, [&](const Base64String& found) {
+    auto bytes = base64_decode(text.substr(found.open + 1, found.close - found.open - 1));
+    if (!bytes) return;
+    if (cut.text.empty()) cut.text.reserve(text.size() - (found.close - found.open - 1));
+    cut.text.append(text.substr(copied, found.open + 1 - copied));
+    copied = found.close;
+    cut.blobs.push_back({found.ordinal, std::move(*bytes)});
+  });
   if (!cut.blobs.empty()) cut.text.append(text.substr(copied));
   return cut;
 }

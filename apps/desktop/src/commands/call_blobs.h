@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,17 @@ struct CutCall {
   std::string text;           // the call's text with each cut string left empty; empty when none was cut
   std::vector<CutBlob> blobs;  // in text order
 };
+
+// A string value of a member spelt exactly "$b64", with no escape in it.
+struct Base64String {
+  std::size_t open;     // the text's position of its opening quote
+  std::size_t close;    // and of its closing quote
+  std::size_t ordinal;  // which string value of the text it is, counting from 0 in text order
+};
+
+// Calls `found` for each such string of the text, in text order. The scan
+// stops where the text is not well-formed.
+void scan_base64_strings(std::string_view text, const std::function<void(const Base64String&)>& found);
 
 // Cuts every string that is the value of a member spelt exactly "$b64" and
 // holds canonical base64 with no escape. Anything else stays in the text as

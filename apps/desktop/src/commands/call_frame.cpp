@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <vector>
+
+#include "commands/call_blobs.h"
+#include "database/base64.h"
 
 namespace ombrail {
 
@@ -58,6 +62,32 @@ Result<PageCall, std::string> read_call_frame(std::span<const std::uint8_t> fram
   if (end_of_text == frame.end()) return call;
   if (!place_bytes(call->args, frame.subspan(text_size + 1))) return unexpected(std::string(BYTES_OUTSIDE));
   return call;
+}
+
+std::string answer_frame(std::string envelope) {
+  // Base64 of ANSWER_BYTES_FROM bytes or more is at least this long.
+  constexpr std::size_t LONG_TEXT = 4 * ((ANSWER_BYTES_FROM + 2) / 3);
+  const std::string_view text(envelope);
+  std::string head;
+  std::string bytes;
+  std::size_t copied = 0;  // text[0, copied) is already in head
+  scan_base64_strings(text, [&](const Base64String& found) {
+    const std::size_t size = found.close - found.open - 1;
+    if (size < LONG_TEXT) return;
+    auto decoded = base64_decode(text.substr(found.open + 1, size));
+    if (!decoded) return;
+    if (bytes.empty()) bytes.reserve(size / 4 * 3);
+    head.append(text.substr(copied, found.open - copied));
+    head.append(R"({"$bytes":[)").append(std::to_string(bytes.size())).push_back(',');
+    head.append(std::to_string(decoded->size())).append("]}");
+    bytes.append(reinterpret_cast<const char*>(decoded->data()), decoded->size());
+    copied = found.close + 1;
+  });
+  if (copied == 0) return envelope;
+  head.append(text.substr(copied));
+  head.push_back('\0');
+  head.append(bytes);
+  return head;
 }
 
 }  // namespace ombrail

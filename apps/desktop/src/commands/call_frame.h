@@ -22,6 +22,12 @@
 
 namespace ombrail {
 
+// The answer to such a call comes in the same form: the envelope's text, and
+// when it holds blobs of ANSWER_BYTES_FROM or more, one zero byte and their
+// bytes, each standing in the text as {"$b64": {"$bytes": [<start>, <length>]}}.
+// A smaller blob stays base64 in the text.
+inline constexpr std::size_t ANSWER_BYTES_FROM = 64 * 1024;
+
 // No value SQLite keeps is longer than this (its default length limit is
 // 10^9 bytes); a larger body is refused before it is read whole.
 inline constexpr std::size_t MAX_CALL_FRAME = std::size_t{1} << 30;
@@ -29,5 +35,8 @@ inline constexpr std::size_t MAX_CALL_FRAME = std::size_t{1} << 30;
 // The call, or the refusal text for a body that is not one (no zero byte, a
 // text that is not a call, a marker outside the bytes).
 Result<PageCall, std::string> read_call_frame(std::span<const std::uint8_t> frame);
+
+// The answer frame of an envelope (page_call.h's reply_envelope).
+std::string answer_frame(std::string envelope);
 
 }  // namespace ombrail

@@ -10,18 +10,36 @@ namespace ombrail::platform {
 inline constexpr const char* BOOTSTRAP_SCRIPT = R"js((() => {
   const handler = window.webkit.messageHandlers.ombrail;
   const listeners = new Map();
-  const answered = (text) => {
-    const envelope = JSON.parse(text);
+  const opened = (envelope) => {
     if (envelope.ok) return envelope.value;
     throw envelope.error;
   };
+  const answered = (text) => opened(JSON.parse(text));
+  // An answer by the program's own scheme: its text, then after a zero byte
+  // the bytes its large blobs stand for (commands/call_frame.h).
+  const decoder = new TextDecoder();
+  const framed = (buffer) => {
+    const frame = new Uint8Array(buffer);
+    const zero = frame.indexOf(0);
+    if (zero < 0) return answered(decoder.decode(frame));
+    const bytes = frame.subarray(zero + 1);
+    return opened(JSON.parse(decoder.decode(frame.subarray(0, zero)), (key, value) => {
+      if (key !== "$b64" || value === null || typeof value !== "object" || !Array.isArray(value.$bytes)) return value;
+      const [start, length] = value.$bytes;
+      if (!Number.isSafeInteger(start) || !Number.isSafeInteger(length) || start < 0 || length < 0 || start + length > bytes.length) {
+        throw new Error("invalid answer: a value's bytes lie outside the answer");
+      }
+      return bytes.subarray(start, start + length);
+    }));
+  };
   // A blob given as bytes ({ $b64: Uint8Array }) travels as bytes in the body
-  // of a request to the program's own scheme (commands/call_frame.h); where
-  // the page is not the program's own, or holds no such blob, as base64 text
-  // in a message.
+  // of a request to the program's own scheme (commands/call_frame.h), and so
+  // does a call asked with { bytes: true }, whose answer's large blobs come
+  // back as bytes; where the page is not the program's own, or neither holds,
+  // as base64 text in a message.
   const own = location.origin === "ombrail-app://localhost";
   const send = window.fetch.bind(window);
-  const invoke = (cmd, args = {}) => {
+  const invoke = (cmd, args = {}, options) => {
     const parts = [];
     let size = 0;
     const text = JSON.stringify({ cmd, args }, (key, value) => {
@@ -31,7 +49,7 @@ inline constexpr const char* BOOTSTRAP_SCRIPT = R"js((() => {
       size += value.byteLength;
       return { $bytes: [size - value.byteLength, value.byteLength] };
     });
-    if (parts.length === 0) return handler.postMessage(text).then(answered);
+    if (parts.length === 0 && !(own && options?.bytes === true)) return handler.postMessage(text).then(answered);
     const head = new TextEncoder().encode(text);
     const body = new Uint8Array(head.byteLength + 1 + size);
     body.set(head);
@@ -40,7 +58,7 @@ inline constexpr const char* BOOTSTRAP_SCRIPT = R"js((() => {
       body.set(part, at);
       at += part.byteLength;
     }
-    return send(`${location.origin}/.ombrail/call`, { method: "POST", headers: { "Ombrail-Call": "1" }, body }).then((answer) => answer.text()).then(answered);
+    return send(`${location.origin}/.ombrail/call`, { method: "POST", headers: { "Ombrail-Call": "1" }, body }).then((answer) => answer.arrayBuffer()).then(framed);
   };
   const listen = async (event, callback) => {
     const id = await invoke("plugin:event|listen", { event });

@@ -97,7 +97,7 @@ class PendingCallRequest {
     const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
     g_bytes_unref(bytes);
     GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
-    webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
+    webkit_uri_scheme_response_set_content_type(response.get(), "application/octet-stream");
     webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
     webkit_uri_scheme_request_finish_with_response(request_.get(), response.get());
     request_.reset();
@@ -402,7 +402,7 @@ class GtkShell final : public Shell {
     auto pending = std::make_shared<PendingCallRequest>(request);
     Caller caller{std::string(plan_.entry->label), std::string(ASSET_ORIGIN)};
     plan_.callbacks.frame(*body, caller,
-                          [pending](const CommandAnswer& answer) { pending->answer(reply_envelope(answer)); });
+                          [pending](const CommandAnswer& answer) { pending->answer(answer_frame(reply_envelope(answer))); });
   }
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {

@@ -411,7 +411,7 @@ export class SqliteStorage implements StorageAdapter {
       const cards = await driver.select('SELECT * FROM assets WHERE id = ?', [id]);
       if (!cards[0]) return undefined;
       const card = readAsset(cards[0]);
-      const data = await driver.select('SELECT data FROM asset_data WHERE id = ?', [id]);
+      const data = await driver.select('SELECT data FROM asset_data WHERE id = ?', [id], { largeValues: true });
       return { ...card, data: data[0] ? readBlob(data[0], 'data') : null };
     });
   }

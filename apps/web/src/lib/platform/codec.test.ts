@@ -8,6 +8,7 @@ describe('decodeValue', () => {
   test.each([
     ['a blob object', { $b64: 'AAEC' }, new Uint8Array([0, 1, 2])],
     ['an empty blob', { $b64: '' }, new Uint8Array()],
+    ['a blob that came as bytes', { $b64: new Uint8Array([3, 4]) }, new Uint8Array([3, 4])],
     ['null', null, null],
     ['a number', -1.5, -1.5],
     ['a text', 'texte', 'texte'],

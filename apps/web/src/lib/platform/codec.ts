@@ -30,6 +30,8 @@ export function decodeValue(value: unknown): SqlValue {
   if (typeof value === 'object' && !Array.isArray(value)) {
     const keys = Object.keys(value);
     const text = (value as Record<string, unknown>)[BLOB_KEY];
+    // An answer asked for bytes holds its large blobs as they are.
+    if (keys.length === 1 && keys[0] === BLOB_KEY && text instanceof Uint8Array) return text;
     if (keys.length === 1 && keys[0] === BLOB_KEY && typeof text === 'string') {
       try {
         return base64ToBytes(text);

@@ -1,5 +1,5 @@
 import { CodedError, isRecord } from '@ombrail/core';
-import type { Commands, DesktopBridge, FacilityCommand } from '../../../../desktop/bridge/bridge';
+import type { Commands, DesktopBridge, FacilityCommand, InvokeOptions } from '../../../../desktop/bridge/bridge';
 
 /** The code of a rejection that carried none of its own. */
 export const UNKNOWN_CODE = 'ipc_error';
@@ -58,6 +58,11 @@ export async function call(cmd: string, args?: Record<string, unknown>): Promise
   } catch (rejection) {
     throw toIpcError(rejection);
   }
+}
+
+/** Runs one native command whose answer may hold large blobs: they come back as bytes, not base64. */
+export function callForBytes<C extends keyof Commands>(cmd: C, args: CommandArgs<C>): Promise<unknown> {
+  return guarded((bridge().invoke as (cmd: string, args: unknown, options: InvokeOptions) => Promise<unknown>)(cmd, args, { bytes: true }));
 }
 
 /** Awaits a facility's promise; its rejection becomes an `IpcError`. */

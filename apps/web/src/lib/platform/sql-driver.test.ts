@@ -26,6 +26,16 @@ test('select and batch send encoded values and decode the rows', async () => {
   ]);
 });
 
+test('a select for large values asks for its blobs as bytes and takes them as they come', async () => {
+  const bytes = new Uint8Array([7, 8, 9]);
+  bridge = installFakeBridge(() => [{ data: { $b64: bytes } }]);
+  const rows = await createIpcDriver('n').select('SELECT data FROM t WHERE id = ?', ['x'], { largeValues: true });
+  expect(rows[0]!.data).toBe(bytes);
+  expect(bridge.calls).toEqual([
+    { cmd: 'db_select', args: { name: 'n', sql: 'SELECT data FROM t WHERE id = ?', params: ['x'] }, options: { bytes: true } },
+  ]);
+});
+
 test('a number that is not finite is refused before any command', async () => {
   bridge = installFakeBridge();
   const driver = createIpcDriver('n');

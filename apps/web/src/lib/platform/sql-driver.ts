@@ -1,8 +1,8 @@
 import { CodedError } from '@ombrail/core';
-import type { SqlDriver, SqlRow, SqlStatement, SqlValue } from '@ombrail/storage';
+import type { SelectOptions, SqlDriver, SqlRow, SqlStatement, SqlValue } from '@ombrail/storage';
 import type { WireValue } from '../../../../desktop/bridge/bridge';
 import { decodeRow, encodeValue } from './codec';
-import { call } from './ipc';
+import { call, callForBytes } from './ipc';
 
 // Database names are checked on both sides of the seam.
 const DATABASE_NAME = /^[A-Za-z0-9_-]{1,80}$/;
@@ -21,8 +21,9 @@ function unexpectedAnswer(command: string): CodedError {
 export function createIpcDriver(name: string): SqlDriver {
   if (!DATABASE_NAME.test(name)) throw new CodedError('invalid_name', `Nom de base refusé : ${name}`);
   return {
-    async select(sql: string, params?: SqlValue[]): Promise<SqlRow[]> {
-      const rows = await call('db_select', { name, sql, params: encodeParams(params) });
+    async select(sql: string, params?: SqlValue[], options?: SelectOptions): Promise<SqlRow[]> {
+      const args = { name, sql, params: encodeParams(params) };
+      const rows = await (options?.largeValues ? callForBytes('db_select', args) : call('db_select', args));
       if (!Array.isArray(rows)) throw unexpectedAnswer('db_select');
       return rows.map(decodeRow);
     },
