@@ -69,24 +69,27 @@ std::string answer_frame(std::string envelope) {
   constexpr std::size_t LONG_TEXT = 4 * ((ANSWER_BYTES_FROM + 2) / 3);
   const std::string_view text(envelope);
   std::string head;
-  std::string bytes;
+  // Each large blob is decoded once and copied once, after the whole text.
+  std::vector<std::vector<unsigned char>> blobs;
+  std::size_t placed = 0;  // bytes the markers so far stand for
   std::size_t copied = 0;  // text[0, copied) is already in head
   scan_base64_strings(text, [&](const Base64String& found) {
     const std::size_t size = found.close - found.open - 1;
     if (size < LONG_TEXT) return;
     auto decoded = base64_decode(text.substr(found.open + 1, size));
     if (!decoded) return;
-    if (bytes.empty()) bytes.reserve(size / 4 * 3);
     head.append(text.substr(copied, found.open - copied));
-    head.append(R"({"$bytes":[)").append(std::to_string(bytes.size())).push_back(',');
+    head.append(R"({"$bytes":[)").append(std::to_string(placed)).push_back(',');
     head.append(std::to_string(decoded->size())).append("]}");
-    bytes.append(reinterpret_cast<const char*>(decoded->data()), decoded->size());
+    placed += decoded->size();
+    blobs.push_back(std::move(*decoded));
     copied = found.close + 1;
   });
-  if (copied == 0) return envelope;
+  if (blobs.empty()) return envelope;
   head.append(text.substr(copied));
+  head.reserve(head.size() + 1 + placed);
   head.push_back('\0');
-  head.append(bytes);
+  for (const auto& blob : blobs) head.append(reinterpret_cast<const char*>(blob.data()), blob.size());
   return head;
 }
 
