@@ -68,6 +68,23 @@ describe('typewriter mode in Chromium', () => {
     expect(scrolls).toEqual([motion === 'reduce' ? 'instant' : 'smooth']);
     await expect.poll(async () => Math.abs((await state()).caretOffset)).toBeLessThan(1);
   });
+
+  test('a key typed with the caret off the middle brings its line there at once', async () => {
+    await page.emulateMedia({ reducedMotion: 'no-preference' });
+    await mount({ typewriter: true }, long);
+    await page.evaluate(() => window.scenePage.setCaret(30, 3));
+    await frames(2);
+    await page.evaluate(() => window.scenePage.placeCaretLine(60));
+    await page.evaluate(() => window.scenePage.takeScrolls());
+    await page.keyboard.type('x');
+    await frames(2);
+    const [scrolls, after] = await Promise.all([page.evaluate(() => window.scenePage.takeScrolls()), state()]);
+    expect({ scrolls, centred: Math.abs(after.caretOffset) < 1, typed: after.text.includes('Parxagraphe 30') }).toEqual({
+      scrolls: ['instant'],
+      centred: true,
+      typed: true,
+    });
+  });
 });
 
 describe('the caret brought into view in Chromium', () => {

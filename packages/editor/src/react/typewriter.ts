@@ -54,8 +54,14 @@ export function scrollerFinder(): (text: HTMLElement) => HTMLElement | null {
   };
 }
 
-/** Scrolls so that the caret line sits in the middle of the writing area (`area`, else the window). */
-export function centreCaret(view: EditorView, area: HTMLElement | null): void {
+/**
+ * Scrolls so that the caret line sits in the middle of the writing area
+ * (`area`, else the window): smoothly when the caret was moved, at once when
+ * the text changed under it (or the writer prefers reduced motion). A smooth
+ * scroll redraws the whole writing area at each of its frames, and a line
+ * typed at speed would have the keys that follow wait for all of them.
+ */
+export function centreCaret(view: EditorView, area: HTMLElement | null, textChanged = false): void {
   let caret: { top: number; bottom: number; left: number };
   try {
     caret = view.coordsAtPos(view.state.selection.head);
@@ -69,7 +75,7 @@ export function centreCaret(view: EditorView, area: HTMLElement | null): void {
   const offset = (caret.top + caret.bottom) / 2 - middle;
   if (Math.abs(offset) < TYPEWRITER_TOLERANCE) return;
   const reduced = typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
-  (area ?? window).scrollBy({ top: offset, behavior: reduced ? 'instant' : 'smooth' });
+  (area ?? window).scrollBy({ top: offset, behavior: reduced || textChanged ? 'instant' : 'smooth' });
 }
 
 /** Typewriter mode: the current block marked, the caret line kept in the middle. */
@@ -93,6 +99,8 @@ export const Typewriter = Extension.create<TypewriterOptions>({
         props: { decorations: (state) => typewriterKey.getState(state) },
         view: () => {
           let frame: number | undefined;
+          // Whether the text changed since the last centring: the frame's one scroll is then at once.
+          let textChanged = false;
           const scroller = scrollerFinder();
           const cancel = () => {
             if (frame !== undefined) cancelAnimationFrame(frame);
@@ -102,10 +110,13 @@ export const Typewriter = Extension.create<TypewriterOptions>({
             update: (view, previous) => {
               if (previous.doc === view.state.doc && previous.selection.eq(view.state.selection)) return;
               if (!options.isEnabled() || !view.hasFocus()) return;
+              textChanged ||= previous.doc !== view.state.doc;
               cancel();
               frame = requestAnimationFrame(() => {
                 frame = undefined;
-                if (!view.isDestroyed) centreCaret(view, scroller(view.dom));
+                const changed = textChanged;
+                textChanged = false;
+                if (!view.isDestroyed) centreCaret(view, scroller(view.dom), changed);
               });
             },
             destroy: cancel,
