@@ -197,7 +197,7 @@ async function keysBare(warmUp: number, keys: number): Promise<KeyFigures> {
   return figures;
 }
 
-const focusBench = { setup, openFocus, leaveFocus, openBare, closeBare, keysFocus, keysBare };
+export const focusBench = { setup, openFocus, leaveFocus, openBare, closeBare, keysFocus, keysBare };
 declare global {
   interface Window {
     focusBench: typeof focusBench;

@@ -3,7 +3,8 @@
 // same program. Prints "BENCH <figure> <ms>" lines (bench/focus-window.mjs
 // sets them side by side). The first opening of the program's life is the
 // cold one: `bareFirst` says which of the two pays it.
-import '../../bench/focus/page';
+// Imported by name: the package marks no module as run for its effects alone, so a bare import would be dropped from the build.
+import { focusBench as bench } from '../../bench/focus/page';
 
 const WARM_OPENS = 5;
 const WARM_UP = 100;
@@ -13,7 +14,6 @@ const print = (figure: string, value: number) => console.log(`BENCH ${figure} ${
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1]!;
 
 export async function runFocusBench(bareFirst: boolean): Promise<void> {
-  const bench = window.focusBench;
   await bench.setup();
   if (bareFirst) {
     print('bare_open_cold_ms', await bench.openBare());
