@@ -33,8 +33,12 @@ const KEYS = 20;
 const load = async (path) => (await runnerImport(new URL(path, import.meta.url).pathname)).module;
 const { buildWeb, fr, open, register, removeBuild, stage } = await load('../test/sign-in/harness.ts');
 const { printRow } = await load('./rows.ts');
-/** The library page itself (the frame drawn before it is inert), and a card of it. */
-const LIVE = '.om-wrap:not([inert])';
+/**
+ * The library page itself, in its root (the frame drawn before it is inert;
+ * the last start's picture, outside the root, may be a drawing of the page
+ * itself), and a card of it.
+ */
+const LIVE = '#root .om-wrap:not([inert])';
 const LIVE_CARD = `${LIVE} .om-pcard`;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const spread = (values) => {

@@ -9,7 +9,7 @@ import { createRoot } from 'react-dom/client';
 import { App, createAppContext, type AppContext } from './App';
 import { afterPaint, localStore, warmRendering } from './lib/browser';
 import { fatalText, renderFatal } from './lib/fatal';
-import { dropLastFrame, dropLastFrameOnceDrawn, lastFramePainted } from './lib/last-frame';
+import { dropLastFrame, dropLastFrameOnceDrawn, lastFramePainted, lastFrameShown } from './lib/last-frame';
 import { createLocaleStore, type LocaleStore } from './lib/locale';
 import { IS_DESKTOP, webPlatform, type Platform } from './lib/platform';
 import { browserServices, parseProviders } from './lib/services';
@@ -117,11 +117,12 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     // A last confirmed account most likely opens signed in. On the library,
     // its shelves are drawn from the local store before the workspace's code
     // is loaded and run (the page has one thread, and that code is the
-    // start's largest); elsewhere that code loads while the keyring and the
-    // texts answer.
+    // start's largest), unless the last start's picture shows them already;
+    // elsewhere, and under a picture, that code loads while the keyring and
+    // the texts answer.
     const onLibrary = opensLibrary(context.router);
     if (lastUser) {
-      if (onLibrary) start.setFirstScreen(start.shelves.drawn);
+      if (onLibrary && !lastFrameShown()) start.setFirstScreen(start.shelves.drawn);
       else preloadWorkspace(start);
     }
     // On the library, the last account's store opens and its shelves are read
@@ -186,8 +187,10 @@ export async function startApp(root: HTMLElement | null): Promise<Started> {
     // drawn meanwhile and moves nothing when the bar arrives. The bridge,
     // once loaded, installs the bar again with its commands.
     platform.menu?.install(createTranslator(store.get()).t, () => undefined).catch(() => undefined);
-    // A first render with the shelves spares drawing the frame twice; the wait is short and capped.
-    await Promise.race([shelves, new Promise((resolve) => setTimeout(resolve, SHELVES_WAIT_MS))]);
+    // A first render with the shelves spares drawing the frame twice; the wait
+    // is short and capped. Under the last start's picture no frame is drawn,
+    // and the first render is what starts opening the workspace: none then.
+    if (!lastFrameShown()) await Promise.race([shelves, new Promise((resolve) => setTimeout(resolve, SHELVES_WAIT_MS))]);
     // The last frame's picture, drawn before this code ran, stays until the page is seen in its place.
     dropLastFrameOnceDrawn(root);
     createRoot(root).render(

@@ -112,7 +112,7 @@ test('a double click on create makes one project', async () => {
   await page.waitForURL((url) => PROJECT_PATH.test(url.pathname));
   await page.goto(`${s.origin}/app/`);
   // Shelves shown while the workspace still opens are inert; the live ones follow.
-  await page.locator('.om-wrap:not([inert]) .om-pcard').first().waitFor();
+  await page.locator('#root .om-wrap:not([inert]) .om-pcard').first().waitFor();
   expect(await cardTitles(page)).toEqual(['Deux clics']);
 });
 
@@ -209,12 +209,12 @@ test("a card's open menu shows whole beyond the card and clear of the rail, in t
   }
 });
 
-test("the next start shows the writer's shelves before the page's code has run, then gives way to the page with no loading shelf between", async () => {
+test("the next start shows the writer's shelves before the page's code has run, then gives way to the page with no loading shelf between; a picture out of date is kept anew", async () => {
   const page = await register('reprise@example.test');
   await page.goto(`${s.origin}/app/projects/new`);
   await create(page, 'Les Ombres');
   await page.goto(`${s.origin}/app/`);
-  await page.locator('.om-wrap:not([inert]) .om-pcard', { hasText: 'Les Ombres' }).waitFor();
+  await page.locator('#root .om-wrap:not([inert]) .om-pcard', { hasText: 'Les Ombres' }).waitFor();
   // The picture is kept after the frame that shows the card is painted: a
   // reload before that would start without one.
   await page.waitForFunction(() => localStorage.getItem('ombrail.frame')?.includes('Les Ombres') === true);
@@ -231,11 +231,22 @@ test("the next start shows the writer's shelves before the page's code has run, 
     }).observe(document, { childList: true, subtree: true });
   });
   await page.reload();
-  await page.locator('.om-wrap:not([inert]) .om-pcard', { hasText: 'Les Ombres' }).waitFor();
+  await page.locator('#root .om-wrap:not([inert]) .om-pcard', { hasText: 'Les Ombres' }).waitFor();
   await page.locator('#last-frame').waitFor({ state: 'detached' });
   expect(await page.evaluate(() => (window as unknown as { seen: unknown }).seen)).toEqual({ picture: ['Les Ombres'], loading: false });
   // Another address of the application starts without it.
   await page.goto(`${s.origin}/app/projects/new`);
   await page.getByLabel(fr('library.newProjectPage.titleLabel'), { exact: true }).waitFor();
   expect(await page.evaluate(() => (window as unknown as { seen: { picture: unknown } }).seen.picture)).toBeNull();
+  // A book made since, the library never shown: the next start's picture is
+  // out of date, and the page that takes its place keeps the new one.
+  await create(page, 'Les Lueurs');
+  await page.goto(`${s.origin}/app/`);
+  await page.locator('#root .om-wrap:not([inert]) .om-pcard', { hasText: 'Les Lueurs' }).waitFor();
+  await page.locator('#last-frame').waitFor({ state: 'detached' });
+  expect(await page.evaluate(() => (window as unknown as { seen: unknown }).seen)).toEqual({ picture: ['Les Ombres'], loading: false });
+  await page.waitForFunction(() => localStorage.getItem('ombrail.frame')?.includes('Les Lueurs') === true);
+  await page.reload();
+  await page.locator('#root .om-wrap:not([inert]) .om-pcard', { hasText: 'Les Lueurs' }).waitFor();
+  expect(await page.evaluate(() => (window as unknown as { seen: { picture: unknown } }).seen.picture)).toEqual(['Les Lueurs', 'Les Ombres']);
 });

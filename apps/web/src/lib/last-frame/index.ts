@@ -1,6 +1,7 @@
 // The library's frame as the page last drew it, its shelves included, kept on
 // this device so that the next start shows it before the application's code
 // has run (show-last-frame.js, the page's first script, draws it).
+import { useEffect, useState } from 'react';
 import { afterPaint, localStore } from '../browser';
 
 export const FRAME_KEY = 'ombrail.frame';
@@ -42,6 +43,31 @@ export function keepFrame(root: HTMLElement, userId: string, below?: string, sto
   }
 }
 
+/** Whether the last start's picture is shown: the writer's first screen is then already there. */
+export function lastFrameShown(): boolean {
+  return document.getElementById(LAST_FRAME_ID) !== null;
+}
+
+/** How long the last start's picture stands in for the frame drawn while the workspace opens: one opening slower than that draws its frame. */
+const PICTURE_STANDS_MS = 1000;
+
+/**
+ * Whether a page's frame is to be drawn while the workspace opens: not while
+ * the last start's picture is shown and is of the account opening (`ours`),
+ * for a second at most. The picture is that frame's own, already painted;
+ * drawing the frame again under it would only take the page's one thread
+ * from the workspace's opening.
+ */
+export function useFrameDue(ours: boolean): boolean {
+  const [due, setDue] = useState(() => !(ours && lastFrameShown()));
+  useEffect(() => {
+    if (due) return undefined;
+    const timer = setTimeout(() => setDue(true), PICTURE_STANDS_MS);
+    return () => clearTimeout(timer);
+  }, [due]);
+  return due;
+}
+
 /** The longest a start waits for the picture's paint: a hidden page paints no frame. */
 const PICTURE_PAINT_WAIT_MS = 100;
 
@@ -51,7 +77,7 @@ const PICTURE_PAINT_WAIT_MS = 100;
  * library, not before it. At once without a picture or once the page has painted.
  */
 export function lastFramePainted(): Promise<void> {
-  if (!document.getElementById(LAST_FRAME_ID) || performance.getEntriesByName('first-contentful-paint').length > 0) return Promise.resolve();
+  if (!lastFrameShown() || performance.getEntriesByName('first-contentful-paint').length > 0) return Promise.resolve();
   return new Promise((resolve) => {
     setTimeout(resolve, PICTURE_PAINT_WAIT_MS);
     afterPaint(resolve);

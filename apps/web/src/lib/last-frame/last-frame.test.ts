@@ -1,9 +1,10 @@
 // @vitest-environment happy-dom
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { forgetLastUser, LAST_USER_KEY } from '../session';
-import { dropLastFrameOnceDrawn, FRAME_KEY, keepFrame, LAST_FRAME_ID, lastFramePainted } from './index';
+import { dropLastFrameOnceDrawn, FRAME_KEY, keepFrame, LAST_FRAME_ID, lastFramePainted, useFrameDue } from './index';
 
 const SHOW = readFileSync(join(import.meta.dirname, 'show-last-frame.js'), 'utf8');
 
@@ -132,6 +133,28 @@ test('a start waits for its picture to be painted, and no longer than a moment o
     expect(started).toBe(true);
   } finally {
     frames.mockRestore();
+    vi.useRealTimers();
+  }
+});
+
+test("under the account's picture no frame is drawn while the workspace opens, for a second at most; without it, at once", async () => {
+  expect(renderHook(() => useFrameDue(true)).result.current).toBe(true);
+  cleanup();
+
+  keep('<p>cadre</p>');
+  runFirstScript('b1');
+  expect(renderHook(() => useFrameDue(false)).result.current).toBe(true);
+  cleanup();
+  vi.useFakeTimers();
+  try {
+    const { result } = renderHook(() => useFrameDue(true));
+    expect(result.current).toBe(false);
+    await act(() => vi.advanceTimersByTimeAsync(999));
+    expect(result.current).toBe(false);
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(result.current).toBe(true);
+  } finally {
+    cleanup();
     vi.useRealTimers();
   }
 });

@@ -8,6 +8,7 @@ import { LogoutDialog } from '../../components/LogoutDialog';
 import { NotificationBell } from '../../components/NotificationBell';
 import { afterPaint } from '../../lib/browser';
 import { FormAlert, useFormErrors } from '../../lib/errors';
+import { lastFrameShown } from '../../lib/last-frame';
 import { isOfflineUser, useLogout, useUser } from '../../lib/session';
 import { isLibraryView, useStart, VIEW_KEY, type LibraryView, type ShelvesAhead } from '../../lib/start';
 import { usePageTitle } from '../../lib/title';
@@ -18,7 +19,7 @@ import { EmailNotices } from './EmailNotices';
 import { LibraryStats } from './LibraryStats';
 import { useRouteLink } from './links';
 import { entryPath, resumeCandidate, summarize, type ProjectAction } from './model';
-import { LibraryHeadActions, LibraryLayout, SUB_LINE } from './LibraryFrame';
+import { keepPictureOncePainted, LibraryHeadActions, LibraryLayout, SUB_LINE } from './LibraryFrame';
 import { LibraryShelves } from './Shelves';
 
 type Notice = { tone: 'success' | 'danger'; text: string };
@@ -81,6 +82,14 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const [ahead] = useState(() => early.forPage(workspace.userId));
   useEffect(() => early.pageMounted(), [early]);
   const { projects, reload } = useProjects();
+  // Arriving in place of the last start's picture (no frame was drawn under
+  // it), the page keeps the next start's once its shelves are painted.
+  const [replacesPicture] = useState(lastFrameShown);
+  const shelvesShown = projects !== undefined;
+  useEffect(() => {
+    if (!replacesPicture || !shelvesShown) return undefined;
+    return keepPictureOncePainted(workspace.userId, true);
+  }, [replacesPicture, shelvesShown, workspace.userId]);
   const today = useWritingToday();
   const link = useRouteLink();
   const logout = useLogout();

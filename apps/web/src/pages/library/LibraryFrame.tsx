@@ -115,6 +115,26 @@ function FrameActions() {
 }
 
 /**
+ * Keeps what the page shows, once painted and in a task of its own, as the
+ * picture the next start of `userId` shows first (when `keeps`, and while
+ * that account is the device's last); `painted` runs right after the paint.
+ * Returns what stops it: a later drawing in its place is not this one.
+ */
+export function keepPictureOncePainted(userId: string, keeps: boolean, painted?: () => void): () => void {
+  let mounted = true;
+  afterPaint(() => {
+    painted?.();
+    setTimeout(() => {
+      const root = document.getElementById('root');
+      if (mounted && keeps && root && readLastUser()?.id === userId) keepFrame(root, userId, '.om-pcard');
+    }, 0);
+  });
+  return () => {
+    mounted = false;
+  };
+}
+
+/**
  * The shelves read ahead of the workspace once they are there (undefined
  * while read, or when none were read), and whether the read is still under way.
  */
@@ -164,20 +184,9 @@ export function LibraryFrame() {
   const keeps = ahead !== undefined;
   useEffect(() => {
     if (!settled) return undefined;
-    let mounted = true;
-    afterPaint(() => {
-      early.markDrawn();
-      // Kept in a task of its own: the workspace's code, which the mark lets
-      // load, is asked for first and arrives while the picture is written.
-      setTimeout(() => {
-        const root = document.getElementById('root');
-        // The frame's own drawing only: not the page that took its place meanwhile.
-        if (mounted && keeps && root && readLastUser()?.id === user.id) keepFrame(root, user.id, '.om-pcard');
-      }, 0);
-    });
-    return () => {
-      mounted = false;
-    };
+    // Kept after the mark: the workspace's code, which the mark lets load, is
+    // asked for first and arrives while the picture is written.
+    return keepPictureOncePainted(user.id, keeps, () => early.markDrawn());
   }, [early, settled, keeps, user.id]);
   const summary = useMemo(() => (ahead ? summarize(ahead.projects) : undefined), [ahead]);
   const newProjectLink = useRouteLink()(summary?.count === 0 ? '/onboarding' : '/projects/new');
