@@ -16,7 +16,7 @@ export function SignedInLayout() {
   const user = useUser();
   const Frame = useRouterState({ select: (state) => state.matches.at(-1)?.staticData.frame });
   // The picture is the device's last account's: another account draws its frame.
-  const frameDue = useFrameDue(readLastUser()?.id === user.id);
+  const frameDue = useFrameDue(() => readLastUser()?.id === user.id);
   return (
     <WorkspaceProvider
       key={user.id}

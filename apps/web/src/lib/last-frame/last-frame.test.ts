@@ -138,16 +138,16 @@ test('a start waits for its picture to be painted, and no longer than a moment o
 });
 
 test("under the account's picture no frame is drawn while the workspace opens, for a second at most; without it, at once", async () => {
-  expect(renderHook(() => useFrameDue(true)).result.current).toBe(true);
+  expect(renderHook(() => useFrameDue(() => true)).result.current).toBe(true);
   cleanup();
 
   keep('<p>cadre</p>');
   runFirstScript('b1');
-  expect(renderHook(() => useFrameDue(false)).result.current).toBe(true);
+  expect(renderHook(() => useFrameDue(() => false)).result.current).toBe(true);
   cleanup();
   vi.useFakeTimers();
   try {
-    const { result } = renderHook(() => useFrameDue(true));
+    const { result } = renderHook(() => useFrameDue(() => true));
     expect(result.current).toBe(false);
     await act(() => vi.advanceTimersByTimeAsync(999));
     expect(result.current).toBe(false);
