@@ -54,9 +54,9 @@ const PICTURE_STANDS_MS = 1000;
 /**
  * Whether a page's frame is to be drawn while the workspace opens: not while
  * the last start's picture is shown and is of the account opening (`ours`,
- * asked once), for a second at most. The picture is that frame's own, already painted;
- * drawing the frame again under it would only take the page's one thread
- * from the workspace's opening.
+ * asked once), for a second at most. The picture is that frame's own,
+ * already painted; drawing the frame again under it would only take the
+ * page's one thread from the workspace's opening.
  */
 export function useFrameDue(ours: () => boolean): boolean {
   const [due, setDue] = useState(() => !(lastFrameShown() && ours()));
