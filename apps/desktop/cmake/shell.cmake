@@ -81,9 +81,21 @@ add_custom_command(
           --c-name ombrail_icons --target=${OMBRAIL_GENERATED}/icons_resource.c ${OMBRAIL_ICONS}/icons.gresource.xml
   DEPENDS ${OMBRAIL_ICONS}/icons.gresource.xml ${icon_files}
   COMMENT "Building in the window's icon")
+# The module the web view loads into the page's own process: the channel that
+# carries call frames in memory files (src/web_process). Built beside the
+# programs, where the window looks for it first.
+pkg_check_modules(WEBKIT_WEB_PROCESS REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+add_library(ombrail_page_channel MODULE ${CMAKE_CURRENT_SOURCE_DIR}/src/web_process/page_channel.cpp
+                                        ${CMAKE_CURRENT_SOURCE_DIR}/src/common/sealed_memory.cpp)
+target_include_directories(ombrail_page_channel PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(ombrail_page_channel PRIVATE PkgConfig::WEBKIT_WEB_PROCESS nlohmann_json::nlohmann_json)
+set_target_properties(ombrail_page_channel PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web-process
+                                                      CXX_VISIBILITY_PRESET hidden)
+
 file(GLOB OMBRAIL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/*.cpp)
 add_library(ombrail_platform STATIC ${OMBRAIL_PLATFORM_SOURCES} ${OMBRAIL_GENERATED}/icons_resource.c)
 target_link_libraries(ombrail_platform PUBLIC ombrail_shell PkgConfig::WEBKIT)
+add_dependencies(ombrail_platform ombrail_page_channel)
 
 # main.cpp is compiled once per set of definitions, into an object library the
 # programs with that set share: the test programs mostly differ only by their

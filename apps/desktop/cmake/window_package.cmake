@@ -5,6 +5,7 @@ string(JSON OMBRAIL_PACKAGE_NAME GET "${OMBRAIL_CONF}" packageName)
 string(JSON OMBRAIL_DESCRIPTION GET "${OMBRAIL_CONF}" description)
 
 install(TARGETS ombrail RUNTIME DESTINATION bin)
+install(TARGETS ombrail_page_channel LIBRARY DESTINATION lib/ombrail/web-process)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/app.ombrail.desktop.desktop DESTINATION share/applications)
 # The icon the desktop entry names, in the hicolor theme: drawn once, and at each usual size.
 install(FILES ${OMBRAIL_ICONS}/app.ombrail.desktop.svg DESTINATION share/icons/hicolor/scalable/apps)

@@ -79,10 +79,9 @@ TEST(CallFrame, AnAnswersLargeBlobsFollowItsTextAsBytes) {
   const std::vector<unsigned char> second(ANSWER_BYTES_FROM + 1, 5);
   const std::string b64 = base64_encode(large.data(), large.size());
   const std::string small = base64_encode(large.data(), ANSWER_BYTES_FROM - 1);
-  const std::string envelope = R"({"ok":true,"value":[{"a":{"$b64":")" + b64 + R"("},"b":{"$b64":")" + small +
-                               R"("},"c":"{\"$b64\":\")" + b64 + R"(\"}","d":{"$b64":")" +
-                               base64_encode(second.data(), second.size()) + R"("}}]})";
-  const std::string answer = answer_frame(envelope);
+  const std::string value = R"([{"a":{"$b64":")" + b64 + R"("},"b":{"$b64":")" + small + R"("},"c":"{\"$b64\":\")" +
+                            b64 + R"(\"}","d":{"$b64":")" + base64_encode(second.data(), second.size()) + R"("}}])";
+  const std::string answer = answer_frame(CommandAnswer::success_text(value)).joined();
   const auto zero = answer.find('\0');
   ASSERT_NE(zero, std::string::npos);
   // Large blobs by their place; a smaller one, and a text that only spells one, stay as they were.
@@ -91,10 +90,11 @@ TEST(CallFrame, AnAnswersLargeBlobsFollowItsTextAsBytes) {
   std::string bytes(large.begin(), large.end());
   bytes.append(second.begin(), second.end());
   EXPECT_EQ(answer.substr(zero + 1), bytes);
-  // No large blob: the text alone, as the message channel would carry it.
-  for (const std::string& plain : {std::string(R"({"ok":true,"value":[1,0]})"), R"({"ok":true,"value":[{"b":{"$b64":")" + small + R"("}}]})"}) {
-    EXPECT_EQ(answer_frame(plain), plain);
+  // No large blob: the envelope's text alone, as the message channel would carry it.
+  for (const std::string& plain : {std::string("[1,0]"), R"([{"b":{"$b64":")" + small + R"("}}])"}) {
+    EXPECT_EQ(answer_frame(CommandAnswer::success_text(plain)).joined(), reply_envelope(CommandAnswer::success_text(plain)));
   }
+  EXPECT_EQ(answer_frame(CommandAnswer::refusal("no")).joined(), R"({"ok":false,"error":"no"})");
 }
 
 TEST(CallFrame, OnlyAMarkedPostOfTheProgramsOwnPageIsTaken) {

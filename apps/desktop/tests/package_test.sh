@@ -15,6 +15,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 dpkg-deb --field "$deb" Depends | grep -q libwebkit2gtk-4.1 || fail "dependencies"
 dpkg-deb -x "$deb" "$work/root"
 [ -x "$work/root/usr/bin/ombrail" ] || fail "no program"
+# The page's channel module, where the installed program looks for it.
+[ -s "$work/root/usr/lib/ombrail/web-process/libombrail_page_channel.so" ] || fail "no page channel module"
 entry="$work/root/usr/share/applications/app.ombrail.desktop.desktop"
 desktop-file-validate "$entry" || fail "desktop entry"
 # The icon the entry names is in the package, drawn and at the usual sizes.

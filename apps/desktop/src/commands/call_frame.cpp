@@ -64,33 +64,48 @@ Result<PageCall, std::string> read_call_frame(std::span<const std::uint8_t> fram
   return call;
 }
 
-std::string answer_frame(std::string envelope) {
+AnswerFrame answer_frame(const CommandAnswer& answer) {
   // Base64 of ANSWER_BYTES_FROM bytes or more is at least this long.
   constexpr std::size_t LONG_TEXT = 4 * ((ANSWER_BYTES_FROM + 2) / 3);
-  const std::string_view text(envelope);
-  std::string head;
-  // Each large blob is decoded once and copied once, after the whole text.
-  std::vector<std::vector<unsigned char>> blobs;
+  // The envelope's opening and close hold no blob: only the value is scanned.
+  const std::string_view text(answer.json);
+  AnswerFrame frame;
+  frame.text = envelope_opening(answer);
   std::size_t placed = 0;  // bytes the markers so far stand for
-  std::size_t copied = 0;  // text[0, copied) is already in head
+  std::size_t copied = 0;  // text[0, copied) is already in the frame's text
   scan_base64_strings(text, [&](const Base64String& found) {
     const std::size_t size = found.close - found.open - 1;
     if (size < LONG_TEXT) return;
     auto decoded = base64_decode(text.substr(found.open + 1, size));
     if (!decoded) return;
-    head.append(text.substr(copied, found.open - copied));
-    head.append(R"({"$bytes":[)").append(std::to_string(placed)).push_back(',');
-    head.append(std::to_string(decoded->size())).append("]}");
+    frame.text.append(text.substr(copied, found.open - copied));
+    frame.text.append(R"({"$bytes":[)").append(std::to_string(placed)).push_back(',');
+    frame.text.append(std::to_string(decoded->size())).append("]}");
     placed += decoded->size();
-    blobs.push_back(std::move(*decoded));
+    frame.blobs.push_back(std::move(*decoded));
     copied = found.close + 1;
   });
-  if (blobs.empty()) return envelope;
-  head.append(text.substr(copied));
-  head.reserve(head.size() + 1 + placed);
-  head.push_back('\0');
-  for (const auto& blob : blobs) head.append(reinterpret_cast<const char*>(blob.data()), blob.size());
-  return head;
+  frame.text.append(text.substr(copied)).push_back('}');
+  return frame;
+}
+
+std::vector<std::span<const std::uint8_t>> AnswerFrame::pieces() const {
+  static constexpr std::uint8_t ZERO = 0;
+  std::vector<std::span<const std::uint8_t>> all{{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}};
+  if (blobs.empty()) return all;
+  all.emplace_back(&ZERO, 1);
+  for (const auto& blob : blobs) all.emplace_back(blob.data(), blob.size());
+  return all;
+}
+
+std::string AnswerFrame::joined() const {
+  std::size_t size = 0;
+  const auto all = pieces();
+  for (const auto& piece : all) size += piece.size();
+  std::string whole;
+  whole.reserve(size);
+  for (const auto& piece : all) whole.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+  return whole;
 }
 
 }  // namespace ombrail

@@ -1,8 +1,10 @@
 // Page calls that carry large values as bytes. A value of many megabytes in
 // a call's JSON text costs base64 on both sides and a text four thirds its
-// size through the web view; the page sends such a call to the program's own
-// scheme instead (CALL_PATH, lib/navigation.h), whose request body carries
-// bytes as they are.
+// size through the web view; the page sends such a call as a frame of bytes
+// instead: in a memory file through its channel module
+// (web_process/page_channel.cpp), or where that module is missing in the
+// body of a request to the program's own scheme (CALL_PATH,
+// lib/navigation.h).
 //
 // The body is the call's JSON text (UTF-8, which never holds a zero byte),
 // one zero byte, then the values' bytes one after another. In the text, each
@@ -16,7 +18,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "commands/command_answer.h"
 #include "commands/page_call.h"
 #include "common/result.h"
 
@@ -36,7 +40,19 @@ inline constexpr std::size_t MAX_CALL_FRAME = std::size_t{1} << 30;
 // text that is not a call, a marker outside the bytes).
 Result<PageCall, std::string> read_call_frame(std::span<const std::uint8_t> frame);
 
-// The answer frame of an envelope (page_call.h's reply_envelope).
-std::string answer_frame(std::string envelope);
+// An answer frame in its parts, so a channel that can write them one after
+// another never joins 50 MB into one more buffer: the text, then (when there
+// are blobs) one zero byte and the blobs' bytes in order.
+struct AnswerFrame {
+  std::string text;
+  std::vector<std::vector<unsigned char>> blobs;
+
+  std::vector<std::span<const std::uint8_t>> pieces() const;
+  std::string joined() const;
+};
+
+// The answer frame of a command's answer (its envelope as page_call.h's
+// reply_envelope writes it).
+AnswerFrame answer_frame(const CommandAnswer& answer);
 
 }  // namespace ombrail

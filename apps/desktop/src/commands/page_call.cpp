@@ -46,13 +46,9 @@ Result<PageCall, std::string> read_page_call(std::string_view text) {
   return call;
 }
 
-namespace {
-
 std::string_view envelope_opening(const CommandAnswer& answer) {
   return answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
 }
-
-}  // namespace
 
 std::string reply_envelope(const CommandAnswer& answer) {
   const std::string_view opening = envelope_opening(answer);

@@ -29,6 +29,8 @@ Result<PageCall, std::string> read_page_call(std::string_view text);
 // {"ok":false,"error":…}, the error being a command's CommandError object or
 // a plain-text refusal.
 std::string reply_envelope(const CommandAnswer& answer);
+// Its text up to the answer's own JSON; a closing brace follows that.
+std::string_view envelope_opening(const CommandAnswer& answer);
 
 // The same envelope written to a stream piece by piece, so a large answer is
 // not copied into a second text first.

@@ -29,8 +29,9 @@ struct WindowCallbacks {
   std::function<bool(std::string_view address)> navigation;
   // A call of the page: its message text, who sent it and how to answer.
   std::function<void(std::string_view message, const Caller& caller, Reply reply)> message;
-  // A call whose large values come as bytes (commands/call_frame.h): the body
-  // of a request to CALL_PATH that the platform took as the page's own.
+  // A call whose large values come as bytes (commands/call_frame.h), from a
+  // page the platform took as the program's own; the frame is only read
+  // before this returns.
   std::function<void(std::span<const std::uint8_t> frame, const Caller& caller, Reply reply)> frame;
   // The user asks to close the window; false keeps it open for now (the page
   // was told and closes it itself).

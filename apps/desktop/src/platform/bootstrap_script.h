@@ -15,8 +15,8 @@ inline constexpr const char* BOOTSTRAP_SCRIPT = R"js((() => {
     throw envelope.error;
   };
   const answered = (text) => opened(JSON.parse(text));
-  // An answer by the program's own scheme: its text, then after a zero byte
-  // the bytes its large blobs stand for (commands/call_frame.h).
+  // An answer frame: its text, then after a zero byte the bytes its large
+  // blobs stand for (commands/call_frame.h).
   const decoder = new TextDecoder();
   const framed = (buffer) => {
     const frame = new Uint8Array(buffer);
@@ -32,13 +32,21 @@ inline constexpr const char* BOOTSTRAP_SCRIPT = R"js((() => {
       return bytes.subarray(start, start + length);
     }));
   };
-  // A blob given as bytes ({ $b64: Uint8Array }) travels as bytes in the body
-  // of a request to the program's own scheme (commands/call_frame.h), and so
-  // does a call asked with { bytes: true }, whose answer's large blobs come
-  // back as bytes; where the page is not the program's own, or neither holds,
-  // as base64 text in a message.
+  // A blob given as bytes ({ $b64: Uint8Array }) travels as bytes in a call
+  // frame (commands/call_frame.h), and so does a call asked with
+  // { bytes: true }, whose answer's large blobs come back as bytes; where the
+  // page is not the program's own, or neither holds, as base64 text in a
+  // message.
   const own = location.origin === "ombrail-app://localhost";
+  // The program's own page has the channel module's function, which carries
+  // a frame in a memory file (web_process/page_channel.cpp); without it, the
+  // frame goes by the scheme.
+  const channel = own && typeof window.__OMBRAIL_FRAME__ === "function" ? window.__OMBRAIL_FRAME__ : null;
+  delete window.__OMBRAIL_FRAME__;
   const send = window.fetch.bind(window);
+  const sent = (body) => channel
+    ? new Promise((resolve, reject) => channel(body, resolve, (why) => reject(new Error(why))))
+    : send(`${location.origin}/.ombrail/call`, { method: "POST", headers: { "Ombrail-Call": "1" }, body }).then((answer) => answer.arrayBuffer());
   const invoke = (cmd, args = {}, options) => {
     const parts = [];
     let size = 0;
@@ -58,7 +66,7 @@ inline constexpr const char* BOOTSTRAP_SCRIPT = R"js((() => {
       body.set(part, at);
       at += part.byteLength;
     }
-    return send(`${location.origin}/.ombrail/call`, { method: "POST", headers: { "Ombrail-Call": "1" }, body }).then((answer) => answer.arrayBuffer()).then(framed);
+    return sent(body).then(framed);
   };
   const listen = async (event, callback) => {
     const id = await invoke("plugin:event|listen", { event });

@@ -1,3 +1,4 @@
+#include <gio/gunixfdlist.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -12,6 +13,7 @@
 #include "commands/call_frame.h"
 #include "common/gobject_ptr.h"
 #include "common/replace_file.h"
+#include "common/sealed_memory.h"
 #include "lib/bridge.h"
 #include "lib/navigation.h"
 #include "lib/preferred_languages.h"
@@ -23,6 +25,7 @@
 #include "platform/gtk_page_dialogs.h"
 #include "platform/page_scripts.h"
 #include "platform/shell.h"
+#include "web_process/page_channel_names.h"
 
 // The icons' resource bundle (packaging/icons, compiled in at build time).
 extern "C" void ombrail_icons_register_resource(void);
@@ -112,6 +115,52 @@ class PendingCallRequest {
   GObjectPtr<WebKitURISchemeRequest> request_;
 };
 
+// A call by the page's channel module (web_process/page_channel.cpp) waiting
+// for its answer; one dropped without it fails rather than hangs.
+class PendingChannelCall {
+ public:
+  explicit PendingChannelCall(WebKitUserMessage* message)
+      : message_(WEBKIT_USER_MESSAGE(g_object_ref(message))) {}
+  ~PendingChannelCall() {
+    if (message_ != nullptr) fail(message_.get(), "no answer");
+  }
+  PendingChannelCall(const PendingChannelCall&) = delete;
+  PendingChannelCall& operator=(const PendingChannelCall&) = delete;
+
+  void answer(const AnswerFrame& frame) {
+    if (message_ == nullptr) return;
+    auto file = sealed_memory_file(frame.pieces());
+    GObjectPtr<GUnixFDList> files(g_unix_fd_list_new());
+    if (!file || g_unix_fd_list_append(files.get(), file->get(), nullptr) < 0) {
+      fail(message_.get(), file ? "answer not sent" : file.error().c_str());
+    } else {
+      webkit_user_message_send_reply(message_.get(),
+                                     webkit_user_message_new_with_fd_list(PAGE_ANSWER, nullptr, files.get()));
+    }
+    message_.reset();
+  }
+
+  static void fail(WebKitUserMessage* message, const char* why) {
+    webkit_user_message_send_reply(message, webkit_user_message_new(PAGE_CALL_FAILED, g_variant_new_string(why)));
+  }
+
+ private:
+  GObjectPtr<WebKitUserMessage> message_;
+};
+
+// The folder of the page's channel module: beside the program in its build,
+// under lib/ once installed; empty where neither holds it, and the page then
+// sends its frames by the program's scheme.
+std::filesystem::path page_channel_folder() {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  for (const auto& folder : {program.parent_path() / "web-process", program.parent_path() / "../lib/ombrail/web-process"}) {
+    if (std::filesystem::exists(folder / "libombrail_page_channel.so", error)) return folder;
+  }
+  return {};
+}
+
 // The whole body of a request, or nothing when it has none, cannot be read or
 // is larger than any call (MAX_CALL_FRAME).
 std::optional<std::vector<std::uint8_t>> request_body(WebKitURISchemeRequest* request) {
@@ -189,6 +238,11 @@ class GtkShell final : public Shell {
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(ASSET_SCHEME).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(ASSET_SCHEME).c_str());
     set_languages();
+    if (auto channel = page_channel_folder(); !channel.empty()) {
+      webkit_web_context_set_web_extensions_directory(context_.get(), channel.c_str());
+      webkit_web_context_set_web_extensions_initialization_user_data(context_.get(),
+                                                                    g_variant_new_string(std::string(ASSET_ORIGIN).c_str()));
+    }
 
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     std::vector<std::string> patterns;
@@ -227,6 +281,7 @@ class GtkShell final : public Shell {
     g_signal_connect(view_, "create", G_CALLBACK(&GtkShell::on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkShell::on_page_ended), this);
+    g_signal_connect(view_, "user-message-received", G_CALLBACK(&GtkShell::on_channel_call), this);
     input_order_ = std::make_unique<InputOrder>(view_, content.get(), [this] { return shows_own_page(); });
     menu_options_.developer_tools = options_.developer_tools;
     if (options_.evaluate_stdin) {
@@ -402,7 +457,31 @@ class GtkShell final : public Shell {
     auto pending = std::make_shared<PendingCallRequest>(request);
     Caller caller{std::string(plan_.entry->label), std::string(ASSET_ORIGIN)};
     plan_.callbacks.frame(*body, caller,
-                          [pending](const CommandAnswer& answer) { pending->answer(answer_frame(reply_envelope(answer))); });
+                          [pending](const CommandAnswer& answer) { pending->answer(answer_frame(answer).joined()); });
+  }
+
+  // A call frame by the page's channel module, in a sealed memory file: the
+  // same call as by the scheme, with the same checks.
+  static gboolean on_channel_call(WebKitWebView* view, WebKitUserMessage* message, gpointer self) {
+    auto* shell = static_cast<GtkShell*>(self);
+    if (std::string_view(webkit_user_message_get_name(message)) != PAGE_CALL) return FALSE;
+    GUnixFDList* files = webkit_user_message_get_fd_list(message);
+    if (view != shell->view_ || !shell->shows_own_page() || files == nullptr || g_unix_fd_list_get_length(files) != 1) {
+      PendingChannelCall::fail(message, "call refused");
+      return TRUE;
+    }
+    FileDescriptor fd(g_unix_fd_list_get(files, 0, nullptr));
+    auto frame = map_sealed_memory_file(fd.get(), MAX_CALL_FRAME);
+    if (!frame) {
+      PendingChannelCall::fail(message, "call unreadable");
+      return TRUE;
+    }
+    auto pending = std::make_shared<PendingChannelCall>(message);
+    Caller caller{std::string(shell->plan_.entry->label), std::string(ASSET_ORIGIN)};
+    shell->plan_.callbacks.frame(frame->bytes(), caller, [pending](const CommandAnswer& answer) {
+      pending->answer(answer_frame(answer));
+    });
+    return TRUE;
   }
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
