@@ -73,6 +73,13 @@ TEST(CallFrame, RefusesWhatIsNoCallAndBytesOutsideTheFrame) {
   }
 }
 
+// The frame as the page receives it: its pieces one after another.
+std::string joined(const AnswerFrame& frame) {
+  std::string whole;
+  for (const auto& piece : frame.pieces()) whole.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+  return whole;
+}
+
 TEST(CallFrame, AnAnswersLargeBlobsFollowItsTextAsBytes) {
   std::vector<unsigned char> large(ANSWER_BYTES_FROM);
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<unsigned char>(i * 7);
@@ -81,7 +88,7 @@ TEST(CallFrame, AnAnswersLargeBlobsFollowItsTextAsBytes) {
   const std::string small = base64_encode(large.data(), ANSWER_BYTES_FROM - 1);
   const std::string value = R"([{"a":{"$b64":")" + b64 + R"("},"b":{"$b64":")" + small + R"("},"c":"{\"$b64\":\")" +
                             b64 + R"(\"}","d":{"$b64":")" + base64_encode(second.data(), second.size()) + R"("}}])";
-  const std::string answer = answer_frame(CommandAnswer::success_text(value)).joined();
+  const std::string answer = joined(answer_frame(CommandAnswer::success_text(value)));
   const auto zero = answer.find('\0');
   ASSERT_NE(zero, std::string::npos);
   // Large blobs by their place; a smaller one, and a text that only spells one, stay as they were.
@@ -92,21 +99,9 @@ TEST(CallFrame, AnAnswersLargeBlobsFollowItsTextAsBytes) {
   EXPECT_EQ(answer.substr(zero + 1), bytes);
   // No large blob: the envelope's text alone, as the message channel would carry it.
   for (const std::string& plain : {std::string("[1,0]"), R"([{"b":{"$b64":")" + small + R"("}}])"}) {
-    EXPECT_EQ(answer_frame(CommandAnswer::success_text(plain)).joined(), reply_envelope(CommandAnswer::success_text(plain)));
+    EXPECT_EQ(joined(answer_frame(CommandAnswer::success_text(plain))), reply_envelope(CommandAnswer::success_text(plain)));
   }
-  EXPECT_EQ(answer_frame(CommandAnswer::refusal("no")).joined(), R"({"ok":false,"error":"no"})");
-}
-
-TEST(CallFrame, OnlyAMarkedPostOfTheProgramsOwnPageIsTaken) {
-  EXPECT_TRUE(is_own_page_call("POST", "ombrail-app://localhost", true));
-  // The web view sends no Origin on a call to the page's own origin.
-  EXPECT_TRUE(is_own_page_call("POST", "", true));
-  for (auto [method, origin, marked] : std::initializer_list<std::tuple<const char*, const char*, bool>>{
-           {"GET", "ombrail-app://localhost", true}, {"POST", "", false}, {"POST", "ombrail-app://localhost", false},
-           {"POST", "null", true}, {"POST", "http://localhost:5173", true}, {"POST", "ombrail-app://localhost.evil", true},
-           {"post", "", true}}) {
-    EXPECT_FALSE(is_own_page_call(method, origin, marked)) << method << " " << origin << " " << marked;
-  }
+  EXPECT_EQ(joined(answer_frame(CommandAnswer::refusal("no"))), R"({"ok":false,"error":"no"})");
 }
 
 }  // namespace

@@ -98,14 +98,4 @@ std::vector<std::span<const std::uint8_t>> AnswerFrame::pieces() const {
   return all;
 }
 
-std::string AnswerFrame::joined() const {
-  std::size_t size = 0;
-  const auto all = pieces();
-  for (const auto& piece : all) size += piece.size();
-  std::string whole;
-  whole.reserve(size);
-  for (const auto& piece : all) whole.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-  return whole;
-}
-
 }  // namespace ombrail

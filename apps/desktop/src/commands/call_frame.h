@@ -1,12 +1,10 @@
 // Page calls that carry large values as bytes. A value of many megabytes in
 // a call's JSON text costs base64 on both sides and a text four thirds its
 // size through the web view; the page sends such a call as a frame of bytes
-// instead: in a memory file through its channel module
-// (web_process/page_channel.cpp), or where that module is missing in the
-// body of a request to the program's own scheme (CALL_PATH,
-// lib/navigation.h).
+// instead, in a memory file through its channel module
+// (web_process/page_channel.cpp).
 //
-// The body is the call's JSON text (UTF-8, which never holds a zero byte),
+// The frame is the call's JSON text (UTF-8, which never holds a zero byte),
 // one zero byte, then the values' bytes one after another. In the text, each
 // value sent this way stands where a blob's base64 would, as
 // {"$b64": {"$bytes": [<start>, <length>]}}, counted from the first byte after
@@ -33,7 +31,7 @@ namespace ombrail {
 inline constexpr std::size_t ANSWER_BYTES_FROM = 64 * 1024;
 
 // No value SQLite keeps is longer than this (its default length limit is
-// 10^9 bytes); a larger body is refused before it is read whole.
+// 10^9 bytes); a larger frame is refused before it is read.
 inline constexpr std::size_t MAX_CALL_FRAME = std::size_t{1} << 30;
 
 // The call, or the refusal text for a body that is not one (no zero byte, a
@@ -48,7 +46,6 @@ struct AnswerFrame {
   std::vector<std::vector<unsigned char>> blobs;
 
   std::vector<std::span<const std::uint8_t>> pieces() const;
-  std::string joined() const;
 };
 
 // The answer frame of a command's answer (its envelope as page_call.h's

@@ -119,8 +119,4 @@ NewWindowAction new_window_action(std::string_view address, bool link_clicked) {
   return NewWindowAction::refuse;
 }
 
-bool is_own_page_call(std::string_view method, std::string_view origin, bool marked) {
-  return method == "POST" && marked && (origin.empty() || origin == ASSET_ORIGIN);
-}
-
 }  // namespace ombrail

@@ -15,21 +15,6 @@ namespace ombrail {
 inline constexpr std::string_view ASSET_SCHEME = "ombrail-app";
 inline constexpr std::string_view ASSET_ORIGIN = "ombrail-app://localhost";
 
-// The path under the asset origin that takes the page's calls carrying large
-// values as bytes (commands/call_frame.h); no asset is ever served there.
-inline constexpr std::string_view CALL_PATH = "/.ombrail/call";
-
-// The header the page's bridge puts on such a call. A page cannot send a
-// header of its own to another origin without asking it first (a preflight,
-// never answered here), and a form or a link cannot send one at all.
-inline constexpr const char* CALL_HEADER = "Ombrail-Call";
-
-// Only a script's POST of the program's own page reaches a command that way:
-// `marked` says the request has CALL_HEADER, `origin` is its Origin header
-// (empty when it has none, as in the web view's calls to its own origin),
-// which a frame of another origin, or of none, cannot give as the program's own.
-bool is_own_page_call(std::string_view method, std::string_view origin, bool marked);
-
 struct ParsedUrl {
   std::string scheme;  // lower case
   std::string host;    // lower case; empty when the address has no authority

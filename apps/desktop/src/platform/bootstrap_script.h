@@ -32,32 +32,27 @@ inline constexpr const char* BOOTSTRAP_SCRIPT = R"js((() => {
       return bytes.subarray(start, start + length);
     }));
   };
-  // A blob given as bytes ({ $b64: Uint8Array }) travels as bytes in a call
-  // frame (commands/call_frame.h), and so does a call asked with
-  // { bytes: true }, whose answer's large blobs come back as bytes; where the
-  // page is not the program's own, or neither holds, as base64 text in a
-  // message.
+  // The program's own page has its channel module's function, which carries a
+  // call frame in a memory file (web_process/page_channel.cpp, the frame in
+  // commands/call_frame.h). A blob given as bytes ({ $b64: Uint8Array })
+  // travels as bytes in a frame, and so does a call asked with
+  // { bytes: true }, whose answer's large blobs come back as bytes; on any
+  // other page, or without the module, as base64 text in a message.
   const own = location.origin === "ombrail-app://localhost";
-  // The program's own page has the channel module's function, which carries
-  // a frame in a memory file (web_process/page_channel.cpp); without it, the
-  // frame goes by the scheme.
   const channel = own && typeof window.__OMBRAIL_FRAME__ === "function" ? window.__OMBRAIL_FRAME__ : null;
   delete window.__OMBRAIL_FRAME__;
-  const send = window.fetch.bind(window);
-  const sent = (body) => channel
-    ? new Promise((resolve, reject) => channel(body, resolve, (why) => reject(new Error(why))))
-    : send(`${location.origin}/.ombrail/call`, { method: "POST", headers: { "Ombrail-Call": "1" }, body }).then((answer) => answer.arrayBuffer());
+  const sent = (frame) => new Promise((resolve, reject) => channel(frame, resolve, (why) => reject(new Error(why))));
   const invoke = (cmd, args = {}, options) => {
     const parts = [];
     let size = 0;
     const text = JSON.stringify({ cmd, args }, (key, value) => {
       if (key !== "$b64" || !(value instanceof Uint8Array)) return value;
-      if (!own) return value.toBase64();
+      if (!channel) return value.toBase64();
       parts.push(value);
       size += value.byteLength;
       return { $bytes: [size - value.byteLength, value.byteLength] };
     });
-    if (parts.length === 0 && !(own && options?.bytes === true)) return handler.postMessage(text).then(answered);
+    if (parts.length === 0 && !(channel && options?.bytes === true)) return handler.postMessage(text).then(answered);
     const head = new TextEncoder().encode(text);
     const body = new Uint8Array(head.byteLength + 1 + size);
     body.set(head);

@@ -79,42 +79,6 @@ class PendingReply {
   GObjectPtr<JSCContext> context_;
 };
 
-// A request to the call path waiting for its call's answer; one dropped
-// without it fails rather than hangs.
-class PendingCallRequest {
- public:
-  explicit PendingCallRequest(WebKitURISchemeRequest* request)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
-  ~PendingCallRequest() {
-    if (request_ != nullptr) fail(request_.get(), "no answer");
-  }
-  PendingCallRequest(const PendingCallRequest&) = delete;
-  PendingCallRequest& operator=(const PendingCallRequest&) = delete;
-
-  void answer(std::string envelope) {
-    if (request_ == nullptr) return;
-    auto* body = new std::string(std::move(envelope));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer data) { delete static_cast<std::string*>(data); }, body);
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-    g_bytes_unref(bytes);
-    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
-    webkit_uri_scheme_response_set_content_type(response.get(), "application/octet-stream");
-    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
-    webkit_uri_scheme_request_finish_with_response(request_.get(), response.get());
-    request_.reset();
-  }
-
-  static void fail(WebKitURISchemeRequest* request, const char* why) {
-    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, why));
-    webkit_uri_scheme_request_finish_error(request, error.get());
-  }
-
- private:
-  GObjectPtr<WebKitURISchemeRequest> request_;
-};
-
 // A call by the page's channel module (web_process/page_channel.cpp) waiting
 // for its answer; one dropped without it fails rather than hangs.
 class PendingChannelCall {
@@ -150,7 +114,7 @@ class PendingChannelCall {
 
 // The folder of the page's channel module: beside the program in its build,
 // under lib/ once installed; empty where neither holds it, and the page then
-// sends its frames by the program's scheme.
+// sends its large values as base64 text.
 std::filesystem::path page_channel_folder() {
   std::error_code error;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -159,28 +123,6 @@ std::filesystem::path page_channel_folder() {
     if (std::filesystem::exists(folder / "libombrail_page_channel.so", error)) return folder;
   }
   return {};
-}
-
-// The whole body of a request, or nothing when it has none, cannot be read or
-// is larger than any call (MAX_CALL_FRAME).
-std::optional<std::vector<std::uint8_t>> request_body(WebKitURISchemeRequest* request) {
-  GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
-  if (!stream) return std::nullopt;
-  std::vector<std::uint8_t> body;
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == body.size()) {
-      if (body.size() > MAX_CALL_FRAME) return std::nullopt;
-      body.resize(std::max<std::size_t>(body.size() * 2, std::size_t{1} << 20));
-    }
-    gssize read = g_input_stream_read(stream.get(), body.data() + filled, body.size() - filled, nullptr, nullptr);
-    if (read < 0) return std::nullopt;
-    if (read == 0) break;
-    filled += static_cast<std::size_t>(read);
-  }
-  if (filled > MAX_CALL_FRAME) return std::nullopt;
-  body.resize(filled);
-  return body;
 }
 
 class GtkShell final : public Shell {
@@ -408,10 +350,6 @@ class GtkShell final : public Shell {
     auto* shell = static_cast<GtkShell*>(self);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
-    if (url_origin(uri ? uri : "") == ASSET_ORIGIN && path != nullptr && path == CALL_PATH) {
-      shell->on_call_request(request);
-      return;
-    }
     Result<AssetResponse, std::string> response = unexpected("asset not found: " + std::string(path ? path : ""));
     if (url_origin(uri ? uri : "") == ASSET_ORIGIN) response = shell->options_.serve_asset(path ? path : "/");
     if (!response) {
@@ -437,31 +375,8 @@ class GtkShell final : public Shell {
     webkit_uri_scheme_request_finish_with_response(request, answer.get());
   }
 
-  // A call of the program's own page whose large values come as bytes
-  // (commands/call_frame.h); anything else asking there is refused unread.
-  void on_call_request(WebKitURISchemeRequest* request) {
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const char* origin = headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-    const char* marked = headers != nullptr ? soup_message_headers_get_one(headers, CALL_HEADER) : nullptr;
-    if (view_ == nullptr || webkit_uri_scheme_request_get_web_view(request) != view_ || !shows_own_page() ||
-        !is_own_page_call(method != nullptr ? method : "", origin != nullptr ? origin : "", marked != nullptr)) {
-      PendingCallRequest::fail(request, "call refused");
-      return;
-    }
-    auto body = request_body(request);
-    if (!body) {
-      PendingCallRequest::fail(request, "call unreadable");
-      return;
-    }
-    auto pending = std::make_shared<PendingCallRequest>(request);
-    Caller caller{std::string(plan_.entry->label), std::string(ASSET_ORIGIN)};
-    plan_.callbacks.frame(*body, caller,
-                          [pending](const CommandAnswer& answer) { pending->answer(answer_frame(answer).joined()); });
-  }
-
-  // A call frame by the page's channel module, in a sealed memory file: the
-  // same call as by the scheme, with the same checks.
+  // A call frame by the page's channel module, in a sealed memory file,
+  // taken only from the program's own page in the window's own view.
   static gboolean on_channel_call(WebKitWebView* view, WebKitUserMessage* message, gpointer self) {
     auto* shell = static_cast<GtkShell*>(self);
     if (std::string_view(webkit_user_message_get_name(message)) != PAGE_CALL) return FALSE;

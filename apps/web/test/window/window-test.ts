@@ -199,9 +199,17 @@ async function checks(started: Started): Promise<void> {
   report('update_install', await outcome(platform.updater!.install()).then((r) => 'error' in r && r.error.slice(0, 2)));
 
   // The menu bar from the page's description; the runner presses the new
-  // project's accelerator, which the page leaves to the menu.
+  // project's accelerator, which the page leaves to the menu. The
+  // application installs its own bar again when its texts change (a failed
+  // sign-in check may do that at any time here): its handler then takes the
+  // command and opens the new project's page.
   const chosen = new Promise<string>((resolve) => {
     void platform.menu!.install((key) => `«${key.replace('desktop.menu.', '')}»`, resolve).then(() => report('menu_installed', true));
+    const stop = started.router.subscribe('onResolved', () => {
+      if (routeName(started) !== 'new project') return;
+      stop();
+      resolve('new-project');
+    });
   });
   report('menu_command', await chosen);
 }
