@@ -53,6 +53,8 @@ export interface EarlyShelves {
   forPage(userId: string): ShelvesAhead | null;
   /** The library page has mounted once: what the start read ahead is no longer shown. */
   pageMounted(): void;
+  /** Whether it has. */
+  readonly pageHasMounted: boolean;
 }
 
 export function createEarlyShelves(storeAhead: (userId: string) => Promise<StorageAdapter> | null): EarlyShelves {
@@ -96,6 +98,9 @@ export function createEarlyShelves(storeAhead: (userId: string) => Promise<Stora
     pageMounted: () => {
       pageMounted = true;
       forPage = null;
+    },
+    get pageHasMounted() {
+      return pageMounted;
     },
   };
 }

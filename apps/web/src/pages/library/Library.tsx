@@ -8,7 +8,6 @@ import { LogoutDialog } from '../../components/LogoutDialog';
 import { NotificationBell } from '../../components/NotificationBell';
 import { afterPaint } from '../../lib/browser';
 import { FormAlert, useFormErrors } from '../../lib/errors';
-import { lastFrameShown } from '../../lib/last-frame';
 import { isOfflineUser, useLogout, useUser } from '../../lib/session';
 import { isLibraryView, useStart, VIEW_KEY, type LibraryView, type ShelvesAhead } from '../../lib/start';
 import { usePageTitle } from '../../lib/title';
@@ -82,14 +81,17 @@ export function LibraryPage({ emailVerified }: { emailVerified?: '1' | '0' }) {
   const [ahead] = useState(() => early.forPage(workspace.userId));
   useEffect(() => early.pageMounted(), [early]);
   const { projects, reload } = useProjects();
-  // Arriving in place of the last start's picture (no frame was drawn under
-  // it), the page keeps the next start's once its shelves are painted.
-  const [replacesPicture] = useState(lastFrameShown);
+  // The page's first showing after the start keeps the next start's picture
+  // once its shelves are painted: arriving in place of the last start's
+  // picture no frame was drawn, and a frame drawn may have given way to the
+  // page before it kept one (its shelves still read, or its paint's task not
+  // yet run).
+  const [firstAfterStart] = useState(() => !early.pageHasMounted);
   const shelvesShown = projects !== undefined;
   useEffect(() => {
-    if (!replacesPicture || !shelvesShown) return undefined;
+    if (!firstAfterStart || !shelvesShown) return undefined;
     return keepPictureOncePainted(workspace.userId, true);
-  }, [replacesPicture, shelvesShown, workspace.userId]);
+  }, [firstAfterStart, shelvesShown, workspace.userId]);
   const today = useWritingToday();
   const link = useRouteLink();
   const logout = useLogout();
