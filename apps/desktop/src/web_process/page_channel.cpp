@@ -5,10 +5,10 @@
 // (common/sealed_memory.h). The web view's own channels carry such bytes at
 // about 55 MB a second; this copies them once on each side.
 //
-// The program answers only its own page: it checks the page the message comes
-// from as it does for a call by its scheme. Here the function is given only
-// to the top frame of a document of the program's origin, which the program
-// hands over when it loads this module.
+// The program answers only its own page in its own view, and takes only a
+// sealed file; here the function is given only to the top frame of a
+// document of the program's origin, which the program hands over when it
+// loads this module.
 #include <gio/gunixfdlist.h>
 #include <sys/stat.h>
 #include <unistd.h>
