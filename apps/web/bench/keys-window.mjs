@@ -236,6 +236,8 @@ const PROBE = (element) => `
         }, 10);
       };
       lag();
+      /* When each key reaches the page: a late key waited before the page, a late frame after it. */
+      document.addEventListener('keydown', () => moments.push([Date.now(), 'key reached']), { capture: true });
       /* What the page sends meanwhile: the sync's requests and the live session's messages. */
       const fetchRaw = window.fetch.bind(window);
       window.fetch = (input, init) => {

@@ -20,19 +20,19 @@ export function launch(program, link, env = process.env) {
   const child = spawn(program, [link], { stdio: ['pipe', 'pipe', 'pipe'], env });
   const lines = [];
   const waiters = [];
-  let buffer = '';
-  const take = (chunk) => {
+  const buffers = { out: '', err: '' };
+  const take = (stream) => (chunk) => {
     printed += chunk;
-    buffer += chunk;
-    const parts = buffer.split('\n');
-    buffer = parts.pop();
+    buffers[stream] += chunk;
+    const parts = buffers[stream].split('\n');
+    buffers[stream] = parts.pop();
     for (const line of parts) {
       lines.push(line);
       for (const waiter of [...waiters]) waiter();
     }
   };
-  child.stdout.setEncoding('utf8').on('data', take);
-  child.stderr.setEncoding('utf8').on('data', take);
+  child.stdout.setEncoding('utf8').on('data', take('out'));
+  child.stderr.setEncoding('utf8').on('data', take('err'));
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   let seen = 0;
   /**
