@@ -8,8 +8,8 @@ import { readFileSync } from 'node:fs';
 const ROWS = [
   ['chromium-key-dispatch-p95', 'key dispatch p95, editor page, Chromium', 'Tiptap + Yjs, same text', '≤ 1.3× and < 4 ms'],
   ['chromium-key-frame-p50', 'key → next frame p50, Chromium', 'Tiptap + Yjs, same text', '≤ 1.3×'],
-  ['window-key-frame-p50', 'key → next frame p50, real window', 'Tiptap + Yjs, same text', '≤ 1.3×'],
-  ['window-key-frame-p95', 'key → next frame p95, real window', 'Tiptap + Yjs, same text', '≤ 1.3×'],
+  ['window-key-frame-p50', 'key → next frame p50, real window, editor page on an in-memory workspace', 'Tiptap + Yjs, same text', '≤ 1.3×'],
+  ['window-key-frame-p95', 'key → next frame p95, same', 'Tiptap + Yjs, same text', '≤ 1.3×'],
   ['window-typing-last-offline', 'editor page online: last key → painted, 40 keys/s for 30 s, 4 busy processes, real window', 'editor page offline', '≤ 1.3×'],
   ['window-typing-p50-offline', 'editor page online: key → painted p50, same', 'editor page offline', '≤ 1.3×'],
   ['window-typing-p95-offline', 'editor page online: key → painted p95, same', 'editor page offline', '≤ 1.3×'],
@@ -20,6 +20,7 @@ const ROWS = [
   ['chromium-scene-open', 'binder click → 20k-word scene drawn, editable, cold, Chromium', 'bare open', '≤ 1.3×'],
   ['window-scene-open', 'same, real window', 'bare open', '≤ 1.3×'],
   ['chromium-scene-open-warm', 'binder click → 20k-word scene drawn, editable, warm (left moments before), Chromium', 'bare open', '≤ 1.3×'],
+  ['window-scene-open-warm', 'same, real window', 'bare open', '≤ 1.3×'],
   ['binder-load', 'binder of 2,003 rows: page load → drawn, Chromium, real path', 'plain DOM tree, same stored data', '≤ 2×'],
   ['binder-rename', 'binder of 2,003 rows: rename, Enter → drawn, same', 'plain DOM tree', '≤ 1.5×, p95 < 25 ms'],
   ['binder-move', 'binder move, Alt+Down → drawn, same', 'plain DOM tree', '≤ 1.5×, p95 < 25 ms'],

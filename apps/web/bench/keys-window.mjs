@@ -15,10 +15,10 @@
 // that decide are taken without it.
 // A benchmark, never a test: the figures depend on the machine's load.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { caretAtEndScript, drive, launch, load, newProject, register, root, start, until } from '../test/window/driver.mjs';
+import { AT_REST, caretAtEndScript, drive, freshEnv, launch, load, newProject, register, root, start, until } from '../test/window/driver.mjs';
 
 const RATE = 40;
 // Shorter bursts (OMBRAIL_KEYBENCH_SECONDS) give the same per-key counts, quicker.
@@ -361,20 +361,6 @@ const FRESH_PARAGRAPH = (element) => `
   editor.commands.insertContentAt(editor.state.doc.content.size, { type: 'paragraph' });
   return null;`;
 
-/**
- * The page at rest: for 2 s in a row no 50 ms timer of its came more than
- * 100 ms late, so nothing left by the fill or the navigation (saving,
- * indexing, a sync cycle) is still running when the keys start.
- */
-const QUIET = `
-  let late = 0;
-  for (let tick = 0; tick < 40; tick++) {
-    const asked = performance.now();
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    late = Math.max(late, performance.now() - asked - 50);
-  }
-  return late < 100 ? true : null;`;
-
 const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' }).stdout.trim();
 const windowOf = (pid) => xdotool('search', '--sync', '--onlyvisible', '--pid', String(pid)).split('\n')[0];
 
@@ -432,7 +418,7 @@ async function burst(window, element) {
   xdotool('windowraise', id);
   xdotool('windowfocus', '--sync', id);
   await until(window, FRESH_PARAGRAPH(element), 'an empty paragraph at the end');
-  await until(window, QUIET, 'the page at rest', 300_000);
+  await until(window, AT_REST, 'the page at rest', 300_000);
   await until(window, READY(element), 'the caret at the end of the text');
   if (PROBING) await window.run(PROBE(element));
   const before = cpuTicks(window.pid);
@@ -475,15 +461,6 @@ async function row(name, window, element) {
     for (const line of result.tails) console.log(`    slow key: ${line}`);
   }
   results[name].push(result);
-}
-
-/** Fresh data folders, so that a second program neither hands its link to the first nor shares its account. */
-function freshEnv() {
-  const home = mkdtempSync(join(tmpdir(), 'ombrail-keybench-'));
-  for (const sub of ['data', 'config', 'cache']) mkdirSync(join(home, sub));
-  mkdirSync(join(home, 'run'), { mode: 0o700 });
-  const env = { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CONFIG_HOME: `${home}/config`, XDG_CACHE_HOME: `${home}/cache`, XDG_RUNTIME_DIR: `${home}/run` };
-  return { env, remove: () => rmSync(home, { recursive: true, force: true }) };
 }
 
 // A French writer's keyboard, set before any program opens on the display.

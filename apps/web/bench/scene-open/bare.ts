@@ -20,18 +20,20 @@ const painted = () => new Promise<void>((resolve) => requestAnimationFrame(() =>
 
 let editor: Editor | null = null;
 
-window.bare = {
-  async open(paragraphs) {
-    editor?.destroy();
-    editor = null;
-    const host = document.getElementById('bare')!;
-    host.replaceChildren();
-    const doc = new Y.Doc();
-    contentOf(doc).insert(0, paragraphs.map((text) => nodeFromJson({ type: 'paragraph', content: [{ type: 'text', text }] })));
-    await painted();
-    const start = performance.now();
-    editor = new Editor({ element: host, extensions: [StarterKit.configure({ undoRedo: false }), Collaboration.configure({ document: doc, field: CONTENT_FIELD })] });
-    await painted();
-    return performance.now() - start;
-  },
-};
+/** Makes the editor on the text in `#bare`, in place of the last one; the time to its first frame. */
+export async function openBare(paragraphs: string[]): Promise<number> {
+  editor?.destroy();
+  editor = null;
+  const host = document.getElementById('bare')!;
+  host.replaceChildren();
+  const doc = new Y.Doc();
+  contentOf(doc).insert(0, paragraphs.map((text) => nodeFromJson({ type: 'paragraph', content: [{ type: 'text', text }] })));
+  await painted();
+  const start = performance.now();
+  editor = new Editor({ element: host, extensions: [StarterKit.configure({ undoRedo: false }), Collaboration.configure({ document: doc, field: CONTENT_FIELD })] });
+  await painted();
+  return performance.now() - start;
+}
+
+// The page's entry in Chromium; the window's page installs it itself.
+window.bare = { open: openBare };

@@ -8,7 +8,7 @@
 //   node click-after-keys.mjs <window test program> <account origin>
 import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
-import { caretAtEndScript, check, drive, journey, journeyArgs, load, newProject, register, start, until } from './driver.mjs';
+import { binderRowPoint, caretAtEndScript, check, drive, journey, journeyArgs, load, newProject, register, start, until } from './driver.mjs';
 import { windowId } from './frame.mjs';
 
 const { program, port } = journeyArgs();
@@ -37,12 +37,6 @@ const SLOW = `
   return true;`;
 
 /** The middle of a binder row, in the window's own coordinates (the menu bar above the page). */
-const ROW = (id) => `
-  const row = document.querySelector('.om-app-binder [role="treeitem"][data-id="${id}"]');
-  if (!row) return null;
-  const box = (row.querySelector('.om-bnode-title') ?? row).getBoundingClientRect();
-  return { x: Math.round(box.left + box.width / 2), y: Math.round(window.outerHeight - window.innerHeight + box.top + box.height / 2) };`;
-
 // A French writer's keyboard, set before any program opens on the display.
 const layout = spawnSync('setxkbmap', ['fr']);
 if (layout.status !== 0) throw new Error(`setxkbmap: ${layout.stderr}`);
@@ -64,7 +58,7 @@ await journey(port, async () => {
   await drive(window, 'until', 'node');
   await until(window, `const t = document.querySelector('.om-app-content .ProseMirror')?.textContent; return t === ${JSON.stringify(applyTypography(OPENING, 'fr'))} ? true : null;`, 'the first scene again');
   await until(window, CARET_AT_END, 'the caret at the end');
-  const target = await until(window, ROW(second), 'the second scene in the binder');
+  const target = await until(window, binderRowPoint(second), 'the second scene in the binder');
   await window.run(SLOW);
 
   const id = windowId();

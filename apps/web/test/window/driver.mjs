@@ -1,6 +1,8 @@
 // Drives the window test program through its standard input: each line is
 // the body of an async function run in the page, answered by an "EVAL" line.
 import { spawn, spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { runnerImport } from 'vite';
 
@@ -133,6 +135,41 @@ export const caretAtEndScript = (element) => `
   range.collapse(false);
   getSelection().removeAllRanges();
   getSelection().addRange(range);`;
+/**
+ * A page script answering the middle of a binder row's title in the window's
+ * coordinates (the menu bar above the page included), for a real click;
+ * null while the row is not there.
+ */
+export const binderRowPoint = (id) => `
+  const row = document.querySelector('.om-app-binder [role="treeitem"][data-id="${id}"]');
+  if (!row) return null;
+  row.scrollIntoView({ block: 'nearest' });
+  const box = (row.querySelector('.om-bnode-title') ?? row).getBoundingClientRect();
+  return { x: Math.round(box.left + box.width / 2), y: Math.round(window.outerHeight - window.innerHeight + box.top + box.height / 2) };`;
+
+/**
+ * The page at rest: for 2 s in a row no 50 ms timer of its came more than
+ * 100 ms late, so nothing left by a fill or a navigation (saving, indexing,
+ * a sync cycle) is still running when a measure starts.
+ */
+export const AT_REST = `
+  let late = 0;
+  for (let tick = 0; tick < 40; tick++) {
+    const asked = performance.now();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    late = Math.max(late, performance.now() - asked - 50);
+  }
+  return late < 100 ? true : null;`;
+
+/** Fresh data folders, so that a second program neither hands its link to the first nor shares its account. */
+export function freshEnv() {
+  const home = mkdtempSync(join(tmpdir(), 'ombrail-window-'));
+  for (const sub of ['data', 'config', 'cache']) mkdirSync(join(home, sub));
+  mkdirSync(join(home, 'run'), { mode: 0o700 });
+  const env = { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CONFIG_HOME: `${home}/config`, XDG_CACHE_HOME: `${home}/cache`, XDG_RUNTIME_DIR: `${home}/run` };
+  return { env, remove: () => rmSync(home, { recursive: true, force: true }) };
+}
+
 /**
  * Runs `body` in the page until it answers something other than null; the
  * limit only guards against a hang (see `next`), as long as a page step's.

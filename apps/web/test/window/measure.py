@@ -224,7 +224,8 @@ def main():
     def figure(label, name, baseline=None, goal=""):
         ratio = f"   ({editor[name + '_p50_ms'] / editor[baseline + '_p50_ms']:.2f}x{goal})" if baseline else ""
         print(f"  {label:<44} {editor[name + '_p50_ms']:9.1f} ms {editor[name + '_p95_ms']:9.1f} ms{ratio}")
-    print("editor page, 20,000-word scenes                   median       p95")
+    # The scene open on the real path (store, sync, search) is bench/scene-open-window.mjs's.
+    print("editor page, 20,000-word scenes, in-memory workspace   median       p95")
     figure("bare editor made on the text -> key painted", "editor_bare_open")
     figure("binder click -> key painted, cold", "editor_switch_cold", "editor_bare_open", "; goal: at most 1.3x")
     figure("binder click -> key painted, warm", "editor_switch_warm", "editor_bare_open", "; goal: at most 1.3x")
@@ -246,7 +247,6 @@ def main():
         for row, ours, base in (
             ("window-key-frame-p50", "editor_page_key_p50_ms", "editor_bare_key_p50_ms"),
             ("window-key-frame-p95", "editor_page_key_p95_ms", "editor_bare_key_p95_ms"),
-            ("window-scene-open", "editor_switch_cold_p50_ms", "editor_bare_open_p50_ms"),
         ):
             print(f"ROW {row} ours {e[ours]:.3f}")
             print(f"ROW {row} base {e[base]:.3f}")

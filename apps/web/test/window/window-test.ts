@@ -7,7 +7,9 @@
 // standard input), "ombrail://open/editor"
 // (the editor page's figures), "…/focusbench" and "…/focusbench-bare"
 // (focus mode's) and "…/researchbench" (the PDF viewer's) print
-// "BENCH <figure> <value>" lines, "ombrail://open/route" reports where the start-up landed;
+// "BENCH <figure> <value>" lines, "…/keybench-bare" and "…/scene-open-bare"
+// show the typing and scene-open benchmarks' bare editors,
+// "ombrail://open/route" reports where the start-up landed;
 // any other link is followed as the program follows it, and the route it
 // lands on is reported. Every route the router resolves is printed as
 // "WINDOW route [<name>, <address>]". The window then closes itself.
@@ -321,6 +323,8 @@ function driver(started: Started) {
 
 /** The typing benchmark's yardstick: the bare editor, with no application started beside it. */
 const BARE_EDITOR_LINK = 'ombrail://open/keybench-bare';
+/** The scene-open benchmark's yardstick: a bare editor made on a text already held, likewise alone. */
+const BARE_SCENE_LINK = 'ombrail://open/scene-open-bare';
 
 async function main(): Promise<void> {
   // Asked before the application starts: started, it would sign in with the
@@ -329,6 +333,17 @@ async function main(): Promise<void> {
   if (Array.isArray(links) && links.includes(BARE_EDITOR_LINK)) {
     // Stays open: the typing benchmark types into it from outside.
     (await import('./keybench-bare')).runBareEditor();
+    return;
+  }
+  if (Array.isArray(links) && links.includes(BARE_SCENE_LINK)) {
+    // Stays open: the scene-open benchmark calls its `bare.open` from outside.
+    const host = document.createElement('div');
+    host.id = 'bare';
+    // As in the benchmark's Chromium page: the yardstick is the same in both.
+    host.style.cssText = 'position: absolute; top: 0; left: 0; width: 800px';
+    document.body.replaceChildren(host);
+    window.bare = { open: (await import('../../bench/scene-open/bare')).openBare };
+    console.log('WINDOW bare-scene true');
     return;
   }
   const started = await startApp(document.getElementById('root'));
