@@ -1,11 +1,15 @@
+import { MemoryStorage } from '@ombrail/storage';
 import type { MenuAction, MenuEntry } from '@ombrail/ui';
-import { act, cleanup } from '@testing-library/react';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, cleanup, waitFor } from '@testing-library/react';
 import { useEffect, useState } from 'react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
+import { WorkspaceProvider, type OpenText } from '../../lib/workspace';
+import { createWorkspace } from '../../lib/workspace/workspace';
 import { binderFixture, type BinderFixture, type FixtureName } from './binder.fixture';
 import { renderInRouter } from './binder-harness.fixture';
-import { useBinderActions, type BinderActions } from './useBinderActions';
+import { OPEN_WAIT_MS, useBinderActions, type BinderActions } from './useBinderActions';
 
 afterEach(cleanup);
 
@@ -182,5 +186,53 @@ describe('a role that does not edit the structure', () => {
     act(() => void run(get(), f.id));
     expect(get().feedback.read().announcement).toBe('This action isn’t possible here.');
     expect(Y.encodeStateVector(f.doc)).toEqual(before);
+  });
+});
+
+describe('opening an item', () => {
+  it('moves once its text is read, for the last opening asked, and at the latest after a moment', async () => {
+    const workspace = createWorkspace('u1', new MemoryStorage(), { onError: () => undefined });
+    const projectId = await workspace.createProject({ title: 'Nuit', type: 'blank', language: 'fr' });
+    const { structure } = await workspace.openProject(projectId);
+    const manuscript = structure.roots().manuscript;
+    const [first, second, third] = ['Un', 'Deux', 'Trois'].map((title) => structure.addNode({ type: 'scene', title, position: { parentId: manuscript } }));
+    // Each text is read when the test says so.
+    const reads = new Map<string, () => void>();
+    const opened = workspace.openText.bind(workspace);
+    const openText = vi.spyOn(workspace, 'openText').mockImplementation(
+      (project, docId) => new Promise<OpenText>((resolve) => reads.set(docId, () => resolve(opened(project, docId)))),
+    );
+    const docOf = (id: string) => structure.node(id)!.docId!;
+    const held: { actions?: BinderActions } = {};
+    function Probe() {
+      held.actions = useBinderActions(projectId, structure, '', true);
+      return null;
+    }
+    const { router, view } = await renderInRouter(() => (
+      <QueryClientProvider client={new QueryClient()}>
+        <WorkspaceProvider userId="u1" workspace={workspace}>
+          <Probe />
+        </WorkspaceProvider>
+      </QueryClientProvider>
+    ));
+    const at = () => router.state.location.pathname;
+
+    act(() => held.actions!.open(first!));
+    expect(openText).toHaveBeenCalledWith(projectId, docOf(first!));
+    expect(at()).toBe('/');
+    await act(async () => reads.get(docOf(first!))!());
+    await waitFor(() => expect(at()).toBe(`/p/${projectId}/n/${first}`));
+
+    // A second opening before the first text is read: only the second moves the page.
+    act(() => held.actions!.open(second!));
+    act(() => held.actions!.open(third!));
+    await act(async () => reads.get(docOf(second!))!());
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    expect(at()).toBe(`/p/${projectId}/n/${first}`);
+    // The third text is never read here: the page moves after the wait all the same.
+    await waitFor(() => expect(at()).toBe(`/p/${projectId}/n/${third}`), { timeout: OPEN_WAIT_MS * 20 });
+    await act(async () => reads.get(docOf(third!))!());
+    view.unmount();
+    await workspace.close();
   });
 });

@@ -7,9 +7,17 @@ import type { NodePosition, ProjectStructure } from '@ombrail/core';
 import { useT } from '@ombrail/i18n/react';
 import type { IconName, MenuEntry } from '@ombrail/ui';
 import { useRouter } from '@tanstack/react-router';
-import { useCallback, useMemo, useState, useSyncExternalStore } from 'react';
+import { useCallback, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { useOptionalWorkspace } from '../../lib/workspace';
 import { addableAt, canMoveTo, canRestore, inTrash, insertionPoint, type AddableType } from '../frame/model';
 import { useStructureValue } from '../frame/structure-hooks';
+
+/**
+ * The longest an opening waits for its text before the page moves. Read
+ * first, the text is there when the screen is drawn: the screen is drawn once,
+ * with it, rather than first without it and again once it is read.
+ */
+export const OPEN_WAIT_MS = 60;
 
 /** What the binder shows of the actions' course. */
 export interface BinderFeedback {
@@ -93,11 +101,33 @@ export function useBinderActions(projectId: string, structure: ProjectStructure,
   const setRenaming = useCallback((renaming: string | null) => feedback.set({ renaming }), [feedback]);
   const menus = useStructureValue(structure, (read) => menuState(read, currentId, editable));
 
+  const workspace = useOptionalWorkspace();
+  const opening = useRef(0);
   const open = useCallback(
     (nodeId: string, focusEditor = false) => {
-      void router.navigate({ to: '/p/$projectId/n/$nodeId', params: { projectId, nodeId }, state: { focusEditor } });
+      const turn = (opening.current += 1);
+      let moved = false;
+      const go = () => {
+        // Once per opening, and only for the last one asked: a later click has the page.
+        if (moved || opening.current !== turn) return;
+        moved = true;
+        void router.navigate({ to: '/p/$projectId/n/$nodeId', params: { projectId, nodeId }, state: { focusEditor } });
+      };
+      const docId = structure.node(nodeId)?.docId;
+      if (!workspace || !docId) {
+        go();
+        return;
+      }
+      // Released at once: the pool keeps it a moment for the screen, which
+      // reports a failure to open it itself.
+      workspace
+        .openText(projectId, docId)
+        .then((text) => text.release())
+        .catch(() => undefined)
+        .finally(go);
+      setTimeout(go, OPEN_WAIT_MS);
     },
-    [router, projectId],
+    [router, projectId, structure, workspace],
   );
 
   return useMemo(() => {
