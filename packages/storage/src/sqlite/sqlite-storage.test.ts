@@ -325,6 +325,25 @@ describe('SqliteStorage statements', () => {
     await store.destroy();
   });
 
+  it('reads a document in one round trip: its snapshot, then its updates in order, and the last seq', async () => {
+    const driver = recording(hostDriver(host, freshName()));
+    const store = new SqliteStorage(driver);
+    for (const byte of [1, 2]) await store.appendUpdate('doc:a', Uint8Array.of(byte));
+    const read = async () => {
+      driver.selects.length = 0;
+      const doc = await store.loadDoc('doc:a');
+      expect(driver.selects).toHaveLength(1);
+      return { snapshot: keysOf(doc.snapshot), updates: doc.updates.map((update) => [...update]), seq: doc.seq };
+    };
+    // Updates alone, then a snapshot (seq 0 in the read) with the updates written after it.
+    expect(await read()).toEqual({ snapshot: [], updates: [[1], [2]], seq: 2 });
+    await store.compactDoc('doc:a', snapshotWith('base'), { upToSeq: 2 });
+    expect(await read()).toEqual({ snapshot: ['base'], updates: [], seq: 0 });
+    await store.appendUpdate('doc:a', Uint8Array.of(3));
+    expect(await read()).toEqual({ snapshot: ['base'], updates: [[3]], seq: 3 });
+    await store.destroy();
+  });
+
   it('reads back every byte value and empty updates across pages', async () => {
     const store = new SqliteStorage(hostDriver(host, freshName()));
     const every = Uint8Array.from({ length: 256 }, (_, i) => i);

@@ -72,12 +72,20 @@ export class SqliteStorage implements StorageAdapter {
 
   loadDoc(docName: string): Promise<StoredDoc> {
     return this.db.run(async (driver) => {
-      const docs = await driver.select('SELECT snapshot FROM docs WHERE doc_name = ?', [docName]);
-      const rows = await driver.select('SELECT seq, data FROM updates WHERE doc_name = ? ORDER BY seq', [docName]);
-      const last = rows[rows.length - 1];
+      // One round trip: the snapshot first, as seq 0 (an update's seq starts at 1), then the updates in order.
+      const rows = await driver.select(
+        `SELECT 0 AS seq, snapshot AS data FROM docs WHERE doc_name = ?${NL}` +
+          `UNION ALL SELECT seq, data FROM updates WHERE doc_name = ?${NL}` +
+          'ORDER BY seq',
+        [docName, docName],
+      );
+      const snapshot = rows[0] && readNumber(rows[0], 'seq') === 0 ? rows[0] : undefined;
+      const updates = snapshot ? rows.slice(1) : rows;
+      const last = updates[updates.length - 1];
       return {
-        snapshot: docs[0] ? readBlob(docs[0], 'snapshot') : null,
-        updates: rows.map((row) => readBlob(row, 'data')),
+        // Read under its own name, which a fault found in it is told by.
+        snapshot: snapshot ? readBlob({ snapshot: snapshot['data']! }, 'snapshot') : null,
+        updates: updates.map((row) => readBlob(row, 'data')),
         seq: last ? readNumber(last, 'seq') : 0,
       };
     });
