@@ -23,10 +23,8 @@ if (again) process.exit(again.status ?? 1);
 const { AT_REST, binderRowPoint, drive, freshEnv, launch, load, newProject, register, start, until } = await import('../test/window/driver.mjs');
 const { AccountServer } = await load('apps/account-server/src/account-server.ts');
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
-const { printRow } = await load('apps/web/bench/rows.ts');
-const { scene } = await load('packages/editor/page/prose.ts');
+const { markOf, paragraphsOf, reportSceneOpen } = await load('apps/web/bench/scene-open/shared.ts');
 
-const WORDS = 20_000;
 const RUNS = Math.max(5, Number(process.env.OMBRAIL_SCENE_OPEN_RUNS ?? 7) || 7);
 const ORIGIN = process.env.OMBRAIL_ACCOUNT_ORIGIN ?? 'http://127.0.0.1:8787';
 const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(ORIGIN)?.[1]);
@@ -36,12 +34,6 @@ if (!port) {
 }
 
 const TEXT = '.om-app-content .ProseMirror';
-const markOf = (index) => `Marque${index}.`;
-const paragraphsOf = (index) => {
-  const paragraphs = scene(WORDS);
-  paragraphs[0] = `${markOf(index)} ${paragraphs[0]}`;
-  return paragraphs;
-};
 
 /** Writes the open scene's whole text through the page's editor, in one change, as a paste would. */
 async function fill(window, index) {
@@ -91,24 +83,15 @@ async function clickOpen(window, id, mark) {
     });
     return true;`);
   const point = await until(window, binderRowPoint(id), 'the scene in the binder');
-  const shown = windowOf(window.pid);
-  xdotool('windowraise', shown);
-  xdotool('windowfocus', '--sync', shown);
-  xdotool('mousemove', '--window', shown, String(point.x), String(point.y), 'click', '1');
+  const target = windowOf(window.pid);
+  xdotool('windowraise', target);
+  xdotool('windowfocus', '--sync', target);
+  xdotool('mousemove', '--window', target, String(point.x), String(point.y), 'click', '1');
   const opened = await window.run('return await Promise.race([window.__opened, new Promise((resolve) => setTimeout(() => resolve(null), 30_000))]);');
   if (opened !== null) return opened;
   const seen = await window.run(`const at = document.elementFromPoint(${point.x}, ${point.y} - (window.outerHeight - window.innerHeight)); return [location.hash || location.pathname, at?.outerHTML.slice(0, 200) ?? null, document.querySelector('${TEXT}')?.firstElementChild?.textContent.slice(0, 20) ?? null];`);
   throw new Error(`the click at ${JSON.stringify(point)} opened no scene ${id}: ${JSON.stringify(seen)}`);
 }
-
-const spread = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return { min: sorted[0], median: sorted[sorted.length >> 1], max: sorted.at(-1) };
-};
-const shown = (values) => {
-  const s = spread(values);
-  return `${s.min.toFixed(1).padStart(7)} /${s.median.toFixed(1).padStart(7)} /${s.max.toFixed(1).padStart(7)} ms`;
-};
 
 const server = await AccountServer.start({ port });
 const bareEnv = freshEnv();
@@ -158,17 +141,7 @@ try {
     console.log(`  run ${run}: cold ${cold.toFixed(1)} ms (bare ${baseCold.toFixed(1)}), warm ${warm.toFixed(1)} ms (bare ${baseWarm.toFixed(1)})`);
   }
 
-  const ratio = (a, b) => (spread(a).median / spread(b).median).toFixed(2);
-  console.log('');
-  console.log(`opening a ${WORDS.toLocaleString('en')}-word scene in the real window, with its store, sync and search (min / median / max of ${RUNS} runs)`);
-  console.log(`  binder click → text drawn, editable, cold   ${shown(times.cold)}   ${ratio(times.cold, times.baseCold)}× (goal ≤ 1.3×)`);
-  console.log(`    bare editor made on the text → drawn      ${shown(times.baseCold)}`);
-  console.log(`  binder click → text drawn, editable, warm   ${shown(times.warm)}   ${ratio(times.warm, times.baseWarm)}× (goal ≤ 1.3×)`);
-  console.log(`    bare editor made on the text → drawn      ${shown(times.baseWarm)}`);
-  printRow('window-scene-open', 'ours', times.cold);
-  printRow('window-scene-open', 'base', times.baseCold);
-  printRow('window-scene-open-warm', 'ours', times.warm);
-  printRow('window-scene-open-warm', 'base', times.baseWarm);
+  reportSceneOpen('in the real window, with its store, sync and search', times, { cold: 'window-scene-open', warm: 'window-scene-open-warm' });
 } finally {
   for (const window of windows) await window.kill();
   await server.close();

@@ -15,20 +15,12 @@ import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
 import { build, runnerImport } from 'vite';
 
-const WORDS = 20_000;
 const RUNS = Math.max(5, Number(process.env.OMBRAIL_SCENE_OPEN_RUNS ?? 7) || 7);
 const load = async (path) => (await runnerImport(new URL(path, import.meta.url).pathname)).module;
 const { buildWeb, createNovel, fr, register, removeBuild, stage, stored, synced } = await load('../test/sign-in/harness.ts');
-const { printRow } = await load('./rows.ts');
-const { scene } = await load('../../../packages/editor/page/prose.ts');
+const { markOf, paragraphsOf, reportSceneOpen } = await load('./scene-open/shared.ts');
 
 const TEXT = '.om-app-content .ProseMirror';
-const markOf = (index) => `Marque${index}.`;
-const paragraphsOf = (index) => {
-  const paragraphs = scene(WORDS);
-  paragraphs[0] = `${markOf(index)} ${paragraphs[0]}`;
-  return paragraphs;
-};
 
 /** The bare page, built as it ships, into a folder of its own. */
 async function buildBare() {
@@ -105,15 +97,6 @@ async function clickOpen(page, id, mark) {
   return page.evaluate(() => window.__opened);
 }
 
-const spread = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return { min: sorted[0], median: sorted[sorted.length >> 1], max: sorted.at(-1) };
-};
-const shown = (values) => {
-  const s = spread(values);
-  return `${s.min.toFixed(1).padStart(7)} /${s.median.toFixed(1).padStart(7)} /${s.max.toFixed(1).padStart(7)} ms`;
-};
-
 const [outDir, bareDir] = await Promise.all([buildWeb(), buildBare()]);
 const s = await stage(outDir);
 try {
@@ -170,17 +153,7 @@ try {
     console.log(`  run ${run}: cold ${cold.toFixed(1)} ms (bare ${baseCold.toFixed(1)}), warm ${warm.toFixed(1)} ms (bare ${baseWarm.toFixed(1)})`);
   }
 
-  const ratio = (a, b) => (spread(a).median / spread(b).median).toFixed(2);
-  console.log('');
-  console.log(`opening a ${WORDS.toLocaleString('en')}-word scene in Chromium, web build with its store, sync and search (min / median / max of ${RUNS} runs)`);
-  console.log(`  binder click → text drawn, editable, cold   ${shown(times.cold)}   ${ratio(times.cold, times.baseCold)}× (goal ≤ 1.3×)`);
-  console.log(`    bare editor made on the text → drawn      ${shown(times.baseCold)}`);
-  console.log(`  binder click → text drawn, editable, warm   ${shown(times.warm)}   ${ratio(times.warm, times.baseWarm)}× (goal ≤ 1.3×)`);
-  console.log(`    bare editor made on the text → drawn      ${shown(times.baseWarm)}`);
-  printRow('chromium-scene-open', 'ours', times.cold);
-  printRow('chromium-scene-open', 'base', times.baseCold);
-  printRow('chromium-scene-open-warm', 'ours', times.warm);
-  printRow('chromium-scene-open-warm', 'base', times.baseWarm);
+  reportSceneOpen('in Chromium, web build with its store, sync and search', times, { cold: 'chromium-scene-open', warm: 'chromium-scene-open-warm' });
 } finally {
   await s.close();
   await Promise.all([removeBuild(outDir), rm(bareDir, { recursive: true, force: true })]);
