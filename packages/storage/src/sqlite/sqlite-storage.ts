@@ -73,11 +73,13 @@ export class SqliteStorage implements StorageAdapter {
   loadDoc(docName: string): Promise<StoredDoc> {
     return this.db.run(async (driver) => {
       // One round trip: the snapshot first, as seq 0 (an update's seq starts at 1), then the updates in order.
+      // A long text's state runs to megabytes.
       const rows = await driver.select(
         `SELECT 0 AS seq, snapshot AS data FROM docs WHERE doc_name = ?${NL}` +
           `UNION ALL SELECT seq, data FROM updates WHERE doc_name = ?${NL}` +
           'ORDER BY seq',
         [docName, docName],
+        { largeValues: true },
       );
       const snapshot = rows[0] && readNumber(rows[0], 'seq') === 0 ? rows[0] : undefined;
       const updates = snapshot ? rows.slice(1) : rows;
