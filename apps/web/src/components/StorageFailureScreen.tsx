@@ -3,6 +3,7 @@ import type { StorageFailureKind } from '@ombrail/storage/failure';
 import { Alert, AuthLayout, Button, Modal, Skeleton } from '@ombrail/ui';
 import { useMutation, useQuery } from '@tanstack/react-query';
 import { useState, type ReactNode } from 'react';
+import { forgetFrame } from '../lib/last-frame';
 import type { BackupEntry, LocalBackup } from '../lib/platform';
 import { usePageTitle } from '../lib/title';
 import { LEGAL } from './legal';
@@ -180,7 +181,13 @@ function BackupChoice({ backup, onRestore }: { backup: LocalBackup; onRestore: (
 function RestoreDialog({ entry, backup, onClose }: { entry: BackupEntry; backup: LocalBackup; onClose: () => void }) {
   const t = useT();
   const date = useBackupDate();
-  const restore = useMutation({ mutationFn: () => backup.restore(entry.path, () => setAsideIfPresent(backup)) });
+  const restore = useMutation({
+    mutationFn: () =>
+      backup.restore(entry.path, () => {
+        forgetFrame();
+        return setAsideIfPresent(backup);
+      }),
+  });
   const busy = restore.isPending;
   return (
     <Modal

@@ -107,7 +107,11 @@ export function dropLastFrameOnceDrawn(root: HTMLElement): void {
   watch.observe(root, { childList: true, subtree: true, characterData: true, attributes: true, attributeFilter: ['aria-busy'] });
 }
 
-/** Forgets the kept frame (the account's name and notices are in it): at sign-out. */
+/**
+ * Forgets the kept frame: at sign-out (the account's name and notices are in
+ * it), and before a backup replaces the store (it would show the library the
+ * backup does not hold).
+ */
 export function forgetFrame(storage: Storage | null = localStore()): void {
   try {
     storage?.removeItem(FRAME_KEY);

@@ -2,6 +2,7 @@ import { useFormat, useT } from '@ombrail/i18n/react';
 import { Alert, Button, Card, Modal, Select, SettingsRow, Skeleton } from '@ombrail/ui';
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
+import { forgetFrame } from '../../lib/last-frame';
 import type { BackupConfig, BackupEntry, LocalBackup } from '../../lib/platform';
 import { useReleaseWorkspace, useWorkspace } from '../../lib/workspace';
 import { byteSize } from '../../project/frame/sync-model';
@@ -167,6 +168,7 @@ export function RestoreDialog({ entry, backup, onClose }: { entry: BackupEntry; 
       let reopen: (() => void) | null = null;
       try {
         await backup.restore(entry.path, async () => {
+          forgetFrame();
           reopen = await release();
         });
       } catch (error) {
