@@ -18,7 +18,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { AT_REST, caretAtEndScript, drive, freshEnv, launch, load, newProject, register, root, start, until } from '../test/window/driver.mjs';
+import { AT_REST, caretAtEndScript, drive, freshEnv, launch, load, newProject, register, root, start, until, windowOfProcess } from '../test/window/driver.mjs';
 
 const RATE = 40;
 // Shorter bursts (OMBRAIL_KEYBENCH_SECONDS) give the same per-key counts, quicker.
@@ -362,7 +362,6 @@ const FRESH_PARAGRAPH = (element) => `
   return null;`;
 
 const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' }).stdout.trim();
-const windowOf = (pid) => xdotool('search', '--sync', '--onlyvisible', '--pid', String(pid)).split('\n')[0];
 
 /** The program's processes (itself and its web processes): CPU time of each thread, by process and thread name, in clock ticks. */
 function cpuTicks(pid) {
@@ -414,7 +413,7 @@ function slowest(latencies, downs, moments) {
 
 /** One burst into `element` of `window`: last key → its frame, key → frame p50/p95 (ms); null when a key was lost. */
 async function burst(window, element) {
-  const id = windowOf(window.pid);
+  const id = windowOfProcess(window.pid);
   xdotool('windowraise', id);
   xdotool('windowfocus', '--sync', id);
   await until(window, FRESH_PARAGRAPH(element), 'an empty paragraph at the end');
@@ -495,7 +494,7 @@ try {
   windows.push(barePage);
   await barePage.next(/WINDOW bare-editor true/, 120_000);
   await until(barePage, FILL("document.querySelector('.ProseMirror')"), 'the bare editor filled');
-  for (const window of windows) xdotool('windowsize', '--sync', windowOf(window.pid), '1440', '900');
+  for (const window of windows) xdotool('windowsize', '--sync', windowOfProcess(window.pid), '1440', '900');
 
   // Each busy process ends by itself once this one is gone, even killed: left
   // spinning, they would load every later measurement on the machine.

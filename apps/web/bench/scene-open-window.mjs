@@ -20,7 +20,7 @@ const program = join(root, 'build/desktop/ombrail_window_test');
 const again = againInWindowSession(root);
 if (again) process.exit(again.status ?? 1);
 
-const { AT_REST, binderRowPoint, drive, freshEnv, launch, load, newProject, register, start, until } = await import('../test/window/driver.mjs');
+const { AT_REST, addSceneFromBinder, binderRowPoint, drive, freshEnv, launch, load, newProject, register, start, until, windowOfProcess } = await import('../test/window/driver.mjs');
 const { AccountServer } = await load('apps/account-server/src/account-server.ts');
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
 const { markOf, paragraphsOf, reportSceneOpen } = await load('apps/web/bench/scene-open/shared.ts');
@@ -50,16 +50,14 @@ const SCENE_ID = `const m = /\\/n\\/([0-9a-z]{26})/.exec(location.hash || locati
 
 /** A new scene from the binder's add menu, opened; its id. */
 async function addScene(window, known) {
-  await window.run(`document.querySelector('.om-app-binder .om-binder-head button[aria-label="${fr('ui.binder.add')}"]').click(); return true;`);
-  await until(window, `const item = [...document.querySelectorAll('[role="menuitem"]')].find((m) => m.textContent.includes(${JSON.stringify(fr('project.add.scene'))})); if (!item) return null; item.click(); return true;`, 'the add menu');
+  await addSceneFromBinder(window, fr);
   return until(window, `const m = /\\/n\\/([0-9a-z]{26})/.exec(location.hash || location.pathname); return m && !${JSON.stringify(known)}.includes(m[1]) ? m[1] : null;`, 'the new scene');
 }
 
 const synced = (window) =>
   until(window, `return document.querySelector('.om-sync')?.textContent.startsWith(${JSON.stringify(fr('ui.sync.synced'))}) ? true : null;`, 'the project synchronised', 900_000);
 
-const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' }).stdout.trim();
-const windowOf = (pid) => xdotool('search', '--sync', '--onlyvisible', '--pid', String(pid)).split('\n')[0];
+const xdotool = (...args) => spawnSync('xdotool', args);
 
 /**
  * A real click in the middle of the scene's binder row; from the pointer
@@ -83,7 +81,7 @@ async function clickOpen(window, id, mark) {
     });
     return true;`);
   const point = await until(window, binderRowPoint(id), 'the scene in the binder');
-  const target = windowOf(window.pid);
+  const target = windowOfProcess(window.pid);
   xdotool('windowraise', target);
   xdotool('windowfocus', '--sync', target);
   xdotool('mousemove', '--window', target, String(point.x), String(point.y), 'click', '1');
@@ -125,7 +123,7 @@ try {
   await bare.next(/WINDOW bare-scene true/, 120_000);
   // The text is handed over once, not in each call.
   await bare.run(`window.__text = ${JSON.stringify(paragraphsOf(0))}; return true;`);
-  for (const window of [page, bare]) xdotool('windowsize', '--sync', windowOf(window.pid), '1440', '900');
+  for (const window of [page, bare]) xdotool('windowsize', '--sync', windowOfProcess(window.pid), '1440', '900');
 
   const times = { cold: [], warm: [], baseCold: [], baseWarm: [] };
   // Run 0 warms the program up and is not counted.

@@ -8,7 +8,7 @@
 //   node click-after-keys.mjs <window test program> <account origin>
 import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
-import { binderRowPoint, caretAtEndScript, check, drive, journey, journeyArgs, load, newProject, register, start, until } from './driver.mjs';
+import { addSceneFromBinder, binderRowPoint, caretAtEndScript, check, drive, journey, journeyArgs, load, newProject, register, start, until } from './driver.mjs';
 import { windowId } from './frame.mjs';
 
 const { program, port } = journeyArgs();
@@ -50,8 +50,7 @@ await journey(port, async () => {
   await window.run(`document.querySelector('.om-app-content .ProseMirror').editor.commands.insertContent(${JSON.stringify(OPENING)}); return true;`);
 
   // A second scene from the binder's add menu.
-  await window.run(`document.querySelector('.om-app-binder .om-binder-head button[aria-label="${fr('ui.binder.add')}"]').click(); return true;`);
-  await until(window, `const item = [...document.querySelectorAll('[role="menuitem"]')].find((m) => m.textContent.includes(${JSON.stringify(fr('project.add.scene'))})); if (!item) return null; item.click(); return true;`, 'add entry');
+  await addSceneFromBinder(window, fr);
   const second = await until(window, `const m = /\\/n\\/([0-9a-z]{26})/.exec(location.hash || location.pathname); return m && m[1] !== '${projectId}' && m[1] !== '${first}' ? m[1] : null;`, 'the new scene');
 
   await drive(window, 'go', `/p/${projectId}/n/${first}`);

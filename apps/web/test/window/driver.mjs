@@ -203,6 +203,16 @@ export async function register(window, fr, name, email, password) {
   await drive(window, 'until', 'home');
 }
 
+/** The window a program of ours shows (its process id): for xdotool. */
+export const windowOfProcess = (pid) =>
+  spawnSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(pid)], { encoding: 'utf8' }).stdout.trim().split('\n')[0];
+
+/** Asks the binder's add menu for a new scene; the page then opens it. */
+export async function addSceneFromBinder(window, fr) {
+  await until(window, `const add = document.querySelector('.om-app-binder .om-binder-head button[aria-label="${fr('ui.binder.add')}"]'); if (!add) return null; add.click(); return true;`, 'the binder\'s add button');
+  await until(window, `const item = [...document.querySelectorAll('[role="menuitem"]')].find((m) => m.textContent.includes(${JSON.stringify(fr('project.add.scene'))})); if (!item) return null; item.click(); return true;`, 'the add menu\'s scene');
+}
+
 /** A new project through its form, up to its first scene. */
 export async function newProject(window, fr, title) {
   await drive(window, 'go', '/projects/new');

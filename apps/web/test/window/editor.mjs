@@ -13,7 +13,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { build, preview } from 'vite';
-import { check, drive, journey, journeyArgs, load, newProject, register, root, start, until } from './driver.mjs';
+import { addSceneFromBinder, check, drive, journey, journeyArgs, load, newProject, register, root, start, until } from './driver.mjs';
 
 const { program, origin, port } = journeyArgs();
 const here = import.meta.dirname;
@@ -84,8 +84,7 @@ await journey(port, async () => {
   await drive(window, 'until', 'node');
 
   // A second scene from the binder's add menu, with the caret in it.
-  await until(window, `const add = document.querySelector('.om-app-binder .om-binder-head button[aria-label="${fr('ui.binder.add')}"]'); if (!add) return null; add.click(); return true;`, 'the binder\'s add button');
-  await until(window, `const item = [...document.querySelectorAll('[role="menuitem"]')].find((m) => m.textContent.includes(${JSON.stringify(fr('project.add.scene'))})); if (!item) return null; item.click(); return true;`, 'add entry');
+  await addSceneFromBinder(window, fr);
   await until(window, `return location.href.includes('${first?.[2]}') ? null : true;`, 'the new scene');
   await until(window, "return document.activeElement?.closest('.ProseMirror') ? true : null;", 'caret in the new scene');
   typeKeys(SECOND);
