@@ -186,6 +186,29 @@ describe('sync controller across devices', () => {
     expect((await sync.conflicts(conflict.projectId)).map((item) => item.id)).toEqual(['c1']);
     expect((await storage.listConflicts()).map((item) => [item.id, item.status])).toEqual([['c1', 'open']]);
   });
+  it("holds the writer's changes as unsent until a cycle begun after them has ended, heard once per burst", async () => {
+    const api = await account();
+    const { sync } = controller(new MemoryStorage(), api, { locks: null, channel: null });
+    await sync.ready;
+    await sync.syncNow();
+    expect(sync.unsentEdits()).toBe(false);
+    const heard: boolean[] = [];
+    sync.subscribe(() => heard.push(sync.unsentEdits()));
+    for (let key = 0; key < 5; key += 1) sync.noteLocalEdit();
+    expect(heard).toEqual([true]);
+    // A key typed while a cycle runs may have missed its read of the outbox.
+    const states: string[] = [];
+    const typeDuring = sync.subscribe((state) => {
+      states.push(state.status);
+      if (state.status === 'syncing') sync.noteLocalEdit();
+    });
+    await sync.syncNow();
+    typeDuring();
+    expect(states).toEqual(expect.arrayContaining(['syncing', 'synced']));
+    expect(sync.unsentEdits()).toBe(true);
+    await sync.syncNow();
+    expect(sync.unsentEdits()).toBe(false);
+  });
 });
 
 describe('sync controller across tabs', () => {

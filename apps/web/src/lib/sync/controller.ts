@@ -59,6 +59,8 @@ export interface VersionPreview {
 /** What every screen and hook relies on. */
 export interface SyncController {
   state(): SyncState;
+  /** Some of the writer's own changes here are not yet known to have reached the server; listeners hear when this turns. */
+  unsentEdits(): boolean;
   subscribe(listener: (state: SyncState) => void): () => void;
   syncNow(): Promise<void>;
   strategy(): ConflictStrategy;
@@ -94,6 +96,8 @@ export interface SyncControllerDeps {
   onRemoteWriting?: () => void;
   tabs?: TabEnv;
   onCycleDone?: () => void;
+  /** Some of the workspace's writes are not yet confirmed by the store. */
+  savesPending?: () => boolean;
   canPush?: (projectId: string, docName: string) => boolean;
   onHeld?: (projectId: string, docNames: string[]) => void;
   onUnread?: (count: number) => void;
@@ -139,6 +143,13 @@ export class WebSyncController implements SyncController {
   private unsubscribeTabs: (() => void) | null = null;
   private removeBrowser: (() => void) | null = null;
   private readonly notices: SyncNotices;
+  /**
+   * The writer's own changes counted here: those typed, those typed before the
+   * running cycle began, and those a finished cycle carried. A change typed
+   * while a cycle runs may have missed its read of the outbox: only the next
+   * cycle carries it.
+   */
+  private edits = { typed: 0, atCycleStart: 0, carried: 0 };
 
   constructor(private readonly deps: SyncControllerDeps) {
     this.notices = deps.notices ?? new SyncNotices();
@@ -152,6 +163,10 @@ export class WebSyncController implements SyncController {
 
   state(): SyncState {
     return this.current;
+  }
+
+  unsentEdits(): boolean {
+    return this.edits.carried !== this.edits.typed;
   }
 
   subscribe(listener: (state: SyncState) => void): () => void {
@@ -391,6 +406,10 @@ export class WebSyncController implements SyncController {
 
   noteLocalEdit(): void {
     if (this.closed) return;
+    const wasSent = !this.unsentEdits();
+    this.edits.typed += 1;
+    // Heard once per burst of typing, not at each key.
+    if (wasSent) this.setState({ ...this.current });
     if (this.leading) this.pace.nudge();
     else if (this.pace.localActive()) this.tabs.post({ type: 'nudge' });
   }
@@ -549,6 +568,7 @@ export class WebSyncController implements SyncController {
 
   private onEngineState(state: SyncState): void {
     const ended = this.current.status === 'syncing' && (state.status === 'synced' || state.status === 'conflict');
+    this.followCycle(state);
     this.setState(state);
     if (ended) this.deps.onCycleDone?.();
     this.postState();
@@ -624,6 +644,21 @@ export class WebSyncController implements SyncController {
     if (this.engine) return;
     const open = conflicts.filter((conflict) => conflict.status === 'open').length;
     this.setState({ ...this.current, pending: outbox + actions.length, conflicts: open });
+  }
+
+  /**
+   * Moves the count of carried changes with the cycles, before the listeners
+   * hear of the new state. A cycle that began while some writes were still on
+   * their way to the store may read the outbox without them: it carries
+   * nothing new.
+   */
+  private followCycle(next: SyncState): void {
+    const was = this.current.status;
+    if (next.status === 'syncing' && was !== 'syncing') {
+      if (!this.deps.savesPending?.()) this.edits.atCycleStart = this.edits.typed;
+    } else if (was === 'syncing' && next.status === 'synced') {
+      this.edits.carried = this.edits.atCycleStart;
+    }
   }
 
   private setState(state: SyncState): void {
@@ -722,6 +757,7 @@ export class WebSyncController implements SyncController {
       case 'state': {
         const state = message.state as SyncState | undefined;
         if (typeof state !== 'object' || state === null) return;
+        this.followCycle(state);
         this.setState({ ...state });
         if (message.signedOut === true) this.lostSignIn();
         if (typeof message.reply === 'string') this.waits.get(message.reply)?.();

@@ -125,6 +125,7 @@ export function createSyncController(deps: RemoteDeps): WebSyncController {
     },
     onRemoteWriting: () => deps.writingElsewhere(),
     onCycleDone: () => services.organisation?.cycleDone(),
+    savesPending: () => documents.tracker.state().pending > 0,
     tabs: deps.tabs,
     notices,
   });

@@ -95,6 +95,7 @@ export class FakeVersionSync {
   }
 
   state = (): SyncState => this.syncState;
+  unsentEdits = (): boolean => false;
   subscribe = (listener: (state: SyncState) => void) => {
     this.listeners.add(listener);
     return () => void this.listeners.delete(listener);

@@ -35,6 +35,18 @@ describe('displaySync', () => {
   ] as const)('%s', (_, state, online, saveFailed, shown) => {
     expect(displaySync(state, online, saveFailed, true)).toBe(shown);
   });
+
+  // The writer's latest changes, typed since the last cycle began, are not on the server yet.
+  it.each([
+    ['synchronised before the latest keys', engine('synced'), true, false, false, 'syncing'],
+    ['never synchronised', engine('synced', null), true, false, false, 'local'],
+    ['with changes that will not leave', engine('synced'), true, false, true, 'local'],
+    ['offline', engine('synced'), false, false, false, 'offline'],
+    ['with a failed save', engine('synced'), true, true, false, 'error'],
+    ['conflict', engine('conflict'), true, false, false, 'conflict'],
+  ] as const)('typed: %s', (_, state, online, saveFailed, unsent, shown) => {
+    expect(displaySync(state, online, saveFailed, unsent, true)).toBe(shown);
+  });
 });
 
 describe('byteSize', () => {

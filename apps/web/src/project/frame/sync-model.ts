@@ -26,14 +26,19 @@ export interface ProjectSync {
 /**
  * First rule that applies wins: a failed local save outweighs everything, even
  * being offline. `unsent`: some of the project's changes will not leave this
- * device (held back for the role, or refused by the server).
+ * device (held back for the role, or refused by the server). `typed`: the
+ * writer's latest changes have not yet been carried by a cycle.
  */
-export function displaySync(state: EngineSyncState, online: boolean, saveFailed: boolean, unsent = false): SyncState {
+export function displaySync(state: EngineSyncState, online: boolean, saveFailed: boolean, unsent = false, typed = false): SyncState {
   if (saveFailed) return 'error';
   if (!online || state.status === 'offline') return 'offline';
   // Nothing ever left this device, or some of it never will: "synced" would
   // claim a copy that does not exist.
-  if (state.status === 'synced') return state.lastSyncAt === null || unsent ? 'local' : 'synced';
+  if (state.status === 'synced') {
+    if (state.lastSyncAt === null || unsent) return 'local';
+    // The last cycle ended before the latest words: they are on their way.
+    return typed ? 'syncing' : 'synced';
+  }
   return state.status;
 }
 

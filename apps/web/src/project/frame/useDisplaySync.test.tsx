@@ -73,6 +73,38 @@ it('shows a cycle only once it lasts: the quick pushes of a writer typing online
   await close();
 });
 
+it('never says synced while the latest keys are on their way, and redraws once per burst', async () => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  const { workspace, move, close } = scriptedSync();
+  act(() => move({ status: 'synced', pending: 0 }));
+  let renders = 0;
+  const { result } = renderHook(
+    () => {
+      renders += 1;
+      return useDisplaySync('p1');
+    },
+    { wrapper: wrapperFor(workspace) },
+  );
+  expect(result.current.display).toBe('synced');
+  // The first key of a burst: shown at once, not held as a young cycle is.
+  act(() => move({ typed: true }));
+  expect(result.current.display).toBe('syncing');
+  const typing = renders;
+  for (let push = 0; push < 5; push += 1) {
+    act(() => move({ status: 'syncing', pending: push + 1 }));
+    act(() => vi.advanceTimersByTime(SYNCING_SHOWN_AFTER_MS / 4));
+    // Each cycle ends before the keys typed during it are carried.
+    act(() => move({ status: 'synced', pending: 0, lastSyncAt: push + 2 }));
+    expect(result.current.display).toBe('syncing');
+  }
+  expect(renders).toBe(typing);
+  act(() => move({ status: 'syncing' }));
+  act(() => move({ status: 'synced', typed: false }));
+  expect(result.current.display).toBe('synced');
+  vi.useRealTimers();
+  await close();
+});
+
 it("redraws the editor page's conflicts at a change of their count only, not at each step of a cycle", async () => {
   const { workspace, move, conflictReads, close } = scriptedSync();
   let renders = 0;

@@ -8,18 +8,21 @@ import type { SyncState as EngineSyncState } from '@ombrail/core';
 import { displaySync, type DisplaySync, type ProjectSync, type SyncState } from './sync-model';
 
 /**
- * How long a cycle runs before the pages say so. While a writer types online
- * a cycle starts every few seconds and most end within a moment: shown at
- * once, the indicator would flip and start its spinner at each push, and
- * every such flip redraws the page around the text.
+ * How long a cycle that carries nothing of the writer's runs before the pages
+ * say so. Online a cycle starts every few seconds and most end within a
+ * moment: shown at once, the indicator would flip and start its spinner at
+ * each poll, and every such flip redraws the page around the text.
  */
 export const SYNCING_SHOWN_AFTER_MS = 2000;
 
 /**
  * The sync state shown on a project's pages: never "synced" while some of the
- * project's changes will not leave. The page re-renders when what it shows
- * changes, never at each change queued or sent, and a cycle shows only once
- * it has lasted `SYNCING_SHOWN_AFTER_MS` (until then the state before it stays).
+ * project's changes will not leave, nor while the writer's latest changes are
+ * still on their way (shown as syncing from the first key of a burst to the
+ * end of the cycle that carries it). The page re-renders when what it shows
+ * changes, never at each change queued or sent, and a cycle that carries
+ * nothing of the writer's shows only once it has lasted
+ * `SYNCING_SHOWN_AFTER_MS` (until then the quiet state before it stays).
  */
 export function useDisplaySync(projectId: string): ProjectSync {
   const online = useOnline();
@@ -61,7 +64,7 @@ export function useDisplaySync(projectId: string): ProjectSync {
     const quiet = before !== null && (before.status === 'synced' || before.status === 'conflict');
     const state = now.status === 'syncing' && !held.current.shown && quiet ? before : now;
     const offline = !online || state.status === 'offline';
-    const display = displaySync(state, online, saveFailed, unsent);
+    const display = displaySync(state, online, saveFailed, unsent, sync.unsentEdits());
     // A failed local save is told by its own notice; the engine's code would name another fault.
     const code = display === 'error' && !saveFailed && state.status === 'error' ? state.error : null;
     return JSON.stringify([display, offline, code]);
@@ -78,5 +81,6 @@ export function useAccountDisplaySync(): DisplaySync {
   const state = useSyncState();
   const online = useOnline();
   const saveFailed = useSaveFailed();
-  return { state, display: displaySync(state, online, saveFailed), offline: !online || state.status === 'offline', saveFailed };
+  const { sync } = useWorkspace();
+  return { state, display: displaySync(state, online, saveFailed, false, sync.unsentEdits()), offline: !online || state.status === 'offline', saveFailed };
 }
