@@ -1,6 +1,7 @@
 // The editor page inside the real window, against the local account server
 // on the port the build names, in a keyring session of its own (run by
-// editor.sh): a new novel, real keys into its first scene, a second scene
+// editor.sh): a new novel, real keys into its first scene (« Synchronisé »
+// only once the server holds them), a second scene
 // added from the binder, the window closed at once (its close guard writes
 // what is pending), the program started again: both texts and the new scene
 // are there, and a comment on a word keeps its highlight, which « Voir dans
@@ -20,6 +21,7 @@ const here = import.meta.dirname;
 const web = join(root, 'apps/web');
 const { launchChromium } = await load('tests/browser/src/index.ts');
 const fr = (await load('packages/i18n/src/index.ts')).createTranslator('fr').t;
+const { docPlainText } = await load('packages/core/src/index.ts');
 
 const EMAIL = 'ada@example.test';
 const PASSWORD = 'correct horse battery';
@@ -58,7 +60,7 @@ const clickInThread = (holding, text) => `const thread = [...document.querySelec
 
 let projectId = '';
 let scenes = [];
-await journey(port, async () => {
+await journey(port, async (server) => {
   let { window } = await start(program);
   await register(window, fr, 'Ada Lovelace', EMAIL, PASSWORD);
 
@@ -71,8 +73,13 @@ await journey(port, async () => {
   const first = /\/p\/([0-9a-z]{26})\/n\/([0-9a-z]{26})/.exec(await window.run(path));
   projectId = first?.[1] ?? '';
 
-  // A comment on a word, from the review page's panel, once every key is in: it is highlighted at once.
+  // « Synchronisé » comes only once the server holds every key typed: read there the moment the page first says so.
   await until(window, `return (document.querySelector('.ProseMirror')?.textContent ?? '').trimEnd().endsWith('.') ? true : null;`, 'every key typed');
+  await until(window, `return document.querySelector('.om-statusbar .om-sync')?.textContent === ${JSON.stringify(fr('ui.sync.synced'))} ? true : null;`, '« Synchronisé »');
+  const onServer = server.log(projectId).filter((entry) => entry.docName.startsWith('doc:')).map((entry) => docPlainText(server.docState(entry.docName)));
+  check('« Synchronisé » shows once the server holds the last key', onServer.some((text) => text.includes(FIRST)), JSON.stringify(onServer));
+
+  // A comment on a word, from the review page's panel: it is highlighted at once.
   await drive(window, 'go', `/p/${projectId}/n/${first?.[2]}/review`);
   await until(window, reviewShown, 'the review page');
   await until(window, selectWord, 'the word selected');
