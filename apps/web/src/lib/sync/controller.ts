@@ -149,7 +149,7 @@ export class WebSyncController implements SyncController {
    * while a cycle runs may have missed its read of the outbox: only the next
    * cycle carries it.
    */
-  private edits = { typed: 0, atCycleStart: 0, carried: 0 };
+  private readonly edits = { typed: 0, atCycleStart: 0, carried: 0 };
 
   constructor(private readonly deps: SyncControllerDeps) {
     this.notices = deps.notices ?? new SyncNotices();
