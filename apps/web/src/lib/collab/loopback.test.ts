@@ -114,7 +114,7 @@ describe('collaboration between two accounts', () => {
     await vi.waitFor(() => expect(b.service.unsent(projectId)).toContain(structureName));
     // Refused, it is not synced: neither the engine nor the displayed state says so.
     expect(b.workspace.sync.state()).toMatchObject({ status: 'error', error: 'forbidden' });
-    expect(displaySync(b.workspace.sync.state(), true, false, b.service.unsent(projectId).length > 0)).toBe('error');
+    expect(displaySync(b.workspace.sync.state(), true, false, { unsent: b.service.unsent(projectId).length > 0 })).toBe('error');
     const onServer = new Y.Doc();
     Y.applyUpdate(onServer, server.docState(structureName));
     expect(new ProjectStructure(onServer).node(scene.id)?.title).toBe(scene.title);

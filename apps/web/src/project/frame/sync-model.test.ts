@@ -33,7 +33,7 @@ describe('displaySync', () => {
     ['the same offline', engine('synced'), false, false, 'offline'],
     ['the same with a failed save', engine('synced'), true, true, 'error'],
   ] as const)('%s', (_, state, online, saveFailed, shown) => {
-    expect(displaySync(state, online, saveFailed, true)).toBe(shown);
+    expect(displaySync(state, online, saveFailed, { unsent: true })).toBe(shown);
   });
 
   // The writer's latest changes, typed since the last cycle began, are not on the server yet.
@@ -45,7 +45,7 @@ describe('displaySync', () => {
     ['with a failed save', engine('synced'), true, true, false, 'error'],
     ['conflict', engine('conflict'), true, false, false, 'conflict'],
   ] as const)('typed: %s', (_, state, online, saveFailed, unsent, shown) => {
-    expect(displaySync(state, online, saveFailed, unsent, true)).toBe(shown);
+    expect(displaySync(state, online, saveFailed, { unsent, typed: true })).toBe(shown);
   });
 });
 

@@ -29,7 +29,12 @@ export interface ProjectSync {
  * device (held back for the role, or refused by the server). `typed`: the
  * writer's latest changes have not yet been carried by a cycle.
  */
-export function displaySync(state: EngineSyncState, online: boolean, saveFailed: boolean, unsent = false, typed = false): SyncState {
+export function displaySync(
+  state: EngineSyncState,
+  online: boolean,
+  saveFailed: boolean,
+  { unsent = false, typed = false }: { unsent?: boolean; typed?: boolean } = {},
+): SyncState {
   if (saveFailed) return 'error';
   if (!online || state.status === 'offline') return 'offline';
   // Nothing ever left this device, or some of it never will: "synced" would

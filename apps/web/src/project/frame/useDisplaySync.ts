@@ -64,7 +64,7 @@ export function useDisplaySync(projectId: string): ProjectSync {
     const quiet = before !== null && (before.status === 'synced' || before.status === 'conflict');
     const state = now.status === 'syncing' && !held.current.shown && quiet ? before : now;
     const offline = !online || state.status === 'offline';
-    const display = displaySync(state, online, saveFailed, unsent, sync.unsentEdits());
+    const display = displaySync(state, online, saveFailed, { unsent, typed: sync.unsentEdits() });
     // A failed local save is told by its own notice; the engine's code would name another fault.
     const code = display === 'error' && !saveFailed && state.status === 'error' ? state.error : null;
     return JSON.stringify([display, offline, code]);
@@ -82,5 +82,5 @@ export function useAccountDisplaySync(): DisplaySync {
   const online = useOnline();
   const saveFailed = useSaveFailed();
   const { sync } = useWorkspace();
-  return { state, display: displaySync(state, online, saveFailed, false, sync.unsentEdits()), offline: !online || state.status === 'offline', saveFailed };
+  return { state, display: displaySync(state, online, saveFailed, { typed: sync.unsentEdits() }), offline: !online || state.status === 'offline', saveFailed };
 }
