@@ -12,7 +12,8 @@
 // figures, a diagnostic of what the page did per key (see PROBE): where a row
 // falls behind the bare page, it says on what. Its wrappers and observers run
 // on the page's thread and cost more where the page does more, so the figures
-// that decide are taken without it.
+// that decide are taken without it. With OMBRAIL_KEYBENCH_GC=1, the script
+// engine's garbage collections during each burst, from its own log.
 // A benchmark, never a test: the figures depend on the machine's load.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -34,6 +35,12 @@ const RUNS = Math.max(1, Number(process.env.OMBRAIL_KEYBENCH_RUNS ?? 5) || 5);
 const TAILS = process.env.OMBRAIL_KEYBENCH_TAILS === '1';
 /** The share of keys the TAILS listing shows, slowest first (OMBRAIL_KEYBENCH_SHARE, 0.03 unless set): a p95 is decided by the 5 % slowest. */
 const SHARE = Math.min(1, Math.max(0, Number(process.env.OMBRAIL_KEYBENCH_SHARE ?? 0.03) || 0.03));
+/**
+ * OMBRAIL_KEYBENCH_GC=1: under each row, the script engine's garbage
+ * collections during the burst, from the engine's own log (its pauses hold
+ * up the page's thread, and a frame with it).
+ */
+const GC = process.env.OMBRAIL_KEYBENCH_GC === '1';
 /** OMBRAIL_KEYBENCH_PROBE=1: the per-key diagnostic under each row (implied by TAILS and CALLERS). */
 const PROBING = process.env.OMBRAIL_KEYBENCH_PROBE === '1' || TAILS || CALLERS;
 const ORIGIN = process.env.OMBRAIL_ACCOUNT_ORIGIN ?? 'http://127.0.0.1:8787';
@@ -411,6 +418,32 @@ function slowest(latencies, downs, moments) {
   });
 }
 
+/**
+ * The collections of the engine's log lines (JSC_logGC): a record opens with
+ * "[GC<heap>: START <size>kb => EdenCollection" (or Full…) and ends, maybe
+ * some lines later, with "END]", after its pauses' total "p=<ms>ms".
+ */
+function collections(lines) {
+  const kinds = new Map();
+  const found = { Eden: [], Full: [] };
+  for (const line of lines) {
+    const started = /\[GC<(0x[0-9a-f]+)>: START .*?=> (Eden|Full)Collection/.exec(line);
+    if (started) kinds.set(started[1], started[2]);
+    const heap = /\[GC<(0x[0-9a-f]+)>/.exec(line)?.[1];
+    if (!heap || !kinds.has(heap) || !line.includes('END]')) continue;
+    const paused = [...line.matchAll(/p=([0-9.]+)ms/g)].at(-1);
+    found[kinds.get(heap)].push(paused ? Number(paused[1]) : 0);
+    kinds.delete(heap);
+  }
+  const told = (kind) => {
+    const pauses = found[kind].sort((a, b) => a - b);
+    if (pauses.length === 0) return `0 ${kind.toLowerCase()}`;
+    const sum = pauses.reduce((total, ms) => total + ms, 0);
+    return `${pauses.length} ${kind.toLowerCase()} (pauses ${percentile(pauses, 50).toFixed(1)} ms median, ${pauses.at(-1).toFixed(1)} max, ${sum.toFixed(0)} in all)`;
+  };
+  return `${told('Full')}, ${told('Eden')}`;
+}
+
 /** One burst into `element` of `window`: last key → its frame, key → frame p50/p95 (ms); null when a key was lost. */
 async function burst(window, element) {
   const id = windowOfProcess(window.pid);
@@ -421,6 +454,7 @@ async function burst(window, element) {
   await until(window, READY(element), 'the caret at the end of the text');
   if (PROBING) await window.run(PROBE(element));
   const before = cpuTicks(window.pid);
+  const begun = Date.now();
   const { keys, downs, rate } = await sendKeys();
   if (TAILS) console.log(`    burst from ${downs[0]} to ${downs.at(-1)} (ms since the epoch)`);
   // The pace is the benchmark's premise: a burst sent slower is not the one measured.
@@ -431,6 +465,7 @@ async function burst(window, element) {
   if (!whole) return null;
   const frames = await until(window, `const f = window.__keybench.frames; return f.length && f.at(-1)[1] >= ${keys} ? f : null;`, 'the last frame');
   const cpu = cpuSpent(before, cpuTicks(window.pid));
+  const gc = GC ? collections(window.printedBetween(begun, Date.now())) : null;
   const probed = PROBING ? await window.run(PROBED(keys)) : [];
   // Each key is painted by the first frame showing at least as many characters.
   const latencies = [];
@@ -443,7 +478,7 @@ async function burst(window, element) {
   const over = (ms) => `${latencies.filter((latency) => latency > ms).length} over ${ms} ms`;
   const counts = `${over(30)}, ${over(40)}, ${over(60)} of ${latencies.length} keys`;
   const tails = TAILS ? slowest(latencies, downs, await window.run('return window.__keyprobe.moments;')) : [];
-  return { tails, counts, last: latencies.at(-1), p50: percentile(sorted, 50), p95: percentile(sorted, 95), rate, cpu, probed, frames: frames.length / keys };
+  return { tails, counts, gc, last: latencies.at(-1), p50: percentile(sorted, 50), p95: percentile(sorted, 95), rate, cpu, probed, frames: frames.length / keys };
 }
 
 /** One row's burst, its figures printed as it ends (a slow run shows where it is). */
@@ -457,6 +492,7 @@ async function row(name, window, element) {
     console.log(`    per key: ${result.frames.toFixed(2)} frames showing the text`);
     for (const [what, n] of result.probed.slice(0, DIAGNOSTIC_LINES)) console.log(`    per key: ${n.toFixed(2)} ${what}`);
     console.log(`    slow keys: ${result.counts}`);
+    if (result.gc) console.log(`    engine collections during the burst: ${result.gc}`);
     for (const line of result.tails) console.log(`    slow key: ${line}`);
   }
   results[name].push(result);
@@ -471,6 +507,8 @@ const { AccountServer } = await load('apps/account-server/src/account-server.ts'
 const state = mkdtempSync(join(tmpdir(), 'ombrail-keybench-server-'));
 // Its state in a folder, so that the server stopped for the offline row comes back knowing the account.
 let server = await AccountServer.start({ port, folder: state });
+// The programs' web processes inherit it: their engine then logs each collection.
+if (GC) process.env.JSC_logGC = 'true';
 const bare = freshEnv();
 const busy = [];
 const windows = [];

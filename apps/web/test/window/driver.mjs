@@ -21,6 +21,8 @@ export const secret = (account) => {
 export function launch(program, link, env = process.env) {
   const child = spawn(program, [link], { stdio: ['pipe', 'pipe', 'pipe'], env });
   const lines = [];
+  /** When each line arrived (ms since the epoch). */
+  const arrivals = [];
   const waiters = [];
   const buffers = { out: '', err: '' };
   const take = (stream) => (chunk) => {
@@ -30,6 +32,7 @@ export function launch(program, link, env = process.env) {
     buffers[stream] = parts.pop();
     for (const line of parts) {
       lines.push(line);
+      arrivals.push(Date.now());
       for (const waiter of [...waiters]) waiter();
     }
   };
@@ -66,6 +69,8 @@ export function launch(program, link, env = process.env) {
     pid: child.pid,
     exited,
     next,
+    /** The lines the program printed between two moments (ms since the epoch). */
+    printedBetween: (from, to) => lines.filter((_, at) => arrivals[at] >= from && arrivals[at] <= to),
     async run(body) {
       child.stdin.write(`${body.replace(/\n/g, ' ')}\n`);
       const [, kind, value] = await next(/^(EVAL|EVAL_ERROR) (.*)$/);
