@@ -17,6 +17,7 @@
 #include "lib/bridge.h"
 #include "lib/navigation.h"
 #include "lib/preferred_languages.h"
+#include "lib/script_engine.h"
 #include "lib/window_state.h"
 #include "platform/bootstrap_script.h"
 #include "platform/gtk_context_menu.h"
@@ -629,6 +630,8 @@ class GtkShell final : public Shell {
 }  // namespace
 
 std::unique_ptr<Shell> Shell::create(int& argc, char**& argv, PlatformOptions options, std::string& error) {
+  // Before the window toolkit and the web processes start: they inherit it.
+  apply_script_engine_settings();
   if (!gtk_init_check(&argc, &argv)) {
     error = "no display";
     return nullptr;
